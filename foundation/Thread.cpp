@@ -1,0 +1,110 @@
+#include "foundation/Thread.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+
+struct Thread::Record {
+    explicit Record(Thread* o) : owner(o) {}
+    Thread* owner;
+    std::thread thread;
+    std::atomic<bool> run{true};
+    std::mutex sleepLock;
+    std::condition_variable wake;
+};
+
+namespace {
+thread_local Thread::Record* currentRecord = nullptr;
+}
+
+Thread::Thread() : m_handle(nullptr), m_intervalMs(0) {}
+
+Thread::Thread(int intervalMs) : m_handle(nullptr), m_intervalMs(intervalMs) {}
+
+Thread::~Thread()
+{
+    stop();
+}
+
+void Thread::step() {}
+
+void Thread::body(Thread* self, Record* rec)
+{
+    currentRecord = rec;
+    try {
+        while (rec->run.load()) {
+            int ms = self->m_intervalMs.load();
+            if (ms > 0) {
+                std::unique_lock<std::mutex> lk(rec->sleepLock);
+                rec->wake.wait_for(lk, std::chrono::milliseconds(ms), [rec] { return !rec->run.load(); });
+                if (!rec->run.load())
+                    break;
+            }
+            self->step();
+        }
+    } catch (const ThreadExit&) {
+    } catch (...) {
+        // An exception escaping step() ends the thread like a stop() from inside.
+    }
+    currentRecord = nullptr;
+    // Last touch of shared state: after this the owner may join and go away.
+    rec->run.store(false);
+}
+
+void* Thread::start()
+{
+    std::lock_guard<std::mutex> guard(m_control);
+    Record* old = m_handle.load();
+    if (old && old->run.load())
+        return old;
+    if (old) {
+        // The previous thread ended itself; it has at most to return.
+        old->thread.join();
+        m_handle.store(nullptr);
+        delete old;
+    }
+    Record* rec = new Record(this);
+    m_handle.store(rec);
+    try {
+        rec->thread = std::thread(&Thread::body, this, rec);
+    } catch (...) {
+        m_handle.store(nullptr);
+        delete rec;
+        return nullptr;
+    }
+    return rec;
+}
+
+int Thread::stop()
+{
+    if (currentRecord && currentRecord->owner == this) {
+        // Called from inside step() on this very thread: unwind out of step().
+        // The record stays for the controlling thread to join.
+        currentRecord->run.store(false);
+        throw ThreadExit{};
+    }
+    std::lock_guard<std::mutex> guard(m_control);
+    Record* rec = m_handle.exchange(nullptr);
+    if (rec) {
+        {
+            std::lock_guard<std::mutex> lk(rec->sleepLock);
+            rec->run.store(false);
+        }
+        rec->wake.notify_all();
+        rec->thread.join();
+        delete rec;
+    }
+    return 1;
+}
+
+bool Thread::isRunning() const
+{
+    Record* rec = m_handle.load();
+    return rec && rec->run.load();
+}
+
+void* Thread::getHandle() const
+{
+    Record* rec = m_handle.load();
+    return (rec && rec->run.load()) ? rec : nullptr;
+}

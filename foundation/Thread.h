@@ -1,0 +1,89 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+
+// Thread: the base of every worker thread. Its body loops while the thread is
+// running: sleep the interval (when not 0), then call step().
+//
+// Thread safety: start() and stop() are called by the controlling thread; the
+// running thread reads its run flag at each round. No thread is ever killed:
+//  - stop() from another thread clears the run flag, wakes a sleeping thread
+//    and joins it after its current step. The caller must not hold a lock that
+//    step() needs, or the join waits for ever.
+//  - stop() from the thread itself (inside step()) ends that thread by
+//    unwinding out of step() with a ThreadExit, so every lock it holds through
+//    a guard is released. Code inside step() that catches everything must let
+//    ThreadExit through (catch (const ThreadExit&) { throw; }).
+//  - A thread that ended itself is joined by the next start(), stop() or the
+//    destructor.
+// A class derived from Thread calls stop() first in its own destructor, so that
+// step() never runs on a half-destroyed object.
+class Thread {
+public:
+    Thread();
+    explicit Thread(int intervalMs);
+    virtual ~Thread();
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+
+    // Starts the thread and returns its handle; returns the running thread's
+    // handle when one runs already, null when no thread could be created.
+    void* start();
+    // Ends the thread as described above and releases its handle; returns 1.
+    int stop();
+    bool isRunning() const;
+    void* getHandle() const;
+    int getInterval() const { return m_intervalMs.load(); }
+    void setInterval(int ms) { m_intervalMs.store(ms); }
+
+    virtual void step();
+
+    struct ThreadExit {};
+    struct Record;
+
+private:
+    static void body(Thread* self, Record* rec);
+
+    // The record of the last thread started, kept until it is joined; its run
+    // flag tells whether the thread still runs.
+    std::atomic<Record*> m_handle;
+    std::atomic<int> m_intervalMs;
+    std::mutex m_control;  // serialises start() and stop() of the controlling threads
+};
+
+// A re-entrant lock: the holding thread may lock again and then unlocks as
+// often. No fairness guarantee. Never copied.
+class CriticalSection {
+public:
+    CriticalSection() = default;
+    CriticalSection(const CriticalSection&) = delete;
+    CriticalSection& operator=(const CriticalSection&) = delete;
+
+    int lock()
+    {
+        m_mutex.lock();
+        return 1;
+    }
+    int unlock()
+    {
+        m_mutex.unlock();
+        return 1;
+    }
+    bool tryLock() { return m_mutex.try_lock(); }
+
+private:
+    std::recursive_mutex m_mutex;
+};
+
+// Holds a CriticalSection for the lifetime of the guard.
+class CriticalSectionGuard {
+public:
+    explicit CriticalSectionGuard(CriticalSection& cs) : m_cs(cs) { m_cs.lock(); }
+    ~CriticalSectionGuard() { m_cs.unlock(); }
+    CriticalSectionGuard(const CriticalSectionGuard&) = delete;
+    CriticalSectionGuard& operator=(const CriticalSectionGuard&) = delete;
+
+private:
+    CriticalSection& m_cs;
+};

@@ -1,0 +1,376 @@
+#pragma once
+
+#include <cstdint>
+#include <new>
+
+#include "foundation/Random.h"
+
+// A doubly linked list that owns heap copies of its elements and keeps one
+// internal cursor for iteration.
+//
+// Binary layout (shared with plug-ins, keep it): the table of virtual
+// operations (the destructor only), head, tail, cursor, count, half. The cursor
+// is a node or one of two marks: none (0) and before-first (all bits set).
+//
+// Accessors return a pointer to the stored copy (null when there is none);
+// the caller may change the element through it. A list of pointers never
+// deletes the objects pointed to.
+//
+// Cursor rules every loop relies on:
+//  - first()/next() walk head to tail; next() from before-first is first(),
+//    from none it is null.
+//  - removeCurrent() leaves the cursor so that next() yields the element that
+//    followed the removed one; removal during a first()/next() walk is safe.
+//  - removeFirst() sets before-first wherever the cursor was: an outer walk over
+//    the same list restarts at the new head.
+//  - at(), sort(), pop() and every positional access move the cursor; an inner
+//    loop over the same list must save and restore it (getCursor/setCursor).
+template <class T>
+struct ListNode {
+    T* item;
+    ListNode* next;
+    ListNode* prev;
+};
+
+template <class T>
+class List {
+public:
+    typedef ListNode<T> Node;
+    typedef Node* Cursor;
+
+    List() : m_head(nullptr), m_tail(nullptr), m_cursor(nullptr), m_count(0), m_half(0) {}
+
+    // Copies each element of other, head to tail; other's cursor does not move.
+    List(const List& other) : List() { appendAll(other); }
+
+    virtual ~List() { clear(); }
+
+    // Replaces the content by copies of other's elements; a list assigned to
+    // itself stays as it is. Cursor: none.
+    List& operator=(const List& other)
+    {
+        if (this == &other)
+            return *this;
+        clear();
+        appendAll(other);
+        return *this;
+    }
+
+    // Destroys every element copy and node. Invalidates every walk.
+    void clear()
+    {
+        Node* n = m_head;
+        while (n) {
+            Node* next = n->next;
+            delete n->item;
+            delete n;
+            n = next;
+        }
+        m_head = m_tail = nullptr;
+        m_cursor = nullptr;
+        m_count = m_half = 0;
+    }
+
+    // 1, or 0 when memory ran out (the list is then unchanged). Cursor unchanged.
+    int append(const T& x)
+    {
+        Node* n = makeNode(x);
+        if (!n)
+            return 0;
+        n->prev = m_tail;
+        if (m_tail)
+            m_tail->next = n;
+        else
+            m_head = n;
+        m_tail = n;
+        grew();
+        return 1;
+    }
+
+    int prepend(const T& x)
+    {
+        Node* n = makeNode(x);
+        if (!n)
+            return 0;
+        n->next = m_head;
+        if (m_head)
+            m_head->prev = n;
+        else
+            m_tail = n;
+        m_head = n;
+        grew();
+        return 1;
+    }
+
+    // Stack use: push and pop at the head.
+    void push(const T& x) { prepend(x); }
+
+    // A copy of the head element, which is removed; the list must not be empty.
+    // Cursor: before-first.
+    T pop()
+    {
+        T x(*m_head->item);
+        removeFirst();
+        return x;
+    }
+
+    T* first()
+    {
+        m_cursor = m_head;
+        return m_head ? m_head->item : nullptr;
+    }
+
+    T* next()
+    {
+        if (m_cursor == none())
+            return nullptr;
+        if (m_cursor == beforeFirst())
+            return first();
+        m_cursor = m_cursor->next;
+        return m_cursor ? m_cursor->item : nullptr;
+    }
+
+    T* last()
+    {
+        m_cursor = m_tail;
+        return m_tail ? m_tail->item : nullptr;
+    }
+
+    T* prev()
+    {
+        if (m_cursor == none() || m_cursor == beforeFirst())
+            return nullptr;
+        m_cursor = m_cursor->prev;
+        return m_cursor ? m_cursor->item : nullptr;
+    }
+
+    // Element i, walking from the nearer end; null (cursor unchanged) when i is
+    // out of range.
+    T* at(int i)
+    {
+        if (i < 0 || i >= m_count)
+            return nullptr;
+        if (i == 0)
+            return first();
+        if (i == m_count - 1)
+            return last();
+        T* x;
+        if (i < m_half) {
+            x = first();
+            for (int k = 0; k < i; k++)
+                x = next();
+        } else {
+            x = last();
+            for (int k = m_count - 1; k > i; k--)
+                x = prev();
+        }
+        return x;
+    }
+
+    int count() const { return m_count; }
+    bool isEmpty() const { return m_head == nullptr; }
+
+    Cursor getCursor() const { return m_cursor; }
+    void setCursor(Cursor c) { m_cursor = c; }
+    // The element under the cursor, or null.
+    T* current() const
+    {
+        return (m_cursor == none() || m_cursor == beforeFirst()) ? nullptr : m_cursor->item;
+    }
+
+    // Walks without touching the cursor, for const access and simple loops:
+    // for (auto* n = l.headNode(); n; n = n->next) use(*n->item);
+    const Node* headNode() const { return m_head; }
+
+    // Cursor: before-first, wherever it was.
+    int removeFirst()
+    {
+        if (!m_head)
+            return 0;
+        Node* n = m_head;
+        m_head = n->next;
+        if (m_head)
+            m_head->prev = nullptr;
+        else
+            m_tail = nullptr;
+        destroy(n);
+        m_cursor = beforeFirst();
+        return 1;
+    }
+
+    // Cursor: the new tail (none when the list became empty).
+    int removeLast()
+    {
+        if (!m_tail)
+            return 0;
+        Node* n = m_tail;
+        m_tail = n->prev;
+        if (m_tail)
+            m_tail->next = nullptr;
+        else
+            m_head = nullptr;
+        destroy(n);
+        m_cursor = m_tail;
+        return 1;
+    }
+
+    // Removes the element under the cursor; next() then yields its follower.
+    int removeCurrent()
+    {
+        if (m_cursor == none() || m_cursor == beforeFirst())
+            return 0;
+        Node* n = m_cursor;
+        if (n == m_head)
+            return removeFirst();
+        if (n == m_tail)
+            return removeLast();
+        n->prev->next = n->next;
+        n->next->prev = n->prev;
+        m_cursor = n->prev;
+        destroy(n);
+        return 1;
+    }
+
+    // Hoare-partition quicksort through at(); before(a, b) is non-zero when a
+    // must stand before b. Not stable. Moves the cursor.
+    template <class Before>
+    void sort(Before before)
+    {
+        if (m_count > 1)
+            quickSort(0, m_count - 1, before);
+    }
+
+    // A random permutation (randomize() first). Cursor: none.
+    void shuffle()
+    {
+        randomize();
+        List drawn;
+        int n = m_count;
+        for (int k = 0; k < n; k++) {
+            at(randomInt(m_count));
+            Node* node = unlinkCurrent();
+            node->next = drawn.m_head;
+            node->prev = nullptr;
+            if (drawn.m_head)
+                drawn.m_head->prev = node;
+            else
+                drawn.m_tail = node;
+            drawn.m_head = node;
+            drawn.grew();
+        }
+        m_head = drawn.m_head;
+        m_tail = drawn.m_tail;
+        m_count = drawn.m_count;
+        m_half = drawn.m_half;
+        m_cursor = none();
+        drawn.m_head = drawn.m_tail = nullptr;
+        drawn.m_count = drawn.m_half = 0;
+    }
+
+    // first(), next(), ... until match(element, key) is non-zero; that element
+    // (cursor on it), or null (cursor none).
+    template <class K, class Match>
+    T* find(const K& key, Match match)
+    {
+        for (T* x = first(); x; x = next())
+            if (match(x, key))
+                return x;
+        return nullptr;
+    }
+
+private:
+    static Node* none() { return nullptr; }
+    static Node* beforeFirst() { return reinterpret_cast<Node*>(~std::uintptr_t(0)); }
+
+    void appendAll(const List& other)
+    {
+        for (Node* n = other.m_head; n; n = n->next)
+            append(*n->item);
+    }
+
+    static Node* makeNode(const T& x)
+    {
+        Node* n = new (std::nothrow) Node{nullptr, nullptr, nullptr};
+        if (!n)
+            return nullptr;
+        try {
+            n->item = new T(x);
+        } catch (...) {
+            delete n;
+            return nullptr;
+        }
+        return n;
+    }
+
+    void grew()
+    {
+        m_count++;
+        m_half = m_count >> 1;
+    }
+
+    void destroy(Node* n)
+    {
+        delete n->item;
+        delete n;
+        m_count--;
+        m_half = m_count >> 1;
+    }
+
+    // Takes the cursor's node out of the chain without deleting it.
+    Node* unlinkCurrent()
+    {
+        Node* n = m_cursor;
+        if (n->prev)
+            n->prev->next = n->next;
+        else
+            m_head = n->next;
+        if (n->next)
+            n->next->prev = n->prev;
+        else
+            m_tail = n->prev;
+        m_count--;
+        m_half = m_count >> 1;
+        m_cursor = none();
+        return n;
+    }
+
+    template <class Before>
+    void quickSort(int low, int high, Before& before)
+    {
+        if (high <= low)
+            return;
+        int i = low, j = high;
+        T pivot(*at((low + high) / 2));
+        while (i <= j) {
+            while (i < high && before(at(i), &pivot))
+                i++;
+            while (j > low && before(&pivot, at(j)))
+                j--;
+            if (i <= j) {
+                Node* a = nodeAt(i);
+                Node* b = nodeAt(j);
+                T* t = a->item;
+                a->item = b->item;
+                b->item = t;
+                i++;
+                j--;
+            }
+        }
+        if (low < j)
+            quickSort(low, j, before);
+        if (i < high)
+            quickSort(i, high, before);
+    }
+
+    Node* nodeAt(int i)
+    {
+        at(i);
+        return m_cursor;
+    }
+
+    Node* m_head;
+    Node* m_tail;
+    Node* m_cursor;
+    std::int32_t m_count;
+    std::int32_t m_half;
+};
