@@ -1,0 +1,18 @@
+#include "scene/OVXlibrary.h"
+
+#include <GL/gl.h>
+#include <GL/glx.h>
+
+void OVXinit()
+{
+    // No GL call while no context is current.
+    if (!glXGetCurrentContext())
+        return;
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1.0);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+}
+
+void OVXexit() {}
