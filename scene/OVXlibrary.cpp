@@ -1,12 +1,13 @@
 #include "scene/OVXlibrary.h"
 
 #include <GL/gl.h>
-#include <GL/glx.h>
+
+#include "scene/OVXglCurrent.h"
 
 void OVXinit()
 {
     // No GL call while no context is current.
-    if (!glXGetCurrentContext())
+    if (!OVXglContextIsCurrent())
         return;
     glClearColor(0, 0, 0, 1);
     glClearDepth(1.0);

@@ -1,0 +1,186 @@
+#include "scene/OVXgeometry.h"
+
+#include <algorithm>
+#include <new>
+
+#include "scene/OVXglCurrent.h"
+#include "scene/OVXmaterial.h"
+#include "scene/OVXtransparentList.h"
+
+OVXgeometry::OVXgeometry() = default;
+
+OVXgeometry::OVXgeometry(const String& name) : OVXnamed(name) {}
+
+OVXgeometry::~OVXgeometry()
+{
+    delete[] m_vertices;
+    deletePolygons();
+    if (m_useLists && OVXglContextIsCurrent())
+        for (GLuint list : m_lists)
+            if (list)
+                glDeleteLists(list, 1);
+}
+
+void OVXgeometry::deletePolygons()
+{
+    for (int i = 0; i < m_nrPolygons; i++)
+        delete m_polygons[i];
+    delete[] m_polygons;
+    m_polygons = nullptr;
+}
+
+int OVXgeometry::setVertexCount(int n)
+{
+    if (!m_editing || m_nrVertices != 0 || n < 0)
+        return 0;
+    m_vertices = new (std::nothrow) OVXvertex[n];
+    if (!m_vertices)
+        return 0;
+    m_nrVertices = n;
+    return 1;
+}
+
+int OVXgeometry::setVertex(int i, const OVXp3& position, const OVXp3& normal)
+{
+    if (!m_editing || i < 0 || i >= m_nrVertices)
+        return 0;
+    m_vertices[i].position = position;
+    m_vertices[i].normal = normal;
+    return 1;
+}
+
+OVXvertex* OVXgeometry::getVertex(int i) const
+{
+    if (i < 0 || i >= m_nrVertices)
+        return nullptr;
+    return &m_vertices[i];
+}
+
+int OVXgeometry::setPolygonCount(int n)
+{
+    if (!m_editing || n < 0 || (m_polygons && n <= m_nrPolygons))
+        return 0;
+    OVXpolygon** slots = new (std::nothrow) OVXpolygon*[n ? n : 1]();
+    if (!slots)
+        return 0;  // the slots so far stay as they are
+    std::copy(m_polygons, m_polygons + m_nrPolygons, slots);
+    delete[] m_polygons;
+    m_polygons = slots;
+    m_nrPolygons = n;
+    return 1;
+}
+
+int OVXgeometry::setPolygon(int i, OVXpolygon* p)
+{
+    if (!m_editing || i < 0 || i >= m_nrPolygons)
+        return 0;
+    m_polygons[i] = p;
+    return 1;
+}
+
+OVXpolygon* OVXgeometry::getPolygon(int i) const
+{
+    if (i < 0 || i >= m_nrPolygons)
+        return nullptr;
+    return m_polygons[i];
+}
+
+void OVXgeometry::endEdit()
+{
+    m_editing = 0;
+    OVXp3 lo(1e39, 1e39, 1e39), hi(-1e39, -1e39, -1e39);
+    for (int i = 0; i < m_nrVertices; i++) {
+        const OVXp3& p = m_vertices[i].position;
+        for (int c = 0; c < 3; c++) {
+            lo[c] = std::min(lo[c], p[c]);
+            hi[c] = std::max(hi[c], p[c]);
+        }
+    }
+    OVXp3 centre = (lo + hi) / 2.0;
+    m_extent = hi - lo;
+    for (int i = 0; i < m_nrVertices; i++)
+        m_vertices[i].position -= centre;
+}
+
+void OVXgeometry::setAttribute(OVXattribute* a)
+{
+    for (int i = 0; i < m_nrPolygons; i++)
+        if (m_polygons[i])
+            m_polygons[i]->setAttribute(a);
+}
+
+void OVXgeometry::setColor(const OVXcolor& c)
+{
+    OVXmaterial* m = new OVXmaterial(c);
+    m->AddRef();  // keeps it alive while it is handed round
+    setAttribute(m);
+    if (m->Release() == 0)
+        delete m;  // no polygon took it
+}
+
+void OVXgeometry::render(OVXmatrixStack& stack, OVXtransparentList* transparent, int mode,
+                         const OVXp3* scale)
+{
+    if (mode == OVX_HIDDEN)
+        return;
+    stack.push();
+    if (scale)
+        stack.scale(*scale);
+    stack.loadGL(GL_MODELVIEW);
+    bool drawn = false;
+    if (m_useLists) {
+        drawn = true;
+        if (mode >= OVX_OUTLINES && mode <= OVX_SOLID) {
+            GLuint& list = m_lists[mode - 1];
+            if (list) {
+                glCallList(list);
+            } else if ((list = glGenLists(1)) != 0) {
+                compileList(mode, list);
+            } else {
+                drawn = false;
+            }
+        }
+    }
+    if (!drawn)
+        drawImmediate(stack, transparent, mode);
+    stack.pop();
+}
+
+void OVXgeometry::drawImmediate(const OVXmatrixStack& stack, OVXtransparentList* transparent,
+                                int mode)
+{
+    for (int i = 0; i < m_nrPolygons; i++) {
+        OVXpolygon* p = m_polygons[i];
+        if (!p)
+            continue;
+        if (transparent && p->isTranslucent())
+            transparent->insert(p, stack.matrix());
+        else
+            drawPolygon(p, mode);
+    }
+}
+
+void OVXgeometry::drawPolygon(OVXpolygon* p, int mode)
+{
+    p->apply();
+    if (mode == OVX_WIREFRAME)
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glBegin(mode == OVX_OUTLINES ? GL_LINE_LOOP : p->solidPrimitive());
+    p->emit();
+    glEnd();
+    p->unapply();
+    if (mode == OVX_WIREFRAME)
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+}
+
+// Translucent polygons are compiled in place: a list cannot queue them.
+void OVXgeometry::compileList(int mode, GLuint name)
+{
+    glNewList(name, GL_COMPILE_AND_EXECUTE);
+    glPushAttrib(GL_POLYGON_BIT);
+    for (int i = 0; i < m_nrPolygons; i++)
+        if (m_polygons[i])
+            drawPolygon(m_polygons[i], mode);
+    glPopAttrib();
+    glEndList();
+}

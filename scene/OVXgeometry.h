@@ -1,0 +1,105 @@
+#pragma once
+
+#include <GL/gl.h>
+
+#include "scene/OVXcolor.h"
+#include "scene/OVXmatrixStack.h"
+#include "scene/OVXnamed.h"
+#include "scene/OVXp3.h"
+#include "scene/OVXpolygon.h"
+#include "scene/OVXshared.h"
+
+class OVXattribute;
+class OVXtransparentList;
+
+// Draw modes of geometries and shapes.
+enum {
+    OVX_HIDDEN = 0,     // nothing is drawn
+    OVX_OUTLINES = 1,   // each polygon as a line loop
+    OVX_WIREFRAME = 2,  // filled polygons rasterised as lines
+    OVX_SOLID = 3,      // filled polygons
+};
+
+// The polygon mesh of the scene library, shared by the shapes that draw it
+// (OVXshared: each holder takes one reference, the last release deletes it).
+//
+// Edit protocol, the only way to fill a mesh: beginEdit(); setVertexCount(n);
+// setVertex() for each record; setPolygonCount(k); for each face a new
+// OVXpolygon with its corners from getVertex(), an attribute and optionally a
+// face normal, handed over with setPolygon(); endEdit(), which centres the mesh
+// on its bounding box and computes the extent. The setters work only between
+// beginEdit() and endEdit() and report misuse by returning 0. Afterwards the
+// mesh is read-only.
+//
+// Display lists (after useDisplayLists()) are compiled at the first drawing in
+// each mode, in the GL context current then, and never rebuilt; a geometry with
+// lists is drawn in one GL context only. Drawing runs under the render lock.
+class OVXgeometry : public OVXnamed, public OVXshared {
+public:
+    OVXgeometry();
+    explicit OVXgeometry(const String& name);
+    // Frees the vertices and every polygon; deletes the compiled lists in the
+    // GL context current now.
+    ~OVXgeometry() override;
+    OVXgeometry(const OVXgeometry&) = delete;
+    OVXgeometry& operator=(const OVXgeometry&) = delete;
+
+    void beginEdit() { m_editing = 1; }
+    int isEditing() const { return m_editing; }
+    // Only while editing and only once: n fresh vertex records. 1, or 0 when
+    // not editing, already set, n < 0 or out of memory.
+    int setVertexCount(int n);
+    // Only while editing and for 0 <= i < getVertexCount(). 1 or 0.
+    int setVertex(int i, const OVXp3& position, const OVXp3& normal);
+    // Record i, or 0 when out of range; at any time.
+    OVXvertex* getVertex(int i) const;
+    int getVertexCount() const { return m_nrVertices; }
+    OVXvertex* getVertices() const { return m_vertices; }
+
+    // Only while editing. The first call allocates n empty slots; a later call
+    // only grows the slot array, keeping the polygons. 1 or 0.
+    int setPolygonCount(int n);
+    // Only while editing and for 0 <= i < getPolygonCount(): the geometry owns
+    // p from now on (a polygon already in the slot is not deleted). 1 or 0.
+    int setPolygon(int i, OVXpolygon* p);
+    // Slot i (may be empty), or 0 when out of range.
+    OVXpolygon* getPolygon(int i) const;
+    int getPolygonCount() const { return m_nrPolygons; }
+    OVXpolygon** getPolygons() const { return m_polygons; }
+
+    // Ends editing: centres the vertex positions on their bounding box and
+    // sets the extent (the box's size; (-2e39, -2e39, -2e39) without vertices).
+    void endEdit();
+    OVXp3 getExtent() const { return m_extent; }
+
+    // The attribute for every polygon.
+    void setAttribute(OVXattribute* a);
+    // One new material of colour c for every polygon.
+    void setColor(const OVXcolor& c);
+    void useDisplayLists() { m_useLists = 1; }
+    int usesDisplayLists() const { return m_useLists; }
+    // The list compiled for mode 1, 2 or 3, or 0.
+    GLuint getList(int mode) const { return mode >= 1 && mode <= 3 ? m_lists[mode - 1] : 0; }
+
+    // Draws the mesh in the frame on top of stack, stretched by *scale, in draw
+    // mode `mode` (OVX_HIDDEN..OVX_SOLID). Without display lists, translucent
+    // polygons go to `transparent` (drawn in place when it is 0); with lists
+    // they are drawn in place, blended. Mode 0 touches neither stack nor GL.
+    virtual void render(OVXmatrixStack& stack, OVXtransparentList* transparent, int mode,
+                        const OVXp3* scale);
+
+private:
+    void drawImmediate(const OVXmatrixStack& stack, OVXtransparentList* transparent, int mode);
+    void drawPolygon(OVXpolygon* p, int mode);
+    void compileList(int mode, GLuint name);
+    void deletePolygons();
+
+    int m_editing = 0;
+    int m_useLists = 0;
+    int m_nrVertices = 0;
+    int m_nrPolygons = 0;
+    OVXvertex* m_vertices = nullptr;
+    OVXpolygon** m_polygons = nullptr;
+    OVXp3 m_extent;
+    GLuint m_lists[3] = {0, 0, 0};
+};

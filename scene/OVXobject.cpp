@@ -1,0 +1,326 @@
+#include "scene/OVXobject.h"
+
+#include <GL/gl.h>
+
+#include "foundation/Assert.h"
+#include "scene/OVXeuler.h"
+#include "scene/OVXserials.h"
+#include "scene/OVXtransparentList.h"
+
+OVXquaternion OVXorientationOfMatrix(const double m[16])
+{
+    double ax, ay, az;
+    OVXmatrixToEuler(m, ax, ay, az);
+    return OVXquaternion(ax * OVX_RAD_TO_DEG, ay * OVX_RAD_TO_DEG, az * OVX_RAD_TO_DEG);
+}
+
+namespace {
+
+// The inverse of a transform made of turns and translations only (node
+// frames never hold a scale): the turn transposed, the translation turned
+// back and negated.
+OVXmatrixStack rigidInverse(const double m[16])
+{
+    double r[16];
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            r[4 * i + j] = m[4 * j + i];
+    r[3] = r[7] = r[11] = 0;
+    for (int j = 0; j < 3; j++)
+        r[12 + j] = -(r[j] * m[12] + r[4 + j] * m[13] + r[8 + j] * m[14]);
+    r[15] = 1;
+    return OVXmatrixStack(r);
+}
+
+}  // namespace
+
+// ---- construction and ownership ----------------------------------------
+
+OVXobject::OVXobject(int type, int subtype)
+    : m_type(type), m_subtype(subtype), m_movable(type == OVX_ROOT ? 0 : 1)
+{
+    m_serial = OVXserials::acquire(this);
+}
+
+OVXobject::~OVXobject()
+{
+    if (m_parent)
+        m_parent->unlink(this);
+    delete m_behaviour;
+    deleteChildren();
+    OVXserials::release(m_serial);
+}
+
+void OVXobject::deleteChildren()
+{
+    for (List<OVXobject*>* list : {&m_children, &m_siblings}) {
+        for (OVXobject** n = list->first(); n; n = list->next()) {
+            (*n)->m_parent = nullptr;  // so that it does not unlink itself
+            delete *n;
+        }
+        list->clear();
+    }
+}
+
+void OVXobject::setBehaviour(OVXbehaviour* b)
+{
+    if (b != m_behaviour)
+        delete m_behaviour;
+    m_behaviour = b;
+}
+
+OVXobject* OVXobject::findBySerial(std::uint32_t serial) { return OVXserials::find(serial); }
+
+// ---- attaching and detaching ----------------------------------------------
+
+bool OVXobject::isAncestorOf(const OVXobject* obj) const
+{
+    for (const OVXobject* p = obj ? obj->m_parent : nullptr; p; p = p->m_parent)
+        if (p == this)
+            return true;
+    return false;
+}
+
+void OVXobject::adopt(OVXobject* obj, int asSibling)
+{
+    List<OVXobject*>& list = asSibling ? m_siblings : m_children;
+    if (list.prepend(obj)) {
+        obj->m_parent = this;
+        obj->m_inSiblings = asSibling;
+    } else {
+        obj->m_parent = nullptr;
+    }
+}
+
+int OVXobject::attach(OVXobject* obj, int asSibling, int keepWorldTransform)
+{
+    ZX_ASSERT(obj != this && !obj->isAncestorOf(this));
+    if (m_type == OVX_ROOT)
+        asSibling = 1;
+    if (!keepWorldTransform) {
+        adopt(obj, asSibling);
+        return obj->m_parent ? 1 : 0;
+    }
+    // The local transform L with F * L = W, F the new frame and W obj's last
+    // world matrix; L = T(position + pivot) R T(-pivot), so position is L's
+    // translation plus R*pivot minus pivot.
+    OVXmatrixStack frame = asSibling ? drawingFrame() : m_world;
+    if (m_type == OVX_ROOT)
+        frame.setIdentity();
+    OVXmatrixStack local = rigidInverse(frame.matrix());
+    local.multiply(obj->m_world);
+    OVXquaternion q = OVXorientationOfMatrix(local.matrix());
+    OVXp3 t(local.element(3, 0), local.element(3, 1), local.element(3, 2));
+    OVXp3 position = t + obj->m_pivot.rotate(q) - obj->m_pivot;
+    adopt(obj, asSibling);
+    if (!obj->m_parent)
+        return 0;
+    obj->setPosition(position);
+    obj->setOrientation(q);
+    return 1;
+}
+
+void OVXobject::unlink(OVXobject* obj)
+{
+    List<OVXobject*>& list = obj->m_inSiblings ? m_siblings : m_children;
+    for (OVXobject** n = list.first(); n; n = list.next())
+        if (*n == obj) {
+            list.removeCurrent();
+            break;
+        }
+    obj->m_parent = nullptr;
+    obj->m_inSiblings = 0;
+}
+
+OVXobject* OVXobject::detach(OVXobject* obj)
+{
+    if (!obj || obj == this || !isAncestorOf(obj))
+        return nullptr;
+    obj->m_parent->unlink(obj);
+    return obj;
+}
+
+// ---- searches ----------------------------------------------------------------
+
+// Depth first: each entry of the children list, then what hangs below it,
+// then the same through the siblings list. Walks without the lists' cursors.
+OVXobject* OVXobject::searchNamed(List<OVXobject*>& list, const String& name)
+{
+    for (auto* n = list.headNode(); n; n = n->next) {
+        OVXobject* e = *n->item;
+        if (e->name() == name)
+            return e;
+        if (OVXobject* hit = e->searchBelow(name))
+            return hit;
+    }
+    return nullptr;
+}
+
+// The first match strictly below this node.
+OVXobject* OVXobject::searchBelow(const String& name)
+{
+    if (OVXobject* hit = searchNamed(m_children, name))
+        return hit;
+    return searchNamed(m_siblings, name);
+}
+
+OVXobject* OVXobject::detachByName(const String& name)
+{
+    OVXobject* hit = searchBelow(name);
+    if (hit)
+        hit->m_parent->unlink(hit);
+    return hit;
+}
+
+OVXobject* OVXobject::findByName(const String& name)
+{
+    if (this->name() == name)
+        return this;
+    return searchBelow(name);
+}
+
+void OVXobject::deleteMatchingIn(List<OVXobject*>& list, int type, int subtype, bool bySubtype)
+{
+    // removeCurrent() keeps the walk going with the follower; the search below
+    // a kept entry only touches that entry's own lists.
+    for (OVXobject** n = list.first(); n; n = list.next()) {
+        OVXobject* e = *n;
+        if (e->m_type == type && (!bySubtype || e->m_subtype == subtype)) {
+            list.removeCurrent();
+            e->m_parent = nullptr;
+            delete e;
+        } else {
+            e->deleteMatching(type, subtype, bySubtype);
+        }
+    }
+}
+
+void OVXobject::deleteMatching(int type, int subtype, bool bySubtype)
+{
+    deleteMatchingIn(m_children, type, subtype, bySubtype);
+    deleteMatchingIn(m_siblings, type, subtype, bySubtype);
+}
+
+void OVXobject::deleteAllOfType(int type) { deleteMatching(type, 0, false); }
+
+void OVXobject::deleteAllOfType(int type, int subtype) { deleteMatching(type, subtype, true); }
+
+// ---- transform -----------------------------------------------------------------
+
+void OVXobject::setMovable(int movable)
+{
+    if (m_type != OVX_ROOT)
+        m_movable = movable;
+}
+
+void OVXobject::setPosition(const OVXp3& position)
+{
+    if (!m_movable)
+        return;
+    m_position = position;
+    refreshWorld();
+}
+
+void OVXobject::translate(const OVXp3& delta)
+{
+    if (!m_movable)
+        return;
+    m_position += delta;
+    refreshWorld();
+}
+
+void OVXobject::setOrientation(const OVXquaternion& orientation)
+{
+    if (!m_movable)
+        return;
+    m_orientation = orientation;
+    refreshWorld();
+}
+
+void OVXobject::setOrientation(const OVXp3& eulerDegrees) { setOrientation(OVXquaternion(eulerDegrees)); }
+
+void OVXobject::rotate(const OVXquaternion& q)
+{
+    if (!m_movable)
+        return;
+    m_orientation = q * m_orientation;
+    refreshWorld();
+}
+
+void OVXobject::rotate(const OVXp3& eulerDegrees) { rotate(OVXquaternion(eulerDegrees)); }
+
+void OVXobject::setPivot(const OVXp3& pivot)
+{
+    m_pivot = pivot;
+    refreshWorld();
+}
+
+// A child is drawn in its parent's world frame. A sibling is drawn in the
+// frame its parent was handed, which is the parent's world matrix with the
+// parent's own local transform taken off again; a root's frame is the identity.
+OVXmatrixStack OVXobject::drawingFrame() const
+{
+    const OVXobject* p = m_parent;
+    if (!p || p->m_type == OVX_ROOT)
+        return OVXmatrixStack();
+    OVXmatrixStack frame = p->m_world;
+    if (m_inSiblings) {
+        frame.translate(p->m_pivot);
+        frame.rotate(p->m_orientation.conjugate());
+        frame.translate(-(p->m_position + p->m_pivot));
+    }
+    return frame;
+}
+
+void OVXobject::refreshWorld()
+{
+    OVXmatrixStack stack = drawingFrame();
+    render(stack, nullptr, 0);
+}
+
+void OVXobject::updateWorld(const OVXmatrixStack& stack)
+{
+    m_world = stack;
+    const double* m = stack.matrix();
+    m_worldPosition = OVXp3(m[12], m[13], m[14]);
+    m_worldOrientation = OVXorientationOfMatrix(m);
+}
+
+// ---- drawing -----------------------------------------------------------------------
+
+void OVXobject::loadSelectionName(OVXtransparentList* transparent) const
+{
+    glLoadName(m_serial);
+    if (transparent)
+        transparent->setName(m_serial);
+}
+
+void OVXobject::render(OVXmatrixStack& stack, OVXtransparentList* transparent, int drawing)
+{
+    if (drawing == 1 && m_behaviour)
+        m_behaviour->update();
+    for (auto* n = m_siblings.headNode(); n; n = n->next)
+        (*n->item)->render(stack, transparent, drawing);
+    if (m_type == OVX_ROOT)
+        return;
+    stack.push();
+    stack.translate(m_position + m_pivot);
+    stack.rotate(m_orientation);
+    stack.push();
+    stack.translate(-m_pivot);
+    updateWorld(stack);
+    if (drawing == 1) {
+        loadSelectionName(transparent);
+        draw(stack, transparent);
+    }
+    for (auto* n = m_children.headNode(); n; n = n->next)
+        (*n->item)->render(stack, transparent, drawing);
+    stack.pop();
+    stack.pop();
+}
+
+void OVXobject::draw(OVXmatrixStack& stack, OVXtransparentList* transparent)
+{
+    (void)stack;
+    (void)transparent;
+}

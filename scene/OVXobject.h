@@ -1,0 +1,193 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/include/List.h"
+#include "scene/OVXmatrixStack.h"
+#include "scene/OVXnamed.h"
+#include "scene/OVXp3.h"
+#include "scene/OVXquaternion.h"
+
+class OVXobject;
+class OVXtransparentList;
+
+// Type codes of scene nodes (getType()).
+enum {
+    OVX_ROOT = 1,
+    OVX_LIGHT = 2,
+    OVX_SHAPE = 4,
+    OVX_BOUNDINGBOX = 6,
+    OVX_WIDGET = 7,
+    OVX_LINK = 8,
+    OVX_CAMERA = 9,
+    OVX_TEXTLABEL = 11,
+};
+
+// Selection names that never name a node: 0 and the name the pick pass pushes
+// before any node loads its own.
+inline constexpr std::uint32_t OVX_NO_SERIAL = 0;
+inline constexpr std::uint32_t OVX_NO_NAME = 0xFFFFFFFFu;
+
+// The per-frame hook of a node. The node that holds a behaviour runs update()
+// at the start of each of its drawing passes (never in transform-only passes)
+// and deletes the behaviour. The target is not owned.
+class OVXbehaviour {
+public:
+    explicit OVXbehaviour(OVXobject* target) : m_target(target) {}
+    virtual ~OVXbehaviour() = default;
+    OVXbehaviour(const OVXbehaviour&) = delete;
+    OVXbehaviour& operator=(const OVXbehaviour&) = delete;
+
+    virtual void update() {}
+    OVXobject* getTarget() const { return m_target; }
+
+private:
+    OVXobject* m_target;
+};
+
+// A typed node of the scene tree with a local transform.
+//
+// Tree: a node owns the nodes of its two lists, both newest first.
+//  - children are drawn inside this node's transform;
+//  - siblings are drawn in the same frame as this node, just before it.
+// A root node (type 1) draws nothing itself: its content is its siblings list,
+// and everything attached to it goes there.
+//
+// World values (world matrix, position, orientation) are caches written by the
+// last render pass that reached the node, or by a world refresh, which the
+// setters of position, orientation and pivot run on the part of the tree the
+// node draws.
+//
+// Identity: every node gets a serial when it is made, unique among the nodes of
+// the process (never 0, never 0xFFFFFFFF). It is the node's GL selection name,
+// and findBySerial() turns it back into the node while the node exists.
+//
+// Thread safety: nodes are not locked. Every change to a tree that a view
+// shows, and every render or pick, runs under the library's render lock. Only
+// the serial table has its own lock, so nodes may be made and destroyed on any
+// thread.
+class OVXobject : public OVXnamed {
+public:
+    explicit OVXobject(int type, int subtype = 0);
+    // Deletes the behaviour and every node of both lists with its subtree. A
+    // node still attached is first unlinked from its parent.
+    ~OVXobject() override;
+    OVXobject(const OVXobject&) = delete;
+    OVXobject& operator=(const OVXobject&) = delete;
+
+    // The traversal: behaviour (drawing passes only), siblings, then for a
+    // non-root node its transform, world values, selection name and draw()
+    // (drawing passes only), children. drawing is 1 for a drawing pass, 0 for a
+    // transform-only pass. transparent collects the translucent polygons of the
+    // pass and may be 0 in transform-only passes.
+    virtual void render(OVXmatrixStack& stack, OVXtransparentList* transparent, int drawing);
+    // The node's own GL content, drawn with the node's frame on top of stack.
+    virtual void draw(OVXmatrixStack& stack, OVXtransparentList* transparent);
+    virtual void setSelected(int selected) { m_selected = selected; }
+
+    // Links obj at the front of this node's children (asSibling 0) or siblings
+    // list and makes this node its owner; a root always takes it as a sibling.
+    // With keepWorldTransform 1 a movable obj gets the local position and
+    // orientation that keep its last world transform in its new frame. Returns
+    // 1, or 0 (obj's parent 0) when the list cannot grow. obj must be detached
+    // and must not be this node or one of its ancestors.
+    int attach(OVXobject* obj, int asSibling, int keepWorldTransform);
+    // Unlinks obj from wherever it hangs below this node and hands it back to
+    // the caller (parent 0); 0 when it is not below this node or is this node.
+    OVXobject* detach(OVXobject* obj);
+    // The same for the first node below this one (depth first: children, then
+    // siblings) whose name equals name; never this node itself.
+    OVXobject* detachByName(const String& name);
+    // This node when its name equals name, else the first match below it, else 0.
+    OVXobject* findByName(const String& name);
+    // Deletes every node of that type (and subtype) below this one with its
+    // subtree; non-matching nodes are searched in turn.
+    void deleteAllOfType(int type);
+    void deleteAllOfType(int type, int subtype);
+    // Deletes every node of both lists.
+    void deleteChildren();
+
+    // The lists, newest first. Changing them directly bypasses parent links.
+    List<OVXobject*>& getChildren() { return m_children; }
+    List<OVXobject*>& getSiblings() { return m_siblings; }
+    OVXobject* getParent() const { return m_parent; }
+    int getType() const { return m_type; }
+    int getSubtype() const { return m_subtype; }
+    void setSubtype(int subtype) { m_subtype = subtype; }
+    // Ignored on a root node, which never moves.
+    void setMovable(int movable);
+    int isMovable() const { return m_movable; }
+    int isSelected() const { return m_selected; }
+
+    // local 0: the world value of the last pass; otherwise the local value.
+    OVXp3 getPosition(int local) const { return local ? m_position : m_worldPosition; }
+    OVXquaternion getOrientation(int local) const
+    {
+        return local ? m_orientation : m_worldOrientation;
+    }
+    OVXp3 getPivot() const { return m_pivot; }
+    // The world matrix of the last pass.
+    const OVXmatrixStack& getWorld() const { return m_world; }
+
+    // Movable nodes only (others ignore them, without a refresh); each ends in a
+    // world refresh. rotate puts q on the left: orientation := q * orientation.
+    void setPosition(const OVXp3& position);
+    void translate(const OVXp3& delta);
+    void setOrientation(const OVXquaternion& orientation);
+    void setOrientation(const OVXp3& eulerDegrees);
+    void rotate(const OVXquaternion& q);
+    void rotate(const OVXp3& eulerDegrees);
+    // Every node, movable or not; then a world refresh.
+    void setPivot(const OVXp3& pivot);
+
+    // Takes ownership of b (may be 0); a previous behaviour is deleted.
+    void setBehaviour(OVXbehaviour* b);
+    OVXbehaviour* getBehaviour() const { return m_behaviour; }
+
+    std::uint32_t getSerial() const { return m_serial; }
+    // The live node with that serial, or 0. Valid while the caller holds the
+    // render lock (nodes are deleted under it).
+    static OVXobject* findBySerial(std::uint32_t serial);
+
+protected:
+    // Loads the node's selection name into GL and into the pass's transparent
+    // list, so that translucent polygons queued by draw() carry it too.
+    // Subclasses that replace render() call it before they draw.
+    void loadSelectionName(OVXtransparentList* transparent) const;
+    // Stores the world values from the matrix on top of stack.
+    void updateWorld(const OVXmatrixStack& stack);
+
+private:
+    void refreshWorld();
+    // The matrix of the frame this node is drawn in, from its parent's cached
+    // world values.
+    OVXmatrixStack drawingFrame() const;
+    bool isAncestorOf(const OVXobject* obj) const;
+    void unlink(OVXobject* obj);
+    OVXobject* searchBelow(const String& name);
+    static OVXobject* searchNamed(List<OVXobject*>& list, const String& name);
+    void deleteMatching(int type, int subtype, bool bySubtype);
+    static void deleteMatchingIn(List<OVXobject*>& list, int type, int subtype, bool bySubtype);
+    void adopt(OVXobject* obj, int asSibling);
+
+    OVXmatrixStack m_world;
+    int m_type;
+    int m_subtype;
+    int m_movable;
+    OVXp3 m_position;
+    OVXp3 m_worldPosition;
+    OVXquaternion m_orientation;
+    OVXquaternion m_worldOrientation;
+    OVXp3 m_pivot;
+    List<OVXobject*> m_children;
+    List<OVXobject*> m_siblings;
+    OVXobject* m_parent = nullptr;
+    int m_selected = 0;
+    OVXbehaviour* m_behaviour = nullptr;
+    int m_inSiblings = 0;  // 1 while the node hangs in its parent's siblings list
+    std::uint32_t m_serial;
+};
+
+// The orientation whose Euler angles OVXmatrixToEuler finds in the GL-order
+// matrix m (how world orientations are derived from world matrices).
+OVXquaternion OVXorientationOfMatrix(const double m[16]);

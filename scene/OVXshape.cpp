@@ -1,0 +1,106 @@
+#include "scene/OVXshape.h"
+
+#include <GL/gl.h>
+
+#include "scene/OVXprimitives.h"
+
+namespace {
+
+const char* const kBoxName = "__OVXboundingbox__";
+
+void releaseGeometry(OVXgeometry* g)
+{
+    if (g && g->Release() == 0)
+        delete g;
+}
+
+}  // namespace
+
+// ---- shape ----------------------------------------------------------------------------
+
+OVXshape::OVXshape() : OVXobject(OVX_SHAPE) {}
+
+OVXshape::OVXshape(OVXgeometry* g, const OVXp3& position, const OVXquaternion& orientation,
+                   const OVXp3& scale)
+    : OVXobject(OVX_SHAPE), m_geometry(g), m_drawMode(OVX_SOLID), m_scale(scale)
+{
+    if (g)
+        g->AddRef();
+    setPosition(position);
+    setOrientation(orientation);
+}
+
+OVXshape::~OVXshape() { releaseGeometry(m_geometry); }
+
+void OVXshape::setGeometry(OVXgeometry* g)
+{
+    if (g)
+        g->AddRef();
+    releaseGeometry(m_geometry);
+    m_geometry = g;
+    m_drawMode = g ? OVX_SOLID : OVX_HIDDEN;
+}
+
+void OVXshape::scaleAxis(int axis, double f)
+{
+    if (axis >= 0 && axis <= 2)
+        m_scale[axis] *= f;
+}
+
+OVXp3 OVXshape::getSize() const
+{
+    if (!m_geometry)
+        return OVXp3();
+    OVXp3 e = m_geometry->getExtent();
+    return OVXp3(e.x * m_scale.x, e.y * m_scale.y, e.z * m_scale.z);
+}
+
+void OVXshape::showBoundingBox(int on)
+{
+    if (on == 1 && m_boxShown == 0) {
+        attach(new OVXboundingbox(this), 0, 0);
+    } else if (on == 0 && m_boxShown == 1) {
+        delete detachByName(kBoxName);
+    }
+    m_boxShown = on;
+}
+
+void OVXshape::draw(OVXmatrixStack& stack, OVXtransparentList* transparent)
+{
+    if (!m_geometry)
+        return;
+    if (m_culling == 0)
+        glDisable(GL_CULL_FACE);
+    if (isSelected() == 1) {
+        glEnable(GL_LINE_STIPPLE);
+        m_dash = static_cast<std::uint16_t>(m_dash << 1 | m_dash >> 15);
+        glLineStipple(1, m_dash);
+        m_geometry->render(stack, transparent, OVX_WIREFRAME, &m_scale);
+        glDisable(GL_LINE_STIPPLE);
+    } else {
+        m_geometry->render(stack, transparent, m_drawMode, &m_scale);
+    }
+    if (m_culling == 0)
+        glEnable(GL_CULL_FACE);
+}
+
+// ---- bounding box -------------------------------------------------------------------
+
+OVXboundingbox::OVXboundingbox(OVXshape* target)
+    : OVXobject(OVX_BOUNDINGBOX),
+      m_geometry(new OVXcube(OVXp3(1, 1, 1), new OVXmaterial(OVXcolor(0.8, 0.9, 1.0)))),
+      m_target(target)
+{
+    setName(kBoxName);
+    m_geometry->AddRef();
+    setPosition(OVXp3(0, 0, 0));
+    setOrientation(OVXp3(0, 0, 0));
+}
+
+OVXboundingbox::~OVXboundingbox() { releaseGeometry(m_geometry); }
+
+void OVXboundingbox::draw(OVXmatrixStack& stack, OVXtransparentList* transparent)
+{
+    OVXp3 size = m_target->getSize();
+    m_geometry->render(stack, transparent, OVX_OUTLINES, &size);
+}

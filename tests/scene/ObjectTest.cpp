@@ -1,0 +1,352 @@
+// The node tree without GL: ownership, searches, transforms in transform-only
+// passes, world refreshes, serials and the reference count.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "scene/OVXobject.h"
+#include "scene/OVXserials.h"
+#include "scene/OVXshared.h"
+
+namespace {
+
+// Counts live nodes, so ownership is visible.
+int liveProbes = 0;
+
+struct Probe : OVXobject {
+    explicit Probe(const char* name, int type = 4, int subtype = 0) : OVXobject(type, subtype)
+    {
+        setName(name);
+        liveProbes++;
+    }
+    ~Probe() override { liveProbes--; }
+};
+
+std::vector<OVXobject*> listOf(List<OVXobject*>& l)
+{
+    std::vector<OVXobject*> v;
+    for (auto* n = l.headNode(); n; n = n->next)
+        v.push_back(*n->item);
+    return v;
+}
+
+void pass(OVXobject& root)
+{
+    OVXmatrixStack s;
+    root.render(s, nullptr, 0);
+}
+
+void expectNear(const OVXp3& a, const OVXp3& b, double eps = 1e-9)
+{
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+void expectSameRotation(const OVXquaternion& a, const OVXquaternion& b, double eps = 1e-9)
+{
+    double ma[16], mb[16];
+    a.toMatrix(ma);
+    b.toMatrix(mb);
+    for (int k = 0; k < 16; k++)
+        EXPECT_NEAR(ma[k], mb[k], eps) << k;
+}
+
+class OVXobjectTest : public testing::Test {
+protected:
+    void SetUp() override { liveProbes = 0; }
+    void TearDown() override { EXPECT_EQ(liveProbes, 0); }
+};
+
+}  // namespace
+
+TEST_F(OVXobjectTest, NewestFirstAndRootTakesSiblings)
+{
+    {
+        OVXobject root(OVX_ROOT);
+        EXPECT_EQ(root.isMovable(), 0);
+        root.setMovable(1);
+        EXPECT_EQ(root.isMovable(), 0);
+        Probe* a = new Probe("x");
+        Probe* b = new Probe("x");
+        root.attach(a, 0, 0);
+        root.attach(b, 0, 0);
+        EXPECT_TRUE(root.getChildren().isEmpty());
+        EXPECT_EQ(listOf(root.getSiblings()), (std::vector<OVXobject*>{b, a}));
+        EXPECT_EQ(root.findByName("x"), b);
+        EXPECT_EQ(a->getParent(), &root);
+        Probe* c = new Probe("c");
+        Probe* d = new Probe("d");
+        a->attach(c, 0, 0);
+        a->attach(d, 1, 0);
+        EXPECT_EQ(listOf(a->getChildren()), (std::vector<OVXobject*>{c}));
+        EXPECT_EQ(listOf(a->getSiblings()), (std::vector<OVXobject*>{d}));
+    }
+    EXPECT_EQ(liveProbes, 0);  // the root deleted everything
+}
+
+TEST_F(OVXobjectTest, SearchesGoDepthFirstChildrenBeforeSiblings)
+{
+    Probe top("top", 1);
+    Probe* a = new Probe("a");
+    Probe* deep = new Probe("n");
+    Probe* sibling = new Probe("n");
+    top.attach(sibling, 1, 0);
+    top.attach(a, 0, 0);
+    a->attach(deep, 0, 0);
+    EXPECT_EQ(top.findByName("n"), deep);
+    EXPECT_EQ(top.findByName("top"), &top);
+    EXPECT_EQ(top.findByName("none"), nullptr);
+    EXPECT_EQ(top.detachByName("top"), nullptr);  // never the node itself
+    OVXobject* got = top.detachByName("n");
+    EXPECT_EQ(got, deep);
+    EXPECT_EQ(got->getParent(), nullptr);
+    EXPECT_TRUE(a->getChildren().isEmpty());
+    EXPECT_EQ(top.findByName("n"), sibling);
+    delete got;
+}
+
+TEST_F(OVXobjectTest, DetachHandsBackOnlyNodesBelow)
+{
+    Probe root("root", 1);
+    Probe* a = new Probe("a");
+    Probe* b = new Probe("b");
+    root.attach(a, 0, 0);
+    a->attach(b, 0, 0);
+    Probe elsewhere("elsewhere");
+    EXPECT_EQ(root.detach(&elsewhere), nullptr);
+    EXPECT_EQ(root.detach(&root), nullptr);
+    EXPECT_EQ(b->detach(a), nullptr);  // a is above b, not below
+    EXPECT_EQ(root.detach(b), b);
+    EXPECT_EQ(b->getParent(), nullptr);
+    EXPECT_TRUE(a->getChildren().isEmpty());
+    delete b;
+}
+
+TEST_F(OVXobjectTest, DeletingANodeDeletesBothLists)
+{
+    Probe root("root", 1);
+    Probe* vertex = new Probe("vertex");
+    root.attach(vertex, 0, 0);
+    vertex->attach(new Probe("label"), 1, 0);
+    vertex->attach(new Probe("child"), 0, 0);
+    EXPECT_EQ(liveProbes, 4);
+    delete vertex;  // unlinks itself from the root first
+    EXPECT_EQ(liveProbes, 1);
+    EXPECT_TRUE(root.getSiblings().isEmpty());
+    root.attach(new Probe("x"), 0, 0);
+    root.deleteChildren();
+    EXPECT_EQ(liveProbes, 1);
+}
+
+TEST_F(OVXobjectTest, DeleteAllOfTypeAtEveryDepth)
+{
+    Probe root("root", 1);
+    Probe* keep = new Probe("keep", 4, 0);
+    Probe* tagged = new Probe("tagged", 4, -1);
+    Probe* deepTagged = new Probe("deep", 4, -1);
+    Probe* light = new Probe("light", 2);
+    root.attach(keep, 0, 0);
+    root.attach(tagged, 0, 0);
+    keep->attach(deepTagged, 1, 0);
+    keep->attach(light, 0, 0);
+    light->attach(new Probe("under light", 4, -1), 0, 0);
+    tagged->attach(new Probe("under tagged", 2), 0, 0);
+    root.deleteAllOfType(4, -1);
+    EXPECT_EQ(root.findByName("tagged"), nullptr);
+    EXPECT_EQ(root.findByName("under tagged"), nullptr);  // with its subtree
+    EXPECT_EQ(root.findByName("deep"), nullptr);
+    EXPECT_EQ(root.findByName("under light"), nullptr);
+    EXPECT_EQ(root.findByName("keep"), keep);
+    EXPECT_EQ(root.findByName("light"), light);
+    root.deleteAllOfType(2);
+    EXPECT_EQ(root.findByName("light"), nullptr);
+    EXPECT_EQ(liveProbes, 2);
+}
+
+TEST_F(OVXobjectTest, PivotTurnsAboutItsPoint)
+{
+    Probe root("root", 1);
+    Probe* n = new Probe("n");
+    root.attach(n, 0, 0);
+    n->setPivot(OVXp3(1, 0, 0));
+    OVXquaternion q(OVXp3(0, 0, 1), 90);
+    n->setOrientation(q);
+    pass(root);
+    expectNear(n->getPosition(0), OVXp3(1, 0, 0) - OVXp3(1, 0, 0).rotate(q));
+    expectNear(n->getPosition(0), OVXp3(1, 1, 0));
+    expectNear(n->getPosition(1), OVXp3(0, 0, 0));
+}
+
+TEST_F(OVXobjectTest, UnmovableNodesIgnoreSettersButTakeAPivot)
+{
+    Probe grid("grid");
+    grid.setMovable(0);
+    grid.setPosition(OVXp3(1, 2, 3));
+    grid.translate(OVXp3(1, 0, 0));
+    grid.setOrientation(OVXp3(0, 90, 0));
+    grid.rotate(OVXp3(0, 90, 0));
+    expectNear(grid.getPosition(1), OVXp3(0, 0, 0));
+    expectNear(grid.getPosition(0), OVXp3(0, 0, 0));
+    EXPECT_EQ(grid.getOrientation(1).w, 1.0);
+    grid.setPivot(OVXp3(0, 1, 0));
+    expectNear(grid.getPivot(), OVXp3(0, 1, 0));
+}
+
+TEST_F(OVXobjectTest, SettersRefreshTheWorldValues)
+{
+    Probe root("root", 1);
+    Probe* parent = new Probe("parent");
+    Probe* child = new Probe("child");
+    root.attach(parent, 0, 0);
+    parent->attach(child, 0, 0);
+    parent->setPosition(OVXp3(10, 0, 0));  // refreshes parent and child
+    expectNear(child->getPosition(0), OVXp3(10, 0, 0));
+    child->translate(OVXp3(0, 2, 0));
+    expectNear(child->getPosition(0), OVXp3(10, 2, 0));
+    parent->rotate(OVXquaternion(OVXp3(0, 0, 1), 90));
+    expectNear(child->getPosition(0), OVXp3(10, 0, 0) + OVXp3(0, 2, 0).rotate(parent->getOrientation(1)));
+}
+
+TEST_F(OVXobjectTest, RotateMultipliesOnTheLeft)
+{
+    Probe n("n");
+    OVXquaternion a(10, 0, 0), b(0, 30, 0);
+    n.setOrientation(a);
+    n.rotate(b);
+    expectSameRotation(n.getOrientation(1), b * a);
+}
+
+TEST_F(OVXobjectTest, WorldOrientationIsChildTimesParent)
+{
+    Probe root("root", 1);
+    Probe* parent = new Probe("parent");
+    Probe* child = new Probe("child");
+    root.attach(parent, 0, 0);
+    parent->attach(child, 0, 0);
+    OVXquaternion P(20, -35, 50), L(-15, 60, 5);
+    parent->setOrientation(P);
+    child->setOrientation(L);
+    pass(root);
+    expectSameRotation(child->getOrientation(0), L * P);
+}
+
+TEST_F(OVXobjectTest, SiblingRefreshUsesTheFrameItIsDrawnIn)
+{
+    Probe root("root", 1);
+    Probe* holder = new Probe("holder");
+    Probe* vertex = new Probe("vertex");
+    Probe* label = new Probe("label");
+    root.attach(holder, 0, 0);
+    holder->attach(vertex, 0, 0);
+    vertex->attach(label, 1, 0);
+    holder->setPosition(OVXp3(0, 0, -3));
+    holder->setOrientation(OVXp3(0, 40, 0));
+    vertex->setPivot(OVXp3(0.5, 0, 0));
+    vertex->setPosition(OVXp3(5, 1, 0));
+    vertex->setOrientation(OVXp3(30, 0, 60));
+    pass(root);
+    label->setPosition(OVXp3(2, 2, 2));  // refresh between passes
+    OVXp3 refreshed = label->getPosition(0);
+    OVXquaternion refreshedTurn = label->getOrientation(0);
+    pass(root);
+    expectNear(refreshed, label->getPosition(0));
+    expectSameRotation(refreshedTurn, label->getOrientation(0));
+}
+
+TEST_F(OVXobjectTest, AttachKeepingTheWorldTransform)
+{
+    Probe root("root", 1);
+    Probe* obj = new Probe("obj");
+    Probe* target = new Probe("target");
+    root.attach(obj, 0, 0);
+    root.attach(target, 0, 0);
+    obj->setPivot(OVXp3(0.25, 0, 0));
+    obj->setPosition(OVXp3(1, 2, 3));
+    obj->setOrientation(OVXp3(10, 20, 30));
+    target->setPosition(OVXp3(-4, 1, 0));
+    target->setOrientation(OVXp3(0, 0, 90));
+    pass(root);
+    OVXp3 where = obj->getPosition(0);
+    OVXquaternion turn = obj->getOrientation(0);
+    for (int asSibling = 0; asSibling < 2; asSibling++) {
+        SCOPED_TRACE(asSibling);
+        ASSERT_EQ(obj->getParent()->detach(obj), obj);
+        EXPECT_EQ(target->attach(obj, asSibling, 1), 1);
+        pass(root);
+        expectNear(obj->getPosition(0), where);
+        expectSameRotation(obj->getOrientation(0), turn);
+    }
+}
+
+TEST_F(OVXobjectTest, BehavioursAreOwnedAndSkippedInTransformPasses)
+{
+    struct Counting : OVXbehaviour {
+        Counting(OVXobject* t, int& runs, int& deleted) : OVXbehaviour(t), r(runs), d(deleted) {}
+        ~Counting() override { d++; }
+        void update() override { r++; }
+        int& r;
+        int& d;
+    };
+    int runs = 0, deleted = 0;
+    {
+        Probe n("n");
+        n.setBehaviour(new Counting(&n, runs, deleted));
+        EXPECT_EQ(n.getBehaviour()->getTarget(), &n);
+        pass(n);
+        n.setPosition(OVXp3(1, 0, 0));
+        EXPECT_EQ(runs, 0);
+        n.setBehaviour(new Counting(&n, runs, deleted));
+        EXPECT_EQ(deleted, 1);
+    }
+    EXPECT_EQ(deleted, 2);
+}
+
+TEST_F(OVXobjectTest, SerialsAreUniqueAndFindTheirNode)
+{
+    Probe a("a"), b("b");
+    EXPECT_NE(a.getSerial(), b.getSerial());
+    EXPECT_EQ(OVXobject::findBySerial(a.getSerial()), &a);
+    std::uint32_t gone;
+    {
+        Probe c("c");
+        gone = c.getSerial();
+        EXPECT_EQ(OVXobject::findBySerial(gone), &c);
+    }
+    EXPECT_EQ(OVXobject::findBySerial(gone), nullptr);
+    EXPECT_EQ(OVXobject::findBySerial(OVX_NO_SERIAL), nullptr);
+    EXPECT_EQ(OVXobject::findBySerial(OVX_NO_NAME), nullptr);
+}
+
+TEST_F(OVXobjectTest, SerialsWrapPastReservedAndLiveValues)
+{
+    Probe live("live");
+    OVXserials::setNext(0xFFFFFFFEu);
+    Probe a("a"), b("b");
+    EXPECT_EQ(a.getSerial(), 0xFFFFFFFEu);
+    EXPECT_EQ(b.getSerial(), 1u == live.getSerial() ? 2u : 1u);  // skips 0xFFFFFFFF and 0
+    OVXserials::setNext(live.getSerial());
+    Probe c("c");
+    EXPECT_NE(c.getSerial(), live.getSerial());
+    EXPECT_EQ(OVXobject::findBySerial(live.getSerial()), &live);
+    OVXserials::setNext(1000000);
+}
+
+TEST(OVXshared, CountsHolders)
+{
+    struct Resource : OVXshared {};
+    Resource r;
+    r.AddRef();
+    EXPECT_EQ(r.Release(), 0);
+    r.AddRef();
+    r.AddRef();
+    EXPECT_EQ(r.getReferenceCount(), 2);
+    EXPECT_EQ(r.Release(), 1);
+    EXPECT_DEATH(
+        {
+            r.Release();
+            r.Release();
+        },
+        "m_NrReferences >= 0");
+}
