@@ -1,5 +1,6 @@
 #include "scene/OVXmatrixStack.h"
 
+#include <algorithm>
 #include <new>
 
 OVXmatrixStack::OVXmatrixStack(const double src[16])
@@ -75,11 +76,16 @@ void OVXmatrixStack::translate(const OVXp3& t)
         m[12 + j] += m[j] * t.x + m[4 + j] * t.y + m[8 + j] * t.z;
 }
 
+// A turn leaves the translation column alone: only columns 0..2 change.
 void OVXmatrixStack::rotate(const OVXquaternion& q)
 {
-    double r[16];
-    q.toMatrix(r);
-    multiplyBy(r);
+    double b[16];
+    q.toMatrix(b);
+    double r[12];
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 4; j++)
+            r[4 * i + j] = b[4 * i] * m[j] + b[4 * i + 1] * m[4 + j] + b[4 * i + 2] * m[8 + j];
+    std::copy(r, r + 12, m.begin());
 }
 
 void OVXmatrixStack::scale(const OVXp3& s)

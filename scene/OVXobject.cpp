@@ -283,7 +283,18 @@ void OVXobject::updateWorld(const OVXmatrixStack& stack)
     m_world = stack;
     const double* m = stack.matrix();
     m_worldPosition = OVXp3(m[12], m[13], m[14]);
-    m_worldOrientation = OVXorientationOfMatrix(m);
+    m_worldOrientationKnown = false;
+}
+
+OVXquaternion OVXobject::getOrientation(int local) const
+{
+    if (local)
+        return m_orientation;
+    if (!m_worldOrientationKnown) {
+        m_worldOrientation = OVXorientationOfMatrix(m_world.matrix());
+        m_worldOrientationKnown = true;
+    }
+    return m_worldOrientation;
 }
 
 // ---- drawing -----------------------------------------------------------------------

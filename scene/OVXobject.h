@@ -121,10 +121,7 @@ public:
 
     // local 0: the world value of the last pass; otherwise the local value.
     OVXp3 getPosition(int local) const { return local ? m_position : m_worldPosition; }
-    OVXquaternion getOrientation(int local) const
-    {
-        return local ? m_orientation : m_worldOrientation;
-    }
+    OVXquaternion getOrientation(int local) const;
     OVXp3 getPivot() const { return m_pivot; }
     // The world matrix of the last pass.
     const OVXmatrixStack& getWorld() const { return m_world; }
@@ -177,7 +174,10 @@ private:
     OVXp3 m_position;
     OVXp3 m_worldPosition;
     OVXquaternion m_orientation;
-    OVXquaternion m_worldOrientation;
+    // Derived from m_world when first asked for after a pass (the same value
+    // the pass would store, without its cost for nodes nobody asks about).
+    mutable OVXquaternion m_worldOrientation;
+    mutable bool m_worldOrientationKnown = true;
     OVXp3 m_pivot;
     List<OVXobject*> m_children;
     List<OVXobject*> m_siblings;

@@ -86,9 +86,20 @@ class SgiRows {
 public:
     SgiRows(const SgiInput& in, const SgiHeader& h) : m_in(in), m_h(h) {}
 
-    bool tablesFit() const
+    // Whether every stored row of the first `channels` channels lies in the
+    // file, checked before anything is allocated.
+    bool fit(std::uint32_t channels) const
     {
-        return !m_h.rle || m_in.span(kHeaderSize, 8ull * m_h.ysize * m_h.zsize) != nullptr;
+        std::uint64_t x = m_h.xsize;
+        if (!m_h.rle)
+            return m_in.span(kHeaderSize, x * m_h.ysize * channels) != nullptr;
+        if (!m_in.span(kHeaderSize, 8ull * m_h.ysize * m_h.zsize))
+            return false;
+        for (std::uint32_t z = 0; z < channels; z++)
+            for (std::uint32_t y = 0; y < m_h.ysize; y++)
+                if (!storedRow(y, z))
+                    return false;
+        return true;
     }
 
     // Row y of channel z into out (xsize bytes).
@@ -96,25 +107,32 @@ public:
     {
         std::uint64_t x = m_h.xsize;
         if (!m_h.rle) {
-            const unsigned char* row = m_in.span(kHeaderSize + y * x + z * x * m_h.ysize, x);
-            if (!row)
-                return false;
-            std::memcpy(out, row, x);
+            std::memcpy(out, m_in.span(kHeaderSize + y * x + z * x * m_h.ysize, x), x);
             return true;
         }
-        std::uint64_t entry = y + std::uint64_t(z) * m_h.ysize;
-        std::uint64_t tables = std::uint64_t(m_h.ysize) * m_h.zsize;
-        std::uint32_t start = m_in.u32(kHeaderSize + 4 * entry);
-        std::uint32_t length = m_in.u32(kHeaderSize + 4 * (tables + entry));
-        // A stored row never exceeds the reader's row buffer of 256 * xsize bytes.
-        const unsigned char* row = length <= 256 * x ? m_in.span(start, length) : nullptr;
-        if (!row)
-            return false;
         std::memset(out, 0, x);
-        return decodeRow(row, length, out, m_h.xsize);
+        return decodeRow(storedRow(y, z), length(y, z), out, m_h.xsize);
     }
 
 private:
+    std::uint64_t entry(std::uint32_t y, std::uint32_t z) const
+    {
+        return y + std::uint64_t(z) * m_h.ysize;
+    }
+    std::uint32_t length(std::uint32_t y, std::uint32_t z) const
+    {
+        std::uint64_t tables = std::uint64_t(m_h.ysize) * m_h.zsize;
+        return m_in.u32(kHeaderSize + 4 * (tables + entry(y, z)));
+    }
+    // The stored bytes of an RLE row, or null when they leave the file or
+    // exceed the reader's row buffer of 256 * xsize bytes.
+    const unsigned char* storedRow(std::uint32_t y, std::uint32_t z) const
+    {
+        std::uint32_t start = m_in.u32(kHeaderSize + 4 * entry(y, z));
+        std::uint32_t len = length(y, z);
+        return len <= 256ull * m_h.xsize ? m_in.span(start, len) : nullptr;
+    }
+
     const SgiInput& m_in;
     const SgiHeader& m_h;
 };
@@ -129,8 +147,11 @@ bool OVXreadSGI(const unsigned char* bytes, std::size_t size, OVXimage::Raster& 
     SgiHeader h{(in.u16(2) >> 8) == 1, in.u16(6), in.u16(8), in.u16(10)};
     if (h.xsize == 0 || h.xsize > kMaxSide || h.ysize == 0 || h.ysize > kMaxSide || h.zsize == 0)
         return false;
+    // Files of one or two channels (grey, grey and alpha) show channel 0 in
+    // all three colours.
+    std::uint32_t channels = h.zsize >= 3 ? 3 : 1;
     SgiRows rows(in, h);
-    if (!rows.tablesFit())
+    if (!rows.fit(channels))
         return false;
 
     std::size_t width = h.xsize, height = h.ysize;
@@ -138,9 +159,6 @@ bool OVXreadSGI(const unsigned char* bytes, std::size_t size, OVXimage::Raster& 
     std::unique_ptr<unsigned char[]> line(new (std::nothrow) unsigned char[3 * width]);
     if (!pixels || !line)
         return false;
-    // Files of one or two channels (grey, grey and alpha) show channel 0 in
-    // all three colours.
-    std::uint32_t channels = h.zsize >= 3 ? 3 : 1;
     for (std::uint32_t y = 0; y < h.ysize; y++) {
         for (std::uint32_t z = 0; z < channels; z++)
             if (!rows.read(y, z, line.get() + z * width))
