@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scene/OVXbounds.h"
+#include "scene/OVXlibrary.h"
 #include "scene/OVXlight.h"
 #include "scene/OVXprimitives.h"
 #include "scene/OVXshape.h"
@@ -505,6 +506,53 @@ TEST_F(GlScene, DrawingPassesRunBehaviours)
     OVXmatrixStack stack;
     root.render(stack, nullptr, 0);
     EXPECT_EQ(f->runs, 1);
+}
+
+// What the views' label followers do: a label hung as a sibling of its vertex
+// object is put next to the vertex at the start of each of its drawing passes.
+TEST_F(GlScene, LabelFollowerDoubleTracksItsVertex)
+{
+    struct LabelFollower : OVXbehaviour {
+        LabelFollower(OVXobject* vertex, OVXobject* label) : OVXbehaviour(vertex), m_label(label) {}
+        void update() override { m_label->setPosition(getTarget()->getPosition(0) + OVXp3(0, 1, 0)); }
+        OVXobject* m_label;
+    };
+    OVXshape* vertex = shapeOf(square(new OVXmaterial(OVXcolor::red), 0.25), OVXp3(-1, -1, 0));
+    root.attach(vertex, 0, 0);
+    OVXshape* label = shapeOf(square(new OVXmaterial(OVXcolor::green), 0.25));
+    vertex->attach(label, 1, 0);
+    label->setBehaviour(new LabelFollower(vertex, label));
+    frame();
+    EXPECT_TRUE(near(at(-1, 0), 0, 255, 0)) << at(-1, 0);
+    vertex->setPosition(OVXp3(1, -1, 0));
+    frame();
+    EXPECT_TRUE(near(at(1, 0), 0, 255, 0)) << at(1, 0);
+    EXPECT_TRUE(isBackground(at(-1, 0)));
+    delete root.detach(vertex);  // takes its label along
+    frame();
+    EXPECT_TRUE(isBackground(at(1, 0)));
+}
+
+TEST_F(GlScene, InitSetsTheDefaultStateOfTheCurrentContext)
+{
+    glClearColor(1, 1, 1, 1);
+    glDepthFunc(GL_ALWAYS);
+    OVXinit();
+    GLfloat clear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    EXPECT_EQ(clear[0], 0.0f);
+    EXPECT_EQ(clear[3], 1.0f);
+    GLint func;
+    glGetIntegerv(GL_DEPTH_FUNC, &func);
+    EXPECT_EQ(func, GL_LESS);
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    // Without a current context it issues nothing (and does not fail).
+    gl.release();
+    OVXinit();
+    ASSERT_TRUE(gl.makeCurrent());
+    glGetIntegerv(GL_DEPTH_FUNC, &func);
+    EXPECT_EQ(func, GL_LESS);
 }
 
 TEST_F(GlScene, MatrixStackHandsGlTheSameProduct)
