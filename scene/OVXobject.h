@@ -62,6 +62,14 @@ private:
 // the process (never 0, never 0xFFFFFFFF). It is the node's GL selection name,
 // and findBySerial() turns it back into the node while the node exists.
 //
+// Lists and cursors: the traversal and the name searches walk the lists
+// without their cursors. attach, detach, detachByName, deleteAllOfType,
+// deleteChildren and the destructor (which unlinks a node still attached)
+// move the cursors of the lists they walk or change, so a caller walking a node's
+// list with first()/next() while changing the tree saves the cursor or walks
+// with headNode(). A behaviour's update() may move nodes but must not attach,
+// detach or delete nodes of the tree being drawn.
+//
 // Thread safety: nodes are not locked. Every change to a tree that a view
 // shows, and every render or pick, runs under the library's render lock. Only
 // the serial table has its own lock, so nodes may be made and destroyed on any
