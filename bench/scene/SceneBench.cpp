@@ -49,6 +49,13 @@ public:
         glFinish();
     }
 
+    // The traversal's own work: a transform-only pass, no GL.
+    void transformPass()
+    {
+        m_stack.reset();
+        m_root.render(m_stack, nullptr, 0);
+    }
+
     void frameBare()
     {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -133,6 +140,17 @@ void BM_BareFrame(benchmark::State& state)
         b.frameBare();
 }
 
+void BM_TransformPass(benchmark::State& state)
+{
+    Bench b(static_cast<int>(state.range(0)));
+    if (!b.ok()) {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    for (auto _ : state)
+        b.transformPass();
+}
+
 // Both frames in turn, so that both see the same machine load.
 void BM_SceneOverBare(benchmark::State& state)
 {
@@ -162,6 +180,7 @@ void BM_SceneOverBare(benchmark::State& state)
 
 BENCHMARK(BM_SceneFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransformPass)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SceneOverBare)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
