@@ -125,9 +125,15 @@ TEST(Thread, StopFromInsideReleasesGuardedLocks)
     Locker l;
     l.cs = &cs;
     l.start();
+    // The thread counts as stopped from the moment it calls stop(); the lock is
+    // released while it unwinds.
     ASSERT_TRUE(eventually([&] { return !l.isRunning(); }));
-    EXPECT_TRUE(cs.tryLock());
-    cs.unlock();
+    ASSERT_TRUE(eventually([&] {
+        if (!cs.tryLock())
+            return false;
+        cs.unlock();
+        return true;
+    }));
 }
 
 TEST(Thread, ManyStartStopCycles)
