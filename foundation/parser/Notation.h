@@ -205,10 +205,11 @@ bool readExpression(Builder& b, NotationReader& r, Fragment<typename Builder::No
 //   bool matchesEmpty(const Node*) const;  // can match without reading
 //   bool failsEmpty(const Node*) const;    // can fail without reading
 
-// True when a run of empty steps from entry ends with an empty match whose
-// next is null: the chain can match without reading anything.
-template <class Node, class Probe>
-bool canMatchEmpty(Node* entry, const Probe& probe)
+// Calls visit(node) once for each node that a run of empty steps from entry
+// reaches (entry included): the nodes that may read the first character of
+// the chain, or end it without reading.
+template <class Node, class Probe, class Visit>
+void forEachEmptyReachable(Node* entry, const Probe& probe, Visit visit)
 {
     std::vector<Node*> todo{entry};
     std::unordered_map<Node*, bool> seen;
@@ -218,15 +219,25 @@ bool canMatchEmpty(Node* entry, const Probe& probe)
         if (!n || seen[n])
             continue;
         seen[n] = true;
-        if (probe.matchesEmpty(n)) {
-            if (!n->next)
-                return true;
+        visit(n);
+        if (probe.matchesEmpty(n))
             todo.push_back(n->next);
-        }
         if (probe.failsEmpty(n))
             todo.push_back(n->alt);
     }
-    return false;
+}
+
+// True when a run of empty steps from entry ends with an empty match whose
+// next is null: the chain can match without reading anything.
+template <class Node, class Probe>
+bool canMatchEmpty(Node* entry, const Probe& probe)
+{
+    bool found = false;
+    forEachEmptyReachable(entry, probe, [&](Node* n) {
+        if (!n->next && probe.matchesEmpty(n))
+            found = true;
+    });
+    return found;
 }
 
 // True when the empty steps between the nodes contain a cycle: some

@@ -32,9 +32,8 @@ int Scanner::onToken(int number)
 
 const char* Scanner::tokenText(int i) const
 {
-    if (i < 0 || i >= static_cast<int>(m_history.size()))
-        return nullptr;
-    return m_history[m_history.size() - 1 - static_cast<std::size_t>(i)].text.cstr();
+    const TokenRecord* r = m_history.recent(i);
+    return r ? r->text : nullptr;
 }
 
 void Scanner::clearHistory()
@@ -64,14 +63,16 @@ int Scanner::nextToken()
         return -1;
     skipBlanks();
     int start = cache->getPos();
-    for (auto* n = definitions.headNode(); n; n = n->next) {
-        TokenDefinition* def = *n->item;
+    auto next = static_cast<unsigned char>(cache->getChar());
+    cache->setPos(start);
+    for (const Candidate& c : m_order) {
+        if (!c.always && !c.first.test(next))
+            continue;
         text.clear();
         int matched = 0;
-        matchDefinition(def, &matched);
-        noteProgress();
+        matchDefinition(c.def, &matched);
         if (matched)
-            return def->number;
+            return c.def->number;
         cache->setPos(start);
         // Past a limit no later definition may take the place: that could
         // read a cut-off piece of the overlong token as a token of its own.
@@ -105,7 +106,7 @@ int Scanner::expectDefinition(const TokenDefinition* def)
         if (!def || n < 0 || n != def->number)
             break;
         int result = onToken(n);
-        m_history.push_back(TokenRecord{String(text.cstr()), n});
+        m_history.add(text.cstr(), text.length(), n);
         return result;
     }
     cache->setPos(start);
@@ -219,20 +220,15 @@ bool Scanner::matchOne(const TokenNode* node)
 
 // ---- the work limit -------------------------------------------------------
 
-bool Scanner::countStep()
+bool Scanner::countStepSlow()
 {
-    if (++m_steps <= m_stepLimit)
-        return true;
-    noteProgress();
+    // The allowance grows with the input read so far; it is brought up to
+    // date only when the steps reach it.
+    if (cache && cache->getPos() > m_furthest)
+        m_furthest = cache->getPos();
+    m_stepLimit = workBase + workPerChar * (static_cast<std::int64_t>(m_furthest) + 1);
     if (m_steps <= m_stepLimit)
         return true;
     m_overflow = true;
     return false;
-}
-
-void Scanner::noteProgress()
-{
-    if (cache && cache->getPos() > m_furthest)
-        m_furthest = cache->getPos();
-    m_stepLimit = workBase + workPerChar * (static_cast<std::int64_t>(m_furthest) + 1);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "foundation/include/List.h"
 #include "foundation/parser/Cache.h"
 #include "foundation/parser/TextBuffer.h"
+#include "foundation/parser/TokenHistory.h"
 
 struct TokenNode;
 
@@ -38,12 +40,6 @@ struct TokenNode {
     std::int32_t kind;
     String text;                  // literal, range and any-but characters
     TokenDefinition* definition;  // kindReference: the referenced definition
-};
-
-// One accepted token: its text as Scanner::onToken left it, and its number.
-struct TokenRecord {
-    String text;
-    std::int32_t number;
 };
 
 // A scanner built from a token-definition text.
@@ -82,14 +78,14 @@ struct TokenRecord {
 // Subclasses override onToken() to rewrite the text of accepted tokens, and
 // may drive skipBlanks() and matchDefinition() themselves, reading cache,
 // text and definitions (in the order of the text, each with its name and
-// number).
+// number; read only: nextToken() works from its own copy of that order).
 //
 // Not thread-safe: one thread at a time per Scanner.
 class Scanner {
 public:
     static constexpr int maxDepth = 500;
     static constexpr std::int64_t workBase = 1 << 20;
-    static constexpr std::int64_t workPerChar = 1024;
+    static constexpr std::int64_t workPerChar = 4096;
 
     // No definitions, no input.
     Scanner();
@@ -157,8 +153,13 @@ private:
     TokenDefinition* findDefinition(const char* name) const;
     int expectDefinition(const TokenDefinition* def);
     // Counts one step of work; false (and overflow set) once the limit is spent.
-    bool countStep();
-    void noteProgress();
+    bool countStep()
+    {
+        if (++m_steps <= m_stepLimit)
+            return true;
+        return countStepSlow();
+    }
+    bool countStepSlow();
 
     bool walk(const TokenDefinition* def, int depth);
     bool matchNode(const TokenNode* node, int depth);
@@ -167,11 +168,23 @@ private:
 
     bool readDefinitions(const char* definitionText);
     bool checkDefinitions();
+    void findFirstCharacters();
     void forget();
     TokenNode* newNode(int kind);
     TokenDefinition* lookupName(const String& name);
 
-    std::vector<TokenRecord> m_history;  // oldest first
+    // A token definition as nextToken() tries it: a definition that can
+    // neither match without reading nor recurse without reading cannot match
+    // where the next character is not one of its first characters, and is
+    // not walked there.
+    struct Candidate {
+        TokenDefinition* def;
+        std::bitset<256> first;  // the characters its first read can accept
+        bool always;             // walk it whatever the next character is
+    };
+
+    std::vector<Candidate> m_order;      // the token definitions in text order
+    TokenHistory m_history;
     std::vector<std::unique_ptr<TokenNode>> m_nodes;
     std::vector<std::unique_ptr<TokenDefinition>> m_names;
     TokenDefinition* m_first;

@@ -23,6 +23,61 @@ struct TokenProbe {
     bool failsEmpty(const TokenNode* n) const { return !isEmptyLiteral(n); }
 };
 
+// The characters n itself can read first (a reference: what its definition
+// can read first, as far as known). Character 0 never matches.
+std::bitset<256> firstOf(const TokenNode* n,
+                         std::unordered_map<const TokenDefinition*, std::bitset<256>>& first)
+{
+    if (n->kind == TokenNode::kindReference)
+        return first[n->definition];
+    std::bitset<256> set;
+    if (n->kind == TokenNode::kindLiteral) {
+        if (n->text.length() > 0)
+            set.set(static_cast<unsigned char>(n->text.charAt(0)));
+        return set;
+    }
+    auto a = static_cast<signed char>(n->text.charAt(0));
+    auto b = static_cast<signed char>(n->text.charAt(1));
+    for (int c = 1; c < 256; c++) {
+        auto sc = static_cast<signed char>(c);
+        if (n->kind == TokenNode::kindRange)
+            set[c] = a <= sc && sc <= b;
+        else if (n->kind == TokenNode::kindAnyBut)
+            set[c] = sc != a;
+        else
+            set[c] = c >= 32;
+    }
+    return set;
+}
+
+// True when the calls from d, followed further, come round in a circle.
+bool reachesCycle(const TokenDefinition* d,
+                  std::unordered_map<const TokenDefinition*, std::vector<const TokenDefinition*>>& calls)
+{
+    enum { fresh, open, done };
+    std::unordered_map<const TokenDefinition*, int> state;
+    std::vector<std::pair<const TokenDefinition*, std::size_t>> stack{{d, 0}};
+    state[d] = open;
+    while (!stack.empty()) {
+        auto& [at, i] = stack.back();
+        const std::vector<const TokenDefinition*>& out = calls[at];
+        if (i == out.size()) {
+            state[at] = done;
+            stack.pop_back();
+            continue;
+        }
+        const TokenDefinition* to = out[i++];
+        int& s = state[to];
+        if (s == open)
+            return true;
+        if (s == fresh) {
+            s = open;
+            stack.push_back({to, 0});
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 // The factors special to token definitions: names and quoted texts.
@@ -181,12 +236,47 @@ bool Scanner::checkDefinitions()
             }
         }
     }
-    return !hasEmptyCycle(m_nodes, probe);
+    if (hasEmptyCycle(m_nodes, probe))
+        return false;
+    findFirstCharacters();
+    return true;
+}
+
+// The characters each definition's first read can accept, and which
+// definitions may call themselves before reading anything (they must always
+// be walked: the walk ends at the depth limit, which stops the scan).
+void Scanner::findFirstCharacters()
+{
+    TokenProbe probe;
+    std::unordered_map<const TokenDefinition*, std::bitset<256>> first;
+    std::unordered_map<const TokenDefinition*, std::vector<const TokenDefinition*>> calls;
+    for (TokenDefinition* d = m_first; d; d = d->next) {
+        forEachEmptyReachable(d->expr, probe, [&](TokenNode* n) {
+            if (n->kind == TokenNode::kindReference)
+                calls[d].push_back(n->definition);
+        });
+    }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (TokenDefinition* d = m_first; d; d = d->next) {
+            std::bitset<256> set;
+            forEachEmptyReachable(d->expr, probe, [&](TokenNode* n) { set |= firstOf(n, first); });
+            if (set != first[d]) {
+                first[d] = set;
+                changed = true;
+            }
+        }
+    }
+    for (auto* n = definitions.headNode(); n; n = n->next) {
+        TokenDefinition* d = *n->item;
+        m_order.push_back(Candidate{d, first[d], d->matchesEmpty || reachesCycle(d, calls)});
+    }
 }
 
 void Scanner::forget()
 {
     definitions.clear();
+    m_order.clear();
     m_nodes.clear();
     m_names.clear();
     m_first = m_last = nullptr;

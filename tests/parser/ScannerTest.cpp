@@ -22,6 +22,9 @@ public:
         setCache(&m_input);
     }
     int pos() { return m_input.getPos(); }
+    void setPos(int p) { m_input.setPos(p); }
+    void clearText() { text.clear(); }
+    using Scanner::definitions;
     std::string current() const { return text.cstr(); }
     TokenDefinition* definition(const char* name)
     {
@@ -81,6 +84,54 @@ TEST(Scanner, GraphFileTokens)
         s.scan(k.input);
         EXPECT_EQ(s.tokens(), k.expected) << k.input;
     }
+}
+
+TEST(Scanner, NextTokenAgreesWithWalkingEveryDefinition)
+{
+    // nextToken skips definitions that cannot start with the next character;
+    // walking every definition in order, as a syntax colourer does, must give
+    // the same tokens.
+    const char alphabet[] = "aetrlvxdgiE_09.-> \"\\%\n\t=(){}$|&<!?:*/+\xC3\xA9";
+    unsigned seed = 7;
+    int tokens = 0;
+    for (const char* table : {sample::graphTokens, sample::expressionTokens}) {
+        TestScanner fast(table), slow(table);
+        for (int round = 0; round < 300; round++) {
+            std::string input;
+            for (int i = 0; i < 40; i++) {
+                seed = seed * 1103515245u + 12345u;
+                input += alphabet[(seed >> 16) % (sizeof alphabet - 1)];
+            }
+            fast.scan(input);
+            slow.scan(input);
+            for (;;) {
+                int n = fast.nextToken();
+                slow.skipBlanks();
+                int start = slow.pos(), m = -1;
+                for (auto* d = slow.definitions.headNode(); d && m == -1; d = d->next) {
+                    slow.clearText();
+                    int matched = 0;
+                    slow.matchDefinition(*d->item, &matched);
+                    if (matched)
+                        m = (*d->item)->number;
+                    else
+                        slow.setPos(start);
+                }
+                ASSERT_EQ(n, m) << input;
+                ASSERT_EQ(fast.pos(), slow.pos()) << input;
+                if (n != -1) {
+                    ASSERT_EQ(fast.current(), slow.current()) << input;
+                    tokens++;
+                } else if (fast.pos() < static_cast<int>(input.size())) {
+                    fast.setPos(fast.pos() + 1);  // step over what is no token
+                    slow.setPos(fast.pos());
+                } else {
+                    break;
+                }
+            }
+        }
+    }
+    EXPECT_GT(tokens, 3000);
 }
 
 TEST(Scanner, NoTokenLeavesThePositionAfterTheBlanks)
