@@ -1,6 +1,7 @@
 #include "foundation/parser/Cache.h"
 
 #include <cstring>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "foundation/Assert.h"
@@ -43,6 +44,11 @@ bool Cache::open(FILE* f)
     if (m_file && m_file != f)
         close();
     m_file = f;
+    struct stat info;
+    if (fstat(fileno(f), &info) == 0 && S_ISDIR(info.st_mode)) {
+        close();
+        return false;
+    }
     // The size decides where reading ends; positions are 32-bit, so a file that
     // does not fit is refused rather than read partly.
     off_t size = -1;

@@ -63,8 +63,9 @@ struct GrammarNode {
 // done; a failed element leads along its alt link (the next alternative or
 // the way out of an optional or repeated part for a first element, failure of
 // the rule for any later one). Each alternative must thus be recognisable by
-// its first element. An action passes on the result of the element before it.
-// Comments (token number 0) are skipped only where a token is tried. The
+// its first element. An action passes on the result of the element before it
+// (0 at the very start of the parse), so actions belong after a matched
+// element. Comments (token number 0) are skipped only where a token is tried. The
 // start rule need not consume the whole input: what follows is not read.
 //
 // Limits, each failing the parse like a syntax error at the position reached:
@@ -101,10 +102,13 @@ public:
     bool init(const char* grammar, const char* tokenDefinitions);
 
     // Parses the file with the start rule; true when it matched.
-    // On a mismatch: *errorPos := the input position at which the walk stopped,
-    // dump := the input characters from *errorPos - before to
-    // *errorPos + after - 1 (clipped to the file, 0-terminated; dump must hold
-    // before + after + 1 characters). On success or when an action aborted:
+    // On a mismatch: *errorPos := the input position at which the walk stopped
+    // (after the last character consumed and the blanks the failing element
+    // skipped; the error lies at or before it), dump := the input characters
+    // from *errorPos - before to *errorPos + after - 1 (clipped to the file,
+    // 0-terminated; dump must hold before + after + 1 characters; negative
+    // counts are taken as 0). The line of errorPos is for the caller to count:
+    // open a Cache on the file, setPos(errorPos), getLineNumber(). On success or when an action aborted:
     // *errorPos := -1, dump := "". When the file cannot be opened (or init
     // did not succeed): *errorPos := 0, dump := "", false. dump and errorPos
     // may be null. Afterwards the file is closed (getCache()->getLineNumber()
@@ -123,11 +127,13 @@ public:
     // The scanner's tokenText(i): the i-th most recently accepted token's text.
     const char* tokenText(int i) const;
 
-    // The parser's input, for getPos() and getLineNumber() inside actions.
+    // The parser's input, for getPos() and getLineNumber() inside actions
+    // (the line of the next non-blank character: blanks are skipped before an
+    // action too).
     Cache* getCache() { return &cache; }
 
 protected:
-    Cache cache;        // grammar text during init, then the input of each parse
+    Cache cache;        // the input of each parse; block size 1024
     Scanner* scanner;   // not owned
 
 private:

@@ -14,7 +14,7 @@
 struct TokenNode;
 
 // One name of a token-definition text: a token ("$NAME : number = ...") or a
-// helper ("NAME = ..."). Owned by the Scanner that compiled it.
+// helper ("NAME = ..."). Owned by the Scanner that compiled it; read only.
 struct TokenDefinition {
     String name;            // the name, without "$"
     std::int32_t number;    // the token number; 0 for a helper
@@ -60,8 +60,9 @@ struct TokenNode {
 // quoted text a backslash takes the next character as it stands; "-" makes a
 // range of the first two characters and "#" an any-but of the first character,
 // each taking the next character as it stands; exactly "$CHAR$" is any
-// character of code 32 or above; everything else is a literal. Blanks, tabs
-// and line ends may stand between elements.
+// character of code 32 or above (codes 128 to 255 included: they are ordinary
+// characters, so UTF-8 text reads through comments and strings); everything
+// else is a literal. Blanks, tabs and line ends may stand between elements.
 //
 // Recognising: nextToken() skips blanks and tries the token definitions in the
 // order of the text; the first that matches wins (no longest match, no end of
@@ -84,8 +85,8 @@ struct TokenNode {
 class Scanner {
 public:
     static constexpr int maxDepth = 500;
-    static constexpr std::int64_t workBase = 1 << 20;
-    static constexpr std::int64_t workPerChar = 4096;
+    static constexpr std::int64_t workBase = 1 << 16;
+    static constexpr std::int64_t workPerChar = 1024;
 
     // No definitions, no input.
     Scanner();
@@ -95,12 +96,14 @@ public:
     Scanner(const Scanner&) = delete;
     Scanner& operator=(const Scanner&) = delete;
 
-    // Compiles the token-definition text. False (and no definitions) on a
-    // syntax error, a name referenced but never defined, a name defined twice,
-    // a name or quoted text over TextBuffer::maxLength, brackets nested deeper
-    // than 500, a range with fewer than two characters, or a repetition whose
-    // body can match without reading a character. Once per scanner: a second
-    // call gives false and changes nothing. No input until setCache().
+    // Compiles the token-definition text (not kept). False (and no
+    // definitions) for a null text, a syntax error (also a text that ends
+    // inside a quoted text), a name referenced but never defined, a name
+    // defined twice, a token number above 2147483647, a name or quoted text
+    // over TextBuffer::maxLength, brackets nested deeper than 500, a range
+    // with fewer than two characters, or a repetition whose body can match
+    // without reading a character. Once per scanner: a second call gives
+    // false and changes nothing. No input until setCache().
     bool init(const char* definitions);
 
     // Empties the history and reads from input from now on (not owned; null:

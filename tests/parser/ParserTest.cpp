@@ -135,6 +135,10 @@ TEST(Parser, AFileThatCannotBeOpened)
     EXPECT_FALSE(p.parseFile(file.missing().c_str(), 6, 16, dump, &errorPos));
     EXPECT_EQ(errorPos, 0);
     EXPECT_STREQ(dump, "");
+    errorPos = -99;
+    EXPECT_FALSE(p.parseFile(file.directory(), 6, 16, dump, &errorPos));
+    EXPECT_EQ(errorPos, 0);
+    EXPECT_STREQ(dump, "");
     EXPECT_FALSE(p.parseFile(file.missing().c_str()));
     EXPECT_FALSE(p.parseString(nullptr));
 }
@@ -352,6 +356,28 @@ TEST(Parser, TokensOverTheCapAreSyntaxErrorsNotCut)
     std::string tooLong(TextBuffer::maxLength, 'x');  // with its quotes, 2 over the cap
     EXPECT_FALSE(p.parseContent(head + "\"" + tooLong + "\" } }"));
     EXPECT_EQ(p.errorPos, static_cast<int>(head.size()));
+}
+
+TEST(Parser, LongOrdinaryInputsStayWithinTheLimits)
+{
+    std::string sum = "a";
+    for (int i = 0; i < 20000; i++)
+        sum += i % 3 ? " + b1" : " * (c - 2.5)";
+    std::string conditional = "x";
+    for (int i = 0; i < 150; i++)
+        conditional += " ? p == q : y";
+    for (const std::string& input : {sum, conditional}) {
+        RecordingParser p(sample::expressionGrammar, sample::expressionTokens);
+        EXPECT_TRUE(p.parseString(input.c_str())) << input.substr(0, 40);
+    }
+
+    std::string graph = "directed graph {";
+    for (int i = 0; i < 5000; i++)
+        graph += " vertex " + std::to_string(i) + " { label l integer n = 1 vector v = (1 2 3) }";
+    for (int i = 1; i < 5000; i++)
+        graph += " edge " + std::to_string(i - 1) + " -> " + std::to_string(i);
+    GraphParser p;
+    EXPECT_TRUE(p.parseString((graph + " }").c_str()));
 }
 
 TEST(Parser, ExpressionGrammar)

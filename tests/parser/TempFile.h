@@ -32,6 +32,7 @@ public:
     TempFile& operator=(const TempFile&) = delete;
 
     const char* path() const { return m_path.c_str(); }
+    const char* directory() const { return m_dir.c_str(); }
     // A path in the same directory that names no file.
     std::string missing() const { return m_dir + "/no-such-file.txt"; }
 
