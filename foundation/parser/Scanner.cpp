@@ -75,7 +75,7 @@ int Scanner::nextToken()
             return c.def->number;
         cache->setPos(start);
         // Past a limit no later definition may take the place: that could
-        // read a cut-off piece of the overlong token as a token of its own.
+        // read a cut-off stretch of the overlong token as a token of its own.
         if (m_overflow)
             break;
     }

@@ -99,7 +99,7 @@ void parse(const char* grammar, const char* tokens, const std::string& input, in
     }
 }
 
-// The part of s up to the next 0 at or after from; from moves past that 0.
+// The text of s from "from" up to the next 0; from moves past that 0.
 std::string part(const std::string& s, std::size_t& from)
 {
     std::size_t end = s.find('\0', from);
