@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include <wx/app.h>
 
 #include "app/Application.h"
@@ -12,5 +14,7 @@ int main(int argc, char** argv)
     // same X display, so Xlib must be made thread-safe before anything
     // touches X.
     XInitThreads();
+    // The 3D views draw with GLX: under Wayland the program runs on XWayland.
+    setenv("GDK_BACKEND", "x11", 0);
     return wxEntry(argc, argv);
 }

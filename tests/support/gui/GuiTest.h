@@ -16,6 +16,21 @@
 //
 // Modal dialogs are answered with wxTEST_DIALOG (wx/testing.h), using the
 // expectations below for file selectors and message boxes.
+//
+// A test of a window, in tests/<area>/CMakeLists.txt:
+//   include(${CMAKE_SOURCE_DIR}/tests/support/gui/GuiTest.cmake)
+//   zx_add_gui_test(editor_tests SOURCES EditorTest.cpp LIBS zxapp LABELS threads)
+// and in EditorTest.cpp:
+//   TEST(Editor, SavesWhereTheUserSays)
+//   {
+//       auto* editor = new EditorFrame(nullptr);
+//       ASSERT_TRUE(zxtest::pumpUntil([&] { return editor->IsShownOnScreen(); }));
+//       wxTEST_DIALOG(zxtest::clickMenu(editor, EditorFrame::saveCommand),
+//                     zxtest::ExpectFileDialog("/tmp/x.dg"));
+//       wxImage shown = zxtest::captureWindow(editor);
+//       EXPECT_EQ(shown.GetRed(10, 10), 0) << zxtest::saveScreenshot(shown, "editor");
+//       zxtest::destroyAllWindows();
+//   }
 
 #include <chrono>
 #include <functional>

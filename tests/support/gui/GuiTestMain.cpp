@@ -61,7 +61,9 @@ void quietEnvironment()
 
 int main(int argc, char** argv)
 {
+    // As the program does: thread-safe Xlib, GTK on X11.
     XInitThreads();
+    setenv("GDK_BACKEND", "x11", 0);
     quietEnvironment();
     ::testing::InitGoogleTest(&argc, argv);
     // Death tests run in a fresh process: this one has an X connection and threads.
