@@ -177,9 +177,9 @@ void drawSphere(Picture& pic, P2 centre, double radius, const Rgb& base)
                     P3 n{nx, ny, std::sqrt(1 - d2)};
                     double diffuse = std::max(0.0, dot(n, light));
                     double reflect = 2 * dot(n, light) * n.z - light.z;
-                    double spec = std::pow(std::max(0.0, reflect), 36);
+                    double specular = std::pow(std::max(0.0, reflect), 36);
                     double k = 0.18 + 0.82 * diffuse;
-                    c = mix({base.r * k, base.g * k, base.b * k}, {1, 1, 1}, 0.75 * spec);
+                    c = mix({base.r * k, base.g * k, base.b * k}, {1, 1, 1}, 0.75 * specular);
                     return true;
                 });
 }

@@ -128,23 +128,31 @@ TEST_F(AppTest, NewLinesGoToTheEndAndLeaveTheUserSelectionAlone)
     clearConsole();
     wxTextCtrl* text = textWindow();
     text->AppendText("typed by the user\n");
-    text->SetSelection(6, 8);
-    *consoleStream << "line one" << '\n';
-    ASSERT_TRUE(consoleShows("typed by the user\nline one\n")) << consoleText();
-    long from = 0, to = 0;
-    text->GetSelection(&from, &to);
-    EXPECT_EQ(from, 6);
-    EXPECT_EQ(to, 8);
+    wxString expected = "typed by the user\n";
+    {
+        // No other client may select text meanwhile: GTK would drop ours.
+        ExclusiveDisplay alone;
+        text->SetSelection(6, 8);
+        *consoleStream << "line one" << '\n';
+        expected << "line one\n";
+        ASSERT_TRUE(consoleShows(expected)) << consoleText();
+        long from = 0, to = 0;
+        text->GetSelection(&from, &to);
+        EXPECT_EQ(from, 6);
+        EXPECT_EQ(to, 8);
+    }
 
     text->SetInsertionPoint(3);
-    *consoleStream << "line two" << '\n';
-    ASSERT_TRUE(consoleShows("typed by the user\nline one\nline two\n")) << consoleText();
+    *consoleStream << "caret stays" << '\n';
+    expected << "caret stays\n";
+    ASSERT_TRUE(consoleShows(expected)) << consoleText();
     EXPECT_EQ(text->GetInsertionPoint(), 3);
 
     // A caret at the very end follows the new lines.
     text->SetInsertionPointEnd();
-    *consoleStream << "line three" << '\n';
-    ASSERT_TRUE(consoleShows("typed by the user\nline one\nline two\nline three\n")) << consoleText();
+    *consoleStream << "caret follows" << '\n';
+    expected << "caret follows\n";
+    ASSERT_TRUE(consoleShows(expected)) << consoleText();
     EXPECT_EQ(text->GetInsertionPoint(), text->GetLastPosition());
 }
 
@@ -159,7 +167,7 @@ TEST_F(AppTest, ThousandLinesFromOneThreadAppearWholeAndInOrder)
 TEST_F(AppTest, LinesOfTwoThreadsAppearInTheOrderOfTheirNewlines)
 {
     clearConsole();
-    // Each line is written in pieces; the shared ticket fixes which newline
+    // Each line is written bit by bit; the shared ticket fixes which newline
     // comes first.
     std::mutex order;
     int ticket = 0;

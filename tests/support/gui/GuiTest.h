@@ -89,6 +89,18 @@ bool clickMenu(wxFrame* frame, int id);
 // it), false when the request did not arrive in time.
 bool clickCloseBox(wxTopLevelWindow* window);
 
+// Keeps every other client of the X server waiting while it exists, so that
+// nothing outside the test changes what the test looks at. An example: GTK
+// drops the text selection of a window when another client (a test running
+// in parallel on the same display) selects text. Keep it short.
+class ExclusiveDisplay {
+public:
+    ExclusiveDisplay();
+    ~ExclusiveDisplay();
+    ExclusiveDisplay(const ExclusiveDisplay&) = delete;
+    ExclusiveDisplay& operator=(const ExclusiveDisplay&) = delete;
+};
+
 // What the window asks a window manager to let the user do with it (the X
 // properties WM_NORMAL_HINTS and _MOTIF_WM_HINTS that GTK sets).
 struct WindowManagerHints {

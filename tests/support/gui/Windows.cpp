@@ -83,6 +83,22 @@ bool clickCloseBox(wxTopLevelWindow* window)
     return pumpUntil([&] { return watch.arrived || !alive; });
 }
 
+ExclusiveDisplay::ExclusiveDisplay()
+{
+    Display* display = wxGetX11Display();
+    XGrabServer(display);
+    XSync(display, False);
+    // Events that other clients caused before the grab are handled now.
+    pumpPending();
+}
+
+ExclusiveDisplay::~ExclusiveDisplay()
+{
+    Display* display = wxGetX11Display();
+    XUngrabServer(display);
+    XFlush(display);
+}
+
 WindowManagerHints windowManagerHints(wxTopLevelWindow* window)
 {
     WindowManagerHints hints{true, true, true, true};
