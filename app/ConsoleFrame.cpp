@@ -51,7 +51,7 @@ ConsoleFrame::ConsoleFrame(wxFrame* parent)
               wxASCII_STR(wxFrameNameStr)),
       m_textWindow(nullptr)
 {
-    // Style 0 of the old text window: an ordinary editable multi-line text.
+    // Not read-only: the user may type into the console, and saving keeps it.
     m_textWindow = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxPoint(0, 0), wxDefaultSize, wxTE_MULTILINE,
                                   wxDefaultValidator, "textWindow");
     buildMenus();

@@ -36,7 +36,9 @@ public:
     // the only caller.
     explicit ConsoleFrame(wxFrame* parent);
     // Stops the thread and points consoleStream back at standard error when
-    // it points here. Lines still queued are lost.
+    // it points here. Lines still queued are lost. Threads other than the GUI
+    // thread must have stopped writing to consoleStream by then (the program
+    // ends its workers before their windows go).
     ~ConsoleFrame() override;
 
     // "&Clear console..." (2) and "&Save content..." (4); other ids do nothing.
