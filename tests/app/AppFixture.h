@@ -1,0 +1,29 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <wx/textctrl.h>
+
+#include "app/ConsoleFrame.h"
+#include "app/MainFrame.h"
+#include "tests/support/gui/GuiTest.h"
+
+// Starts the application as the program does (Application::OnInit, the test
+// program's application object being the real Application) and destroys
+// every window afterwards.
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The console's text window and its whole text.
+    wxTextCtrl* textWindow() const;
+    wxString consoleText() const;
+    // Runs the event loop until the console shows exactly `text`.
+    bool consoleShows(const wxString& text) const;
+    // Empties the console and waits until the start-up lines are gone.
+    void clearConsole();
+
+    MainFrame* m_main = nullptr;
+    ConsoleFrame* m_console = nullptr;
+};
