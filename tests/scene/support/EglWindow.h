@@ -84,17 +84,23 @@ public:
     std::atomic<int> calls{0};
     std::atomic<int> failures{0};  // make-current calls that EGL refused
 
-private:
-    void setUp()
+    // The GL state the tests' windows start with, set in the current context.
+    static void setUpState(int width, int height)
     {
-        OVXlock(context);
-        glViewport(0, 0, gl.width(), gl.height());
+        glViewport(0, 0, width, height);
         glClearColor(0, 0, 0, 1);
         glEnable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glEnable(GL_LIGHTING);
         const GLfloat ambient[4] = {1, 1, 1, 1};
         glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+    }
+
+private:
+    void setUp()
+    {
+        OVXlock(context);
+        setUpState(gl.width(), gl.height());
         OVXunlock();
     }
 };
