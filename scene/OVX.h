@@ -2,6 +2,7 @@
 
 // Everything of the 3D scene library in one include.
 
+#include "scene/OVX3rdReader.h"
 #include "scene/OVXattribute.h"
 #include "scene/OVXbounds.h"
 #include "scene/OVXcamera.h"

@@ -141,6 +141,7 @@ const char* OVX3rdReader::grammar() { return kGrammar; }
 
 int OVX3rdScanner::onToken(int number)
 {
+    m_accepted++;
     if (number == tokString) {
         text.erase(0, 1);
         text.truncate(text.length() - 1);
@@ -175,7 +176,8 @@ bool OVX3rdReader::parseString(const char* text)
     if (!text || m_used)
         return false;
     m_used = true;
-    bool ok = Parser::parseString(text) && onlyBlanksFollow(text);
+    bool ok = Parser::parseString(text) && m_claimed == m_scanner.acceptedTokens() &&
+              onlyBlanksFollow(text);
     if (!ok)
         discard();
     return ok;
@@ -258,8 +260,37 @@ bool OVX3rdReader::count(int& n) const
 // COLOR <18>, AMBIENT <19>, DIFFUSE <20>, SPECULAR <21>, EMISSION <22>,
 // SHININESS <27>, MTTEXTURE = $LTEXTURE $STRING <24>
 
+namespace {
+
+// The tokens each action takes: the ones read since the action before it on
+// every path of the grammar (keywords included; the version mark goes to the
+// first action of the file). Must agree with the grammar above.
+constexpr int kTokensTaken[29] = {
+    0,
+    1, 2, 2, 3, 4, 0, 2, 1, 1, 4,  // 1..10
+    2, 0, 4, 4, 4, 4, 1, 4, 4, 4,  // 11..20
+    4, 4, 0, 2, 2, 0, 2, 2,        // 21..28
+};
+
+}  // namespace
+
+bool OVX3rdReader::tokensClaimed(int action)
+{
+    long taken = action >= 1 && action <= 28 ? kTokensTaken[action] : 0;
+    if (m_claimed == 0)
+        taken++;  // the version mark
+    m_claimed += taken;
+    return m_claimed == m_scanner.acceptedTokens();
+}
+
 int OVX3rdReader::onAction(int action)
 {
+    if (!tokensClaimed(action))
+        return 0;
+    // A face or material definition begun and never finished was dropped by
+    // the walk together with what it read.
+    if ((m_polygon && (action == 8 || action == 12)) || (m_defining && (action == 1 || action == 25)))
+        return 0;
     switch (action) {
     case 1:
         return beginObject();
@@ -355,8 +386,10 @@ int OVX3rdReader::onAction(int action)
         return 1;
     case 25:
         m_materialName = tokenText(0);
+        m_defining = true;
         return 1;
     case 26:
+        m_defining = false;
         if (!m_material || !m_materials.prepend(MaterialDef{m_materialName, m_material, 0}))
             return 0;
         m_material = nullptr;  // the list holds its reference now

@@ -20,6 +20,11 @@ class OVXshape;
 class OVX3rdScanner : public Scanner {
 public:
     int onToken(int number) override;
+    // The tokens accepted since construction (comments are never accepted).
+    long acceptedTokens() const { return m_accepted; }
+
+private:
+    long m_accepted = 0;
 };
 
 // Reads one .3rd geometry file into shapes (OVXshape with an OVXgeometry
@@ -87,6 +92,10 @@ private:
     int useMaterial();
     void setDefinedMaterial(OVXattribute* a);
 
+    // Whether every token accepted before this action belongs to an action:
+    // a rule that fails after reading some tokens keeps them read, and inside
+    // a repetition or an option the walk goes on without them.
+    bool tokensClaimed(int action);
     bool onlyBlanksFollow(const char* text);
     // Frees everything a failed read built.
     void discard();
@@ -120,4 +129,6 @@ private:
     double m_shininess = 0;
     String m_materialName;
     int m_lastObjectEnd = -1;  // input position of the last object's closing brace
+    long m_claimed = 0;        // tokens taken by the actions so far
+    bool m_defining = false;   // between actions 25 and 26
 };
