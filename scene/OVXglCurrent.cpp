@@ -3,15 +3,38 @@
 #include <EGL/egl.h>
 #include <GL/glx.h>
 
-bool OVXglContextIsCurrent() { return OVXglCurrentHandle() != nullptr; }
+namespace {
 
-void* OVXglCurrentHandle()
+void* askCurrentHandle()
 {
     EGLContext e = eglGetCurrentContext();
     if (e != EGL_NO_CONTEXT)
         return e;
     return glXGetCurrentContext();
 }
+
+thread_local int t_scopeDepth = 0;
+thread_local void* t_scopeHandle = nullptr;
+
+}  // namespace
+
+OVXglFrameScope::OVXglFrameScope()
+{
+    if (t_scopeDepth++ == 0)
+        t_scopeHandle = askCurrentHandle();
+}
+
+OVXglFrameScope::~OVXglFrameScope() { t_scopeDepth--; }
+
+void OVXglRefreshFrameScope()
+{
+    if (t_scopeDepth > 0)
+        t_scopeHandle = askCurrentHandle();
+}
+
+bool OVXglContextIsCurrent() { return OVXglCurrentHandle() != nullptr; }
+
+void* OVXglCurrentHandle() { return t_scopeDepth > 0 ? t_scopeHandle : askCurrentHandle(); }
 
 OVXglBinding OVXglCurrentBinding()
 {
@@ -42,13 +65,12 @@ void OVXglReleaseCurrent()
         eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (glXGetCurrentContext())
         glXMakeContextCurrent(glXGetCurrentDisplay(), None, None, nullptr);
+    if (t_scopeDepth > 0)
+        t_scopeHandle = nullptr;
 }
 
-bool OVXglRestoreBinding(const OVXglBinding& b)
+static bool makeBindingCurrent(const OVXglBinding& b)
 {
-    if (OVXglCurrentBinding() == b)
-        return true;
-    OVXglReleaseCurrent();
     switch (b.api) {
     case OVXglBinding::egl:
         return eglMakeCurrent(static_cast<EGLDisplay>(b.display), reinterpret_cast<EGLSurface>(b.draw),
@@ -60,4 +82,14 @@ bool OVXglRestoreBinding(const OVXglBinding& b)
     default:
         return true;
     }
+}
+
+bool OVXglRestoreBinding(const OVXglBinding& b)
+{
+    if (OVXglCurrentBinding() == b)
+        return true;
+    OVXglReleaseCurrent();
+    bool ok = makeBindingCurrent(b);
+    OVXglRefreshFrameScope();
+    return ok;
 }

@@ -13,7 +13,24 @@ bool OVXglContextIsCurrent();
 // An opaque identity of the GL context current on the calling thread (the EGL
 // or GLX context handle), null when none is. Display-list names are only
 // meaningful in the context that made them, so GL objects remember it.
+// Inside an OVXglFrameScope the answer is the one found when the scope began.
 void* OVXglCurrentHandle();
+
+// For the life of the object (one frame or pick of a scene), the calling
+// thread's current context is taken to stay the same, so that each drawn
+// geometry does not ask the window system again (every such question costs
+// about a microsecond). The library's own context changes (OVXmakeCurrent,
+// OVXglRestoreBinding, OVXglReleaseCurrent) update the remembered answer;
+// code drawn inside a scope must not change the current context otherwise.
+class OVXglFrameScope {
+public:
+    OVXglFrameScope();
+    ~OVXglFrameScope();
+    OVXglFrameScope(const OVXglFrameScope&) = delete;
+    OVXglFrameScope& operator=(const OVXglFrameScope&) = delete;
+};
+// Asks the window system again inside a scope (after a make-current callback).
+void OVXglRefreshFrameScope();
 
 // Everything that makes one context current on a thread: enough to make it
 // current again later. api 0 means no context.

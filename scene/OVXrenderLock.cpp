@@ -50,10 +50,13 @@ int OVXlock(OVXcontext* c)
 {
     LockState& s = state();
     s.lock.lock();
-    if (s.frames.empty())
+    bool outermost = s.frames.empty();
+    if (outermost)
         s.holder.store(std::this_thread::get_id());
     try {
-        s.frames.push_back({s.current.load(), OVXglCurrentBinding()});
+        // The outermost level ends in a release, never in a restore: its
+        // binding is not needed (asking for it costs microseconds).
+        s.frames.push_back({s.current.load(), outermost ? OVXglBinding() : OVXglCurrentBinding()});
     } catch (const std::bad_alloc&) {
         ZX_ASSERT(!"render lock nesting without memory");
     }
@@ -85,6 +88,7 @@ int OVXmakeCurrent(OVXcontext* c)
     state().current.store(c);
     if (c->makeCurrent)
         c->makeCurrent(c);
+    OVXglRefreshFrameScope();
     return 1;
 }
 

@@ -2,6 +2,8 @@
 
 #include <GL/glu.h>
 
+#include "scene/OVXglCurrent.h"
+
 OVXscene::OVXscene(OVXcamera* camera) : OVXscene(String(), camera) {}
 
 OVXscene::OVXscene(const String& name, OVXcamera* camera)
@@ -84,6 +86,7 @@ void OVXscene::disableFog() { glDisable(GL_FOG); }
 
 void OVXscene::render()
 {
+    OVXglFrameScope scope;
     OVXmatrixStack stack;
     for (auto* n = m_controllers.headNode(); n; n = n->next)
         (*n->item)->preRender();
@@ -106,6 +109,7 @@ OVXobject* OVXscene::pick(int x, int y, int w, int h)
 {
     if (!m_camera)
         return nullptr;
+    OVXglFrameScope scope;
     OVXmatrixStack stack;
     glSelectBuffer(selectBufferSize, m_selectBuffer);
     glRenderMode(GL_SELECT);

@@ -12,6 +12,7 @@
 #include "scene/OVXscene.h"
 #include "support/EglWindow.h"
 #include "support/GlScene.h"
+#include "support/ImageFiles.h"
 #include "support/Meshes.h"
 
 namespace {
@@ -349,4 +350,44 @@ TEST(GlObjects, ListsOfAContextThatIsGoneAreOnlyForgotten)
     GLuint mine = emptyList();
     delete s;  // its owner is gone and was never registered: no GL call
     EXPECT_TRUE(glIsList(mine));
+}
+
+// ---- geometry files in a window -------------------------------------------------------------
+
+TEST_F(SceneRender, LoadedShapesDrawTheirTexturesAndPickTheirChildren)
+{
+    ScratchDir dir;
+    // A 2 x 2 picture of one colour, so every texel is (40, 160, 220).
+    Picture plain{2, 2, Bytes(12)};
+    for (int k = 0; k < 12; k += 3) {
+        plain.rgb[k] = 40;
+        plain.rgb[k + 1] = 160;
+        plain.rgb[k + 2] = 220;
+    }
+    std::string image = dir.write("plain.ppm", pnm(plain, false, true));
+    std::string file = dir.write(
+        "board.3rd",
+        text("3rd v1\n"
+             "board { VERTICES 4 -1 -1 0 1 -1 0 1 1 0 -1 1 0 FACES 1 4 0 1 2 3 TEXTURE \"" + image +
+             "\" }\n"
+             "knob CHILD board { POSITION 0.6 0.6 1 VERTICES 4 -0.2 -0.2 0 0.2 -0.2 0 0.2 0.2 0 "
+             "-0.2 0.2 0 FACES 1 4 0 1 2 3 COLOR 1 0 0 }\n"));
+    // Loaded with the window's context current: the texture image is read
+    // against that context's limits.
+    OVXlock(w.context);
+    OVXshape* board = w.scene->load(String(file.c_str()), nullptr, 0);
+    OVXunlock();
+    ASSERT_NE(board, nullptr);
+    w.paint();
+    EglContext::Rgba t = w.pixel(kMid - 5, kMid - 5);
+    EXPECT_EQ(t.r, 40);
+    EXPECT_EQ(t.g, 160);
+    EXPECT_EQ(t.b, 220);
+    // The knob sits at (0.6, 0.6) in front of the board: about 11 pixels
+    // right of and above the centre at 5 units, a little more at 4.
+    EXPECT_TRUE(isRed(w.pixel(kMid + 12, kMid + 12))) << w.pixel(kMid + 12, kMid + 12);
+    OVXobject* knob = w.scene->findByName("knob");
+    ASSERT_NE(knob, nullptr);
+    EXPECT_EQ(pick(kMid + 12, kSize - 1 - (kMid + 12)), knob);
+    EXPECT_EQ(pick(kMid - 5, kSize - 1 - (kMid - 5)), board);
 }
