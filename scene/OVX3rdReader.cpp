@@ -242,6 +242,14 @@ bool OVX3rdReader::count(int& n) const
     return r.ec == std::errc();
 }
 
+bool OVX3rdReader::countWithin(int& n, int least, long long& total, long long limit) const
+{
+    if (!count(n) || n < least || n > limit - total)
+        return false;
+    total += n;
+    return true;
+}
+
 // ---- semantic actions ------------------------------------------------------------------
 //
 // TRD      = $LVERSION [{MTDEF}] OBJECT {OBJECT}
@@ -302,7 +310,7 @@ int OVX3rdReader::onAction(int action)
     }
     case 3: {
         int n;
-        return count(n) && n >= 0 && n <= m_countLimit && m_geometry->setVertexCount(n);
+        return countWithin(n, 0, m_vertices, m_countLimit) && m_geometry->setVertexCount(n);
     }
     case 4:
         m_point = point();
@@ -318,11 +326,11 @@ int OVX3rdReader::onAction(int action)
     case 7: {
         int n;
         m_counter = 0;
-        return count(n) && n >= 0 && n <= m_countLimit && m_geometry->setPolygonCount(n);
+        return countWithin(n, 0, m_faces, m_countLimit) && m_geometry->setPolygonCount(n);
     }
     case 8: {
         int n;
-        if (!count(n) || n < 1 || n > m_countLimit)
+        if (!countWithin(n, 1, m_corners, 4LL * m_countLimit))
             return 0;
         m_polygon = new (std::nothrow) OVXpolygon(n);
         m_corner = 0;

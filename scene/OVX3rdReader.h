@@ -33,10 +33,12 @@ private:
 //
 // A file is read completely or not at all: a syntax error, a stray word or a
 // material definition after the objects (only blanks and comments may follow
-// the last object), an undefined material or parent, a count outside
-// 0..getCountLimit() (vertices, faces) or 1..getCountLimit() (corners), a face
-// whose indices do not match its corner count or reach past the vertex count,
-// all fail the read; everything built so far is then freed. The reader prints
+// the last object), an undefined material or parent, a negative count or a
+// corner count below 1, more vertices or more faces in the file's objects
+// together than getCountLimit(), more corners together than four times that,
+// a face whose indices do not match its corner count or reach past the vertex
+// count: all fail the read, before anything is allocated for the count or
+// index at fault, and everything built so far is then freed. The reader prints
 // nothing. TEXTURE faces read their image files (regular files only) relative
 // to the process's current directory, with the GL context current at the call
 // (OVXtexture); unreadable images give empty textures, not a failed read. An
@@ -68,7 +70,7 @@ public:
     // 1 when the file held more than one top-level object.
     int hasSeveralObjects() const { return m_single ? 0 : 1; }
 
-    // The largest vertex, face and corner count a file may give.
+    // The most vertices and the most faces a file's objects may have together.
     void setCountLimit(int limit) { m_countLimit = limit; }
     int getCountLimit() const { return m_countLimit; }
 
@@ -104,6 +106,9 @@ private:
     OVXcolor color() const;
     // T0 as an int; false when it is no number or out of range.
     bool count(int& n) const;
+    // T0 as a count of at least `least` that keeps *total within limit; the
+    // total grows by it.
+    bool countWithin(int& n, int least, long long& total, long long limit) const;
 
     OVX3rdScanner m_scanner;
     bool m_used = false;
@@ -130,5 +135,6 @@ private:
     String m_materialName;
     int m_lastObjectEnd = -1;  // input position of the last object's closing brace
     long m_claimed = 0;        // tokens taken by the actions so far
+    long long m_vertices = 0, m_faces = 0, m_corners = 0;  // declared so far
     bool m_defining = false;   // between actions 25 and 26
 };

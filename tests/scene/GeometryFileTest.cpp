@@ -218,6 +218,10 @@ TEST_F(GeometryFile, TextureFacesGetTheirFileAsWritten)
     EXPECT_EQ(t->getFileName(), String("dir\\\\x.ppm"));  // quotes gone, backslashes kept
     EXPECT_EQ(t->getFlags(), 5);                           // clamped, linear, decal
     EXPECT_EQ(t->getImage()->getWidth(), 0);
+    ASSERT_TRUE(read("3rd v1 q { VERTICES 3 0 0 0 1 0 0 0 1 0 FACES 1 "
+                     "3 0 1 2 TEXTURE \"a\\\"b.ppm\" }"));
+    t = static_cast<OVXtexture*>(objects[1]->getGeometry()->getPolygon(0)->getAttribute());
+    EXPECT_EQ(t->getFileName(), String("a\\\"b.ppm"));  // an escaped quote stays escaped
 }
 
 TEST_F(GeometryFile, KeywordsAndOrderAreStrict)
@@ -299,6 +303,9 @@ TEST_F(GeometryFile, BadCountsAndIndicesFailBeforeAnythingIsAllocated)
         {"fewer indices than corners", "3rd v1 a { VERTICES 3 0 0 0 1 0 0 0 1 0 FACES 1 4 0 1 2 COLOR 1 0 0 }"},
         {"fewer indices, shared material", "3rd v1 MATERIAL m { COLOR 1 0 0 } a { VERTICES 3 0 0 0 1 0 0 "
                                            "0 1 0 FACES 1 4 0 1 2 MATERIAL m }"},
+        {"vertices of all objects over the limit",
+         "3rd v1 a { VERTICES " + std::to_string(probe.getCountLimit() / 2 + 1) + " FACES 0 }"
+         "b { VERTICES " + std::to_string(probe.getCountLimit() / 2) + " FACES 0 }"},
         {"index equal to the vertex count", "3rd v1 a { VERTICES 3 0 0 0 1 0 0 0 1 0 FACES 1 3 0 1 3 COLOR 1 0 0 }"},
         {"negative index", "3rd v1 a { VERTICES 3 0 0 0 1 0 0 0 1 0 FACES 1 3 0 -1 2 COLOR 1 0 0 }"},
         {"index past int", "3rd v1 a { VERTICES 3 0 0 0 1 0 0 0 1 0 FACES 1 3 0 1 4294967296 COLOR 1 0 0 }"},
