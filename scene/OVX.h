@@ -2,9 +2,13 @@
 
 // Everything of the 3D scene library in one include.
 
+#include "scene/OVX3rdReader.h"
 #include "scene/OVXattribute.h"
 #include "scene/OVXbounds.h"
+#include "scene/OVXcamera.h"
 #include "scene/OVXcolor.h"
+#include "scene/OVXcontext.h"
+#include "scene/OVXcontroller.h"
 #include "scene/OVXeuler.h"
 #include "scene/OVXgeometry.h"
 #include "scene/OVXimage.h"
@@ -18,6 +22,7 @@
 #include "scene/OVXpolygon.h"
 #include "scene/OVXprimitives.h"
 #include "scene/OVXquaternion.h"
+#include "scene/OVXscene.h"
 #include "scene/OVXshape.h"
 #include "scene/OVXshared.h"
 #include "scene/OVXtexture.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 
-#include "scene/OVXglCurrent.h"
 #include "scene/OVXmaterial.h"
 #include "scene/OVXtransparentList.h"
 
@@ -15,10 +14,6 @@ OVXgeometry::~OVXgeometry()
 {
     delete[] m_vertices;
     deletePolygons();
-    if (m_useLists && OVXglContextIsCurrent())
-        for (GLuint list : m_lists)
-            if (list)
-                glDeleteLists(list, 1);
 }
 
 void OVXgeometry::deletePolygons()
@@ -128,18 +123,14 @@ void OVXgeometry::render(OVXmatrixStack& stack, OVXtransparentList* transparent,
         stack.scale(*scale);
     stack.loadGL(GL_MODELVIEW);
     bool drawn = false;
-    if (m_useLists) {
+    if (m_useLists && mode >= OVX_OUTLINES && mode <= OVX_SOLID && m_lists.usable()) {
         drawn = true;
-        if (mode >= OVX_OUTLINES && mode <= OVX_SOLID) {
-            GLuint& list = m_lists[mode - 1];
-            if (list) {
-                glCallList(list);
-            } else if ((list = glGenLists(1)) != 0) {
-                compileList(mode, list);
-            } else {
-                drawn = false;
-            }
-        }
+        if (GLuint list = m_lists.get(mode - 1))
+            glCallList(list);
+        else if (GLuint made = m_lists.make(mode - 1))
+            compileList(mode, made);
+        else
+            drawn = false;
     }
     if (!drawn)
         drawImmediate(stack, transparent, mode);

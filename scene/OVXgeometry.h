@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "scene/OVXcolor.h"
+#include "scene/OVXglLists.h"
 #include "scene/OVXmatrixStack.h"
 #include "scene/OVXnamed.h"
 #include "scene/OVXp3.h"
@@ -32,14 +33,15 @@ enum {
 // mesh is read-only.
 //
 // Display lists (after useDisplayLists()) are compiled at the first drawing in
-// each mode, in the GL context current then, and never rebuilt; a geometry with
-// lists is drawn in one GL context only. Drawing runs under the render lock.
+// each mode and never rebuilt. They belong to the GL context of the first
+// compilation (see OVXglLists): drawn in another context, the geometry draws
+// without them. Drawing runs under the render lock.
 class OVXgeometry : public OVXnamed, public OVXshared {
 public:
     OVXgeometry();
     explicit OVXgeometry(const String& name);
-    // Frees the vertices and every polygon; deletes the compiled lists in the
-    // GL context current now.
+    // Frees the vertices and every polygon; the compiled lists are deleted in
+    // their own GL context (or only forgotten when it is gone, OVXglLists).
     ~OVXgeometry() override;
     OVXgeometry(const OVXgeometry&) = delete;
     OVXgeometry& operator=(const OVXgeometry&) = delete;
@@ -79,7 +81,7 @@ public:
     void useDisplayLists() { m_useLists = 1; }
     int usesDisplayLists() const { return m_useLists; }
     // The list compiled for mode 1, 2 or 3, or 0.
-    GLuint getList(int mode) const { return mode >= 1 && mode <= 3 ? m_lists[mode - 1] : 0; }
+    GLuint getList(int mode) const { return m_lists.get(mode - 1); }
 
     // Draws the mesh in the frame on top of stack, stretched by *scale, in draw
     // mode `mode` (OVX_HIDDEN..OVX_SOLID). Without display lists, translucent
@@ -101,5 +103,5 @@ private:
     OVXvertex* m_vertices = nullptr;
     OVXpolygon** m_polygons = nullptr;
     OVXp3 m_extent;
-    GLuint m_lists[3] = {0, 0, 0};
+    OVXglLists m_lists{3};  // slot mode - 1
 };

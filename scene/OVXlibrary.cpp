@@ -3,9 +3,11 @@
 #include <GL/gl.h>
 
 #include "scene/OVXglCurrent.h"
+#include "scene/OVXregistry.h"
 
 void OVXinit()
 {
+    OVXresetCurrentContext();
     // No GL call while no context is current.
     if (!OVXglContextIsCurrent())
         return;
@@ -16,4 +18,9 @@ void OVXinit()
     glEnable(GL_CULL_FACE);
 }
 
-void OVXexit() {}
+void OVXexit()
+{
+    // Every window, and with it every GL context, is gone by now: the
+    // records' display lists are only forgotten.
+    OVXdropAllContexts();
+}

@@ -2,11 +2,14 @@
 
 // Start and end of the 3D scene library.
 
-// Sets the default GL state of the context current at the call (none at
-// start-up, so only the library's record of the current context is reset).
-// Called once by the application before any GL window exists.
+// Forgets the record of the current GL context, then sets the default GL
+// state of the context current at the call (none at start-up, so only the
+// reset takes effect): clear colour black, clear depth 1, depth test GL_LESS,
+// depth test and back-face culling on. Called once by the application before
+// any GL window exists.
 void OVXinit();
 
-// Releases every cached font and every registered GL-context record. Called
-// once by the application after every window is gone, without the render lock.
+// Deletes every registered GL-context record still there (their display lists are forgotten without GL calls, see
+// OVXglLists). Called once by the application after every window is gone,
+// without the render lock.
 void OVXexit();

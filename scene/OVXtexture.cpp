@@ -1,16 +1,21 @@
 #include "scene/OVXtexture.h"
 
-#include "scene/OVXglCurrent.h"
-
 OVXtexture::OVXtexture(const String& file, int flags)
     : OVXattribute(OVX_TEXTURE), m_fileName(file), m_image(new OVXimage(file.cstr())), m_flags(flags)
 {
     // A list name of the context's own: an address cut to 32 bits could
     // collide with the lists of geometries and fonts.
-    m_list = OVXglContextIsCurrent() ? glGenLists(1) : 0;
-    if (m_list == 0)
-        return;
-    glNewList(m_list, GL_COMPILE);
+    if (GLuint list = m_list.make(0)) {
+        glNewList(list, GL_COMPILE);
+        loadImage();
+        glEndList();
+    }
+}
+
+OVXtexture::~OVXtexture() { delete m_image; }
+
+void OVXtexture::loadImage() const
+{
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (m_image->isGrey())
         glTexImage2D(GL_TEXTURE_2D, 0, 1, m_image->getWidth(), m_image->getHeight(), 0, GL_LUMINANCE,
@@ -18,21 +23,20 @@ OVXtexture::OVXtexture(const String& file, int flags)
     else
         glTexImage2D(GL_TEXTURE_2D, 0, 3, m_image->getWidth(), m_image->getHeight(), 0, GL_RGB,
                      GL_UNSIGNED_BYTE, m_image->getPixels());
-    glEndList();
-}
-
-OVXtexture::~OVXtexture()
-{
-    if (m_list)
-        glDeleteLists(m_list, 1);
-    delete m_image;
 }
 
 void OVXtexture::apply()
 {
     glEnable(GL_TEXTURE_2D);
-    if (m_list)
-        glCallList(m_list);
+    if (!m_list.usable()) {
+        loadImage();  // another window's context: the list is not ours to call
+    } else if (GLuint list = m_list.get(0)) {
+        glCallList(list);
+    } else if (GLuint made = m_list.make(0)) {
+        glNewList(made, GL_COMPILE_AND_EXECUTE);
+        loadImage();
+        glEndList();
+    }
     GLint env = (m_flags & OVX_TEXTURE_MODULATE) ? GL_MODULATE : GL_DECAL;
     GLint wrap = (m_flags & OVX_TEXTURE_CLAMP) ? GL_CLAMP : GL_REPEAT;
     GLint filter = (m_flags & OVX_TEXTURE_LINEAR) ? GL_LINEAR : GL_NEAREST;

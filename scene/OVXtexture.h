@@ -4,6 +4,7 @@
 
 #include "foundation/String.h"
 #include "scene/OVXattribute.h"
+#include "scene/OVXglLists.h"
 #include "scene/OVXimage.h"
 
 // Texture flags (bits of getFlags()): set / clear.
@@ -18,9 +19,11 @@ enum {
 // file and compiles a display list that loads the image into the current 2D
 // texture; apply() replays it. No GL texture objects are used.
 //
-// GL: the list name comes from glGenLists in the context current at
-// construction (0 when none is current: then apply() loads nothing). Make,
-// apply and destroy a texture with that context current, under the render
+// GL: the list belongs to the context current at construction (or at the
+// first apply() when none was); apply() in another context loads the image
+// directly instead. The list is deleted in its own context (OVXglLists).
+// The image is cut to the maximum texture size of the context current at
+// construction (empty when none is). Make and apply textures under the render
 // lock.
 class OVXtexture : public OVXattribute {
 public:
@@ -37,11 +40,14 @@ public:
     int getFlags() const { return m_flags; }
     String getFileName() const { return m_fileName; }
     const OVXimage* getImage() const { return m_image; }
-    GLuint getListName() const { return m_list; }
+    GLuint getListName() const { return m_list.get(0); }
 
 private:
+    // The GL calls that load the image into the current 2D texture.
+    void loadImage() const;
+
     String m_fileName;
     OVXimage* m_image;
     int m_flags;
-    GLuint m_list = 0;
+    OVXglLists m_list{1};
 };

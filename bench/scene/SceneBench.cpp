@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "scene/OVXglCurrent.h"
 #include "scene/OVXprimitives.h"
 #include "scene/OVXshape.h"
 #include "scene/OVXtransparentList.h"
@@ -41,6 +42,7 @@ public:
 
     void frameScene()
     {
+        OVXglFrameScope scope;  // as in OVXscene::render
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         m_transparent.clear();
         m_stack.reset();

@@ -18,6 +18,7 @@
 #include "scene/OVXtexture.h"
 #include "support/GlScene.h"
 #include "support/ImageFiles.h"
+#include "support/Meshes.h"
 
 namespace {
 
@@ -25,26 +26,7 @@ namespace {
 constexpr double kHalf = 1.03125;
 constexpr int kLow = 15, kHigh = 48, kMid = 32;
 
-// A square facing +z (corners counter-clockwise seen from +z), flat-shaded,
-// with one attribute on its face.
-OVXgeometry* square(OVXattribute* a, double half = kHalf)
-{
-    OVXgeometry* g = new OVXgeometry("square");
-    g->beginEdit();
-    g->setVertexCount(4);
-    const OVXp3 corners[4] = {{half, half, 0}, {-half, half, 0}, {-half, -half, 0}, {half, -half, 0}};
-    for (int i = 0; i < 4; i++)
-        g->setVertex(i, corners[i], OVXp3(0, 0, 1));
-    g->setPolygonCount(1);
-    OVXpolygon* p = new OVXpolygon(4);
-    for (int j = 0; j < 4; j++)
-        p->setVertex(j, g->getVertex(j));
-    p->setAttribute(a);
-    p->setNormal(p->computeNormal());
-    g->setPolygon(0, p);
-    g->endEdit();
-    return g;
-}
+OVXgeometry* square(OVXattribute* a, double half = kHalf) { return squareMesh(a, half); }
 
 OVXshape* shapeOf(OVXgeometry* g, const OVXp3& position = OVXp3(), const OVXp3& scale = OVXp3::one)
 {

@@ -1,0 +1,83 @@
+#include "scene/OVXglLists.h"
+
+#include "scene/OVXregistry.h"
+
+OVXglLists::OVXglLists(int slots) : m_slots(slots > 0 ? slots : 0) {}
+
+OVXglLists::~OVXglLists() { release(); }
+
+bool OVXglLists::usable() const
+{
+    void* now = OVXglCurrentHandle();
+    return now && (m_filled == 0 || now == m_owner);
+}
+
+GLuint OVXglLists::get(int slot) const
+{
+    if (slot < 0 || slot >= static_cast<int>(m_slots.size()))
+        return 0;
+    return m_slots[slot].first;
+}
+
+GLuint OVXglLists::make(int slot, GLsizei range)
+{
+    if (slot < 0 || slot >= static_cast<int>(m_slots.size()) || m_slots[slot].first || range < 1)
+        return 0;
+    void* now = OVXglCurrentHandle();
+    if (!now || (m_filled && now != m_owner))
+        return 0;
+    GLuint first = glGenLists(range);
+    if (!first)
+        return 0;
+    if (m_filled == 0) {
+        m_owner = now;
+        if (OVXcontext* c = OVXcurrentContext()) {
+            std::lock_guard<std::mutex> guard(OVXregistryMutex());
+            if (OVXisRegisteredLocked(c))
+                OVXglLedger::link(c, this);
+        }
+    }
+    m_slots[slot] = {first, range};
+    m_filled++;
+    return first;
+}
+
+void OVXglLists::release()
+{
+    CriticalSectionGuard lock(OVXrenderLock());
+    if (m_filled == 0)
+        return;
+    if (OVXglCurrentHandle() == m_owner) {
+        deleteNames();
+    } else {
+        OVXcontext* c;
+        {
+            std::lock_guard<std::mutex> guard(OVXregistryMutex());
+            c = m_record && OVXisRegisteredLocked(m_record) ? m_record : nullptr;
+        }
+        // Holding the render lock keeps c registered until the switch is over.
+        if (c) {
+            OVXcontextSwitch inside(c);
+            if (OVXglCurrentHandle() == m_owner)
+                deleteNames();
+        }
+    }
+    forget();
+    std::lock_guard<std::mutex> guard(OVXregistryMutex());
+    OVXglLedger::unlink(this);
+}
+
+void OVXglLists::deleteNames()
+{
+    for (const Slot& s : m_slots)
+        if (s.first)
+            glDeleteLists(s.first, s.range);
+}
+
+void OVXglLists::forget()
+{
+    for (Slot& s : m_slots)
+        s = Slot();
+    m_filled = 0;
+    m_owner = nullptr;
+}

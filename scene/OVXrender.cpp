@@ -1,0 +1,25 @@
+#include <GL/gl.h>
+
+#include "scene/OVXcontext.h"
+#include "scene/OVXscene.h"
+
+int OVXrender(OVXcontext* c)
+{
+    if (!c)
+        return 0;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (c->scene)
+        c->scene->render();
+    glFinish();
+    return 1;
+}
+
+OVXobject* OVXpick(OVXcontext* c, int x, int y, int w, int h)
+{
+    if (!c)
+        return nullptr;
+    OVXlock(c);
+    OVXobject* hit = c->scene ? c->scene->pick(x, y, w, h) : nullptr;
+    OVXunlock();
+    return hit;
+}
