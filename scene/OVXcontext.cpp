@@ -1,6 +1,7 @@
 #include <new>
 
 #include "foundation/include/List.h"
+#include "scene/OVXfontCache.h"
 #include "scene/OVXglLists.h"
 #include "scene/OVXregistry.h"
 
@@ -66,9 +67,12 @@ int OVXunregisterContext(OVXcontext* c)
     }
     if (found) {
         // The window's lists die with its context current, while that
-        // context still exists; the scene's owners then free only memory.
+        // context still exists: its fonts first (whose lists go with them),
+        // then every other list made there; the scene's owners then free
+        // only memory.
         {
             OVXcontextSwitch inside(c);
+            OVXreleaseFonts(c);
             std::lock_guard<std::mutex> guard(OVXregistryMutex());
             OVXglLedger::releaseAll(c, true);
         }

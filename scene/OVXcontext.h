@@ -36,8 +36,9 @@ struct OVXcontext {
 OVXcontext* OVXregisterContext(OVXscene* scene, OVXmakeCurrentFunc makeCurrent, void* userData);
 
 // Removes c from the registry and deletes it: under the render lock, with c's
-// GL context made current, the display lists made in that context (geometries
-// and textures of its scene, fonts) are deleted and forgotten by their owners,
+// GL context made current, the window's cached fonts are deleted
+// (OVXreleaseFonts) and the display lists made in that context (geometries
+// and textures of its scene) are deleted and forgotten by their owners,
 // so the scene may be deleted afterwards, with no GL call, and the GL context
 // destroyed. Call it while the window's GL context still exists. 1 when c was
 // registered; 0 for a null or unknown record (nothing else happens then).

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "scene/OVXfontCache.h"
 #include "scene/OVXglCurrent.h"
 #include "scene/OVXregistry.h"
 
@@ -21,6 +22,8 @@ void OVXinit()
 void OVXexit()
 {
     // Every window, and with it every GL context, is gone by now: the
-    // records' display lists are only forgotten.
+    // records' display lists are only forgotten, the fonts' among them, so
+    // that deleting the fonts afterwards makes no GL call.
     OVXdropAllContexts();
+    OVXreleaseAllFonts();
 }

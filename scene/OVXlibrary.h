@@ -9,7 +9,8 @@
 // any GL window exists.
 void OVXinit();
 
-// Deletes every registered GL-context record still there (their display lists are forgotten without GL calls, see
-// OVXglLists). Called once by the application after every window is gone,
-// without the render lock.
+// Deletes every registered GL-context record still there (their display
+// lists are forgotten without GL calls, see OVXglLists), then every cached
+// font and font face (OVXreleaseAllFonts). Called once by the application
+// after every window is gone, without the render lock.
 void OVXexit();

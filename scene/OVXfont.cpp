@@ -1,0 +1,121 @@
+#include "scene/OVXfont.h"
+
+#include <cstring>
+#include <new>
+
+#include "scene/OVXfontFace.h"
+#include "scene/OVXglyph.h"
+#include "scene/OVXglyphPolygonizer.h"
+
+namespace {
+
+constexpr int kCodes = 256;
+// Every font is made at this resolution.
+constexpr int kDpi = 96;
+
+}  // namespace
+
+OVXfont::OVXfont(OVXfontFace* face) : m_face(face) {}
+
+OVXfont::~OVXfont()
+{
+    delete[] m_built;
+    m_lists.release();
+    delete m_glyphs;
+    delete m_instance;
+}
+
+int OVXfont::create(int points)
+{
+    if (points < 1)
+        points = 1;
+    if (!m_instance)
+        m_instance = new (std::nothrow) OVXfaceInstance(m_face);
+    if (!m_instance || !m_instance->create() || !m_instance->setResolutions(kDpi, kDpi) ||
+        !m_instance->setCharSize(points))
+        return 0;
+    if (!m_glyphs)
+        m_glyphs = new (std::nothrow) OVXglyphTable(m_instance);
+    if (!m_glyphs || !m_glyphs->load())
+        return 0;
+    if (!m_lists.get(0) && !m_lists.make(0, kCodes))
+        return 0;
+    if (!m_built)
+        m_built = new (std::nothrow) int[kCodes];
+    if (!m_built)
+        return 0;
+    std::memset(m_built, 0, sizeof(int) * kCodes);
+    return 1;
+}
+
+int OVXfont::isBuilt(int code) const
+{
+    return m_built && code >= 0 && code < kCodes ? m_built[code] : 0;
+}
+
+int OVXfont::buildGlyph(int code)
+{
+    if (code < 0 || code >= kCodes || !m_lists.get(0) || !m_built)
+        return 0;
+    if (m_built[code])
+        return 1;
+    // A list name means something only in the context that made it.
+    if (!m_lists.usable())
+        return 0;
+    // Marked first: a glyph that cannot be built is not tried again.
+    m_built[code] = 1;
+    compileGlyph(code);
+    return 1;
+}
+
+void OVXfont::compileGlyph(int code)
+{
+    GLuint list = m_lists.get(0) + static_cast<GLuint>(code);
+    OVXglyphPolygonizer polygonizer;
+    polygonizer.setPrecision(m_precision);
+    OVXglyph* glyph = m_glyphs->getGlyph(code);
+    if (!glyph || !polygonizer.setGlyph(glyph)) {
+        glNewList(list, GL_COMPILE);
+        glEndList();
+        return;
+    }
+    double bearing = polygonizer.bearingX(), advance = polygonizer.advance();
+    glNewList(list, GL_COMPILE);
+    glTranslatef(static_cast<float>(bearing), 0, 0);
+    polygonizer.tessellate(nullptr);
+    glTranslatef(static_cast<float>(advance - bearing), 0, 0);
+    glEndList();
+}
+
+void OVXfont::buildRange(int first, int last)
+{
+    for (int code = first; code <= last; code++)
+        buildGlyph(code);
+}
+
+void OVXfont::buildString(const char* text)
+{
+    if (!text || !m_built)
+        return;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++)
+        if (!m_built[*p])
+            buildGlyph(*p);
+}
+
+void OVXfont::drawString(const char* text)
+{
+    if (!text || !m_built || !m_lists.get(0) || !m_lists.usable())
+        return;
+    buildString(text);
+    size_t n = std::strlen(text);
+    glPushMatrix();
+    // One call replays the whole text: list base + each byte.
+    glListBase(m_lists.get(0));
+    glCallLists(static_cast<GLsizei>(n), GL_UNSIGNED_BYTE, text);
+    glListBase(0);
+    glPopMatrix();
+}
+
+int OVXfont::pixelSize() const { return m_glyphs ? m_glyphs->pixelSize() : 0; }
+
+int OVXfont::textWidth(const char* text) const { return m_glyphs ? m_glyphs->textWidth(text) : 0; }

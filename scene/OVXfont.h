@@ -1,0 +1,77 @@
+#pragma once
+
+#include <GL/gl.h>
+
+#include "scene/OVXglLists.h"
+
+class OVXfontFace;
+class OVXfaceInstance;
+class OVXglyphTable;
+
+// A face at one size with one GL display list per character code 0..255:
+// each list draws the code's glyph as flat filled polygons in the xy plane
+// (baseline y = 0, from the pen position along +x) and moves the pen on by
+// the glyph's advance. Lists are compiled one code at a time at its first
+// use, so each character is tessellated at most once per font.
+//
+// The lists belong to the GL context current when create() ran (see
+// OVXglLists); the font builds and draws only while that context is current,
+// and deletes its lists there. Fonts are normally made and kept by the font
+// cache (OVXfontCache.h), one per font file and GL window.
+//
+// Thread safety: used by the thread that renders, under the render lock.
+class OVXfont {
+public:
+    // face is not owned and must outlive the font. Nothing is made yet.
+    explicit OVXfont(OVXfontFace* face);
+    // Deletes the display lists (in their own context, see OVXglLists), the
+    // glyph table and the instance; not the face.
+    virtual ~OVXfont();
+    OVXfont(const OVXfont&) = delete;
+    OVXfont& operator=(const OVXfont&) = delete;
+
+    // Makes the instance at `points` (below 1 counts as 1) and 96 dpi, loads
+    // the glyphs of all 256 codes and reserves 256 display-list names in the
+    // current GL context. 1 on success; what was made before a failure stays
+    // and is freed by the destructor.
+    int create(int points);
+    // The curve precision given to glyphs built from now on (4.0 at first).
+    void setPrecision(double p) { m_precision = p; }
+    double getPrecision() const { return m_precision; }
+
+    // Compiles code's display list once (a code without a usable glyph gets an
+    // empty list, which draws nothing and does not move the pen). 0 for a code
+    // outside 0..255, before create() succeeded, or while another GL context
+    // is current; else 1.
+    int buildGlyph(int code);
+    void buildRange(int first, int last);
+    // buildGlyph() for every byte of text not yet built; nothing for null.
+    void buildString(const char* text);
+    // Draws the bytes of text (as codes 0..255, up to the terminating zero)
+    // from the current GL origin, building missing lists first. The GL
+    // matrix is the same afterwards. Nothing for null, before create()
+    // succeeded, or while another GL context is current.
+    void drawString(const char* text);
+
+    // The instance's pixel size; 0 without glyph table.
+    int pixelSize() const;
+    // The width of text in whole pixels of the instance's size; 0 without
+    // glyph table.
+    int textWidth(const char* text) const;
+
+    OVXfontFace* getFace() const { return m_face; }
+    OVXglyphTable* getGlyphTable() const { return m_glyphs; }
+    // The first of the 256 list names, 0 before create() succeeded.
+    GLuint getListBase() const { return m_lists.get(0); }
+    int isBuilt(int code) const;
+
+private:
+    void compileGlyph(int code);
+
+    OVXfontFace* m_face;
+    OVXfaceInstance* m_instance = nullptr;
+    OVXglyphTable* m_glyphs = nullptr;
+    int* m_built = nullptr;  // 256 flags: non-zero once the code's list was compiled
+    OVXglLists m_lists{1};   // slot 0: the 256 lists of the codes
+    double m_precision = 4.0;
+};

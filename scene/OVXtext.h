@@ -1,0 +1,67 @@
+#pragma once
+
+#include "foundation/String.h"
+#include "scene/OVXcolor.h"
+#include "scene/OVXobject.h"
+
+class OVXfont;
+struct OVXcontext;
+
+// The base of text nodes: a text, a size (the same factor on all three axes)
+// and a colour. Draws nothing itself.
+class OVXtext : public OVXobject {
+public:
+    // Position (0, 0, 0), orientation from the Euler angles (0, 0, 0); text
+    // "", size (1, 1, 1), colour white.
+    explicit OVXtext(int type);
+    OVXtext(int type, int subtype);
+
+    void setText(const String& text) { m_text = text; }
+    String getText() const { return m_text; }
+    // size := (s, s, s).
+    void setSize(double s) { m_size = OVXp3(s, s, s); }
+    double getSize() const { return m_size.x; }
+    void setColor(const OVXcolor& c) { m_colour = c; }
+    OVXcolor getColor() const { return m_colour; }
+
+protected:
+    String m_text;
+    OVXp3 m_size{1, 1, 1};
+    OVXcolor m_colour{1, 1, 1, 1};
+};
+
+// A text node (type 11) drawn as flat 3D TrueType text: in the node's local xy
+// plane at z = 0, starting at the local origin and running along +x on the
+// baseline y = 0, one em about 4/3 * size units high; unlit, both faces
+// visible, in the colour (alpha not used).
+//
+// The font is looked up in the font cache (OVXgetFont) for the GL window that
+// draws the label, at its first drawing and again after the window's fonts
+// were released or when the label is drawn in another window. A label whose
+// font file cannot be used draws nothing (and costs nothing: the cache
+// remembers the failure for that window).
+class OVXtextLabel : public OVXtext {
+public:
+    OVXtextLabel(const String& fontFile, const String& text, double size, const OVXcolor& colour,
+                 const OVXp3& position, const OVXquaternion& orientation);
+    // The font stays in the cache.
+    ~OVXtextLabel() override = default;
+
+    // Stores the file and forgets the font; the next drawing looks it up. 1.
+    int setFont(const String& fontFile);
+    String getFontFile() const { return m_fontFile; }
+    // The font of the last drawing (0 before, or when it could not be made).
+    OVXfont* getFont() const { return m_font; }
+
+    // Culling and lighting off, the text, then both on again.
+    void draw(OVXmatrixStack& stack, OVXtransparentList* transparent) override;
+
+private:
+    bool findFont();
+
+    OVXfont* m_font = nullptr;
+    String m_fontFile;
+    // Where m_font was found: the record and the cache's generation then.
+    OVXcontext* m_fontContext = nullptr;
+    unsigned m_fontGeneration = 0;
+};
