@@ -79,11 +79,12 @@ void OVXfont::compileGlyph(int code)
         glEndList();
         return;
     }
-    double bearing = polygonizer.bearingX(), advance = polygonizer.advance();
+    // Outline coordinates are relative to the pen position and already hold
+    // the glyph's left bearing: the glyph is drawn where the pen stands, and
+    // the pen then moves on by the advance.
     glNewList(list, GL_COMPILE);
-    glTranslatef(static_cast<float>(bearing), 0, 0);
     polygonizer.tessellate(nullptr);
-    glTranslatef(static_cast<float>(advance - bearing), 0, 0);
+    glTranslatef(static_cast<float>(polygonizer.advance()), 0, 0);
     glEndList();
 }
 
