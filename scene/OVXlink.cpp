@@ -197,6 +197,8 @@ void OVXlink::render(OVXmatrixStack& stack, OVXtransparentList* transparent, int
 
 void OVXlink::draw(OVXmatrixStack& stack, OVXtransparentList* transparent)
 {
+    if (!m_from || !m_to)
+        return;
     const OVXp3 p0 = m_from->getPosition(0);
     const OVXp3 p3 = m_to->getPosition(0);
     const OVXp3 angles = p0.directionAngles(p3);

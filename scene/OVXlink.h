@@ -20,8 +20,9 @@ class OVXmaterial;
 // the world positions of the last transform update of the two nodes, so an end
 // node drawn after the link shows its move one frame late.
 //
-// Ownership: the end nodes are not owned (they must outlive the link or be
-// replaced); the heads and their shared material belong to the link.
+// Ownership: the end nodes are not owned (they must outlive the link; a link
+// with a null end draws nothing); the heads and their shared material belong
+// to the link.
 class OVXlink : public OVXobject {
 public:
     // heads: 0 none, 1 one head at the middle, 2 two heads side by side.

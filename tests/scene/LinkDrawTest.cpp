@@ -30,9 +30,10 @@ protected:
         return n;
     }
 
-    OVXlink* link(int heads, OVXobject* from = nullptr, OVXobject* to = nullptr)
+    OVXlink* link(int heads) { return link(heads, a, b); }
+    OVXlink* link(int heads, OVXobject* from, OVXobject* to)
     {
-        OVXlink* l = new OVXlink(from ? from : a, to ? to : b, 2.0f, OVXcolor::red, heads);
+        OVXlink* l = new OVXlink(from, to, 2.0f, OVXcolor::red, heads);
         root.attach(l, 0, 0);
         return l;
     }
@@ -187,6 +188,15 @@ TEST_F(LinkDraw, ASelectedLinkCrawlsInDashesWithWireframeHeads)
     EXPECT_GT(wireHead, 0);
     EXPECT_LT(wireHead, solidHead / 2);
     EXPECT_FALSE(glIsEnabled(GL_LINE_STIPPLE));
+}
+
+TEST_F(LinkDraw, ALinkWithoutAnEndDrawsNothing)
+{
+    link(1, a, nullptr)->setSelected(1);
+    frame();
+    for (int r = 0; r < kSize; r += 4)
+        for (int c = 0; c < kSize; c += 4)
+            EXPECT_TRUE(isBackground(atPixel(c, r)));
 }
 
 // ---- in a window ---------------------------------------------------------------------------
