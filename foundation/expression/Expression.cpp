@@ -1,6 +1,7 @@
 #include "foundation/expression/Expression.h"
 
 #include <memory>
+#include <utility>
 
 #include "foundation/expression/ExprParser.h"
 
@@ -22,6 +23,11 @@ ExprNode* Expression::setText(const String& text)
     m_tree = nullptr;
     m_tree = compileExpression(text.cstr());
     return m_tree;
+}
+
+void Expression::swapTree(Expression& other)
+{
+    std::swap(m_tree, other.m_tree);
 }
 
 ExprValue* Expression::evaluate()

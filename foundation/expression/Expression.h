@@ -71,6 +71,10 @@ public:
 
     // The current tree (owned by the expression), or null.
     ExprNode* getTree() const { return m_tree; }
+    // Exchanges the trees of the two expressions; their tables stay. For a
+    // caller that must keep its tree in force when a new text fails: compile
+    // the text into a fresh Expression first, then swap.
+    void swapTree(Expression& other);
 
 private:
     ExprNode* m_tree;

@@ -119,10 +119,13 @@ TEST_F(LibraryCall, NoValue)
     }
 }
 
-TEST_F(LibraryCall, MissingLibrariesAndFunctionsAreSyntaxErrors)
+TEST_F(LibraryCall, MissingLibrariesMissingFunctionsAndBrokenCallsAreSyntaxErrors)
 {
     for (const char* text : {"$(zxexprtest.nosuch)", "$(zxexprtest.nosuch)(1)", "$(zxnosuchlibrary.sum)",
-                             "1 + $(zxexprtest.sum)(1, $(zxexprtest.nosuch))", "$(zxexprtest.zxLiveValue)"}) {
+                             "1 + $(zxexprtest.sum)(1, $(zxexprtest.nosuch))", "$(zxexprtest.zxLiveValue)",
+                             // Broken argument lists.
+                             "$(zxexprtest.sum)()", "$(zxexprtest.sum)(1,)", "$(zxexprtest.sum)(x y)",
+                             "$(zxexprtest.sum)($(zxexprtest.sum)(x y)", "$(zxexprtest.sum)(1", "$(zxexprtest.sum) (1)x"}) {
         Expression e;
         try {
             e.setText(String(text));

@@ -140,6 +140,19 @@ TEST(ExpressionSyntax, AFailedTextLeavesNoTreeAndTheNextOneIsRead)
     EXPECT_THROW(Expression(String("a b")), exprException);
     Expression ok(String("a || b"));
     EXPECT_EQ(treeText(ok.getTree()), "||(a,b)");
+
+    // Keeping a tree in force while a new text is tried.
+    ok.define(String("a"), new ExprBoolean(1));
+    Expression fresh;
+    EXPECT_THROW(fresh.setText(String("a ||")), exprException);
+    EXPECT_EQ(treeText(ok.getTree()), "||(a,b)");
+    fresh.setText(String("!a"));
+    ok.swapTree(fresh);
+    EXPECT_EQ(treeText(ok.getTree()), "not(a)");
+    EXPECT_EQ(treeText(fresh.getTree()), "||(a,b)");
+    EXPECT_EQ(fresh.lookup(String("a")), nullptr);
+    v.reset(ok.evaluate());
+    EXPECT_EQ(zxtest::valueText(v.get()), "false");
 }
 
 TEST(ExpressionSyntax, NumbersDoNotDependOnTheLocale)
