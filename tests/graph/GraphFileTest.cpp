@@ -11,8 +11,10 @@
 
 #include "graph/DirectedGraph.h"
 #include "graph/GraphFileFormat.h"
+#include "graph/GraphScanner.h"
 #include "graph/ReplacingFile.h"
 #include "tests/graph/support/GraphTestSupport.h"
+#include "tests/parser/SampleTexts.h"
 #include "tests/support/CommaLocale.h"
 
 using zxtest::ConsoleCapture;
@@ -55,6 +57,66 @@ K* attr(AttributedObject* x, const char* name)
 }
 
 }  // namespace
+
+// ---- texts and scanner ----------------------------------------------------------------
+
+namespace {
+
+// The text without blanks, tabs and line ends, which do not matter between
+// definitions.
+std::string squeezed(const std::string& s)
+{
+    std::string r;
+    for (char c : s)
+        if (c != ' ' && c != '\t' && c != '\n')
+            r += c;
+    return r;
+}
+
+std::string without(std::string s, const std::string& part)
+{
+    std::size_t at = s.find(part);
+    EXPECT_NE(at, std::string::npos) << part;
+    return at == std::string::npos ? s : s.erase(at, part.size());
+}
+
+}  // namespace
+
+TEST(GraphFile, ReaderTextsAreTheFormatWithTheWildcardLabel)
+{
+    // Apart from the token of the label "*" and its place in the label rule, the
+    // reader's texts are those of the graph format as the engine's own tests
+    // write them out.
+    EXPECT_EQ(without(squeezed(zx::graphFileTokens), "$WILDCARD:24=\"*\"."), squeezed(sample::graphTokens));
+    std::string grammar = squeezed(zx::graphFileGrammar);
+    std::string label = "LABEL=$LLABEL($IDENTIFIER|$WILDCARD)<11>.";
+    std::size_t at = grammar.find(label);
+    ASSERT_NE(at, std::string::npos);
+    grammar.replace(at, label.size(), "LABEL=$LLABEL$IDENTIFIER<11>.");
+    EXPECT_EQ(grammar, squeezed(sample::graphGrammar));
+    EXPECT_EQ(squeezed(zx::graphFileTokens),
+              squeezed(std::string(zx::graphCommentToken) + "$LGRAPH:1=\"directedgraph\"." + zx::graphAttributeTokens
+                       + zx::graphEdgeTokens + "$WILDCARD:24=\"*\"." + zx::graphValueTokens + "."));
+}
+
+TEST(GraphFile, ScannerTakesTheFramesOff)
+{
+    GraphScanner scanner;
+    ASSERT_TRUE(scanner.init("$EXPRESSION : 23 = \"[\" {\"#]\"} \"]\".\n"
+                             "$LLSTRING : 1002 = \"\\\"\" {(INTERNAL | \"#\"\")} \"\\\"\".\n"
+                             "$INTERNAL : 1003 = \"\\\\\" \"$CHAR$\".\n"
+                             "$WORD : 5 = \"a-z\" {\"a-z\"}.\n.\n"));
+    Cache input(64);
+    ASSERT_TRUE(input.setString("[v.n + 1] \"say \\\"hi\\\"\" word"));
+    scanner.setCache(&input);
+    EXPECT_EQ(scanner.expect("EXPRESSION"), 23);
+    EXPECT_EQ(scanner.expect("LLSTRING"), 1002);
+    EXPECT_EQ(scanner.expect("WORD"), 5);
+    EXPECT_STREQ(scanner.tokenText(2), "v.n + 1");
+    EXPECT_STREQ(scanner.tokenText(1), "say \\\"hi\\\"");  // nothing inside is decoded
+    EXPECT_STREQ(scanner.tokenText(0), "word");
+    input.clearString();
+}
 
 // ---- the writer ---------------------------------------------------------------------
 
