@@ -42,26 +42,45 @@ ReplacingFile::~ReplacingFile()
     discard();
 }
 
+// The temporary file's name: the target's with a suffix, or, when that would be
+// too long for the file system, a short hidden name in the same directory.
+std::string ReplacingFile::temporaryName(bool shortForm, unsigned serial) const
+{
+    std::string suffix = std::to_string(getpid()) + "_" + std::to_string(serial);
+    if (!shortForm)
+        return m_target + ".tmp" + suffix;
+    std::size_t slash = m_target.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string(".") : m_target.substr(0, slash + 1);
+    return (slash == std::string::npos ? dir + "/" : dir) + ".zxtmp" + suffix;
+}
+
 bool ReplacingFile::open()
 {
     if (m_target.empty() || m_file)
+        return false;
+    // A file the user may not write stays as it is, as with a plain fopen.
+    struct stat st;
+    bool exists = stat(m_target.c_str(), &st) == 0;
+    if (exists && access(m_target.c_str(), W_OK) != 0)
         return false;
     // An exclusive create with mode 0666 lets the umask decide a new file's
     // permissions, as a plain fopen would.
     static std::atomic<unsigned> serial{0};
     int fd = -1;
+    bool shortForm = false;
     for (int attempt = 0; attempt < 100 && fd < 0; attempt++) {
-        m_temporary = m_target + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(serial++);
+        m_temporary = temporaryName(shortForm, serial++);
         fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
+        if (fd < 0 && errno == ENAMETOOLONG && !shortForm)
+            shortForm = true;
+        else if (fd < 0 && errno != EEXIST)
             break;
     }
     if (fd < 0) {
         m_temporary.clear();
         return false;
     }
-    struct stat st;
-    if (stat(m_target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    if (exists && S_ISREG(st.st_mode))
         (void)fchmod(fd, st.st_mode & 07777);
     m_file = fdopen(fd, "wb");
     if (!m_file) {

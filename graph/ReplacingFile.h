@@ -19,8 +19,8 @@ public:
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    // Creates the temporary file; false when it cannot be created (nothing else
-    // happens then).
+    // Creates the temporary file; false when it cannot be created or the target
+    // exists and may not be written (nothing else happens then).
     bool open();
     // Appends n bytes; false once any write failed (later writes do nothing).
     bool write(const char* data, std::size_t n);
@@ -37,6 +37,7 @@ public:
 
 private:
     void discard();
+    std::string temporaryName(bool shortForm, unsigned serial) const;
 
     std::string m_target;
     std::string m_temporary;

@@ -607,6 +607,34 @@ TEST(GraphFile, WriteKeepsPermissionsAndLinks)
     EXPECT_EQ(back.vertexCount(), 1);
 }
 
+TEST(GraphFile, WriteToANameWithoutRoomForASuffix)
+{
+    TempDir dir;
+    std::string name = std::string(250, 'g') + ".dg";  // no room for a suffix
+    DirectedGraph g;
+    g.addVertex()->setLabel("long");
+    ASSERT_EQ(g.write(dir.path(name).c_str()), 1);
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{name}));
+    DirectedGraph back;
+    ASSERT_TRUE(back.load(dir.path(name).c_str()));
+    EXPECT_TRUE(sameGraph(g, back));
+}
+
+TEST(GraphFile, WriteProtectedFileStaysAsItIs)
+{
+    TempDir dir;
+    DirectedGraph g;
+    g.addVertex();
+    if (geteuid() == 0)
+        GTEST_SKIP() << "write protection does not hold for root";
+    std::string locked = dir.write("locked.dg", "old");
+    chmod(locked.c_str(), 0444);
+    ConsoleCapture console;
+    EXPECT_EQ(g.write(locked.c_str()), 0);
+    EXPECT_TRUE(console.lines.empty());
+    EXPECT_EQ(readFile(locked), "old");
+}
+
 // ---- example graphs -----------------------------------------------------------------
 
 TEST(GraphFile, ExampleGraphsLoadAndReadBack)
