@@ -24,8 +24,9 @@
 //  - The graph owns every vertex and edge in its lists and deletes them on
 //    removal, in clear() and in its destructor.
 //  - Every edge of the edge list is in its source's outgoing list and in its
-//    target's incoming list; a loop is in both lists of its one vertex. The
-//    relative order of a vertex's lists is that of the edge list.
+//    target's incoming list; a loop is in both lists of its one vertex. As long
+//    as edges are linked only through addEdge, a vertex's lists keep the order of
+//    the edge list.
 //  - Elements have no identity beyond their object: there are no vertex numbers
 //    in memory.
 //
