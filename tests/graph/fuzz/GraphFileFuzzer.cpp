@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -23,18 +24,28 @@ public:
 };
 
 // Scratch files in memory when the machine offers it: every written graph is
-// synced before it replaces the old file.
-const std::string& scratchDir()
+// synced before it replaces the old file. The directory goes at exit.
+char scratch[4096];
+
+void removeScratch()
 {
-    static const std::string dir = [] {
+    std::remove((std::string(scratch) + "/input.dg").c_str());
+    std::remove((std::string(scratch) + "/output.dg").c_str());
+    rmdir(scratch);
+}
+
+const char* scratchDir()
+{
+    if (!scratch[0]) {
         const char* base = std::getenv("TMPDIR");
         std::string root = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (base && *base ? base : "/tmp");
         std::string p = root + "/zxfuzzgraphXXXXXX";
-        if (!mkdtemp(p.data()))
+        if (p.size() >= sizeof scratch || !mkdtemp(p.data()))
             std::abort();
-        return p;
-    }();
-    return dir;
+        std::strcpy(scratch, p.c_str());
+        std::atexit(removeScratch);
+    }
+    return scratch;
 }
 
 void check(bool ok)
@@ -58,8 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static Silent silent;
     consoleStream = &silent;
-    std::string input = scratchDir() + "/input.dg";
-    std::string output = scratchDir() + "/output.dg";
+    std::string input = std::string(scratchDir()) + "/input.dg";
+    std::string output = std::string(scratchDir()) + "/output.dg";
     FILE* f = std::fopen(input.c_str(), "wb");
     check(f != nullptr);
     std::fwrite(data, 1, size, f);
