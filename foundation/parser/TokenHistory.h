@@ -31,13 +31,16 @@ public:
         return &m_records[m_records.size() - 1 - static_cast<std::size_t>(i)];
     }
 
-    // Forgets every record; their texts are freed.
+    // Forgets every record and their texts. The first block is kept for the
+    // next input, so that short parses allocate nothing.
     void clear()
     {
         m_records.clear();
-        m_blocks.clear();
-        m_free = nullptr;
-        m_left = 0;
+        if (m_blocks.empty())
+            return;
+        m_blocks.resize(1);
+        m_free = m_blocks[0].get();
+        m_left = m_firstSize;
     }
 
 private:
@@ -48,7 +51,9 @@ private:
         std::size_t n = static_cast<std::size_t>(length) + 1;
         if (n > m_left) {
             std::size_t size = n > blockSize ? n : blockSize;
-            m_blocks.push_back(std::make_unique<char[]>(size));
+            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(size));
+            if (m_blocks.size() == 1)
+                m_firstSize = size;
             m_free = m_blocks.back().get();
             m_left = size;
         }
@@ -64,4 +69,5 @@ private:
     std::vector<std::unique_ptr<char[]>> m_blocks;
     char* m_free = nullptr;
     std::size_t m_left = 0;
+    std::size_t m_firstSize = 0;
 };

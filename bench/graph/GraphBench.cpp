@@ -1,0 +1,265 @@
+// Loading, copying, writing and dismantling generated graphs of 10k, 100k and
+// 1M elements (vertices + edges; a third of them vertices). Every figure should
+// grow linearly with the size: items_per_second is elements per second, and
+// peak_bytes_per_element is the most heap memory the operation held at once
+// (the graph it builds included) divided by the number of elements.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
+#include <map>
+#include <memory>
+#include <new>
+#include <random>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "foundation/MessageStream.h"
+#include "graph/DirectedGraph.h"
+
+// ---- heap accounting ----------------------------------------------------------
+//
+// The global allocation functions are replaced by counting ones over malloc.
+// gcc sees operator new[] memory reach free() through them and warns; that is
+// exactly the pairing intended here.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+namespace {
+
+std::atomic<long> liveBytes{0};
+std::atomic<long> peakBytes{0};
+
+void counted(void* p)
+{
+    if (!p)
+        return;
+    long now = liveBytes.fetch_add(static_cast<long>(malloc_usable_size(p))) + static_cast<long>(malloc_usable_size(p));
+    long peak = peakBytes.load();
+    while (now > peak && !peakBytes.compare_exchange_weak(peak, now)) {
+    }
+}
+
+void uncounted(void* p)
+{
+    if (p)
+        liveBytes.fetch_sub(static_cast<long>(malloc_usable_size(p)));
+}
+
+}  // namespace
+
+void* operator new(std::size_t n)
+{
+    void* p = std::malloc(n ? n : 1);
+    if (!p)
+        throw std::bad_alloc();
+    counted(p);
+    return p;
+}
+
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept
+{
+    void* p = std::malloc(n ? n : 1);
+    counted(p);
+    return p;
+}
+
+void* operator new[](std::size_t n)
+{
+    return operator new(n);
+}
+
+void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept
+{
+    return operator new(n, t);
+}
+
+void operator delete(void* p) noexcept
+{
+    uncounted(p);
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    operator delete(p);
+}
+
+void operator delete[](void* p) noexcept
+{
+    operator delete(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept
+{
+    operator delete(p);
+}
+
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    operator delete(p);
+}
+
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    operator delete(p);
+}
+
+namespace {
+
+// Starts a measurement: the peak is what is held from here on, above the base.
+long startPeak()
+{
+    long base = liveBytes.load();
+    peakBytes.store(base);
+    return base;
+}
+
+// ---- generated graphs --------------------------------------------------------
+
+void generate(DirectedGraph& g, int elements)
+{
+    std::mt19937 rng(42);
+    int vertices = elements / 3;
+    std::vector<DirectedGraphVertex*> v;
+    v.reserve(static_cast<std::size_t>(vertices));
+    for (int i = 0; i < vertices; i++) {
+        DirectedGraphVertex* x = g.addVertex();
+        x->setLabel(i % 2 ? "Person" : "Place");
+        x->addAttribute(new IntegerAttribute("n", i));
+        x->addAttribute(new RealAttribute("w", i * 0.25));
+        v.push_back(x);
+    }
+    for (int i = vertices; i < elements; i++) {
+        DirectedGraphEdge* e = std::getenv("ZX_LOCAL") ? g.addEdge(v[(i * 7) % vertices], v[(i * 7 + 1) % vertices]) : g.addEdge(v[rng() % vertices], v[rng() % vertices]);
+        if (i % 2)
+            e->setLabel("next");
+    }
+}
+
+std::string scratchFile(int elements)
+{
+    const char* base = std::getenv("TMPDIR");
+    return std::string(base && *base ? base : "/tmp") + "/zxgraphbench_" + std::to_string(getpid()) + "_"
+        + std::to_string(elements) + ".dg";
+}
+
+// One written file per size, removed at exit.
+const std::string& graphFile(int elements)
+{
+    static std::map<int, std::string> files;
+    auto it = files.find(elements);
+    if (it != files.end())
+        return it->second;
+    DirectedGraph g;
+    generate(g, elements);
+    std::string path = scratchFile(elements);
+    if (g.write(path.c_str()) != 1)
+        std::abort();
+    static struct Cleanup {
+        ~Cleanup()
+        {
+            for (auto& f : files)
+                std::remove(f.second.c_str());
+        }
+    } cleanup;
+    return files.emplace(elements, path).first->second;
+}
+
+void report(benchmark::State& state, long peak)
+{
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["peak_bytes_per_element"] = static_cast<double>(peak) / static_cast<double>(state.range(0));
+}
+
+// ---- benchmarks ------------------------------------------------------------------
+
+void BM_Load(benchmark::State& state)
+{
+    int n = static_cast<int>(state.range(0));
+    const std::string& file = graphFile(n);
+    long peak = 0;
+    for (auto _ : state) {
+        long base = startPeak();
+        {
+            DirectedGraph g;
+            if (!g.load(file.c_str()))
+                std::abort();
+            benchmark::DoNotOptimize(g.vertexCount());
+        }
+        peak = std::max(peak, peakBytes.load() - base);
+    }
+    report(state, peak);
+}
+
+void BM_Clone(benchmark::State& state)
+{
+    int n = static_cast<int>(state.range(0));
+    DirectedGraph g;
+    generate(g, n);
+    long peak = 0;
+    for (auto _ : state) {
+        long base = startPeak();
+        std::unique_ptr<Graph> copy(g.clone());
+        benchmark::DoNotOptimize(copy.get());
+        copy.reset();
+        peak = std::max(peak, peakBytes.load() - base);
+    }
+    report(state, peak);
+}
+
+void BM_Write(benchmark::State& state)
+{
+    int n = static_cast<int>(state.range(0));
+    DirectedGraph g;
+    generate(g, n);
+    std::string file = scratchFile(n) + ".out";
+    long peak = 0;
+    for (auto _ : state) {
+        long base = startPeak();
+        if (g.write(file.c_str()) != 1)
+            std::abort();
+        peak = std::max(peak, peakBytes.load() - base);
+    }
+    std::remove(file.c_str());
+    report(state, peak);
+}
+
+// Vertices removed one by one in random order, each with its edges.
+void BM_RemoveVertices(benchmark::State& state)
+{
+    int n = static_cast<int>(state.range(0));
+    long peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto g = std::make_unique<DirectedGraph>();
+        generate(*g, n);
+        std::vector<DirectedGraphVertex*> order;
+        for (auto* x = g->getVertices()->headNode(); x; x = x->next)
+            order.push_back(*x->item);
+        std::shuffle(order.begin(), order.end(), std::mt19937(7));
+        long base = startPeak();
+        state.ResumeTiming();
+        for (DirectedGraphVertex* v : order)
+            g->removeVertex(v);
+        state.PauseTiming();
+        peak = std::max(peak, peakBytes.load() - base);
+        g.reset();
+        state.ResumeTiming();
+    }
+    report(state, peak);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Load)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Clone)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Write)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoveVertices)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

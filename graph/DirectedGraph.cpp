@@ -1,0 +1,370 @@
+#include "graph/DirectedGraph.h"
+
+#include <climits>
+#include <new>
+#include <vector>
+
+#include "graph/DirectedGraphIndex.h"
+#include "graph/ListNodes.h"
+#include "graph/PointerMap.h"
+
+// ---- construction ---------------------------------------------------------------
+
+// The Parser base only keeps the scanner's address here; the scanner member is
+// built right after the bases. The grammar is compiled on the first load(), so
+// copies and rule sides that are never read from a file do not pay for it.
+DirectedGraph::DirectedGraph()
+    : Parser(&m_scanner),
+      Graph("DirectedGraph"),
+      m_currentElement(nullptr),
+      m_index(new Index),
+      m_reading(nullptr),
+      m_readerReady(false)
+{
+}
+
+DirectedGraph::DirectedGraph(const Matrix<short>& m) : DirectedGraph()
+{
+    if (m.getX() != m.getY())
+        return;
+    int n = m.getX();
+    std::vector<DirectedGraphVertex*> vertices(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; i++)
+        vertices[i] = addVertex();
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++)
+            for (int k = 0; k < m(i, j); k++)
+                addEdge(vertices[i], vertices[j]);
+}
+
+DirectedGraph::~DirectedGraph()
+{
+    deleteContent();
+    delete m_index;
+}
+
+DirectedGraph* toDirectedGraph(Graph* g)
+{
+    return g && g->isA("DirectedGraph") ? static_cast<DirectedGraph*>(g) : nullptr;
+}
+
+const DirectedGraph* toDirectedGraph(const Graph* g)
+{
+    return g && g->isA("DirectedGraph") ? static_cast<const DirectedGraph*>(g) : nullptr;
+}
+
+// ---- Graph operations -------------------------------------------------------------
+
+void DirectedGraph::clear()
+{
+    deleteContent();
+}
+
+int DirectedGraph::isEmpty()
+{
+    return m_vertices.isEmpty() && m_edges.isEmpty();
+}
+
+// Vertices go before edges, so a vertex never outlives an edge that is still
+// registered in its lists, and the edges' recorded places die with their
+// vertices' epochs.
+void DirectedGraph::deleteContent()
+{
+    for (auto* n = m_vertices.headNode(); n; n = n->next)
+        delete *n->item;
+    m_vertices.clear();
+    for (auto* n = m_edges.headNode(); n; n = n->next)
+        delete *n->item;
+    m_edges.clear();
+    m_index->vertices.clear();
+    m_index->edges.clear();
+}
+
+// Moves other's elements into this graph, whose own are deleted first; other is
+// left empty. The elements keep their lists and recorded places.
+void DirectedGraph::takeContentOf(DirectedGraph& other)
+{
+    deleteContent();
+    m_index->vertices.reserve(static_cast<std::size_t>(other.m_vertices.count()));
+    m_index->edges.reserve(static_cast<std::size_t>(other.m_edges.count()));
+    for (auto* n = other.m_vertices.headNode(); n; n = n->next)
+        m_index->vertices.insert(*n->item, zx::appendNode(m_vertices, *n->item));
+    for (auto* n = other.m_edges.headNode(); n; n = n->next)
+        m_index->edges.insert(*n->item, zx::appendNode(m_edges, *n->item));
+    other.m_vertices.clear();
+    other.m_edges.clear();
+    other.m_index->vertices.clear();
+    other.m_index->edges.clear();
+}
+
+// The copy finds the copies of an edge's ends through a map from each vertex
+// to its copy: one pass over the vertices, one over the edges.
+Graph* DirectedGraph::clone()
+{
+    static const String temporaryNumber("__ID__");
+    DirectedGraph* copy = new DirectedGraph();
+    PointerMap<const DirectedGraphVertex*, DirectedGraphVertex*> copies;
+    copies.reserve(static_cast<std::size_t>(m_vertices.count()));
+    copy->m_index->vertices.reserve(static_cast<std::size_t>(m_vertices.count()));
+    copy->m_index->edges.reserve(static_cast<std::size_t>(m_edges.count()));
+    for (auto* n = m_vertices.headNode(); n; n = n->next) {
+        const DirectedGraphVertex* v = *n->item;
+        DirectedGraphVertex* c = copy->addVertex();
+        if (!c) {
+            delete copy;
+            return nullptr;
+        }
+        c->setAttributes(v->getAttributes());
+        c->setLabel(v->label());
+        copies.insert(v, c);
+    }
+    for (auto* n = m_edges.headNode(); n; n = n->next) {
+        const DirectedGraphEdge* e = *n->item;
+        DirectedGraphVertex** s = copies.find(e->getSource());
+        DirectedGraphVertex** t = copies.find(e->getTarget());
+        DirectedGraphEdge* c = s && t ? copy->addEdge(*s, *t) : nullptr;
+        if (!c) {
+            delete copy;
+            return nullptr;
+        }
+        c->setAttributes(e->getAttributes());
+        c->setLabel(e->label());
+    }
+    // "__ID__" is the temporary vertex number of copies and readers: a copy
+    // never carries one.
+    for (auto* n = copy->m_vertices.headNode(); n; n = n->next)
+        (*n->item)->removeAttribute(temporaryNumber);
+    return copy;
+}
+
+// ---- vertices ----------------------------------------------------------------------
+
+DirectedGraphVertex* DirectedGraph::addVertex()
+{
+    DirectedGraphVertex* v = new (std::nothrow) DirectedGraphVertex();
+    if (v && !addVertex(v)) {
+        delete v;
+        return nullptr;
+    }
+    return v;
+}
+
+bool DirectedGraph::addVertex(DirectedGraphVertex* v)
+{
+    if (!v || m_index->vertices.contains(v))
+        return false;
+    VertexNode* node = zx::appendNode(m_vertices, v);
+    if (!node)
+        return false;
+    m_index->vertices.insert(v, node);
+    return true;
+}
+
+// The node that holds v, found through the index; after callers reordered the
+// list in place the index is rebuilt once.
+DirectedGraph::VertexNode* DirectedGraph::vertexNode(const DirectedGraphVertex* v)
+{
+    VertexNode** node = m_index->vertices.find(v);
+    if (!node)
+        return nullptr;
+    if (*(*node)->item == v)
+        return *node;
+    for (auto* n = m_vertices.headNode(); n; n = n->next)
+        m_index->vertices.insert(*n->item, const_cast<VertexNode*>(n));
+    node = m_index->vertices.find(v);
+    return node && *(*node)->item == v ? *node : nullptr;
+}
+
+bool DirectedGraph::removeVertex(DirectedGraphVertex* v)
+{
+    VertexNode* node = vertexNode(v);
+    if (!node)
+        return false;
+    while (auto* n = v->getIncoming()->headNode())
+        if (!removeEdge(*n->item))
+            return false;
+    while (auto* n = v->getOutgoing()->headNode())
+        if (!removeEdge(*n->item))
+            return false;
+    m_index->vertices.erase(v);
+    delete v;
+    zx::removeNode(m_vertices, node);
+    return true;
+}
+
+bool DirectedGraph::removeVertexOnly(DirectedGraphVertex* v)
+{
+    VertexNode* node = vertexNode(v);
+    if (!node)
+        return false;
+    m_index->vertices.erase(v);
+    delete v;
+    zx::removeNode(m_vertices, node);
+    return true;
+}
+
+DirectedGraphVertex* DirectedGraph::findVertexByAttribute(const Attribute* a) const
+{
+    if (!a)
+        return nullptr;
+    for (auto* n = m_vertices.headNode(); n; n = n->next)
+        for (auto* x = (*n->item)->getAttributes()->headNode(); x; x = x->next)
+            if ((*x->item)->name() == a->name() && (*x->item)->equals(a))
+                return *n->item;
+    return nullptr;
+}
+
+bool DirectedGraph::containsVertex(const DirectedGraphVertex* v) const
+{
+    return m_index->vertices.contains(v);
+}
+
+int DirectedGraph::indexOfVertex(const DirectedGraphVertex* v) const
+{
+    if (!containsVertex(v))
+        return -1;
+    int i = 0;
+    for (auto* n = m_vertices.headNode(); n; n = n->next, i++)
+        if (*n->item == v)
+            return i;
+    return -1;
+}
+
+DirectedGraphVertex* DirectedGraph::vertexAt(int i)
+{
+    DirectedGraphVertex** v = m_vertices.at(i);
+    return v ? *v : nullptr;
+}
+
+// ---- edges ---------------------------------------------------------------------------
+
+DirectedGraphEdge* DirectedGraph::addEdge(DirectedGraphVertex* source, DirectedGraphVertex* target)
+{
+    DirectedGraphEdge* e = new (std::nothrow) DirectedGraphEdge(source, target);
+    if (!e)
+        return nullptr;
+    EdgeNode* node = zx::appendNode(m_edges, e);
+    if (!node) {
+        delete e;
+        return nullptr;
+    }
+    m_index->edges.insert(e, node);
+    source->linkOutgoing(e);
+    target->linkIncoming(e);
+    return e;
+}
+
+// Unlinks e (known to be an edge of this graph, held by node) from those of its
+// ends that are vertices of this graph, then from the edge list, and deletes it.
+void DirectedGraph::unlinkEdge(DirectedGraphEdge* e, EdgeNode* node)
+{
+    DirectedGraphVertex* s = e->getSource();
+    if (containsVertex(s))
+        s->unlinkOutgoing(e);
+    DirectedGraphVertex* t = e->getTarget();
+    if (containsVertex(t))
+        t->unlinkIncoming(e);
+    m_index->edges.erase(e);
+    delete e;
+    zx::removeNode(m_edges, node);
+}
+
+DirectedGraph::EdgeNode* DirectedGraph::edgeNode(const DirectedGraphEdge* e)
+{
+    EdgeNode** node = m_index->edges.find(e);
+    if (!node)
+        return nullptr;
+    if (*(*node)->item == e)
+        return *node;
+    for (auto* n = m_edges.headNode(); n; n = n->next)
+        m_index->edges.insert(*n->item, const_cast<EdgeNode*>(n));
+    node = m_index->edges.find(e);
+    return node && *(*node)->item == e ? *node : nullptr;
+}
+
+bool DirectedGraph::removeEdge(DirectedGraphEdge* e)
+{
+    EdgeNode* node = edgeNode(e);
+    if (!node)
+        return false;
+    unlinkEdge(e, node);
+    // Removing an edge ends any walk over the vertex list: callers that remove
+    // edges while they iterate over the vertices rely on finding it at its end.
+    m_vertices.setCursor(nullptr);
+    return true;
+}
+
+bool DirectedGraph::removeEdge(DirectedGraphVertex* source, DirectedGraphVertex* target)
+{
+    DirectedGraphEdge* e = findEdge(source, target);
+    if (!e)
+        return false;
+    unlinkEdge(e, edgeNode(e));
+    return true;
+}
+
+void DirectedGraph::removeAllEdges()
+{
+    for (auto* n = m_vertices.headNode(); n; n = n->next) {
+        DirectedGraphVertex* v = *n->item;
+        v->m_incoming.clear();
+        v->m_outgoing.clear();
+        v->renewEpoch();
+    }
+    for (auto* n = m_edges.headNode(); n; n = n->next)
+        delete *n->item;
+    m_edges.clear();
+    m_index->edges.clear();
+}
+
+// The edges from a vertex of this graph stand in its outgoing list in the order
+// of the edge list, so the first one found there is the first of the edge list.
+DirectedGraphEdge* DirectedGraph::findEdge(const DirectedGraphVertex* source, const DirectedGraphVertex* target) const
+{
+    if (containsVertex(source)) {
+        for (auto* n = const_cast<DirectedGraphVertex*>(source)->getOutgoing()->headNode(); n; n = n->next)
+            if (containsEdge(*n->item) && (*n->item)->getTarget() == target)
+                return *n->item;
+        return nullptr;
+    }
+    for (auto* n = m_edges.headNode(); n; n = n->next)
+        if ((*n->item)->getSource() == source && (*n->item)->getTarget() == target)
+            return *n->item;
+    return nullptr;
+}
+
+DirectedGraphEdge* DirectedGraph::findEdgeByAttribute(const Attribute* a) const
+{
+    if (!a)
+        return nullptr;
+    for (auto* n = m_edges.headNode(); n; n = n->next)
+        for (auto* x = (*n->item)->getAttributes()->headNode(); x; x = x->next)
+            if ((*x->item)->name() == a->name() && (*x->item)->equals(a))
+                return *n->item;
+    return nullptr;
+}
+
+bool DirectedGraph::containsEdge(const DirectedGraphEdge* e) const
+{
+    return m_index->edges.contains(e);
+}
+
+// ---- matrix form ------------------------------------------------------------------------
+
+Matrix<short> DirectedGraph::getAdjacencyMatrix() const
+{
+    int n = m_vertices.count();
+    Matrix<short> m(n > 0 ? n : 1, n > 0 ? n : 1);
+    PointerMap<const DirectedGraphVertex*, int> position;
+    position.reserve(static_cast<std::size_t>(n));
+    int i = 0;
+    for (auto* v = m_vertices.headNode(); v; v = v->next)
+        position.insert(*v->item, i++);
+    for (auto* e = m_edges.headNode(); e; e = e->next) {
+        const int* s = position.find((*e->item)->getSource());
+        const int* t = position.find((*e->item)->getTarget());
+        if (s && t && m(*s, *t) < SHRT_MAX)
+            m(*s, *t) = static_cast<short>(m(*s, *t) + 1);
+    }
+    return m;
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "foundation/String.h"
+#include "foundation/include/List.h"
+#include "foundation/include/Matrix.h"
+#include "foundation/parser/Parser.h"
+#include "graph/AttributedObject.h"
+#include "graph/DirectedGraphEdge.h"
+#include "graph/DirectedGraphVertex.h"
+#include "graph/Graph.h"
+#include "graph/GraphScanner.h"
+#include "graph/VertexNeighbourhood.h"
+
+// The system's graph class: an attributed directed multigraph (loops and
+// parallel edges allowed) that is at the same time the reader of its own .dg
+// files (its Parser base) and their writer.
+//
+// Binary layout (shared with plug-ins; keep it, add nothing in between): the
+// Parser base, the Graph base (class name "DirectedGraph"), then scanner,
+// current element, vector values, vector name, neighbourhoods, vertices, edges;
+// then private bookkeeping that only this library reads.
+//
+// Invariants:
+//  - The graph owns every vertex and edge in its lists and deletes them on
+//    removal, in clear() and in its destructor.
+//  - Every edge of the edge list is in its source's outgoing list and in its
+//    target's incoming list; a loop is in both lists of its one vertex. As long
+//    as edges are linked only through addEdge, a vertex's lists keep the order of
+//    the edge list.
+//  - Elements have no identity beyond their object: there are no vertex numbers
+//    in memory.
+//
+// The lists: getVertices() and getEdges() give the graph's own lists. Callers
+// may iterate them, and may reorder them in place (sort, shuffle, or writing
+// elements through the pointers that first()/next() return, which is how the
+// match search reorders a pattern), but add and remove elements only through the
+// operations below, and never assign or clear the lists themselves: the graph
+// keeps an index of their nodes.
+//
+// Cursors: lookups (containsVertex, containsEdge, findVertexByAttribute,
+// findEdgeByAttribute, indexOfVertex, findEdge) do not move any cursor.
+// removeEdge() leaves the vertex list's cursor at its end (an iteration over the
+// vertices that removes an edge ends there) and the edge list's cursor on the
+// element before the removed edge; removeVertex() and removeVertexOnly() leave
+// the vertex list's cursor on the element before the removed vertex. So an
+// iteration over a list that removes its current element goes on with the next.
+// vertexAt() moves the vertex list's cursor.
+//
+// Not thread-safe: no locks. The GUI thread, or the interpreter's worker while a
+// transformation unit runs, uses a graph at a time.
+class DirectedGraph : public Parser, public Graph {
+public:
+    // An empty graph. The reader's grammar is compiled on the first load().
+    DirectedGraph();
+    // n vertices for an n x n matrix m, then, row by row, m(i, j) edges from the
+    // i-th to the j-th vertex (none for 0 or less). A matrix that is not square
+    // gives an empty graph.
+    explicit DirectedGraph(const Matrix<short>& m);
+    ~DirectedGraph() override;
+
+    // ---- Graph operations ----------------------------------------------------
+    // A copy with the same vertices and edges in the same list order, labels and
+    // attributes (attributes named "__ID__" are dropped from the copy's
+    // vertices); no rewrite records. The caller owns it (delete it as a
+    // DirectedGraph or through Graph*). Null when an edge has an end that is not
+    // a vertex of this graph.
+    Graph* clone() override;
+    // Deletes every vertex and edge; the rewrite records stay.
+    void clear() override;
+    // 1 when there is neither a vertex nor an edge.
+    int isEmpty() override;
+    // Writes the graph as a .dg file; 1 when written. 0 when the file cannot be
+    // created (nothing reported), when writing fails, or when the graph holds a
+    // name, label or value that the reader could not read back (both reported on
+    // consoleStream); the file named is then left as it was.
+    int write(const String& fileName) override;
+
+    // Reads a .dg file into this graph, replacing its vertices and edges; 1 on
+    // success. On failure the graph is left exactly as it was, the report goes to
+    // consoleStream, and the result is 0.
+    bool load(const String& fileName);
+    // The reader's semantic actions (only while load() runs).
+    int onAction(int action) override;
+
+    // ---- vertices ------------------------------------------------------------
+    // A new vertex without label and attributes, appended to the vertex list.
+    DirectedGraphVertex* addVertex();
+    // Appends an existing vertex, which the graph then owns; 0 (nothing changes)
+    // when it is already in the list or null.
+    bool addVertex(DirectedGraphVertex* v);
+    // Removes v's incoming, then its outgoing edges (stopping with 0 at one that
+    // is not in this graph; those removed stay removed), then deletes v. 0 when
+    // v is not in the graph.
+    bool removeVertex(DirectedGraphVertex* v);
+    // Deletes v without touching any edge: edges at v keep pointing to where it
+    // was until the caller removes them. 0 when v is not in the graph.
+    bool removeVertexOnly(DirectedGraphVertex* v);
+    // The first vertex in list order with an attribute of a's name that equals a
+    // (same kind and value), or null.
+    DirectedGraphVertex* findVertexByAttribute(const Attribute* a) const;
+    // Whether v is a vertex of this graph; v may be any pointer, also one to a
+    // deleted vertex (it is compared, never followed).
+    bool containsVertex(const DirectedGraphVertex* v) const;
+    List<DirectedGraphVertex*>* getVertices() { return &m_vertices; }
+    int vertexCount() const { return m_vertices.count(); }
+    // v's position from 0, or -1.
+    int indexOfVertex(const DirectedGraphVertex* v) const;
+    // The vertex at position i, for 0 <= i < vertexCount() (else null).
+    DirectedGraphVertex* vertexAt(int i);
+
+    // ---- edges ----------------------------------------------------------------
+    // A new edge appended to the edge list, to source's outgoing and to target's
+    // incoming list. The caller passes two vertices of this graph, never null.
+    // Null only when memory ran out.
+    DirectedGraphEdge* addEdge(DirectedGraphVertex* source, DirectedGraphVertex* target);
+    // Unlinks e from its ends' lists (those ends that are still vertices of this
+    // graph) and from the edge list and deletes it. 0 when e is not in the graph;
+    // e may be any pointer (it is compared before it is followed).
+    bool removeEdge(DirectedGraphEdge* e);
+    // Removes the first edge of the edge list from source to target; 0 if none.
+    bool removeEdge(DirectedGraphVertex* source, DirectedGraphVertex* target);
+    // Deletes every edge and empties every vertex's lists.
+    void removeAllEdges();
+    // The first edge of the edge list from source to target, or null. (Found in
+    // source's outgoing list, whose order is the edge list's as long as edges are
+    // linked only through the graph.)
+    DirectedGraphEdge* findEdge(const DirectedGraphVertex* source, const DirectedGraphVertex* target) const;
+    DirectedGraphEdge* findEdgeByAttribute(const Attribute* a) const;
+    bool containsEdge(const DirectedGraphEdge* e) const;
+    List<DirectedGraphEdge*>* getEdges() { return &m_edges; }
+    int edgeCount() const { return m_edges.count(); }
+
+    // n x n for n vertices: element (i, j) counts the edges from the vertex at
+    // position i to the one at position j (at most 32767; edges whose ends are
+    // not vertices of this graph are not counted). A graph without vertices gives
+    // the 1 x 1 matrix (0).
+    Matrix<short> getAdjacencyMatrix() const;
+
+private:
+    struct Index;
+    struct Reading;
+    typedef ListNode<DirectedGraphVertex*> VertexNode;
+    typedef ListNode<DirectedGraphEdge*> EdgeNode;
+
+    VertexNode* vertexNode(const DirectedGraphVertex* v);
+    EdgeNode* edgeNode(const DirectedGraphEdge* e);
+    void unlinkEdge(DirectedGraphEdge* e, EdgeNode* node);
+    void deleteContent();
+    void takeContentOf(DirectedGraph& other);
+    bool prepareReader();
+    void reportMissingVertex(int number);
+
+    // The reader's actions (GraphFileReader.cpp).
+    int readVertex();
+    int readEdge();
+    int readBoolean();
+    int readInteger();
+    int readReal();
+    int readString();
+    int readVectorComponent();
+    int readVectorEnd();
+    int readLabel();
+    int addReadAttribute(Attribute* a);
+
+    GraphScanner m_scanner;
+    AttributedObject* m_currentElement;
+    List<double> m_vectorValues;
+    String m_vectorName;
+    List<VertexNeighbourhood> m_neighbourhoods;
+    List<DirectedGraphVertex*> m_vertices;
+    List<DirectedGraphEdge*> m_edges;
+
+    Index* m_index;
+    Reading* m_reading;  // the graph being read and its vertex numbers; only in load()
+    bool m_readerReady;
+};
+
+// The whole DirectedGraph of a Graph* of the class "DirectedGraph", null for any
+// other graph (and for null).
+DirectedGraph* toDirectedGraph(Graph* g);
+const DirectedGraph* toDirectedGraph(const Graph* g);

@@ -1,0 +1,211 @@
+#include "graph/DirectedGraphVertex.h"
+
+#include <atomic>
+
+#include "graph/ListNodes.h"
+
+namespace {
+
+// Epochs are drawn from one counter for the whole process: a vertex that
+// replaces a deleted one at the same address must not accept the places
+// recorded for its predecessor.
+std::uint64_t newEpoch()
+{
+    static std::atomic<std::uint64_t> counter{0};
+    return counter.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
+
+// ---- the edge -----------------------------------------------------------------
+
+DirectedGraphEdge::DirectedGraphEdge(DirectedGraphVertex* source, DirectedGraphVertex* target)
+    : GraphEdge("DirectedGraphEdge"),
+      m_source(source),
+      m_target(target),
+      m_outNode(nullptr),
+      m_outEpoch(0),
+      m_inNode(nullptr),
+      m_inEpoch(0)
+{
+}
+
+void DirectedGraphEdge::setSource(DirectedGraphVertex* v)
+{
+    m_source = v;
+    m_outNode = nullptr;
+}
+
+void DirectedGraphEdge::setTarget(DirectedGraphVertex* v)
+{
+    m_target = v;
+    m_inNode = nullptr;
+}
+
+// ---- the vertex ---------------------------------------------------------------
+
+DirectedGraphVertex::DirectedGraphVertex() : GraphVertex("DirectedGraphVertex"), m_epoch(newEpoch()) {}
+
+DirectedGraphVertex::~DirectedGraphVertex() = default;
+
+void DirectedGraphVertex::renewEpoch()
+{
+    m_epoch = newEpoch();
+}
+
+bool DirectedGraphVertex::addIncoming(DirectedGraphEdge* e)
+{
+    if (!e || e->m_target != this)
+        return false;
+    // A place is recorded only for the edge's first registration here.
+    if (!(e->m_inNode && e->m_inEpoch == m_epoch)) {
+        if (EdgeNode* first = zx::findNode(m_incoming, e)) {
+            e->m_inNode = first;
+            e->m_inEpoch = m_epoch;
+        } else {
+            linkIncoming(e);
+            return e->m_inNode != nullptr;
+        }
+    }
+    return m_incoming.append(e) != 0;
+}
+
+bool DirectedGraphVertex::addOutgoing(DirectedGraphEdge* e)
+{
+    if (!e || e->m_source != this)
+        return false;
+    if (!(e->m_outNode && e->m_outEpoch == m_epoch)) {
+        if (EdgeNode* first = zx::findNode(m_outgoing, e)) {
+            e->m_outNode = first;
+            e->m_outEpoch = m_epoch;
+        } else {
+            linkOutgoing(e);
+            return e->m_outNode != nullptr;
+        }
+    }
+    return m_outgoing.append(e) != 0;
+}
+
+// The public removals compare pointers before they look into the edge, so a
+// caller may ask about an edge that is no longer there.
+bool DirectedGraphVertex::removeIncoming(DirectedGraphEdge* e)
+{
+    for (DirectedGraphEdge** x = m_incoming.first(); x; x = m_incoming.next())
+        if (*x == e) {
+            if (e->m_inNode == m_incoming.getCursor())
+                e->m_inNode = nullptr;
+            m_incoming.removeCurrent();
+            return true;
+        }
+    return false;
+}
+
+bool DirectedGraphVertex::removeOutgoing(DirectedGraphEdge* e)
+{
+    for (DirectedGraphEdge** x = m_outgoing.first(); x; x = m_outgoing.next())
+        if (*x == e) {
+            if (e->m_outNode == m_outgoing.getCursor())
+                e->m_outNode = nullptr;
+            m_outgoing.removeCurrent();
+            return true;
+        }
+    return false;
+}
+
+void DirectedGraphVertex::clearIncoming()
+{
+    m_incoming.clear();
+    renewEpoch();
+}
+
+void DirectedGraphVertex::clearOutgoing()
+{
+    m_outgoing.clear();
+    renewEpoch();
+}
+
+void DirectedGraphVertex::clear()
+{
+    clearAttributes();
+    m_incoming.clear();
+    m_outgoing.clear();
+    renewEpoch();
+}
+
+DirectedGraphEdge* DirectedGraphVertex::findEdgeTo(const DirectedGraphVertex* v) const
+{
+    for (auto* n = m_outgoing.headNode(); n; n = n->next)
+        if ((*n->item)->getTarget() == v)
+            return *n->item;
+    return nullptr;
+}
+
+bool DirectedGraphVertex::hasParallelEdgesTo(const DirectedGraphVertex* v) const
+{
+    int found = 0;
+    for (auto* n = m_outgoing.headNode(); n; n = n->next)
+        if ((*n->item)->getTarget() == v && ++found == 2)
+            return true;
+    return false;
+}
+
+int DirectedGraphVertex::countEdgesTo(const DirectedGraphVertex* v) const
+{
+    int found = 0;
+    for (auto* n = m_outgoing.headNode(); n; n = n->next)
+        if ((*n->item)->getTarget() == v)
+            found++;
+    return found;
+}
+
+DirectedGraphEdge* DirectedGraphVertex::firstEdgeTo(const DirectedGraphVertex* v)
+{
+    for (DirectedGraphEdge** x = m_outgoing.first(); x; x = m_outgoing.next())
+        if ((*x)->getTarget() == v)
+            return *x;
+    return nullptr;
+}
+
+DirectedGraphEdge* DirectedGraphVertex::nextEdgeTo(const DirectedGraphVertex* v)
+{
+    for (DirectedGraphEdge** x = m_outgoing.next(); x; x = m_outgoing.next())
+        if ((*x)->getTarget() == v)
+            return *x;
+    return nullptr;
+}
+
+// ---- registration by the graph ------------------------------------------------
+
+void DirectedGraphVertex::linkIncoming(DirectedGraphEdge* e)
+{
+    e->m_inNode = zx::appendNode(m_incoming, e);
+    e->m_inEpoch = m_epoch;
+}
+
+void DirectedGraphVertex::linkOutgoing(DirectedGraphEdge* e)
+{
+    e->m_outNode = zx::appendNode(m_outgoing, e);
+    e->m_outEpoch = m_epoch;
+}
+
+void DirectedGraphVertex::unlinkIncoming(DirectedGraphEdge* e)
+{
+    EdgeNode* n = e->m_inNode;
+    if (n && e->m_inEpoch == m_epoch && *n->item == e) {
+        e->m_inNode = nullptr;
+        zx::removeNode(m_incoming, n);
+    } else {
+        removeIncoming(e);
+    }
+}
+
+void DirectedGraphVertex::unlinkOutgoing(DirectedGraphEdge* e)
+{
+    EdgeNode* n = e->m_outNode;
+    if (n && e->m_outEpoch == m_epoch && *n->item == e) {
+        e->m_outNode = nullptr;
+        zx::removeNode(m_outgoing, n);
+    } else {
+        removeOutgoing(e);
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/include/List.h"
+#include "graph/DirectedGraphEdge.h"
+#include "graph/Graph.h"
+
+// A vertex of a DirectedGraph (class name "DirectedGraphVertex") with the lists
+// of its incoming and outgoing edges, in the order they were added. The lists
+// own no edge; a loop stands in both.
+//
+// Binary layout: the GraphVertex part, incoming, outgoing; then private
+// bookkeeping that only this library reads.
+//
+// The lists may be iterated and searched (save and restore their cursors around
+// nested walks) but are changed only through the operations below or through the
+// owning graph: the edges remember their places in them.
+//
+// Cursors: findEdgeTo, hasEdgeTo, hasParallelEdgesTo and countEdgesTo walk the
+// outgoing list without touching its cursor; firstEdgeTo/nextEdgeTo iterate on
+// it; removeIncoming/removeOutgoing leave the list's cursor on the element
+// before the removed one, so a walk over that list that removes its current edge
+// goes on with the next.
+class DirectedGraphVertex : public GraphVertex {
+public:
+    DirectedGraphVertex();
+    // Destroys both lists, never the edges.
+    ~DirectedGraphVertex() override;
+
+    // Appends e when its target (source) is this vertex; else 0.
+    bool addIncoming(DirectedGraphEdge* e);
+    bool addOutgoing(DirectedGraphEdge* e);
+    // Unlink e from that list (its first place there); 0 when it is not there.
+    bool removeIncoming(DirectedGraphEdge* e);
+    bool removeOutgoing(DirectedGraphEdge* e);
+    void clearIncoming();
+    void clearOutgoing();
+    // Deletes every attribute and empties both lists.
+    void clear();
+
+    List<DirectedGraphEdge*>* getIncoming() { return &m_incoming; }
+    List<DirectedGraphEdge*>* getOutgoing() { return &m_outgoing; }
+    int inDegree() const { return m_incoming.count(); }
+    int outDegree() const { return m_outgoing.count(); }
+
+    // Over the outgoing edges whose target is v.
+    DirectedGraphEdge* findEdgeTo(const DirectedGraphVertex* v) const;
+    bool hasEdgeTo(const DirectedGraphVertex* v) const { return findEdgeTo(v) != nullptr; }
+    bool hasParallelEdgesTo(const DirectedGraphVertex* v) const;
+    int countEdgesTo(const DirectedGraphVertex* v) const;
+    // An iteration on the outgoing list's cursor; null at the end.
+    DirectedGraphEdge* firstEdgeTo(const DirectedGraphVertex* v);
+    DirectedGraphEdge* nextEdgeTo(const DirectedGraphVertex* v);
+
+private:
+    friend class DirectedGraph;
+    typedef ListNode<DirectedGraphEdge*> EdgeNode;
+
+    // Registration of a new edge by the graph: appends and records the place.
+    void linkIncoming(DirectedGraphEdge* e);
+    void linkOutgoing(DirectedGraphEdge* e);
+    // Unlinking by the graph, for an edge known to be alive.
+    void unlinkIncoming(DirectedGraphEdge* e);
+    void unlinkOutgoing(DirectedGraphEdge* e);
+    // Makes every recorded place in this vertex's lists void.
+    void renewEpoch();
+
+    List<DirectedGraphEdge*> m_incoming;
+    List<DirectedGraphEdge*> m_outgoing;
+
+    // Changes whenever a list is emptied wholesale; unique over all vertices of
+    // the process, so a place recorded for a vertex that is gone never fits a
+    // new one at the same address.
+    std::uint64_t m_epoch;
+};

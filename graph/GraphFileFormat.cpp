@@ -1,0 +1,254 @@
+#include "graph/GraphFileFormat.h"
+
+#include <charconv>
+#include <cstring>
+#include <system_error>
+
+#include "foundation/MessageStream.h"
+#include "foundation/parser/Cache.h"
+#include "foundation/parser/TextBuffer.h"
+
+namespace zx {
+
+// ---- token definitions and grammar --------------------------------------------
+//
+// ORDER: the numbers below are those of GraphFileToken. The scanner tries the
+// definitions in this order. The label "*" that rewriting creates has its own
+// token, so that every label the system makes reads back.
+
+#define ZX_GRAPH_COMMENT \
+    "$COMMENT : 0 = \"%\" {\"$CHAR$\"}.\n"
+
+#define ZX_GRAPH_KEYWORD \
+    "$LGRAPH : 1 = \"directed graph\".\n"
+
+#define ZX_GRAPH_ATTRIBUTES \
+    "$LVERTEX : 2 = \"vertex\".\n" \
+    "$LBOOLEAN : 3 = \"boolean\".\n" \
+    "$LTRUE : 4 = \"true\".\n" \
+    "$LFALSE : 5 = \"false\".\n" \
+    "$LINTEGER : 6 = \"integer\".\n" \
+    "$LREAL : 7 = \"real\".\n" \
+    "$LSTRING : 8 = \"string\".\n" \
+    "$LVECTOR : 9 = \"vector\".\n"
+
+#define ZX_GRAPH_EDGES \
+    "$LEDGE : 12 = \"edge\".\n" \
+    "$LARROW : 13 = \"\\->\".\n" \
+    "$LLABEL : 14 = \"label\".\n"
+
+#define ZX_GRAPH_WILDCARD \
+    "$WILDCARD : 24 = \"*\".\n"
+
+#define ZX_GRAPH_VALUES \
+    "$NUMBER : 1000 = [\"\\-\"] DIGITS09 {DIGITS09} [\".\" DIGITS09 {DIGITS09}].\n" \
+    "$IDENTIFIER : 1001 = CHARS.\n" \
+    "$LLSTRING : 1002 = \"\\\"\" {(INTERNAL | \"#\"\")} \"\\\"\".\n" \
+    "$INTERNAL : 1003 = \"\\\\\" \"$CHAR$\".\n" \
+    "CHARS = LETTER {LETTER | DIGITS09 | \"_\"}.\n" \
+    "DIGITS09 = \"0-9\".\n" \
+    "DIGITS19 = \"1-9\".\n" \
+    "LETTER = \"a-z\"|\"A-Z\".\n"
+
+const char* const graphCommentToken = ZX_GRAPH_COMMENT;
+const char* const graphAttributeTokens = ZX_GRAPH_ATTRIBUTES;
+const char* const graphEdgeTokens = ZX_GRAPH_EDGES;
+const char* const graphValueTokens = ZX_GRAPH_VALUES;
+
+const char* const graphFileTokens = ZX_GRAPH_COMMENT ZX_GRAPH_KEYWORD ZX_GRAPH_ATTRIBUTES ZX_GRAPH_EDGES
+    ZX_GRAPH_WILDCARD ZX_GRAPH_VALUES ".\n";
+
+// ORDER: the action numbers are those of DirectedGraph::onAction.
+const char* const graphFileGrammar = R"TXT(
+GRAPH = $LGRAPH <0> [$IDENTIFIER <1>] "{" VERTICES EDGES "}".
+VERTICES = { VERTEX }.
+EDGES = { EDGE }.
+VERTEX = $LVERTEX $NUMBER <2> ["{" [LABEL] {ATTRIBUTE} "}"].
+ATTRIBUTE = BOOLEAN | INTEGER | REAL | STRING | VECTOR.
+LABEL = $LLABEL ($IDENTIFIER | $WILDCARD) <11>.
+BOOLEAN = $LBOOLEAN $IDENTIFIER "=" ($LTRUE | $LFALSE) <3>.
+INTEGER = $LINTEGER $IDENTIFIER "=" $NUMBER <4>.
+REAL = $LREAL $IDENTIFIER "=" $NUMBER <5>.
+STRING = $LSTRING $IDENTIFIER "=" $LLSTRING <6>.
+VECTOR = $LVECTOR $IDENTIFIER <7> "=" "(" $NUMBER <8> { $NUMBER <8>} ")" <9>.
+EDGE = $LEDGE $NUMBER $LARROW $NUMBER <10> ["{" [LABEL] {ATTRIBUTE} "}" ].
+#GRAPH..
+)TXT";
+
+const char* const graphFileKeywords[] = {
+    "directed graph", "vertex", "boolean", "true", "false", "integer",
+    "real", "string", "vector", "edge", "label", nullptr,
+};
+
+// ---- names and strings ------------------------------------------------------------
+
+namespace {
+
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool startsWith(const String& s, const char* prefix)
+{
+    return std::strncmp(s.cstr(), prefix, std::strlen(prefix)) == 0;
+}
+
+}  // namespace
+
+bool isIdentifier(const String& s)
+{
+    if (s.isEmpty() || !isLetter(s.charAt(0)))
+        return false;
+    const char* t = s.cstr();
+    for (int i = 1; i < s.length(); i++)
+        if (!isLetter(t[i]) && !isDigit(t[i]) && t[i] != '_')
+            return false;
+    return true;
+}
+
+bool isReadableName(const String& s, const char* const* keywords)
+{
+    if (s.length() > TextBuffer::maxLength || !isIdentifier(s))
+        return false;
+    for (const char* const* k = keywords; k && *k; k++)
+        if (startsWith(s, *k))
+            return false;
+    return true;
+}
+
+bool isReadableLabel(const String& s, const char* const* keywords)
+{
+    return s == "*" || isReadableName(s, keywords);
+}
+
+bool isWritableString(const String& s)
+{
+    if (s.length() > TextBuffer::maxLength - 2)
+        return false;
+    // The reader takes a backslash and a following character of code 32 or above
+    // as one pair (so an escaped quote stays inside); any other backslash is an
+    // ordinary character. A quote outside a pair ends the string; so does the
+    // closing quote itself fail to end it after a final backslash.
+    const unsigned char* t = reinterpret_cast<const unsigned char*>(s.cstr());
+    int n = s.length();
+    for (int i = 0; i < n; i++) {
+        if (t[i] == '\\') {
+            if (i + 1 == n)
+                return false;
+            if (t[i + 1] >= 32)
+                i++;
+        } else if (t[i] == '"') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// ---- numbers ---------------------------------------------------------------------
+
+bool formatReal(double d, String* s)
+{
+    if (!(d - d == 0.0))  // infinities and not-a-number
+        return false;
+    // The longest fixed form of a double is below 330 characters.
+    char buffer[400];
+    auto r = std::to_chars(buffer, buffer + sizeof buffer - 1, d, std::chars_format::fixed);
+    if (r.ec != std::errc())
+        return false;
+    *r.ptr = 0;
+    *s = String(static_cast<const char*>(buffer));
+    return true;
+}
+
+bool parseInteger(const char* text, std::int32_t* value)
+{
+    if (!text)
+        return false;
+    const char* end = text + std::strlen(text);
+    std::int32_t v = 0;
+    auto r = std::from_chars(text, end, v);
+    if (r.ec != std::errc())
+        return false;
+    // What follows the integer part may only be a fraction.
+    const char* p = r.ptr;
+    if (p != end) {
+        if (*p != '.' || p + 1 == end)
+            return false;
+        for (p++; p != end; p++)
+            if (!isDigit(*p))
+                return false;
+    }
+    *value = v;
+    return true;
+}
+
+bool parseReal(const char* text, double* value)
+{
+    if (!text || !*text)
+        return false;
+    const char* end = text + std::strlen(text);
+    for (const char* p = text; p != end; p++)
+        if (!isDigit(*p) && *p != '.' && !(*p == '-' && p == text))
+            return false;
+    double v = 0;
+    auto r = std::from_chars(text, end, v, std::chars_format::fixed);
+    if (r.ec != std::errc() || r.ptr != end)
+        return false;
+    *value = v;
+    return true;
+}
+
+// ---- error reports -----------------------------------------------------------------
+
+int lineOfPosition(const char* fileName, int pos)
+{
+    if (pos <= 0 || !fileName)
+        return 1;
+    Cache cache(1024);
+    if (!cache.open(fileName))
+        return 1;
+    cache.setPos(pos);
+    int line = cache.getLineNumber();
+    cache.close();
+    return line;
+}
+
+String escapeDump(const char* dump)
+{
+    String out;
+    if (!dump)
+        return out;
+    std::string text;
+    for (const char* p = dump; *p; p++) {
+        switch (*p) {
+        case '\n':
+            text += "\\n";
+            break;
+        case '\t':
+            text += "\\t";
+            break;
+        case '\r':
+            text += "\\r";
+            break;
+        default:
+            text += *p;
+        }
+    }
+    return String(text.c_str());
+}
+
+void reportSyntaxError(const String& fileName, int errorPos, const char* dump)
+{
+    int line = lineOfPosition(fileName.cstr(), errorPos);
+    *consoleStream << "File '" << fileName << "' contains errors near position " << errorPos << " in line " << line
+                   << '\n';
+    *consoleStream << "Dump '" << escapeDump(dump) << "' !!!" << '\n';
+}
+
+}  // namespace zx

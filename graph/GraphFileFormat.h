@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/String.h"
+
+// The texts and value forms of graph files (.dg), shared by the graph reader
+// and writer and by the rule files (.drl), which reuse the same tokens.
+namespace zx {
+
+// Token numbers of the graph-file tokens. ORDER: they must agree with the
+// definitions in graphFileTokens (GraphFileFormat.cpp), and the rule reader
+// keeps the same numbers for the tokens it shares.
+enum GraphFileToken {
+    tokComment = 0,
+    tokGraph = 1,
+    tokVertex = 2,
+    tokBoolean = 3,
+    tokTrue = 4,
+    tokFalse = 5,
+    tokInteger = 6,
+    tokReal = 7,
+    tokString = 8,
+    tokVector = 9,
+    tokEdge = 12,
+    tokArrow = 13,
+    tokLabel = 14,
+    tokWildcard = 24,
+    tokNumber = 1000,
+    tokIdentifier = 1001,
+    tokQuotedString = 1002,
+    tokInternal = 1003,
+};
+
+// The reader's token-definition text, and its pieces for readers that share
+// them: the comment; the attribute keywords (vertex to vector); the edge and
+// label keywords (edge, arrow, label); the values (number to the helper
+// definitions, without the text's final point).
+extern const char* const graphFileTokens;
+extern const char* const graphCommentToken;
+extern const char* const graphAttributeTokens;
+extern const char* const graphEdgeTokens;
+extern const char* const graphValueTokens;
+// The reader's grammar; its actions are DirectedGraph::onAction's.
+extern const char* const graphFileGrammar;
+
+// The keywords of the graph-file tokens, null-terminated. The scanner takes the
+// first definition that matches without looking for the end of a word, so a
+// name that begins with one of them is read as that keyword.
+extern const char* const graphFileKeywords[];
+
+// A letter, then letters, digits and underscores (ASCII).
+bool isIdentifier(const String& s);
+// Whether the reader reads s back as the name it is: an identifier that begins
+// with none of the keywords (null-terminated list) and fits one token.
+bool isReadableName(const String& s, const char* const* keywords = graphFileKeywords);
+// A readable name, or "*".
+bool isReadableLabel(const String& s, const char* const* keywords = graphFileKeywords);
+// Whether a string value written between double quotes reads back as it is:
+// every double quote and the last character must not stand where the reader
+// takes them for the end (a quote not escaped by a backslash pair, a final
+// backslash), and the quoted text must fit one token.
+bool isWritableString(const String& s);
+
+// The shortest fixed notation (no exponent) that reads back to exactly d:
+// 2 for 2.0, 0.1 for 0.1. False (s untouched) for infinities and not-a-number.
+bool formatReal(double d, String* s);
+// A number token as an integer: optional minus, digits, and a fraction that is
+// cut off (-3.7 gives -3). False when the text has another form or the integer
+// part does not fit 32 bits.
+bool parseInteger(const char* text, std::int32_t* value);
+// A number token as a real (no exponent in the token). False for another form
+// and for values out of the range of a double (also those that would round to 0).
+bool parseReal(const char* text, double* value);
+
+// The report of a syntax error in a file on consoleStream:
+//   File '<name>' contains errors near position <pos> in line <line>
+//   Dump '<dump>' !!!
+// line is 1 + the line feeds before pos in the file (1 for pos -1 and 0); in the
+// dump line feeds, tabs and carriage returns are written as \n, \t and \r.
+void reportSyntaxError(const String& fileName, int errorPos, const char* dump);
+// 1 + the number of line feeds before pos in the file; 1 for pos <= 0 and for a
+// file that cannot be opened.
+int lineOfPosition(const char* fileName, int pos);
+// The dump with \n, \t and \r written out.
+String escapeDump(const char* dump);
+
+}  // namespace zx

@@ -1,0 +1,248 @@
+// Reading .dg files: DirectedGraph::load and the reader's semantic actions.
+
+#include <unordered_map>
+
+#include "foundation/MessageStream.h"
+#include "graph/DirectedGraph.h"
+#include "graph/GraphFileFormat.h"
+
+// The graph being read and the numbers its vertices have in the file. The
+// content goes to a fresh graph and replaces this graph's only when the whole
+// file was read, so a failed load changes nothing.
+struct DirectedGraph::Reading {
+    DirectedGraph* graph;
+    std::unordered_map<std::int32_t, DirectedGraphVertex*> vertices;
+};
+
+bool DirectedGraph::prepareReader()
+{
+    if (!m_readerReady)
+        m_readerReady = init(zx::graphFileGrammar, zx::graphFileTokens);
+    return m_readerReady;
+}
+
+bool DirectedGraph::load(const String& fileName)
+{
+    prepareReader();
+    DirectedGraph fresh;
+    Reading reading{&fresh, {}};
+    m_reading = &reading;
+    m_currentElement = nullptr;
+    char dump[6 + 16 + 1];
+    int errorPos = 0;
+    bool ok = parseFile(fileName.cstr(), 6, 16, dump, &errorPos);
+    m_reading = nullptr;
+    m_currentElement = nullptr;
+    m_vectorValues.clear();
+    m_vectorName = String();
+    if (!ok) {
+        zx::reportSyntaxError(fileName, errorPos, dump);
+        return false;
+    }
+    takeContentOf(fresh);
+    return true;
+}
+
+namespace {
+
+// The text of the i-th most recent token, never null.
+const char* textOr(const char* t)
+{
+    return t ? t : "";
+}
+
+void reportBadNumber(const char* text)
+{
+    String shown(text);
+    if (shown.length() > 40)
+        shown = shown.substring(0, 39) + "...";
+    *consoleStream << "Number '" << shown << "' out of range!!!" << '\n';
+}
+
+}  // namespace
+
+// The actions, by the grammar rule each belongs to (ORDER: the numbers are
+// those of graphFileGrammar):
+//   GRAPH   = $LGRAPH <0> [$IDENTIFIER <1>] "{" VERTICES EDGES "}"
+//   VERTEX  = $LVERTEX $NUMBER <2> ["{" [LABEL] {ATTRIBUTE} "}"]
+//   LABEL   = $LLABEL ($IDENTIFIER | $WILDCARD) <11>
+//   BOOLEAN = $LBOOLEAN $IDENTIFIER "=" ($LTRUE | $LFALSE) <3>
+//   INTEGER = $LINTEGER $IDENTIFIER "=" $NUMBER <4>
+//   REAL    = $LREAL $IDENTIFIER "=" $NUMBER <5>
+//   STRING  = $LSTRING $IDENTIFIER "=" $LLSTRING <6>
+//   VECTOR  = $LVECTOR $IDENTIFIER <7> "=" "(" $NUMBER <8> { $NUMBER <8>} ")" <9>
+//   EDGE    = $LEDGE $NUMBER $LARROW $NUMBER <10> ["{" [LABEL] {ATTRIBUTE} "}" ]
+// T0 is the most recent token's text, T1 the one before it; literals such as
+// "=" and "{" are not tokens.
+int DirectedGraph::onAction(int action)
+{
+    if (!m_reading)
+        return 0;
+    switch (action) {
+    case 0:
+        static_cast<Graph*>(m_reading->graph)->clear();
+        m_reading->vertices.clear();
+        return 1;
+    case 1:
+        return 1;  // the graph's name is not kept
+    case 2:
+        return readVertex();
+    case 3:
+        return readBoolean();
+    case 4:
+        return readInteger();
+    case 5:
+        return readReal();
+    case 6:
+        return readString();
+    case 7:
+        m_vectorName = String(textOr(tokenText(0)));
+        m_vectorValues.clear();
+        return 1;
+    case 8:
+        return readVectorComponent();
+    case 9:
+        return readVectorEnd();
+    case 10:
+        return readEdge();
+    case 11:
+        return readLabel();
+    default:
+        *consoleStream << "Unkown callback number !!!" << '\n';
+        return 0;
+    }
+}
+
+// When two vertices carry the same number, edges that name it attach to the
+// first of them.
+int DirectedGraph::readVertex()
+{
+    const char* text = textOr(tokenText(0));
+    std::int32_t number;
+    if (!zx::parseInteger(text, &number)) {
+        reportBadNumber(text);
+        return 0;
+    }
+    DirectedGraphVertex* v = m_reading->graph->addVertex();
+    if (!v)
+        return 0;
+    m_reading->vertices.try_emplace(number, v);
+    m_currentElement = v;
+    return 1;
+}
+
+void DirectedGraph::reportMissingVertex(int number)
+{
+    *consoleStream << "Vertex with number '" << number << "' not found!!!" << '\n';
+}
+
+int DirectedGraph::readEdge()
+{
+    const char* sourceText = textOr(tokenText(2));
+    const char* targetText = textOr(tokenText(0));
+    std::int32_t source, target;
+    if (!zx::parseInteger(sourceText, &source)) {
+        reportBadNumber(sourceText);
+        return 0;
+    }
+    if (!zx::parseInteger(targetText, &target)) {
+        reportBadNumber(targetText);
+        return 0;
+    }
+    auto s = m_reading->vertices.find(source);
+    auto t = m_reading->vertices.find(target);
+    if (s == m_reading->vertices.end())
+        reportMissingVertex(source);
+    if (t == m_reading->vertices.end())
+        reportMissingVertex(target);
+    if (s == m_reading->vertices.end() || t == m_reading->vertices.end())
+        return 0;
+    DirectedGraphEdge* e = m_reading->graph->addEdge(s->second, t->second);
+    if (!e)
+        return 0;
+    m_currentElement = e;
+    return 1;
+}
+
+// A second attribute of a name the element already has is not taken.
+int DirectedGraph::addReadAttribute(Attribute* a)
+{
+    if (!m_currentElement) {
+        delete a;
+        return 0;
+    }
+    if (!m_currentElement->addAttribute(a))
+        delete a;
+    return 1;
+}
+
+int DirectedGraph::readBoolean()
+{
+    String value(textOr(tokenText(0)));
+    int truth;
+    if (value == "true")
+        truth = 1;
+    else if (value == "false")
+        truth = 0;
+    else
+        return 0;
+    return addReadAttribute(new BooleanAttribute(String(textOr(tokenText(1))), truth));
+}
+
+int DirectedGraph::readInteger()
+{
+    const char* text = textOr(tokenText(0));
+    std::int32_t value;
+    if (!zx::parseInteger(text, &value)) {
+        reportBadNumber(text);
+        return 0;
+    }
+    return addReadAttribute(new IntegerAttribute(String(textOr(tokenText(1))), value));
+}
+
+int DirectedGraph::readReal()
+{
+    const char* text = textOr(tokenText(0));
+    double value;
+    if (!zx::parseReal(text, &value)) {
+        reportBadNumber(text);
+        return 0;
+    }
+    return addReadAttribute(new RealAttribute(String(textOr(tokenText(1))), value));
+}
+
+int DirectedGraph::readString()
+{
+    return addReadAttribute(new StringAttribute(String(textOr(tokenText(1))), String(textOr(tokenText(0)))));
+}
+
+int DirectedGraph::readVectorComponent()
+{
+    const char* text = textOr(tokenText(0));
+    double value;
+    if (!zx::parseReal(text, &value)) {
+        reportBadNumber(text);
+        return 0;
+    }
+    return m_vectorValues.append(value);
+}
+
+int DirectedGraph::readVectorEnd()
+{
+    if (m_vectorValues.isEmpty())
+        return 0;
+    Vector<double> value(m_vectorValues.count());
+    int i = 0;
+    for (auto* n = m_vectorValues.headNode(); n; n = n->next)
+        value[i++] = *n->item;
+    m_vectorValues.clear();
+    return addReadAttribute(new VectorAttribute(m_vectorName, value));
+}
+
+int DirectedGraph::readLabel()
+{
+    if (!m_currentElement)
+        return 0;
+    m_currentElement->setLabel(String(textOr(tokenText(0))));
+    return 1;
+}

@@ -1,0 +1,229 @@
+// Writing .dg files: DirectedGraph::write.
+//
+// Layout, each line ending in a line feed:
+//   directed graph
+//   {
+//   <for each vertex: an empty line, TAB "vertex " n " {", the body, TAB "}">
+//   <an empty line>
+//   <for each edge: an empty line, TAB "edge " s " -> " t, and only when the
+//    edge has a label or any attribute: TAB "{", the body, TAB "}">
+//   }
+// A body is the label line (TAB TAB "label " label, when there is a label) and
+// one line per attribute whose name is not framed by "__".
+// Vertices are numbered by their position in the vertex list, from 1.
+
+#include <string>
+
+#include "foundation/MessageStream.h"
+#include "graph/DirectedGraph.h"
+#include "graph/GraphFileFormat.h"
+#include "graph/PointerMap.h"
+#include "graph/ReplacingFile.h"
+
+namespace {
+
+// Refusals name the element by its number in the file (vertices) or its
+// position in the edge list (edges).
+String describe(bool vertex, long number)
+{
+    return String(vertex ? "vertex " : "edge ") + zx::formatInt(number);
+}
+
+String shorten(const String& s)
+{
+    return s.length() > 40 ? s.substring(0, 39) + "..." : s;
+}
+
+class GraphFileWriter {
+public:
+    GraphFileWriter(const String& fileName, ReplacingFile& file) : m_fileName(fileName), m_file(file) {}
+
+    bool writeGraph(const List<DirectedGraphVertex*>& vertices, const List<DirectedGraphEdge*>& edges);
+    // The refusal, already on the console, or the write error still to report.
+    bool refused() const { return m_refused; }
+
+private:
+    bool writeVertex(const DirectedGraphVertex* v, long number);
+    bool writeEdge(const DirectedGraphEdge* e, long position);
+    bool writeBody(const AttributedObject* x, const String& what);
+    bool writeAttribute(const Attribute* a, const String& what);
+    bool writeReal(double d, const Attribute* a, const String& what);
+    bool refuse(const String& reason);
+    void put(const char* s) { m_buffer += s; }
+    void put(const String& s) { m_buffer.append(s.cstr(), static_cast<std::size_t>(s.length())); }
+    bool flushIfFull();
+
+    const String& m_fileName;
+    ReplacingFile& m_file;
+    std::string m_buffer;
+    PointerMap<const DirectedGraphVertex*, long> m_numbers;
+    bool m_refused = false;
+};
+
+bool GraphFileWriter::refuse(const String& reason)
+{
+    *consoleStream << "Graph not written to '" << m_fileName << "': " << reason << "!!!" << '\n';
+    m_refused = true;
+    return false;
+}
+
+bool GraphFileWriter::flushIfFull()
+{
+    if (m_buffer.size() < (1u << 16))
+        return true;
+    bool ok = m_file.write(m_buffer);
+    m_buffer.clear();
+    return ok;
+}
+
+bool GraphFileWriter::writeGraph(const List<DirectedGraphVertex*>& vertices, const List<DirectedGraphEdge*>& edges)
+{
+    m_numbers.reserve(static_cast<std::size_t>(vertices.count()));
+    put("directed graph\n{\n");
+    long number = 1;
+    for (auto* n = vertices.headNode(); n; n = n->next, number++)
+        if (!writeVertex(*n->item, number) || !flushIfFull())
+            return false;
+    put("\n");
+    long position = 1;
+    for (auto* n = edges.headNode(); n; n = n->next, position++)
+        if (!writeEdge(*n->item, position) || !flushIfFull())
+            return false;
+    put("}\n");
+    bool ok = m_file.write(m_buffer);
+    m_buffer.clear();
+    return ok;
+}
+
+bool GraphFileWriter::writeVertex(const DirectedGraphVertex* v, long number)
+{
+    m_numbers.insert(v, number);
+    put("\n\tvertex ");
+    put(zx::formatInt(number));
+    put(" {\n");
+    if (!writeBody(v, describe(true, number)))
+        return false;
+    put("\t}\n");
+    return true;
+}
+
+bool GraphFileWriter::writeEdge(const DirectedGraphEdge* e, long position)
+{
+    const long* source = m_numbers.find(e->getSource());
+    const long* target = m_numbers.find(e->getTarget());
+    if (!source || !target)
+        return refuse(describe(false, position) + " has an end that is not a vertex of the graph");
+    put("\n\tedge ");
+    put(zx::formatInt(*source));
+    put(" -> ");
+    put(zx::formatInt(*target));
+    put("\n");
+    if (e->label().isEmpty() && e->getAttributes()->isEmpty())
+        return true;
+    put("\t{\n");
+    if (!writeBody(e, describe(false, position)))
+        return false;
+    put("\t}\n");
+    return true;
+}
+
+bool GraphFileWriter::writeBody(const AttributedObject* x, const String& what)
+{
+    if (!x->label().isEmpty()) {
+        if (!zx::isReadableLabel(x->label()))
+            return refuse(String("the label '") + shorten(x->label()) + "' of " + what + " cannot be read back");
+        put("\t\tlabel ");
+        put(x->label());
+        put("\n");
+    }
+    static const String systemNames("__*__");
+    for (auto* n = x->getAttributes()->headNode(); n; n = n->next)
+        if (!(*n->item)->name().matches(systemNames) && !writeAttribute(*n->item, what))
+            return false;
+    return true;
+}
+
+bool GraphFileWriter::writeReal(double d, const Attribute* a, const String& what)
+{
+    String text;
+    if (!zx::formatReal(d, &text))
+        return refuse(String("the value of '") + shorten(a->name()) + "' of " + what + " is not a finite number");
+    put(text);
+    return true;
+}
+
+bool GraphFileWriter::writeAttribute(const Attribute* a, const String& what)
+{
+    if (!zx::isReadableName(a->name()))
+        return refuse(String("the attribute name '") + shorten(a->name()) + "' of " + what + " cannot be read back");
+    const char* keyword[] = {"boolean ", "integer ", "real ", "string ", "vector "};
+    int type = a->getType();
+    // Only the five kinds hold a value; a plain attribute has none to write.
+    bool isKind = (type == Attribute::BooleanType && dynamic_cast<const BooleanAttribute*>(a))
+        || (type == Attribute::IntegerType && dynamic_cast<const IntegerAttribute*>(a))
+        || (type == Attribute::RealType && dynamic_cast<const RealAttribute*>(a))
+        || (type == Attribute::StringType && dynamic_cast<const StringAttribute*>(a))
+        || (type == Attribute::VectorType && dynamic_cast<const VectorAttribute*>(a));
+    if (!isKind)
+        return refuse(String("the attribute '") + shorten(a->name()) + "' of " + what + " has no value of a known kind");
+    put("\t\t");
+    put(keyword[type]);
+    put(a->name());
+    put(" = ");
+    switch (type) {
+    case Attribute::BooleanType:
+        put(static_cast<const BooleanAttribute*>(a)->value() == 1 ? "true" : "false");
+        break;
+    case Attribute::IntegerType:
+        put(zx::formatInt(static_cast<const IntegerAttribute*>(a)->value()));
+        break;
+    case Attribute::RealType:
+        if (!writeReal(static_cast<const RealAttribute*>(a)->value(), a, what))
+            return false;
+        break;
+    case Attribute::StringType: {
+        const String& value = static_cast<const StringAttribute*>(a)->value();
+        if (!zx::isWritableString(value))
+            return refuse(String("the string '") + shorten(a->name()) + "' of " + what
+                          + " holds a double quote without a backslash before it, ends in a backslash or is too long");
+        put("\"");
+        put(value);
+        put("\"");
+        break;
+    }
+    case Attribute::VectorType: {
+        const Vector<double>& value = static_cast<const VectorAttribute*>(a)->value();
+        put("(");
+        for (int i = 0; i < value.size(); i++) {
+            if (i > 0)
+                put(" ");
+            if (!writeReal(value[i], a, what))
+                return false;
+        }
+        put(")");
+        break;
+    }
+    }
+    put("\n");
+    return true;
+}
+
+}  // namespace
+
+int DirectedGraph::write(const String& fileName)
+{
+    ReplacingFile file(fileName.cstr());
+    if (!file.open())
+        return 0;
+    GraphFileWriter writer(fileName, file);
+    if (!writer.writeGraph(m_vertices, m_edges)) {
+        if (!writer.refused())
+            *consoleStream << "Graph not written to '" << fileName << "': writing the file failed!!!" << '\n';
+        return 0;
+    }
+    if (!file.commit()) {
+        *consoleStream << "Graph not written to '" << fileName << "': writing the file failed!!!" << '\n';
+        return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,208 @@
+#include "graph/GraphMorphism.h"
+
+#include "graph/PointerMap.h"
+
+namespace {
+
+typedef List<MorphismPair> Pairs;
+
+MorphismPair* findFrom(const Pairs& pairs, const AttributedObject* x)
+{
+    for (auto* n = pairs.headNode(); n; n = n->next)
+        if (n->item->from == x)
+            return n->item;
+    return nullptr;
+}
+
+MorphismPair* findTo(const Pairs& pairs, const AttributedObject* x)
+{
+    for (auto* n = pairs.headNode(); n; n = n->next)
+        if (n->item->to == x)
+            return n->item;
+    return nullptr;
+}
+
+MorphismPair* findEither(const Pairs& pairs, const AttributedObject* x)
+{
+    for (auto* n = pairs.headNode(); n; n = n->next)
+        if (n->item->from == x || n->item->to == x)
+            return n->item;
+    return nullptr;
+}
+
+bool hasPair(Pairs& pairs, const AttributedObject* from, const AttributedObject* to)
+{
+    for (MorphismPair* p = pairs.first(); p; p = pairs.next())
+        if (p->from == from && p->to == to)
+            return true;
+    return false;
+}
+
+bool addChecked(Pairs& pairs, AttributedObject* from, AttributedObject* to)
+{
+    if (hasPair(pairs, from, to) || findFrom(pairs, from) || findTo(pairs, to))
+        return false;
+    return pairs.prepend(MorphismPair{from, to}) != 0;
+}
+
+bool removeEither(Pairs& pairs, const AttributedObject* x)
+{
+    for (MorphismPair* p = pairs.first(); p; p = pairs.next())
+        if (p->from == x || p->to == x) {
+            pairs.removeCurrent();
+            return true;
+        }
+    return false;
+}
+
+// The tos of a list, for look-ups that would otherwise walk it once per question.
+class ToSet {
+public:
+    explicit ToSet(const Pairs& pairs)
+    {
+        m_set.reserve(static_cast<std::size_t>(pairs.count()));
+        for (auto* n = pairs.headNode(); n; n = n->next) {
+            if (n->item->to)
+                m_set.insert(n->item->to, 0);
+            else
+                m_hasNull = true;
+        }
+    }
+    bool contains(const AttributedObject* x) const { return x ? m_set.contains(x) : m_hasNull; }
+
+private:
+    PointerMap<const AttributedObject*, char> m_set;
+    bool m_hasNull = false;
+};
+
+// Walks this side's list on its cursor, as the comparison pair by pair would, and
+// stops on the first pair whose to the other side also maps to.
+bool walkOverlap(Pairs& mine, const Pairs& theirs)
+{
+    ToSet tos(theirs);
+    for (MorphismPair* p = mine.first(); p; p = mine.next())
+        if (tos.contains(p->to))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void GraphMorphism::clear()
+{
+    m_edgePairs.clear();
+    m_vertexPairs.clear();
+}
+
+bool GraphMorphism::addVertexPair(AttributedObject* from, AttributedObject* to)
+{
+    return addChecked(m_vertexPairs, from, to);
+}
+
+bool GraphMorphism::addEdgePair(AttributedObject* from, AttributedObject* to)
+{
+    return addChecked(m_edgePairs, from, to);
+}
+
+bool GraphMorphism::addVertexPairUnchecked(AttributedObject* from, AttributedObject* to)
+{
+    return m_vertexPairs.prepend(MorphismPair{from, to}) != 0;
+}
+
+bool GraphMorphism::addEdgePairUnchecked(AttributedObject* from, AttributedObject* to)
+{
+    return m_edgePairs.prepend(MorphismPair{from, to}) != 0;
+}
+
+bool GraphMorphism::removeVertexPair(const AttributedObject* x)
+{
+    return removeEither(m_vertexPairs, x);
+}
+
+bool GraphMorphism::removeEdgePair(const AttributedObject* x)
+{
+    return removeEither(m_edgePairs, x);
+}
+
+MorphismPair* GraphMorphism::findVertexPairFrom(const AttributedObject* x) const
+{
+    return findFrom(m_vertexPairs, x);
+}
+
+MorphismPair* GraphMorphism::findVertexPairTo(const AttributedObject* x) const
+{
+    return findTo(m_vertexPairs, x);
+}
+
+MorphismPair* GraphMorphism::findVertexPair(const AttributedObject* x) const
+{
+    return findEither(m_vertexPairs, x);
+}
+
+MorphismPair* GraphMorphism::findEdgePairFrom(const AttributedObject* x) const
+{
+    return findFrom(m_edgePairs, x);
+}
+
+MorphismPair* GraphMorphism::findEdgePairTo(const AttributedObject* x) const
+{
+    return findTo(m_edgePairs, x);
+}
+
+MorphismPair* GraphMorphism::findEdgePair(const AttributedObject* x) const
+{
+    return findEither(m_edgePairs, x);
+}
+
+bool GraphMorphism::hasVertexPair(const AttributedObject* from, const AttributedObject* to)
+{
+    return hasPair(m_vertexPairs, from, to);
+}
+
+bool GraphMorphism::hasEdgePair(const AttributedObject* from, const AttributedObject* to)
+{
+    return hasPair(m_edgePairs, from, to);
+}
+
+// Linear in the sizes of both morphisms: the rewriting step compares every match
+// of an apply step with those applied before it.
+bool GraphMorphism::overlaps(const GraphMorphism* other)
+{
+    if (!other)
+        return false;
+    return walkOverlap(m_vertexPairs, other->m_vertexPairs) || walkOverlap(m_edgePairs, other->m_edgePairs);
+}
+
+// Counts the tos first, then walks the pairs on the list's cursor; a pair whose
+// to is counted twice has a partner, and the cursor is left on that partner (the
+// first other pair with the same to), where a pair-by-pair search would stop.
+bool GraphMorphism::isInjective()
+{
+    PointerMap<const AttributedObject*, int> counts;
+    counts.reserve(static_cast<std::size_t>(m_vertexPairs.count()));
+    int nullTos = 0;
+    for (auto* n = m_vertexPairs.headNode(); n; n = n->next) {
+        if (!n->item->to) {
+            nullTos++;
+            continue;
+        }
+        int* c = counts.find(n->item->to);
+        if (c)
+            (*c)++;
+        else
+            counts.insert(n->item->to, 1);
+    }
+    for (MorphismPair* p = m_vertexPairs.first(); p; p = m_vertexPairs.next()) {
+        int* c = counts.find(p->to);
+        if ((p->to ? *c : nullTos) < 2)
+            continue;
+        Pairs::Cursor mine = m_vertexPairs.getCursor();
+        for (auto* n = m_vertexPairs.headNode(); n; n = n->next)
+            if (n != mine && n->item->to == p->to) {
+                m_vertexPairs.setCursor(const_cast<Pairs::Node*>(n));
+                break;
+            }
+        return false;
+    }
+    return true;
+}

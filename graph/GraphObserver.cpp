@@ -1,0 +1,3 @@
+#include "graph/GraphObserver.h"
+
+void GraphObserver::notify(int, void*, void*, void*, void*) {}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// A hash map from pointers to small values, for the graph's bookkeeping (the
+// node of each element, copies and numbers while copying and writing). Open
+// addressing with linear probing: no allocation per entry. Keys are compared,
+// never followed, so any pointer value may be asked about; the null pointer is
+// not a valid key.
+template <class K, class V>
+class PointerMap {
+public:
+    PointerMap() { resize(16); }
+
+    // The value stored for k, or null.
+    V* find(K k)
+    {
+        if (!k)
+            return nullptr;
+        for (std::size_t i = slotOf(k);; i = (i + 1) & m_mask) {
+            if (m_slots[i].key == k)
+                return &m_slots[i].value;
+            if (!m_slots[i].key)
+                return nullptr;
+        }
+    }
+    const V* find(K k) const { return const_cast<PointerMap*>(this)->find(k); }
+    bool contains(K k) const { return find(k) != nullptr; }
+
+    // Stores v for k (replacing a value stored before). k must not be null.
+    void insert(K k, const V& v)
+    {
+        if (V* old = find(k)) {
+            *old = v;
+            return;
+        }
+        if ((m_count + 1) * 10 > m_slots.size() * 7)
+            resize(m_slots.size() * 2);
+        place(k, v);
+        m_count++;
+    }
+
+    // Removes k; false when it was not there.
+    bool erase(K k)
+    {
+        if (!k)
+            return false;
+        std::size_t i = slotOf(k);
+        while (m_slots[i].key != k) {
+            if (!m_slots[i].key)
+                return false;
+            i = (i + 1) & m_mask;
+        }
+        // Backward-shift deletion: move later entries of the probe run into the
+        // hole when their home slot allows it, so no tombstones are needed.
+        for (std::size_t j = (i + 1) & m_mask; m_slots[j].key; j = (j + 1) & m_mask) {
+            std::size_t home = slotOf(m_slots[j].key);
+            if (((j - home) & m_mask) >= ((j - i) & m_mask)) {
+                m_slots[i] = m_slots[j];
+                i = j;
+            }
+        }
+        m_slots[i] = Slot();
+        m_count--;
+        return true;
+    }
+
+    // Room for n entries without growing.
+    void reserve(std::size_t n)
+    {
+        std::size_t size = m_slots.size();
+        while (n * 10 > size * 7)
+            size *= 2;
+        if (size != m_slots.size())
+            resize(size);
+    }
+
+    void clear()
+    {
+        m_slots.clear();
+        m_count = 0;
+        resize(16);
+    }
+
+    std::size_t size() const { return m_count; }
+
+private:
+    struct Slot {
+        K key = nullptr;
+        V value = V();
+    };
+
+    std::size_t slotOf(K k) const
+    {
+        // Fibonacci hashing of the address: its low bits are alignment zeros.
+        std::uint64_t h = reinterpret_cast<std::uintptr_t>(k) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(h >> m_shift);
+    }
+
+    void place(K k, const V& v)
+    {
+        std::size_t i = slotOf(k);
+        while (m_slots[i].key)
+            i = (i + 1) & m_mask;
+        m_slots[i].key = k;
+        m_slots[i].value = v;
+    }
+
+    void resize(std::size_t size)
+    {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        m_slots.assign(size, Slot());
+        m_mask = size - 1;
+        m_shift = 64;
+        for (std::size_t s = size; s > 1; s >>= 1)
+            m_shift--;
+        for (const Slot& s : old)
+            if (s.key)
+                place(s.key, s.value);
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+    unsigned m_shift = 64;
+    std::size_t m_count = 0;
+};

@@ -1,0 +1,655 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "graph/DirectedGraph.h"
+#include "graph/GraphFileFormat.h"
+#include "graph/GraphScanner.h"
+#include "graph/ReplacingFile.h"
+#include "tests/graph/support/GraphTestSupport.h"
+#include "tests/parser/SampleTexts.h"
+#include "tests/support/CommaLocale.h"
+
+using zxtest::ConsoleCapture;
+using zxtest::graphIsSound;
+using zxtest::readFile;
+using zxtest::sameGraph;
+using zxtest::TempDir;
+
+namespace {
+
+typedef std::vector<std::string> Lines;
+
+// The two lines of a syntax error report.
+Lines report(const std::string& file, int pos, int line, const std::string& dump)
+{
+    return {"File '" + file + "' contains errors near position " + std::to_string(pos) + " in line "
+                + std::to_string(line),
+            "Dump '" + dump + "' !!!"};
+}
+
+Lines operator+(Lines a, const Lines& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Vector<double> vec(std::initializer_list<double> xs)
+{
+    Vector<double> v(static_cast<int>(xs.size()));
+    int i = 0;
+    for (double x : xs)
+        v[i++] = x;
+    return v;
+}
+
+template <class K>
+K* attr(AttributedObject* x, const char* name)
+{
+    return dynamic_cast<K*>(x->findAttribute(name));
+}
+
+}  // namespace
+
+// ---- texts and scanner ----------------------------------------------------------------
+
+namespace {
+
+// The text without blanks, tabs and line ends, which do not matter between
+// definitions.
+std::string squeezed(const std::string& s)
+{
+    std::string r;
+    for (char c : s)
+        if (c != ' ' && c != '\t' && c != '\n')
+            r += c;
+    return r;
+}
+
+std::string without(std::string s, const std::string& part)
+{
+    std::size_t at = s.find(part);
+    EXPECT_NE(at, std::string::npos) << part;
+    return at == std::string::npos ? s : s.erase(at, part.size());
+}
+
+}  // namespace
+
+TEST(GraphFile, ReaderTextsAreTheFormatWithTheWildcardLabel)
+{
+    // Apart from the token of the label "*" and its place in the label rule, the
+    // reader's texts are those of the graph format as the engine's own tests
+    // write them out.
+    EXPECT_EQ(without(squeezed(zx::graphFileTokens), "$WILDCARD:24=\"*\"."), squeezed(sample::graphTokens));
+    std::string grammar = squeezed(zx::graphFileGrammar);
+    std::string label = "LABEL=$LLABEL($IDENTIFIER|$WILDCARD)<11>.";
+    std::size_t at = grammar.find(label);
+    ASSERT_NE(at, std::string::npos);
+    grammar.replace(at, label.size(), "LABEL=$LLABEL$IDENTIFIER<11>.");
+    EXPECT_EQ(grammar, squeezed(sample::graphGrammar));
+    EXPECT_EQ(squeezed(zx::graphFileTokens),
+              squeezed(std::string(zx::graphCommentToken) + "$LGRAPH:1=\"directedgraph\"." + zx::graphAttributeTokens
+                       + zx::graphEdgeTokens + "$WILDCARD:24=\"*\"." + zx::graphValueTokens + "."));
+}
+
+TEST(GraphFile, ScannerTakesTheFramesOff)
+{
+    GraphScanner scanner;
+    ASSERT_TRUE(scanner.init("$EXPRESSION : 23 = \"[\" {\"#]\"} \"]\".\n"
+                             "$LLSTRING : 1002 = \"\\\"\" {(INTERNAL | \"#\"\")} \"\\\"\".\n"
+                             "$INTERNAL : 1003 = \"\\\\\" \"$CHAR$\".\n"
+                             "$WORD : 5 = \"a-z\" {\"a-z\"}.\n.\n"));
+    Cache input(64);
+    ASSERT_TRUE(input.setString("[v.n + 1] \"say \\\"hi\\\"\" word"));
+    scanner.setCache(&input);
+    EXPECT_EQ(scanner.expect("EXPRESSION"), 23);
+    EXPECT_EQ(scanner.expect("LLSTRING"), 1002);
+    EXPECT_EQ(scanner.expect("WORD"), 5);
+    EXPECT_STREQ(scanner.tokenText(2), "v.n + 1");
+    EXPECT_STREQ(scanner.tokenText(1), "say \\\"hi\\\"");  // nothing inside is decoded
+    EXPECT_STREQ(scanner.tokenText(0), "word");
+    input.clearString();
+}
+
+// ---- the writer ---------------------------------------------------------------------
+
+TEST(GraphFile, WriterLayout)
+{
+    DirectedGraph g;
+    DirectedGraphVertex* a = g.addVertex();
+    DirectedGraphVertex* b = g.addVertex();
+    a->setLabel("Start");
+    a->addAttribute(new IntegerAttribute("n", -3));
+    a->addAttribute(new RealAttribute("w", 2.5));
+    a->addAttribute(new BooleanAttribute("b", 1));
+    a->addAttribute(new StringAttribute("s", "a \\\" b"));
+    a->addAttribute(new VectorAttribute("p", vec({1, 0.1, -2})));
+    b->addAttribute(new IntegerAttribute("__link__", 17));
+    b->addAttribute(new BooleanAttribute("bb", 2));
+    g.addEdge(a, b);
+    DirectedGraphEdge* back = g.addEdge(b, a);
+    back->setLabel("next");
+    back->addAttribute(new RealAttribute("r", 1e6));
+    g.addEdge(b, b)->addAttribute(new IntegerAttribute("__link__", 4));
+
+    TempDir dir;
+    ASSERT_EQ(g.write(dir.path("g.dg").c_str()), 1);
+    EXPECT_EQ(readFile(dir.path("g.dg")),
+              "directed graph\n"
+              "{\n"
+              "\n"
+              "\tvertex 1 {\n"
+              "\t\tlabel Start\n"
+              "\t\tinteger n = -3\n"
+              "\t\treal w = 2.5\n"
+              "\t\tboolean b = true\n"
+              "\t\tstring s = \"a \\\" b\"\n"
+              "\t\tvector p = (1 0.1 -2)\n"
+              "\t}\n"
+              "\n"
+              "\tvertex 2 {\n"
+              "\t\tboolean bb = false\n"
+              "\t}\n"
+              "\n"
+              "\n"
+              "\tedge 1 -> 2\n"
+              "\n"
+              "\tedge 2 -> 1\n"
+              "\t{\n"
+              "\t\tlabel next\n"
+              "\t\treal r = 1000000\n"
+              "\t}\n"
+              "\n"
+              "\tedge 2 -> 2\n"
+              "\t{\n"
+              "\t}\n"
+              "}\n");
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"g.dg"}));
+}
+
+TEST(GraphFile, EmptyGraphLayout)
+{
+    DirectedGraph g;
+    TempDir dir;
+    ASSERT_EQ(g.write(dir.path("e.dg").c_str()), 1);
+    EXPECT_EQ(readFile(dir.path("e.dg")), "directed graph\n{\n\n}\n");
+}
+
+TEST(GraphFile, RealsInShortestFixedNotation)
+{
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2.0, "2"},
+        {0.1, "0.1"},
+        {-0.5, "-0.5"},
+        {1e6, "1000000"},
+        {1e-5, "0.00001"},
+        {123456789.125, "123456789.125"},
+        {1.0 / 3, "0.3333333333333333"},
+        {3.14159265358979, "3.14159265358979"},
+        {1e22, "10000000000000000000000"},
+    };
+    for (const Case& c : cases) {
+        String s;
+        ASSERT_TRUE(zx::formatReal(c.value, &s));
+        EXPECT_EQ(std::string(s.cstr()), c.text);
+        double back;
+        ASSERT_TRUE(zx::parseReal(s.cstr(), &back));
+        EXPECT_EQ(back, c.value);
+    }
+    for (double extreme : {std::numeric_limits<double>::max(), -std::numeric_limits<double>::denorm_min(),
+                           std::numeric_limits<double>::min()}) {
+        String s;
+        ASSERT_TRUE(zx::formatReal(extreme, &s));
+        EXPECT_EQ(s.find('e', 0), -1);
+        double back;
+        ASSERT_TRUE(zx::parseReal(s.cstr(), &back));
+        EXPECT_EQ(back, extreme);
+    }
+    String s;
+    EXPECT_FALSE(zx::formatReal(std::numeric_limits<double>::infinity(), &s));
+    EXPECT_FALSE(zx::formatReal(std::nan(""), &s));
+}
+
+TEST(GraphFile, NumberTokens)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        std::int32_t value;
+    };
+    const Case ints[] = {
+        {"12", true, 12},         {"-3.7", true, -3},       {"-0.5", true, 0},
+        {"2147483647", true, 2147483647}, {"-2147483648", true, INT32_MIN}, {"2147483648", false, 0},
+        {"99999999999999999999", false, 0}, {"0000000000000000000000000042", true, 42}, {"1.", false, 0},
+        {"", false, 0},           {"x", false, 0},
+    };
+    for (const Case& c : ints) {
+        std::int32_t v = 0;
+        EXPECT_EQ(zx::parseInteger(c.text, &v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+    double d;
+    EXPECT_TRUE(zx::parseReal("-3.7", &d));
+    EXPECT_EQ(d, -3.7);
+    EXPECT_FALSE(zx::parseReal(std::string(400, '9').c_str(), &d));
+    EXPECT_FALSE(zx::parseReal(("0." + std::string(400, '0') + "1").c_str(), &d));
+    EXPECT_FALSE(zx::parseReal("1e5", &d));
+}
+
+TEST(GraphFile, ReadableNamesAndStrings)
+{
+    for (const char* ok : {"a", "Start", "x_1", "directed", "vert", "Label", "Edges_"})
+        EXPECT_TRUE(zx::isReadableName(ok)) << ok;
+    for (const char* bad : {"", "*", "1a", "_x", "a b", "a-b", "vertexA", "label2", "realValue", "trueish",
+                            "falsehood", "stringy", "integers", "booleans", "vectors", "edge", "\xC3\xA4"})
+        EXPECT_FALSE(zx::isReadableName(bad)) << bad;
+    EXPECT_TRUE(zx::isReadableLabel("*"));
+    EXPECT_FALSE(zx::isReadableLabel("**"));
+    for (const char* ok : {"", "plain", "a \\\" b", "\\\\", "tab\\\tafter", "new\nline", "\\x"})
+        EXPECT_TRUE(zx::isWritableString(ok)) << ok;
+    for (const char* bad : {"\"", "a\"b", "ends in \\", "\\\\\\"})
+        EXPECT_FALSE(zx::isWritableString(bad)) << bad;
+}
+
+// ---- the reader ---------------------------------------------------------------------
+
+TEST(GraphFile, ReadsWhatTheFormatAllows)
+{
+    TempDir dir;
+    DirectedGraph g;
+
+    ASSERT_TRUE(g.load(dir.write("a.dg", "directed graph {}").c_str()));
+    EXPECT_EQ(g.isEmpty(), 1);
+    ASSERT_TRUE(g.load(dir.write("b.dg", "% header\ndirected graph Named\n{\n}\nanything after the graph").c_str()));
+    EXPECT_EQ(g.isEmpty(), 1);
+
+    ASSERT_TRUE(g.load(dir.write("c.dg", "directed graph { vertex 5 vertex 7 edge 5 -> 7 }").c_str()));
+    ASSERT_EQ(g.vertexCount(), 2);
+    ASSERT_EQ(g.edgeCount(), 1);
+    EXPECT_EQ((*g.getEdges()->first())->getSource(), g.vertexAt(0));
+    EXPECT_EQ((*g.getEdges()->first())->getTarget(), g.vertexAt(1));
+    EXPECT_TRUE(g.vertexAt(0)->getAttributes()->isEmpty());
+    EXPECT_TRUE(graphIsSound(g));
+
+    ASSERT_TRUE(g.load(dir.write("d.dg",
+                                 "directed graph {\n"
+                                 "  vertex 1 { label * integer n = -3.7 real r = 2 string s = \"a\\\"b\"\n"
+                                 "             boolean t = true boolean f = false vector v = (1 -2.5 0) }\n"
+                                 "  vertex 1 { label second integer n = 1 integer n = 2 }\n"
+                                 "  edge 1 -> 1 { label loop }\n"
+                                 "}\n")
+                           .c_str()));
+    DirectedGraphVertex* v = g.vertexAt(0);
+    EXPECT_EQ(v->getLabel(), String("*"));
+    EXPECT_EQ(attr<IntegerAttribute>(v, "n")->getValue(), -3);
+    EXPECT_EQ(attr<RealAttribute>(v, "r")->getValue(), 2.0);
+    EXPECT_EQ(attr<StringAttribute>(v, "s")->getValue(), String("a\\\"b"));
+    EXPECT_EQ(attr<BooleanAttribute>(v, "t")->getValue(), 1);
+    EXPECT_EQ(attr<BooleanAttribute>(v, "f")->getValue(), 0);
+    EXPECT_TRUE(attr<VectorAttribute>(v, "v")->getValue() == vec({1, -2.5, 0}));
+    // The first attribute of a name stays; edges naming a doubled number take
+    // the first vertex.
+    EXPECT_EQ(attr<IntegerAttribute>(g.vertexAt(1), "n")->getValue(), 1);
+    EXPECT_EQ(g.vertexAt(1)->getAttributes()->count(), 1);
+    EXPECT_EQ((*g.getEdges()->first())->getSource(), v);
+    EXPECT_EQ((*g.getEdges()->first())->getLabel(), String("loop"));
+    EXPECT_TRUE(graphIsSound(g));
+
+    // A name that begins with a keyword is read as that keyword; here the
+    // attribute falls through to the next kind. The writer never writes one.
+    ASSERT_TRUE(g.load(dir.write("k.dg", "directed graph { vertex 1 { integer realValue = 3 } }").c_str()));
+    EXPECT_NE(attr<RealAttribute>(g.vertexAt(0), "Value"), nullptr);
+
+    // A comment ends at a tab: the rest of its line is read as tokens.
+    ASSERT_TRUE(g.load(dir.write("e.dg", "% note\tdirected graph { vertex 3 }").c_str()));
+    EXPECT_EQ(g.vertexCount(), 1);
+}
+
+TEST(GraphFile, SyntaxErrorReport)
+{
+    TempDir dir;
+    // Line 3, position 25 (the "x"), dump from 6 before to 16 after, cut at the end.
+    std::string p = dir.write("bad.dg", "directed graph\n{\n\tvertex x\n}\n");
+    DirectedGraph g;
+    ConsoleCapture console;
+    EXPECT_FALSE(g.load(p.c_str()));
+    EXPECT_EQ(console.lines, report(p, 25, 3, "ertex x\\n}\\n"));
+
+    struct Case {
+        const char* content;
+        int pos, line;
+        const char* dump;
+    };
+    const Case cases[] = {
+        {"directed  graph {}", 0, 1, "directed  graph "},
+        {"directed graph {\r\n\tvertex 1 { integer n = x }\r\n}", 42, 2, "r n = x }\r\n}"},
+        {"directed graph { vertex 1 { real realValue = 2 } }", 33, 1, " real realValue = 2 } "},
+        {"directed graph {\n vertex 1 { string s = \"open", 40, 2, "g s = \"open"},
+        {"directed graph { vertex 1 { vector v = () } }", 40, 1, " v = () } }"},
+        {"", 0, 1, ""},
+    };
+    for (const Case& c : cases) {
+        std::string f = dir.write("case.dg", c.content);
+        console.lines.clear();
+        EXPECT_FALSE(g.load(f.c_str())) << c.content;
+        EXPECT_EQ(console.lines, report(f, c.pos, c.line, zx::escapeDump(c.dump).cstr())) << c.content;
+    }
+}
+
+TEST(GraphFile, EdgeToAMissingVertex)
+{
+    TempDir dir;
+    std::string p = dir.write("m.dg", "directed graph {\n vertex 1\n edge 1 -> 2\n edge 3 -> 4\n}");
+    DirectedGraph g;
+    ConsoleCapture console;
+    EXPECT_FALSE(g.load(p.c_str()));
+    EXPECT_EQ(console.lines, Lines{"Vertex with number '2' not found!!!"} + report(p, -1, 1, ""));
+    EXPECT_EQ(g.isEmpty(), 1);
+
+    std::string both = dir.write("n.dg", "directed graph { edge 8 -> 9 }");
+    console.lines.clear();
+    EXPECT_FALSE(g.load(both.c_str()));
+    EXPECT_EQ(console.lines,
+              (Lines{"Vertex with number '8' not found!!!", "Vertex with number '9' not found!!!"}
+               + report(both, -1, 1, "")));
+}
+
+TEST(GraphFile, NumbersOutOfRangeFailTheLoad)
+{
+    TempDir dir;
+    DirectedGraph g;
+    ConsoleCapture console;
+    const char* cases[][2] = {
+        {"directed graph { vertex 2147483648 }", "2147483648"},
+        {"directed graph { vertex 1 { integer n = -2147483649 } }", "-2147483649"},
+        {"directed graph { vertex 1 edge 1 -> 99999999999 }", "99999999999"},
+        {"directed graph { vertex 1 { real r = 1000000000000000000000000000000000000000000000000000000000 } }",
+         nullptr},
+    };
+    std::string huge = "directed graph { vertex 1 { vector v = (1 " + std::string(400, '9') + ") } }";
+    for (auto& c : cases) {
+        std::string f = dir.write("r.dg", c[0]);
+        console.lines.clear();
+        bool ok = g.load(f.c_str());
+        if (!c[1]) {
+            EXPECT_TRUE(ok);  // large, but a double holds it
+            continue;
+        }
+        EXPECT_FALSE(ok) << c[0];
+        EXPECT_EQ(console.lines, Lines{std::string("Number '") + c[1] + "' out of range!!!"} + report(f, -1, 1, ""));
+    }
+    std::string f = dir.write("h.dg", huge);
+    console.lines.clear();
+    EXPECT_FALSE(g.load(f.c_str()));
+    ASSERT_EQ(console.lines.size(), 3u);
+    EXPECT_EQ(console.lines[0], "Number '" + std::string(40, '9') + "...' out of range!!!");
+    EXPECT_TRUE(g.load(dir.write("ok.dg", "directed graph { vertex -2147483648 edge -2147483648 -> -2147483648 }")
+                           .c_str()));
+    EXPECT_EQ(g.edgeCount(), 1);
+}
+
+TEST(GraphFile, MissingFile)
+{
+    TempDir dir;
+    DirectedGraph g;
+    ConsoleCapture console;
+    std::string p = dir.path("nothing.dg");
+    EXPECT_FALSE(g.load(p.c_str()));
+    EXPECT_EQ(console.lines, report(p, 0, 1, ""));
+    console.lines.clear();
+    EXPECT_FALSE(g.load(dir.path().c_str()));  // a directory
+    EXPECT_EQ(console.lines, report(dir.path(), 0, 1, ""));
+}
+
+TEST(GraphFile, FailedLoadLeavesTheGraphAsItWas)
+{
+    TempDir dir;
+    DirectedGraph g;
+    zxtest::RandomGraphs r(4);
+    r.fill(g, 5, 8);
+    std::unique_ptr<Graph> before(g.clone());
+    ConsoleCapture console;
+    for (const char* bad : {"directed graph { vertex 1 { integer n = 1 } edge 1 -> 2 }",
+                            "directed graph { vertex 1 vertex 2 edge 1 -> 2 { real x = y } }",
+                            "directed graph { vertex 1 { integer n = 3000000000 } }"}) {
+        EXPECT_FALSE(g.load(dir.write("bad.dg", bad).c_str()));
+        EXPECT_TRUE(sameGraph(g, *toDirectedGraph(before.get()), false));
+        EXPECT_TRUE(graphIsSound(g));
+    }
+    // A successful load replaces the whole content.
+    ASSERT_TRUE(g.load(dir.write("good.dg", "directed graph { vertex 1 }").c_str()));
+    EXPECT_EQ(g.vertexCount(), 1);
+    EXPECT_EQ(g.edgeCount(), 0);
+}
+
+TEST(GraphFile, ParsingOutsideLoadBuildsNothing)
+{
+    DirectedGraph g;
+    EXPECT_FALSE(g.parseString("directed graph { vertex 1 }"));
+    EXPECT_EQ(g.isEmpty(), 1);
+}
+
+// ---- round trips -------------------------------------------------------------------
+
+TEST(GraphFile, RandomGraphsReadBackEqual)
+{
+    TempDir dir;
+    std::string file = dir.path("r.dg");
+    for (unsigned seed = 1; seed <= 60; seed++) {
+        zxtest::RandomGraphs r(seed);
+        DirectedGraph g;
+        r.fill(g, r.pick(12), r.pick(25));
+        ASSERT_EQ(g.write(file.c_str()), 1) << "seed " << seed;
+        std::string text = readFile(file);
+        DirectedGraph back;
+        ASSERT_TRUE(back.load(file.c_str())) << text;
+        ASSERT_TRUE(sameGraph(g, back)) << "seed " << seed << "\n" << text;
+        ASSERT_TRUE(graphIsSound(back));
+        // Written again, only the braces of edges whose attributes are all the
+        // system's are gone; from then on the text stays the same.
+        ASSERT_EQ(back.write(file.c_str()), 1);
+        std::string again = readFile(file);
+        DirectedGraph third;
+        ASSERT_TRUE(third.load(file.c_str()));
+        ASSERT_EQ(third.write(file.c_str()), 1);
+        EXPECT_EQ(readFile(file), again);
+    }
+}
+
+TEST(GraphFile, NumbersDoNotDependOnTheLocale)
+{
+    TempDir dir;
+    DirectedGraph g;
+    DirectedGraphVertex* v = g.addVertex();
+    v->addAttribute(new RealAttribute("r", 2.5));
+    v->addAttribute(new VectorAttribute("v", vec({0.25, -1.5})));
+    ASSERT_EQ(g.write(dir.path("c.dg").c_str()), 1);
+    std::string expected = readFile(dir.path("c.dg"));
+    if (!zxtest::useCommaLocale())
+        GTEST_SKIP() << "no locale with a decimal comma";
+    EXPECT_EQ(g.write(dir.path("d.dg").c_str()), 1);
+    EXPECT_EQ(readFile(dir.path("d.dg")), expected);
+    DirectedGraph back;
+    bool loaded = back.load(dir.path("c.dg").c_str());
+    zxtest::restoreCLocale();
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(sameGraph(g, back));
+}
+
+// ---- refusals and failed writes ------------------------------------------------------
+
+TEST(GraphFile, WriteRefusesWhatCannotBeReadBack)
+{
+    struct Case {
+        const char* what;
+        std::function<void(DirectedGraph&)> build;
+        const char* reason;
+    };
+    auto vertexWith = [](Attribute* a) {
+        return [a](DirectedGraph& g) { g.addVertex()->addAttribute(a); };
+    };
+    std::vector<Case> cases = {
+        {"label with a blank", [](DirectedGraph& g) { g.addVertex()->setLabel("a b"); },
+         "the label 'a b' of vertex 1 cannot be read back"},
+        {"label after a keyword",
+         [](DirectedGraph& g) {
+             g.addVertex();
+             g.addVertex()->setLabel("vertexA");
+         },
+         "the label 'vertexA' of vertex 2 cannot be read back"},
+        {"edge label",
+         [](DirectedGraph& g) {
+             DirectedGraphVertex* v = g.addVertex();
+             g.addEdge(v, v);
+             g.addEdge(v, v)->setLabel("9");
+         },
+         "the label '9' of edge 2 cannot be read back"},
+        {"name after a keyword", vertexWith(new IntegerAttribute("real1", 1)),
+         "the attribute name 'real1' of vertex 1 cannot be read back"},
+        {"name with an underscore first", vertexWith(new IntegerAttribute("_x", 1)),
+         "the attribute name '_x' of vertex 1 cannot be read back"},
+        {"bare quote", vertexWith(new StringAttribute("s", "say \"hi\"")),
+         "the string 's' of vertex 1 holds a double quote without a backslash before it, ends in a backslash or "
+         "is too long"},
+        {"final backslash", vertexWith(new StringAttribute("s", "C:\\")),
+         "the string 's' of vertex 1 holds a double quote without a backslash before it, ends in a backslash or "
+         "is too long"},
+        {"not a number", vertexWith(new RealAttribute("r", std::nan(""))),
+         "the value of 'r' of vertex 1 is not a finite number"},
+        {"infinite component", vertexWith(new VectorAttribute("v", vec({1, HUGE_VAL}))),
+         "the value of 'v' of vertex 1 is not a finite number"},
+        {"plain attribute", vertexWith(new Attribute("p", Attribute::IntegerType)),
+         "the attribute 'p' of vertex 1 has no value of a known kind"},
+        {"edge without its end",
+         [](DirectedGraph& g) {
+             DirectedGraphVertex* v = g.addVertex();
+             g.addEdge(v, g.addVertex());
+             g.removeVertexOnly(v);
+         },
+         "edge 1 has an end that is not a vertex of the graph"},
+    };
+    TempDir dir;
+    std::string file = dir.write("old.dg", "directed graph { vertex 1 }\n");
+    for (const Case& c : cases) {
+        DirectedGraph g;
+        c.build(g);
+        ConsoleCapture console;
+        EXPECT_EQ(g.write(file.c_str()), 0) << c.what;
+        ASSERT_EQ(console.lines.size(), 1u) << c.what;
+        EXPECT_EQ(console.lines[0], "Graph not written to '" + file + "': " + c.reason + "!!!") << c.what;
+        EXPECT_EQ(readFile(file), "directed graph { vertex 1 }\n") << c.what;
+        EXPECT_EQ(dir.files(), (std::vector<std::string>{"old.dg"})) << c.what;
+    }
+    // A very long label is a valid name as long as it fits one token.
+    DirectedGraph g;
+    g.addVertex()->setLabel(String(std::string(70, 'a').c_str()));
+    EXPECT_EQ(g.write(file.c_str()), 1);
+}
+
+TEST(GraphFile, FailedWriteKeepsTheOldFile)
+{
+    TempDir dir;
+    std::string file = dir.write("old.dg", "old content");
+    DirectedGraph g;
+    zxtest::RandomGraphs r(9);
+    r.fill(g, 50, 80);
+    ConsoleCapture console;
+    for (long budget : {0L, 10L, 5000L}) {
+        ReplacingFile::failWritesAfterForTesting(budget);
+        int result = g.write(file.c_str());
+        ReplacingFile::failWritesAfterForTesting(-1);
+        EXPECT_EQ(result, 0) << budget;
+        EXPECT_EQ(readFile(file), "old content");
+        EXPECT_EQ(dir.files(), (std::vector<std::string>{"old.dg"}));
+    }
+    EXPECT_EQ(console.lines, Lines(3, "Graph not written to '" + file + "': writing the file failed!!!"));
+
+    // A file that cannot be created: 0 and nothing reported.
+    console.lines.clear();
+    EXPECT_EQ(g.write(dir.path("no/such/dir.dg").c_str()), 0);
+    EXPECT_TRUE(console.lines.empty());
+    // A directory in the way: the rename fails, the directory stays.
+    mkdir(dir.path("sub.dg").c_str(), 0755);
+    EXPECT_EQ(g.write(dir.path("sub.dg").c_str()), 0);
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"old.dg", "sub.dg"}));
+}
+
+TEST(GraphFile, WriteKeepsPermissionsAndLinks)
+{
+    TempDir dir;
+    std::string real = dir.write("real.dg", "x");
+    chmod(real.c_str(), 0640);
+    std::string link = dir.path("link.dg");
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    DirectedGraph g;
+    g.addVertex();
+    ASSERT_EQ(g.write(link.c_str()), 1);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    DirectedGraph back;
+    ASSERT_TRUE(back.load(real.c_str()));
+    EXPECT_EQ(back.vertexCount(), 1);
+}
+
+TEST(GraphFile, WriteToANameWithoutRoomForASuffix)
+{
+    TempDir dir;
+    std::string name = std::string(250, 'g') + ".dg";  // no room for a suffix
+    DirectedGraph g;
+    g.addVertex()->setLabel("long");
+    ASSERT_EQ(g.write(dir.path(name).c_str()), 1);
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{name}));
+    DirectedGraph back;
+    ASSERT_TRUE(back.load(dir.path(name).c_str()));
+    EXPECT_TRUE(sameGraph(g, back));
+}
+
+TEST(GraphFile, WriteProtectedFileStaysAsItIs)
+{
+    TempDir dir;
+    DirectedGraph g;
+    g.addVertex();
+    if (geteuid() == 0)
+        GTEST_SKIP() << "write protection does not hold for root";
+    std::string locked = dir.write("locked.dg", "old");
+    chmod(locked.c_str(), 0444);
+    ConsoleCapture console;
+    EXPECT_EQ(g.write(locked.c_str()), 0);
+    EXPECT_TRUE(console.lines.empty());
+    EXPECT_EQ(readFile(locked), "old");
+}
+
+// ---- example graphs -----------------------------------------------------------------
+
+TEST(GraphFile, ExampleGraphsLoadAndReadBack)
+{
+    const char* names[] = {"triangle.dg", "family.dg", "traffic.dg", "loops.dg"};
+    TempDir dir;
+    for (const char* name : names) {
+        std::string path = std::string(ZX_SOURCE_DIR) + "/examples/graphs/" + name;
+        DirectedGraph g;
+        ASSERT_TRUE(g.load(path.c_str())) << name;
+        EXPECT_FALSE(g.isEmpty()) << name;
+        EXPECT_TRUE(graphIsSound(g));
+        ASSERT_EQ(g.write(dir.path(name).c_str()), 1);
+        DirectedGraph back;
+        ASSERT_TRUE(back.load(dir.path(name).c_str()));
+        EXPECT_TRUE(sameGraph(g, back)) << name;
+    }
+}

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "graph/Graph.h"
+#include "graph/GraphMorphism.h"
+
+namespace {
+
+// Distinct elements to map; the morphism never looks into them.
+struct Elements {
+    GraphVertex a{"V"}, b{"V"}, c{"V"}, d{"V"}, x{"V"}, y{"V"};
+};
+
+typedef std::vector<std::pair<const AttributedObject*, const AttributedObject*>> Pairs;
+
+Pairs vertexPairs(GraphMorphism& m)
+{
+    Pairs p;
+    for (MorphismPair* q = m.firstVertexPair(); q; q = m.nextVertexPair())
+        p.emplace_back(q->from, q->to);
+    return p;
+}
+
+}  // namespace
+
+TEST(GraphMorphism, CheckedAdditionsKeepTheMapInjective)
+{
+    Elements e;
+    GraphMorphism m;
+    EXPECT_TRUE(m.addVertexPair(&e.a, &e.b));
+    EXPECT_FALSE(m.addVertexPair(&e.a, &e.c));  // a is a from already
+    EXPECT_FALSE(m.addVertexPair(&e.d, &e.b));  // b is a to already
+    EXPECT_FALSE(m.addVertexPair(&e.a, &e.b));  // the very pair
+    EXPECT_EQ(vertexPairs(m), (Pairs{{&e.a, &e.b}}));
+    // Edge pairs are a list of their own.
+    EXPECT_TRUE(m.addEdgePair(&e.a, &e.b));
+    EXPECT_FALSE(m.addEdgePair(&e.c, &e.b));
+    EXPECT_EQ(m.getEdgePairs()->count(), 1);
+}
+
+TEST(GraphMorphism, NewestPairFirstAndCopiesKeepTheOrder)
+{
+    Elements e;
+    GraphMorphism m;
+    m.addVertexPair(&e.a, &e.b);
+    m.addVertexPair(&e.c, &e.d);
+    EXPECT_EQ(vertexPairs(m), (Pairs{{&e.c, &e.d}, {&e.a, &e.b}}));
+    EXPECT_EQ(m.nextVertexPair(), nullptr);
+    GraphMorphism copy(m);
+    EXPECT_EQ(vertexPairs(copy), (Pairs{{&e.c, &e.d}, {&e.a, &e.b}}));
+    copy.clear();
+    EXPECT_EQ(m.getVertexPairs()->count(), 2);
+    EXPECT_EQ(copy.firstVertexPair(), nullptr);
+    EXPECT_EQ(copy.firstEdgePair(), nullptr);
+}
+
+TEST(GraphMorphism, InjectivityLooksAtVertexPairsOnly)
+{
+    Elements e;
+    GraphMorphism empty;
+    EXPECT_TRUE(empty.isInjective());
+    EXPECT_FALSE(empty.overlaps(&empty));
+
+    GraphMorphism twice;
+    EXPECT_TRUE(twice.addVertexPairUnchecked(&e.a, &e.b));
+    EXPECT_TRUE(twice.addVertexPairUnchecked(&e.a, &e.b));
+    EXPECT_EQ(twice.getVertexPairs()->count(), 2);
+    EXPECT_FALSE(twice.isInjective());
+
+    GraphMorphism merging;
+    merging.addVertexPairUnchecked(&e.a, &e.x);
+    merging.addVertexPairUnchecked(&e.c, &e.y);
+    EXPECT_TRUE(merging.isInjective());
+    merging.addVertexPairUnchecked(&e.b, &e.x);
+    EXPECT_FALSE(merging.isInjective());
+
+    GraphMorphism edges;
+    edges.addEdgePairUnchecked(&e.a, &e.x);
+    edges.addEdgePairUnchecked(&e.b, &e.x);
+    EXPECT_TRUE(edges.isInjective());
+}
+
+TEST(GraphMorphism, RemovalByFromOrTo)
+{
+    Elements e;
+    GraphMorphism m;
+    m.addVertexPair(&e.a, &e.b);
+    m.addVertexPair(&e.c, &e.d);
+    EXPECT_TRUE(m.removeVertexPair(&e.b));  // b is the to of (a, b)
+    EXPECT_EQ(vertexPairs(m), (Pairs{{&e.c, &e.d}}));
+    EXPECT_FALSE(m.removeVertexPair(&e.a));
+    EXPECT_TRUE(m.removeVertexPair(&e.c));
+    EXPECT_FALSE(m.removeEdgePair(&e.c));
+    m.addEdgePair(&e.x, &e.y);
+    m.addVertexPair(&e.x, &e.y);
+    m.clearEdgePairs();
+    EXPECT_EQ(m.getEdgePairs()->count(), 0);
+    EXPECT_EQ(m.getVertexPairs()->count(), 1);
+    m.clearVertexPairs();
+    EXPECT_EQ(m.getVertexPairs()->count(), 0);
+}
+
+TEST(GraphMorphism, LookupsKeepTheIterationGoing)
+{
+    Elements e;
+    GraphMorphism m;
+    m.addVertexPair(&e.a, &e.b);
+    m.addVertexPair(&e.c, &e.d);
+    m.addVertexPair(&e.x, &e.y);
+    m.addEdgePair(&e.a, &e.d);
+    EXPECT_EQ(m.findEdgePair(&e.c), nullptr);
+    int seen = 0;
+    for (MorphismPair* p = m.firstVertexPair(); p; p = m.nextVertexPair(), seen++) {
+        EXPECT_EQ(m.findVertexPairFrom(&e.a)->to, &e.b);
+        EXPECT_EQ(m.findVertexPairTo(&e.d)->from, &e.c);
+        EXPECT_EQ(m.findVertexPair(&e.y)->from, &e.x);
+        EXPECT_EQ(m.findVertexPairFrom(&e.b), nullptr);
+        EXPECT_EQ(m.findEdgePairFrom(&e.a)->to, &e.d);
+        EXPECT_EQ(m.findEdgePairTo(&e.d)->from, &e.a);
+        EXPECT_EQ(m.findEdgePair(&e.d)->from, &e.a);
+        EXPECT_TRUE(m.addEdgePairUnchecked(&e.c, &e.c));
+    }
+    EXPECT_EQ(seen, 3);
+    EXPECT_TRUE(m.hasVertexPair(&e.c, &e.d));
+    EXPECT_FALSE(m.hasVertexPair(&e.c, &e.b));
+    EXPECT_TRUE(m.hasEdgePair(&e.c, &e.c));
+    EXPECT_FALSE(m.hasEdgePair(&e.d, &e.a));
+}
+
+TEST(GraphMorphism, OverlapComparesImagesOnly)
+{
+    Elements e;
+    GraphMorphism ax, cx, xy, edges1, edges2;
+    ax.addVertexPair(&e.a, &e.x);
+    cx.addVertexPair(&e.c, &e.x);
+    xy.addVertexPair(&e.x, &e.y);
+    EXPECT_TRUE(ax.overlaps(&cx));
+    EXPECT_TRUE(cx.overlaps(&ax));
+    EXPECT_FALSE(ax.overlaps(&xy));
+    EXPECT_FALSE(ax.overlaps(nullptr));
+    edges1.addVertexPair(&e.a, &e.b);
+    edges1.addEdgePair(&e.c, &e.y);
+    edges2.addVertexPair(&e.a, &e.d);
+    edges2.addEdgePair(&e.d, &e.y);
+    EXPECT_TRUE(edges1.overlaps(&edges2));
+    // A bigger pair of matches that share one image.
+    std::vector<std::unique_ptr<GraphVertex>> many;
+    for (int i = 0; i < 200; i++)
+        many.push_back(std::make_unique<GraphVertex>("V"));
+    GraphMorphism big1, big2;
+    for (int i = 0; i < 100; i++) {
+        big1.addVertexPair(many[i].get(), many[i + 100].get());
+        big2.addVertexPair(many[i + 100].get(), many[i].get());
+    }
+    EXPECT_FALSE(big1.overlaps(&big2));
+    big2.addVertexPair(&e.a, many[150].get());
+    EXPECT_TRUE(big1.overlaps(&big2));
+}

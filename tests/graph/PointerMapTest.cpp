@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <unordered_map>
+#include <vector>
+
+#include "graph/PointerMap.h"
+
+TEST(PointerMap, AgreesWithAStandardMap)
+{
+    // Keys close together, as heap addresses are, and far apart.
+    std::vector<char> block(4096);
+    std::mt19937 rng(17);
+    PointerMap<const char*, int> map;
+    std::unordered_map<const char*, int> reference;
+    for (int step = 0; step < 200000; step++) {
+        const char* key = &block[rng() % (step % 3 == 0 ? 64 : block.size())];
+        switch (rng() % 4) {
+        case 0:
+        case 1:
+            map.insert(key, step);
+            reference[key] = step;
+            break;
+        case 2:
+            EXPECT_EQ(map.erase(key), reference.erase(key) == 1);
+            break;
+        default: {
+            const int* v = map.find(key);
+            auto it = reference.find(key);
+            ASSERT_EQ(v != nullptr, it != reference.end());
+            if (v) {
+                EXPECT_EQ(*v, it->second);
+            }
+        }
+        }
+        ASSERT_EQ(map.size(), reference.size());
+    }
+    for (auto& [k, v] : reference)
+        EXPECT_EQ(*map.find(k), v);
+    EXPECT_EQ(map.find(nullptr), nullptr);
+    EXPECT_FALSE(map.erase(nullptr));
+    map.clear();
+    EXPECT_EQ(map.size(), 0u);
+    EXPECT_FALSE(map.contains(&block[0]));
+}
