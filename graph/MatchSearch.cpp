@@ -8,9 +8,12 @@
 #include "graph/MatchEngine.h"
 #include "graph/PointerMap.h"
 
+// Strictly greater: the list's quicksort moves elements that the predicate
+// places before the pivot past it from both sides, so with "at least" it can
+// leave a list unsorted (degrees 0, 2 stay in that order).
 int higherDegreeFirst(DirectedGraphVertex** a, DirectedGraphVertex** b)
 {
-    return (*a)->inDegree() + (*a)->outDegree() >= (*b)->inDegree() + (*b)->outDegree();
+    return (*a)->inDegree() + (*a)->outDegree() > (*b)->inDegree() + (*b)->outDegree();
 }
 
 // ---- searches with a rule -------------------------------------------------------------

@@ -9,8 +9,8 @@
 // isIsomorphic, violatesDanglingCondition; see DirectedGraph.h).
 
 // The sort predicate of the pattern order: non-zero when a's total degree (in
-// plus out) is at least b's. List::sort with it puts the vertices in
-// non-increasing order of total degree.
+// plus out) is greater than b's. List::sort with it puts the vertices in
+// non-increasing order of total degree; ties end where the sort leaves them.
 int higherDegreeFirst(DirectedGraphVertex** a, DirectedGraphVertex** b);
 
 // Partner lookups of a rule and a match into a host graph; each returns the host
