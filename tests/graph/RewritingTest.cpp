@@ -484,7 +484,7 @@ TEST_F(Rewriting, FailedStepLeavesTheGraphAsItWas)
     auto g = host("directed graph { vertex 1 { integer n = 1 real w = 0.5 } vertex 2 edge 1 -> 2 }");
     std::string before = text(*g);
     Recorder events;
-    EXPECT_EQ(5, g->apply(r.get(), 1, &events));
+    EXPECT_EQ(5, g->apply(r.get(), 0, &events));
     EXPECT_EQ((std::vector<int>{2000}), events.numbers());
     EXPECT_EQ(before, text(*g));
     for (auto* n = g->getVertices()->headNode(); n; n = n->next)
