@@ -589,3 +589,118 @@ TEST_F(Rewriting, NoTemporaryNumbersAfterAStep)
     EXPECT_EQ(7, g->vertexCount());
     EXPECT_TRUE(graphIsSound(*g));
 }
+
+// ---- the example rules ------------------------------------------------------------------------
+
+namespace {
+
+std::string example(const char* name)
+{
+    return std::string(ZX_SOURCE_DIR) + "/examples/" + name;
+}
+
+}  // namespace
+
+TEST_F(Rewriting, ExampleRulesApplyToTheExampleGraphs)
+{
+    auto load = [](const char* ruleName, const char* graphName, DirectedGraphRule& r, DirectedGraph& g) {
+        EXPECT_TRUE(r.load(example(ruleName).c_str())) << ruleName;
+        EXPECT_TRUE(g.load(example(graphName).c_str())) << graphName;
+    };
+    {
+        DirectedGraphRule r;
+        DirectedGraph g;
+        load("rules/grandchild.drl", "graphs/family.dg", r, g);
+        EXPECT_EQ(0, g.apply(&r, 2, nullptr));
+        DirectedGraphEdge* added = edgeAtPosition(g, 3);
+        ASSERT_NE(nullptr, added);
+        EXPECT_EQ(String("grandchild"), added->label());
+        EXPECT_EQ(54, static_cast<IntegerAttribute*>(added->findAttribute("years"))->value());
+        EXPECT_EQ(4, g.edgeCount());
+    }
+    {
+        DirectedGraphRule r;
+        DirectedGraph g;
+        load("rules/subdivide.drl", "graphs/triangle.dg", r, g);
+        EXPECT_EQ(0, g.apply(&r, 0, nullptr));
+        EXPECT_EQ(R"(directed graph
+{
+
+	vertex 1 {
+		label A
+	}
+
+	vertex 2 {
+		label B
+	}
+
+	vertex 3 {
+		label C
+	}
+
+	vertex 4 {
+		label Middle
+		string between = "AB"
+	}
+
+
+	edge 2 -> 3
+
+	edge 3 -> 1
+
+	edge 1 -> 4
+
+	edge 4 -> 2
+}
+)",
+                  text(g));
+    }
+    {
+        DirectedGraphRule r;
+        DirectedGraph g;
+        load("rules/shorten_green.drl", "graphs/traffic.dg", r, g);
+        int steps = 0;
+        while (g.apply(&r, 0, nullptr) == 0)
+            steps++;
+        EXPECT_EQ(3, steps);
+        EXPECT_EQ(4, g.apply(&r, 0, nullptr));
+    }
+    {
+        DirectedGraphRule r;
+        DirectedGraph g;
+        load("rules/replace_hub.drl", "graphs/loops.dg", r, g);
+        EXPECT_EQ(0, g.apply(&r, 0, nullptr));
+        EXPECT_EQ(R"(directed graph
+{
+
+	vertex 1 {
+		label *
+	}
+
+	vertex 2 {
+	}
+
+	vertex 3 {
+		label Centre
+	}
+
+
+	edge 1 -> 2
+
+	edge 3 -> 1
+
+	edge 3 -> 1
+
+	edge 2 -> 3
+}
+)",
+                  text(g));
+    }
+    {
+        DirectedGraphRule r;
+        DirectedGraph g;
+        load("rules/new_person.drl", "graphs/family.dg", r, g);
+        EXPECT_EQ(0, g.apply(&r, 1, nullptr));
+        EXPECT_EQ(5, g.vertexCount());
+    }
+}
