@@ -223,6 +223,9 @@ bool MatchEngine::labelFits(bool wildcard, const String& pattern, const String& 
 
 // The candidates come from the mapped neighbour whose image has the fewest edges
 // on the side that joins it to this vertex; without one, from the whole list.
+// A neighbour's candidates are filtered at once (what fits does not change while
+// the level is active: deeper levels undo what they map), and put in host order
+// only when more than one is left, so that positions are learned only then.
 void MatchEngine::startLevel(int k)
 {
     Level& level = m_levels[k];
@@ -251,20 +254,29 @@ void MatchEngine::startLevel(int k)
     }
     level.fullScan = false;
     level.next = 0;
-    std::vector<std::pair<int, DirectedGraphVertex*>> found;
-    found.reserve(static_cast<std::size_t>(fewest));
+    std::vector<DirectedGraphVertex*>& found = level.candidates;
+    found.clear();
     List<DirectedGraphEdge*>* edges = outgoing ? anchor->getOutgoing() : anchor->getIncoming();
-    for (auto* n = edges->headNode(); n; n = n->next) {
-        DirectedGraphVertex* x = outgoing ? (*n->item)->getTarget() : (*n->item)->getSource();
-        int position = positionOf(x);
+    for (auto* n = edges->headNode(); n; n = n->next)
+        found.push_back(outgoing ? (*n->item)->getTarget() : (*n->item)->getSource());
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    found.erase(std::remove_if(found.begin(), found.end(),
+                               [&](DirectedGraphVertex* h) { return !m_host.containsVertex(h) || !fits(k, h); }),
+                found.end());
+    if (found.size() < 2)
+        return;
+    std::vector<std::pair<int, DirectedGraphVertex*>> placed;
+    placed.reserve(found.size());
+    for (DirectedGraphVertex* h : found) {
+        int position = positionOf(h);
         if (position >= 0)
-            found.emplace_back(position, x);
+            placed.emplace_back(position, h);
     }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    level.candidates.clear();
-    for (std::size_t i = 0; i < found.size(); i++)
-        if (i == 0 || found[i].first != found[i - 1].first)
-            level.candidates.push_back(found[i].second);
+    std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    found.clear();
+    for (const auto& p : placed)
+        found.push_back(p.second);
 }
 
 DirectedGraphVertex* MatchEngine::nextCandidate(int k)
@@ -279,12 +291,7 @@ DirectedGraphVertex* MatchEngine::nextCandidate(int k)
         }
         return nullptr;
     }
-    while (level.next < level.candidates.size()) {
-        DirectedGraphVertex* h = level.candidates[level.next++];
-        if (fits(k, h))
-            return h;
-    }
-    return nullptr;
+    return level.next < level.candidates.size() ? level.candidates[level.next++] : nullptr;
 }
 
 bool MatchEngine::fits(int k, DirectedGraphVertex* h) const
