@@ -129,8 +129,9 @@ public:
     // ---- rewriting (Rewriting.cpp) -------------------------------------------------
     // Result codes: 0 applied, 1 null rule, 2 rule not consistent, 3 no match,
     // 4 no acceptable match, 5 the rewriting step failed, 6 mode not recognised,
-    // 7 the rule is not of the class "DirectedGraphRule". Codes 1, 2, 3, 4, 6, 7
-    // and 5 leave the graph unchanged (a search may have reordered lists).
+    // 7 the rule is not of the class "DirectedGraphRule". Every code but 0
+    // leaves the graph as it was (a search may have reordered lists), except 5
+    // in mode 2, where the applications made before the failed one stay.
     // Events to a non-null observer, per match applied: 2000 (rule, match), 2002
     // after the deletions when the rule has no references, 2001 (rule, match)
     // when the step succeeded; a failed step sends 2000 alone.
@@ -235,7 +236,7 @@ private:
     bool rewriteInjective(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer);
     bool rewriteMerging(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer);
     bool planStep(DirectedGraphRule* rule, GraphMorphism* match, StepPlan& plan);
-    void carryOut(DirectedGraphRule* rule, StepPlan& plan, GraphObserver* observer);
+    void carryOut(StepPlan& plan, GraphObserver* observer);
     bool storeNeighbourhoods(DirectedGraphRule* rule, GraphMorphism* match);
     bool connectReferrers(DirectedGraphRule* rule, StepPlan& plan);
     int applyAt(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer);

@@ -272,7 +272,7 @@ bool DirectedGraph::rewriteInjective(DirectedGraphRule* rule, GraphMorphism* mat
     StepPlan plan;
     if (!planStep(rule, match, plan))
         return false;
-    carryOut(rule, plan, observer);
+    carryOut(plan, observer);
     return connectReferrers(rule, plan);
 }
 
@@ -355,9 +355,8 @@ bool DirectedGraph::planStep(DirectedGraphRule* rule, GraphMorphism* match, Step
 
 // Deletes, then updates and creates; the neighbourhoods are joined by
 // connectReferrers.
-void DirectedGraph::carryOut(DirectedGraphRule* rule, StepPlan& plan, GraphObserver* observer)
+void DirectedGraph::carryOut(StepPlan& plan, GraphObserver* observer)
 {
-    (void)rule;
     for (DirectedGraphEdge* e : plan.deletedEdges)
         removeEdge(e);
     // Edges still at a deleted vertex's image are those the dangling test let

@@ -19,6 +19,10 @@ Expression* RuleExpressions::compiled(const String& text)
     auto found = byText.find(key);
     if (found != byText.end())
         return found->second.get();
+    // Texts a rule no longer holds (an editor changed them) are let go now and
+    // then, so the store stays the size of the rule.
+    if (byText.size() >= 1024)
+        byText.clear();
     auto expression = std::make_unique<Expression>();
     try {
         expression->setText(text);

@@ -31,7 +31,8 @@ AttributedObject* imageUnderMatch(GraphMorphism* match, const AttributedObject* 
 bool evaluateRuleAttributes(AttributedObject* target, AttributedObject* source, SymbolTable* context);
 
 // The compiled expression texts of one rule's right-hand side, one Expression
-// per distinct text; a text that does not compile is tried again next time.
+// per distinct text (at most 1024 kept; beyond that the store starts afresh); a
+// text that does not compile is tried again next time.
 // Used by one thread at a time, like its rule.
 struct RuleExpressions {
     // The compiled text, or null when it does not compile.
