@@ -1,10 +1,14 @@
 // Match search and rewriting on generated hosts of 1k, 10k and 100k vertices
 // (two edges per vertex between random ends, labels a, b and c, an integer n on
-// every vertex). The figures that must not grow with the host: one step at a
-// known match (StepAtMatch), finding a match of a small rule (FindMatch) and
-// applying it in mode 0 (ApplyMode0); mode 1 shuffles the whole vertex list
-// each time, as the mode requires, and mode 2 lists every match, so those two
-// grow with the host (ApplyMode2 reports matches applied per second).
+// every vertex).
+//
+// StepAtMatch (one rewriting step at a known match: match check, condition,
+// attribute expression, deletion, relabelling, a new edge) must not grow with
+// the host. FindMatch and ApplyMode0 cost what the search in host-list order
+// costs: little where the first candidates fit, a walk over the list's head
+// when two candidates of one pattern vertex must be put in list order. Mode 1
+// puts the whole vertex list in a random order each time, as the mode requires;
+// mode 2 and FindAllMatches list every match (items: matches per second).
 
 #include <benchmark/benchmark.h>
 
