@@ -1,5 +1,7 @@
 #include "graph/GraphRule.h"
 
+#include "graph/DirectedGraph.h"
+#include "graph/ElementKeys.h"
 #include "graph/Graph.h"
 #include "graph/GraphMorphism.h"
 #include "graph/RuleAttributes.h"
@@ -71,12 +73,17 @@ bool GraphRule::testCondition(GraphMorphism* match)
     }
 }
 
+// A variable whose element an editor took out of the left-hand side has no
+// image either: the binding stops there without reading the element.
 void GraphRule::bindVariables(GraphMorphism* match)
 {
     m_conditionExpression.clear();
     static const String original(".org");
     static const String none;
+    const DirectedGraph* left = toDirectedGraph(lhs());
     for (auto* n = m_variables.headNode(); n; n = n->next) {
+        if (left && !zx::vertexIn(left, n->item->element) && !zx::edgeIn(left, n->item->element))
+            return;
         bindElement(n->item->element, n->item->name, original);
         AttributedObject* image = imageUnderMatch(match, n->item->element);
         if (!image)

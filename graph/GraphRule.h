@@ -88,8 +88,9 @@ public:
     // Empties the condition's table and binds, for each variable from the newest
     // to the oldest, its element with the suffix ".org" and the element's image
     // under match with no suffix; at the first variable without an image the
-    // binding stops (that one and the older ones get no host bindings). match
-    // may be null (no images).
+    // binding stops (that one and the older ones get no host bindings), and so
+    // it does, before binding anything of it, at a variable whose element is no
+    // longer in a DirectedGraph left-hand side. match may be null (no images).
     void bindVariables(GraphMorphism* match);
     // Defines V + ".label" + suffix as the element's label and V + "." + A +
     // suffix for every attribute A of a scalar kind (vectors give no binding). A

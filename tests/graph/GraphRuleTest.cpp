@@ -189,3 +189,17 @@ TEST(GraphRule, ClassNameAndAccessors)
     EXPECT_EQ(static_cast<void*>(&v), static_cast<void*>(static_cast<AttributedObject*>(&v)));
     EXPECT_EQ(static_cast<void*>(&e), static_cast<void*>(static_cast<AttributedObject*>(&e)));
 }
+
+// An editor that takes a bound element out of the left-hand side leaves the
+// variable pointing at nothing; binding stops there instead of reading it.
+TEST(GraphRule, VariableOfARemovedElementBindsNothing)
+{
+    Fixture f;
+    DirectedGraphVertex* gone = f.rule->leftSide()->addVertex();
+    ASSERT_TRUE(f.rule->addVariable("x", gone));
+    f.match.addVertexPair(gone, f.host.addVertex());
+    ASSERT_TRUE(f.holds("v.n > 0"));
+    ASSERT_TRUE(f.rule->leftSide()->removeVertex(gone));
+    EXPECT_FALSE(f.holds("v.n > 0"));
+    EXPECT_EQ(0, f.rule->getSymbolTable()->count());
+}
