@@ -8,8 +8,13 @@
 #include "graph/DirectedGraphEdge.h"
 #include "graph/DirectedGraphVertex.h"
 #include "graph/Graph.h"
+#include "graph/GraphMorphism.h"
 #include "graph/GraphScanner.h"
 #include "graph/VertexNeighbourhood.h"
+
+class DirectedGraphRule;
+class GraphObserver;
+class GraphRule;
 
 // The system's graph class: an attributed directed multigraph (loops and
 // parallel edges allowed) that is at the same time the reader of its own .dg
@@ -75,6 +80,92 @@ public:
     // consoleStream); the file named is then left as it was.
     int write(const String& fileName) override;
 
+    // ---- matching (MatchSearch.cpp) ---------------------------------------------
+    // A match is a GraphMorphism from a rule's left-hand side (the pattern) into
+    // this graph that maps every pattern vertex and edge injectively, keeps edge
+    // directions and multiplicities, and fits labels (a pattern label "*" fits
+    // any label, any other only an equal one). An accepted match also passes the
+    // dangling test and the rule's application condition. Pattern vertices are
+    // tried in the order of the pattern's vertex list, host candidates in the
+    // order of this graph's vertex list, host edges in the order of their
+    // source's outgoing list; pairs are added to the front of the match.
+
+    // 1 and the first accepted match in search order in match (cleared first),
+    // or 0 (match empty again; untouched for a null rule or match, or a rule not
+    // of the class "DirectedGraphRule"). Sorts the rule's left-hand-side vertex
+    // list by non-increasing total degree first (the order stays); with shuffle
+    // not 0 this graph's vertex list is put in a random order first (it stays).
+    // The condition test at the match returned is the last one made, so the
+    // rule's bindings are those of that match.
+    int findMatch(GraphRule* rule, GraphMorphism* match, int shuffle) override;
+    // Completes the vertex pairs given in match (left-hand-side vertex, vertex of
+    // this graph) to an accepted match; the given pairs are never changed. 1 or
+    // 0; on 0 match holds the given vertex pairs again. Edge pairs given are
+    // dropped: the search maps every pattern edge itself. Also 0 (match
+    // untouched) when a given pair is not (pattern vertex, vertex of this graph)
+    // or two given pairs share an end. Puts the mapped pattern vertices first in
+    // the left-hand side's vertex list (in reverse order), the others after them.
+    int completeMatch(GraphRule* rule, GraphMorphism* match) override;
+    // Every structural match of pattern, one per mapping of the vertices, in the
+    // order found; no dangling test, no condition. A mapping's edges are assigned
+    // greedily (for each vertex pair, newest first, each outgoing pattern edge
+    // takes the first unused host edge to the right end, label permitting) and,
+    // where that fails, by backtracking, so every mapping that has a match gives
+    // one. The matches point into this graph and hold only while its elements do.
+    List<GraphMorphism> findAllMatches(DirectedGraph* pattern);
+    // The first structural match of pattern (cleared first); sorts pattern's
+    // vertex list like findMatch. True or false (match then empty).
+    bool findPatternMatch(DirectedGraph* pattern, GraphMorphism* match);
+    // Whether other is this graph up to the identity of its elements: equal
+    // counts and a bijection that keeps edges, directions, multiplicities and
+    // labels exactly ("*" is an ordinary label here).
+    bool isIsomorphic(DirectedGraph* other);
+    // True when rewriting at the complete match would leave an edge without an
+    // end: some left-hand-side vertex the rule deletes and does not reference has
+    // an image with an edge that is not an image of the match (an image that is
+    // not a vertex of this graph counts as a violation too).
+    bool violatesDanglingCondition(DirectedGraphRule* rule, GraphMorphism* match);
+
+    // ---- rewriting (Rewriting.cpp) -------------------------------------------------
+    // Result codes: 0 applied, 1 null rule, 2 rule not consistent, 3 no match,
+    // 4 no acceptable match, 5 the rewriting step failed, 6 mode not recognised,
+    // 7 the rule is not of the class "DirectedGraphRule". Every code but 0
+    // leaves the graph as it was (a search may have reordered lists), except 5
+    // in mode 2, where the applications made before the failed one stay.
+    // Events to a non-null observer, per match applied: 2000 (rule, match), 2002
+    // after the deletions when the rule has no references, 2001 (rule, match)
+    // when the step succeeded; a failed step sends 2000 alone.
+
+    // Rewrites at a match the caller found (findMatch, completeMatch): 4 when it
+    // is not a complete match of the rule into this graph, fails the dangling
+    // test or the condition (tested here, last before the step). A rule with an
+    // empty left-hand side is applied once without a match and without 2000 and
+    // 2001.
+    int apply(GraphRule* rule, GraphMorphism* match, GraphObserver* observer) override;
+    // Applies the rule in a mode: 0 the first acceptable match in the order of
+    // findAllMatches (4 when none); 1 a random match (findMatch with shuffle; 3
+    // when none); 2 every acceptable match of findAllMatches (listed before the
+    // first rewrite) that overlaps no match applied before it in this call (3
+    // when there is no match at all, else 0, also when none was acceptable; a
+    // failed step returns 5 with the earlier ones applied); other modes 6. A
+    // rule with an empty left-hand side is applied once in every mode, followed
+    // by 2001 with null data.
+    int apply(GraphRule* rule, int mode, GraphObserver* observer) override;
+    // One rewriting step at match (null only for an empty left-hand side), all or
+    // nothing: everything that can fail (right-hand-side attribute values, the
+    // ends of new edges, the match itself, referring vertices that must be new)
+    // is computed before the first deletion; on false the graph is unchanged.
+    // Deletes the images of deleted elements (with every edge left at them),
+    // sends 2002 when the rule has no references, relabels ("*" keeps the host
+    // label) and updates kept elements, creates the new ones at the ends of the
+    // lists, and joins the host vertices of referring vertices to the surviving
+    // neighbours of the referenced vertices' images. Fails at once for a rule
+    // whose interface maps two left-side vertices to one right-side vertex.
+    bool rewrite(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer);
+    // The first rewrite record of referenced vertex v (a left-hand-side vertex),
+    // or null. The records exist only during a step with references.
+    VertexNeighbourhood* findNeighbourhood(DirectedGraphVertex* v);
+
     // Reads a .dg file into this graph, replacing its vertices and edges; 1 on
     // success. On failure the graph is left exactly as it was, the report goes to
     // consoleStream, and the result is 0.
@@ -137,7 +228,20 @@ public:
     Matrix<short> getAdjacencyMatrix() const;
 
 private:
+    friend class DirectedGraphRule;
     struct Index;
+    struct StepPlan;
+
+    // The rewriting step's parts (Rewriting.cpp).
+    bool rewriteInjective(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer);
+    bool rewriteMerging(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer);
+    bool planStep(DirectedGraphRule* rule, GraphMorphism* match, StepPlan& plan);
+    void carryOut(StepPlan& plan, GraphObserver* observer);
+    bool storeNeighbourhoods(DirectedGraphRule* rule, GraphMorphism* match);
+    bool connectReferrers(DirectedGraphRule* rule, StepPlan& plan);
+    int applyAt(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer);
+    int applyFirst(DirectedGraphRule* rule, GraphObserver* observer);
+    int applyAll(DirectedGraphRule* rule, GraphObserver* observer);
     struct Reading;
     typedef ListNode<DirectedGraphVertex*> VertexNode;
     typedef ListNode<DirectedGraphEdge*> EdgeNode;

@@ -1,0 +1,150 @@
+#include "graph/DirectedGraphRule.h"
+
+#include "graph/ElementKeys.h"
+#include "graph/PointerMap.h"
+
+// ---- the scanner ---------------------------------------------------------------------
+
+int RuleScanner::onToken(int number)
+{
+    m_kinds[m_count % remembered] = number;
+    m_count++;
+    return GraphScanner::onToken(number);
+}
+
+int RuleScanner::kind(int i) const
+{
+    if (i < 0 || i >= remembered || i >= m_count)
+        return -1;
+    return m_kinds[(m_count - 1 - i) % remembered];
+}
+
+void RuleScanner::forgetKinds()
+{
+    m_count = 0;
+}
+
+// ---- construction ----------------------------------------------------------------------
+
+// The Parser base only keeps the scanner's address here; the scanner member is
+// built right after the bases.
+DirectedGraphRule::DirectedGraphRule()
+    : Parser(&m_scanner),
+      GraphRule("DirectedGraphRule"),
+      m_currentGraph(nullptr),
+      m_currentElement(nullptr),
+      m_lhs(nullptr),
+      m_interface(nullptr),
+      m_rhs(nullptr),
+      m_reading(nullptr),
+      m_readerReady(false)
+{
+}
+
+DirectedGraphRule::DirectedGraphRule(const String& name, DirectedGraph* lhs, GraphMorphism* interface,
+                                     DirectedGraph* rhs)
+    : DirectedGraphRule()
+{
+    setName(name);
+    m_lhs = lhs;
+    m_interface = interface;
+    m_rhs = rhs;
+}
+
+DirectedGraphRule::~DirectedGraphRule()
+{
+    delete m_lhs;
+    delete m_interface;
+    delete m_rhs;
+}
+
+DirectedGraphRule* toDirectedGraphRule(GraphRule* rule)
+{
+    // The class name says what the object claims to be; the cast checks that it
+    // is one (a plug-in's rule of another class could carry the name).
+    return rule && rule->isA("DirectedGraphRule") ? dynamic_cast<DirectedGraphRule*>(rule) : nullptr;
+}
+
+Graph* DirectedGraphRule::lhs()
+{
+    return m_lhs;
+}
+
+GraphMorphism* DirectedGraphRule::interface()
+{
+    return m_interface;
+}
+
+Graph* DirectedGraphRule::rhs()
+{
+    return m_rhs;
+}
+
+// ---- consistency --------------------------------------------------------------------------
+
+namespace {
+
+bool hasVertexPairExactly(const GraphMorphism& m, const AttributedObject* from, const AttributedObject* to)
+{
+    for (auto* n = const_cast<GraphMorphism&>(m).getVertexPairs()->headNode(); n; n = n->next)
+        if (n->item->from == from && n->item->to == to)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// Beyond the pairs' ends, a rule must keep the ends of every edge it keeps and
+// may only make new vertices refer to deleted or kept left-side vertices: a rule
+// that kept an edge but deleted its end would leave a host edge pointing to a
+// deleted vertex.
+int DirectedGraphRule::isConsistent()
+{
+    if (!m_lhs || !m_rhs || !m_interface)
+        return 0;
+    PointerMap<const AttributedObject*, char> keptRight;
+    for (auto* n = m_interface->getVertexPairs()->headNode(); n; n = n->next) {
+        if (!zx::vertexIn(m_lhs, n->item->from) || !zx::vertexIn(m_rhs, n->item->to))
+            return 0;
+        keptRight.insert(n->item->to, 1);
+    }
+    for (auto* n = m_interface->getEdgePairs()->headNode(); n; n = n->next) {
+        DirectedGraphEdge* from = zx::edgeIn(m_lhs, n->item->from);
+        DirectedGraphEdge* to = zx::edgeIn(m_rhs, n->item->to);
+        if (!from || !to)
+            return 0;
+        if (!hasVertexPairExactly(*m_interface, from->getSource(), to->getSource())
+            || !hasVertexPairExactly(*m_interface, from->getTarget(), to->getTarget()))
+            return 0;
+    }
+    for (auto* n = getReferences()->headNode(); n; n = n->next) {
+        if (!zx::vertexIn(m_lhs, n->item->vertex))
+            return 0;
+        for (auto* w = n->item->referring.headNode(); w; w = w->next)
+            if (!zx::vertexIn(m_rhs, *w->item) || keptRight.contains(*w->item))
+                return 0;
+    }
+    return 1;
+}
+
+// ---- replacing the content ------------------------------------------------------------
+
+// The side and interface objects stay (views may hold them); their content is
+// replaced by other's elements, which the moved variables, references and
+// interface pairs point to.
+void DirectedGraphRule::takeContentOf(DirectedGraphRule& other)
+{
+    takeRuleContentOf(other);
+    if (m_lhs && other.m_lhs)
+        m_lhs->takeContentOf(*other.m_lhs);
+    else
+        std::swap(m_lhs, other.m_lhs);
+    if (m_rhs && other.m_rhs)
+        m_rhs->takeContentOf(*other.m_rhs);
+    else
+        std::swap(m_rhs, other.m_rhs);
+    if (m_interface && other.m_interface)
+        *m_interface = *other.m_interface;
+    else
+        std::swap(m_interface, other.m_interface);
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "foundation/Random.h"
+#include "foundation/include/List.h"
+
+// Reordering a list in place (the nodes stay; their elements are rewritten, as
+// the graph's lists allow), at the cost of a copy of the elements instead of
+// List's walks to every position.
+namespace zx {
+
+// The same order as List::sort(before) gives, comparison for comparison (the
+// Hoare partition on positions, pivot copied from the middle), so ties end where
+// List::sort leaves them. The list's cursor is left alone.
+template <class T, class Before>
+void sortInPlace(List<T>& list, Before before)
+{
+    std::vector<T> items;
+    items.reserve(static_cast<std::size_t>(list.count()));
+    for (auto* n = list.headNode(); n; n = n->next)
+        items.push_back(*n->item);
+    struct Sorter {
+        std::vector<T>& a;
+        Before& before;
+        void run(int low, int high)
+        {
+            if (high <= low)
+                return;
+            int i = low, j = high;
+            T pivot(a[(low + high) / 2]);
+            while (i <= j) {
+                while (i < high && before(&a[i], &pivot))
+                    i++;
+                while (j > low && before(&pivot, &a[j]))
+                    j--;
+                if (i <= j) {
+                    std::swap(a[i], a[j]);
+                    i++;
+                    j--;
+                }
+            }
+            if (low < j)
+                run(low, j);
+            if (i < high)
+                run(i, high);
+        }
+    };
+    if (items.size() > 1)
+        Sorter{items, before}.run(0, static_cast<int>(items.size()) - 1);
+    std::size_t k = 0;
+    for (auto* n = list.headNode(); n; n = n->next)
+        *n->item = items[k++];
+}
+
+// A random permutation of the list's elements: the generator is randomized
+// (randomize()), then each position from the last to the second takes the
+// element of a position drawn at or before it. Draws reach past 32767 by
+// combining two draws, so long lists are mixed throughout. The list's cursor is
+// left alone.
+template <class T>
+void shuffleInPlace(List<T>& list)
+{
+    std::vector<T> items;
+    items.reserve(static_cast<std::size_t>(list.count()));
+    for (auto* n = list.headNode(); n; n = n->next)
+        items.push_back(*n->item);
+    randomize();
+    for (std::size_t i = items.size(); i > 1; i--) {
+        long bound = static_cast<long>(i);
+        long r = bound <= 32768 ? randomInt(static_cast<int>(bound))
+                                : ((static_cast<long>(randomInt(32768)) << 15) | randomInt(32768)) % bound;
+        std::swap(items[i - 1], items[static_cast<std::size_t>(r)]);
+    }
+    std::size_t k = 0;
+    for (auto* n = list.headNode(); n; n = n->next)
+        *n->item = items[k++];
+}
+
+}  // namespace zx

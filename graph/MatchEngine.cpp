@@ -1,0 +1,491 @@
+#include "graph/MatchEngine.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "graph/DirectedGraphRule.h"
+#include "graph/ElementKeys.h"
+
+struct MatchEngine::PatternVertex {
+    // A pattern vertex mapped before this one, and how the two are joined.
+    struct Neighbour {
+        int index;
+        bool to;    // this vertex has an edge to it
+        bool from;  // it has an edge to this vertex
+    };
+
+    DirectedGraphVertex* vertex;
+    const String* label;
+    bool wildcard;
+    int in;
+    int out;
+    bool strict;
+    std::vector<Neighbour> neighbours;  // by index, each once
+};
+
+struct MatchEngine::PatternEdge {
+    DirectedGraphEdge* edge;
+    int source;
+    int target;
+    const String* label;
+    bool wildcard;
+};
+
+// The candidates of one pattern vertex: the host list walked from its head, or
+// the neighbours of a mapped vertex's image in host-list order.
+struct MatchEngine::Level {
+    bool fullScan = true;
+    const ListNode<DirectedGraphVertex*>* scan = nullptr;
+    std::vector<DirectedGraphVertex*> candidates;
+    std::size_t next = 0;
+};
+
+// Pattern edges from source to target that need that many host edges (only
+// multiplicities above one and loops: single edges between two vertices are
+// already required when the later of them is mapped).
+struct MatchEngine::Multiplicity {
+    int source;
+    int target;
+    int count;
+};
+
+namespace {
+
+// Whether a has an edge to b, walking the shorter of the two lists.
+bool hasEdge(DirectedGraphVertex* a, DirectedGraphVertex* b)
+{
+    if (a->outDegree() <= b->inDegree()) {
+        for (auto* n = a->getOutgoing()->headNode(); n; n = n->next)
+            if ((*n->item)->getTarget() == b)
+                return true;
+        return false;
+    }
+    for (auto* n = b->getIncoming()->headNode(); n; n = n->next)
+        if ((*n->item)->getSource() == a)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+MatchEngine::MatchEngine(DirectedGraph& host, DirectedGraph& pattern, Labels labels)
+    : m_host(host),
+      m_labels(labels),
+      m_sound(true),
+      m_match(nullptr),
+      m_positionScan(host.getVertices()->headNode()),
+      m_positionCount(0)
+{
+    readPattern(pattern);
+}
+
+MatchEngine::~MatchEngine() = default;
+
+// ---- the pattern ------------------------------------------------------------------------
+
+void MatchEngine::readPattern(DirectedGraph& pattern)
+{
+    PointerMap<const DirectedGraphVertex*, int> vertexIndex;
+    PointerMap<const DirectedGraphEdge*, int> edgeIndex;
+    vertexIndex.reserve(static_cast<std::size_t>(pattern.vertexCount()));
+    edgeIndex.reserve(static_cast<std::size_t>(pattern.edgeCount()));
+    for (auto* n = pattern.getVertices()->headNode(); n; n = n->next) {
+        DirectedGraphVertex* v = *n->item;
+        if (vertexIndex.contains(v)) {
+            m_sound = false;
+            return;
+        }
+        vertexIndex.insert(v, static_cast<int>(m_vertices.size()));
+        m_vertices.push_back({v, &v->label(), v->label() == "*", v->inDegree(), v->outDegree(), false, {}});
+    }
+    for (auto* n = pattern.getEdges()->headNode(); n; n = n->next) {
+        DirectedGraphEdge* e = *n->item;
+        const int* s = vertexIndex.find(e->getSource());
+        const int* t = vertexIndex.find(e->getTarget());
+        if (!s || !t || edgeIndex.contains(e)) {
+            m_sound = false;
+            return;
+        }
+        edgeIndex.insert(e, static_cast<int>(m_edges.size()));
+        m_edges.push_back({e, *s, *t, &e->label(), e->label() == "*"});
+    }
+
+    // The vertices' lists must hold exactly the pattern's edges at the right
+    // ends; the greedy assignment walks them.
+    std::size_t outgoing = 0, incoming = 0;
+    for (int i = static_cast<int>(m_vertices.size()) - 1; i >= 0; i--) {
+        DirectedGraphVertex* v = m_vertices[i].vertex;
+        for (auto* n = v->getOutgoing()->headNode(); n; n = n->next, outgoing++) {
+            const int* j = edgeIndex.find(*n->item);
+            if (!j || m_edges[*j].source != i) {
+                m_sound = false;
+                return;
+            }
+            m_greedyOrder.push_back(*j);
+        }
+        for (auto* n = v->getIncoming()->headNode(); n; n = n->next, incoming++) {
+            const int* j = edgeIndex.find(*n->item);
+            if (!j || m_edges[*j].target != i) {
+                m_sound = false;
+                return;
+            }
+        }
+    }
+    if (outgoing != m_edges.size() || incoming != m_edges.size()) {
+        m_sound = false;
+        return;
+    }
+
+    std::vector<std::pair<int, int>> ends;
+    ends.reserve(m_edges.size());
+    for (const PatternEdge& e : m_edges) {
+        ends.emplace_back(e.source, e.target);
+        if (e.source != e.target) {
+            m_vertices[e.source].neighbours.push_back({e.target, true, false});
+            m_vertices[e.target].neighbours.push_back({e.source, false, true});
+        }
+    }
+    for (PatternVertex& p : m_vertices) {
+        auto& nb = p.neighbours;
+        std::sort(nb.begin(), nb.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < nb.size(); i++) {
+            if (k > 0 && nb[k - 1].index == nb[i].index) {
+                nb[k - 1].to |= nb[i].to;
+                nb[k - 1].from |= nb[i].from;
+            } else {
+                nb[k++] = nb[i];
+            }
+        }
+        nb.resize(k);
+    }
+    std::sort(ends.begin(), ends.end());
+    for (std::size_t i = 0; i < ends.size();) {
+        std::size_t j = i;
+        while (j < ends.size() && ends[j] == ends[i])
+            j++;
+        int count = static_cast<int>(j - i);
+        if (count > 1 || ends[i].first == ends[i].second)
+            m_multiplicities.push_back({ends[i].first, ends[i].second, count});
+        i = j;
+    }
+    m_levels.resize(m_vertices.size());
+    m_edgeCursor.resize(m_edges.size());
+    m_images.assign(m_vertices.size(), nullptr);
+    m_edgeImages.assign(m_edges.size(), nullptr);
+}
+
+void MatchEngine::requireDanglingCondition(DirectedGraphRule* rule)
+{
+    GraphMorphism* interface = rule ? rule->interface() : nullptr;
+    PointerMap<const AttributedObject*, char> kept;
+    if (interface)
+        for (auto* n = interface->getVertexPairs()->headNode(); n; n = n->next) {
+            if (n->item->from)
+                kept.insert(n->item->from, 1);
+            if (n->item->to)
+                kept.insert(n->item->to, 1);
+        }
+    m_strict.clear();
+    for (std::size_t i = 0; i < m_vertices.size(); i++) {
+        PatternVertex& p = m_vertices[i];
+        p.strict = !kept.contains(p.vertex) && !rule->isReferenced(p.vertex);
+        if (p.strict)
+            m_strict.push_back(static_cast<int>(i));
+    }
+}
+
+// ---- host order ------------------------------------------------------------------------
+
+// The position of v in the host's vertex list, -1 when it is not there. The
+// positions are learned by walking the list from its head only as far as a
+// question needs, at most once over the whole search.
+int MatchEngine::positionOf(const DirectedGraphVertex* v)
+{
+    if (const int* p = m_positions.find(v))
+        return *p;
+    while (m_positionScan) {
+        const DirectedGraphVertex* x = *m_positionScan->item;
+        m_positionScan = m_positionScan->next;
+        m_positions.insert(x, m_positionCount++);
+        if (x == v)
+            return m_positionCount - 1;
+    }
+    return -1;
+}
+
+// ---- the vertex search --------------------------------------------------------------------
+
+bool MatchEngine::labelFits(bool wildcard, const String& pattern, const String& host) const
+{
+    return (wildcard && m_labels == Labels::wildcard) || pattern == host;
+}
+
+// The candidates come from the mapped neighbour whose image has the fewest edges
+// on the side that joins it to this vertex; without one, from the whole list.
+// A neighbour's candidates are filtered at once (what fits does not change while
+// the level is active: deeper levels undo what they map), and put in host order
+// only when more than one is left, so that positions are learned only then.
+void MatchEngine::startLevel(int k)
+{
+    Level& level = m_levels[k];
+    DirectedGraphVertex* anchor = nullptr;
+    bool outgoing = false;
+    int fewest = 0;
+    for (const auto& nb : m_vertices[k].neighbours) {
+        if (nb.index >= k)
+            break;
+        DirectedGraphVertex* g = m_images[nb.index];
+        if (nb.from && (!anchor || g->outDegree() < fewest)) {
+            anchor = g;
+            outgoing = true;
+            fewest = g->outDegree();
+        }
+        if (nb.to && (!anchor || g->inDegree() < fewest)) {
+            anchor = g;
+            outgoing = false;
+            fewest = g->inDegree();
+        }
+    }
+    if (!anchor) {
+        level.fullScan = true;
+        level.scan = m_host.getVertices()->headNode();
+        return;
+    }
+    level.fullScan = false;
+    level.next = 0;
+    std::vector<DirectedGraphVertex*>& found = level.candidates;
+    found.clear();
+    List<DirectedGraphEdge*>* edges = outgoing ? anchor->getOutgoing() : anchor->getIncoming();
+    for (auto* n = edges->headNode(); n; n = n->next)
+        found.push_back(outgoing ? (*n->item)->getTarget() : (*n->item)->getSource());
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    found.erase(std::remove_if(found.begin(), found.end(),
+                               [&](DirectedGraphVertex* h) { return !m_host.containsVertex(h) || !fits(k, h); }),
+                found.end());
+    if (found.size() < 2)
+        return;
+    std::vector<std::pair<int, DirectedGraphVertex*>> placed;
+    placed.reserve(found.size());
+    for (DirectedGraphVertex* h : found) {
+        int position = positionOf(h);
+        if (position >= 0)
+            placed.emplace_back(position, h);
+    }
+    std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    found.clear();
+    for (const auto& p : placed)
+        found.push_back(p.second);
+}
+
+DirectedGraphVertex* MatchEngine::nextCandidate(int k)
+{
+    Level& level = m_levels[k];
+    if (level.fullScan) {
+        while (level.scan) {
+            DirectedGraphVertex* h = *level.scan->item;
+            level.scan = level.scan->next;
+            if (fits(k, h))
+                return h;
+        }
+        return nullptr;
+    }
+    return level.next < level.candidates.size() ? level.candidates[level.next++] : nullptr;
+}
+
+bool MatchEngine::fits(int k, DirectedGraphVertex* h) const
+{
+    const PatternVertex& p = m_vertices[k];
+    if (p.strict ? (h->outDegree() != p.out || h->inDegree() != p.in) : (h->outDegree() < p.out || h->inDegree() < p.in))
+        return false;
+    if (m_usedVertices.contains(h))
+        return false;
+    if (!labelFits(p.wildcard, *p.label, h->label()))
+        return false;
+    for (const auto& nb : p.neighbours) {
+        if (nb.index >= k)
+            break;
+        DirectedGraphVertex* g = m_images[nb.index];
+        if ((nb.from && !hasEdge(g, h)) || (nb.to && !hasEdge(h, g)))
+            return false;
+    }
+    return true;
+}
+
+void MatchEngine::map(int k, DirectedGraphVertex* h)
+{
+    m_images[k] = h;
+    m_usedVertices.insert(h, 1);
+    m_match->addVertexPairUnchecked(m_vertices[k].vertex, h);
+}
+
+// The pair of level k is the newest, so the removal finds it first.
+void MatchEngine::unmap(int k)
+{
+    m_match->removeVertexPair(m_vertices[k].vertex);
+    m_usedVertices.erase(m_images[k]);
+    m_images[k] = nullptr;
+}
+
+bool MatchEngine::run(GraphMorphism* match, int given, Leaf leaf, const Accept& accept)
+{
+    if (!m_sound || !match)
+        return false;
+    m_match = match;
+    int n = static_cast<int>(m_vertices.size());
+    for (int k = 0; k < given && k < n; k++) {
+        MorphismPair* p = match->findVertexPairFrom(m_vertices[k].vertex);
+        m_images[k] = p ? zx::vertexIn(&m_host, p->to) : nullptr;
+        if (!m_images[k])
+            return false;
+        m_usedVertices.insert(m_images[k], 1);
+    }
+    int k = given;
+    if (k < n)
+        startLevel(k);
+    for (;;) {
+        if (k == n) {
+            if (leafReached(leaf, accept))
+                return true;
+            if (k == given)
+                return false;
+            unmap(--k);
+            continue;
+        }
+        DirectedGraphVertex* h = nextCandidate(k);
+        if (!h) {
+            if (k == given)
+                return false;
+            unmap(--k);
+            continue;
+        }
+        map(k, h);
+        if (++k < n)
+            startLevel(k);
+    }
+}
+
+// ---- the leaf: edges ---------------------------------------------------------------------
+
+// The dangling test depends only on the vertex mapping: every edge of a deleted
+// vertex's image must be the image of one of the pattern vertex's edges, which
+// map injectively onto edges at the image, so the degrees must be equal.
+bool MatchEngine::danglingHolds() const
+{
+    for (int i : m_strict) {
+        const DirectedGraphVertex* h = m_images[i];
+        if (h->outDegree() != m_vertices[i].out || h->inDegree() != m_vertices[i].in)
+            return false;
+    }
+    return true;
+}
+
+// A mapping whose images lack the edges that parallel pattern edges or loops
+// need has no assignment; telling so at once spares trying all of them.
+bool MatchEngine::multiplicitiesHold() const
+{
+    for (const Multiplicity& m : m_multiplicities)
+        if (m_images[m.source]->countEdgesTo(m_images[m.target]) < m.count)
+            return false;
+    return true;
+}
+
+bool MatchEngine::leafReached(Leaf leaf, const Accept& accept)
+{
+    if (!danglingHolds())
+        return false;
+    if (leaf == Leaf::backtracking)
+        return multiplicitiesHold() && searchEdges(accept);
+    static const Accept first = [](GraphMorphism&) { return true; };
+    bool assigned = assignGreedily();
+    if (!assigned) {
+        clearEdges();
+        assigned = multiplicitiesHold() && searchEdges(first);
+    }
+    if (assigned && accept(*m_match))
+        return true;
+    clearEdges();
+    return false;
+}
+
+bool MatchEngine::assignGreedily()
+{
+    for (int j : m_greedyOrder) {
+        const PatternEdge& e = m_edges[j];
+        DirectedGraphVertex* t = m_images[e.target];
+        DirectedGraphEdge* c = nullptr;
+        for (auto* n = m_images[e.source]->getOutgoing()->headNode(); n && !c; n = n->next)
+            if ((*n->item)->getTarget() == t && !m_usedEdges.contains(*n->item))
+                c = *n->item;
+        if (!c || !labelFits(e.wildcard, *e.label, c->label()))
+            return false;
+        assignEdge(j, c);
+    }
+    return true;
+}
+
+bool MatchEngine::searchEdges(const Accept& accept)
+{
+    int m = static_cast<int>(m_edges.size());
+    if (m == 0)
+        return accept(*m_match);
+    int j = 0;
+    m_edgeCursor[0] = m_images[m_edges[0].source]->getOutgoing()->headNode();
+    for (;;) {
+        DirectedGraphEdge* c = nextEdge(j);
+        if (!c) {
+            if (j == 0)
+                return false;
+            unassignEdge(--j);
+            continue;
+        }
+        assignEdge(j, c);
+        if (j + 1 == m) {
+            if (accept(*m_match))
+                return true;
+            unassignEdge(j);
+            continue;
+        }
+        j++;
+        m_edgeCursor[j] = m_images[m_edges[j].source]->getOutgoing()->headNode();
+    }
+}
+
+DirectedGraphEdge* MatchEngine::nextEdge(int j)
+{
+    const PatternEdge& e = m_edges[j];
+    DirectedGraphVertex* t = m_images[e.target];
+    while (const ListNode<DirectedGraphEdge*>* n = m_edgeCursor[j]) {
+        m_edgeCursor[j] = n->next;
+        DirectedGraphEdge* c = *n->item;
+        if (c->getTarget() == t && !m_usedEdges.contains(c) && labelFits(e.wildcard, *e.label, c->label()))
+            return c;
+    }
+    return nullptr;
+}
+
+void MatchEngine::assignEdge(int j, DirectedGraphEdge* c)
+{
+    m_edgeImages[j] = c;
+    m_usedEdges.insert(c, 1);
+    m_match->addEdgePairUnchecked(m_edges[j].edge, c);
+}
+
+// The pair of edge j is the newest, so the removal finds it first.
+void MatchEngine::unassignEdge(int j)
+{
+    m_match->removeEdgePair(m_edges[j].edge);
+    m_usedEdges.erase(m_edgeImages[j]);
+    m_edgeImages[j] = nullptr;
+}
+
+void MatchEngine::clearEdges()
+{
+    for (DirectedGraphEdge*& c : m_edgeImages)
+        if (c) {
+            m_usedEdges.erase(c);
+            c = nullptr;
+        }
+    m_match->clearEdgePairs();
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "graph/DirectedGraph.h"
+#include "graph/PointerMap.h"
+
+class DirectedGraphRule;
+
+// The backtracking search behind every match operation of DirectedGraph
+// (MatchSearch.cpp, Rewriting.cpp): it maps the vertices of a pattern graph, in
+// the order of the pattern's vertex list, injectively onto host vertices, then
+// the pattern's edges onto host edges between the images.
+//
+// Search order (what decides which match comes first): a pattern vertex tries
+// host vertices in host-list order; a candidate must have at least the pattern
+// vertex's in- and out-degree, be no image yet, fit its label, and be joined to
+// the images of the pattern vertices mapped before it as the pattern vertex is
+// joined to them (existence only). Candidates of a vertex that has a mapped
+// pattern neighbour are taken from that neighbour's image's edge lists and put
+// in host-list order, so a level costs the image's degree, not the host's size.
+// Edges are mapped after all vertices, pattern edge by pattern edge, each trying
+// the host edges of its source's image's outgoing list in order.
+//
+// The search keeps the vertex pairs in a GraphMorphism as it goes (each new pair
+// in front, removed again on backtracking), so a leaf sees the match exactly as
+// the pair-by-pair search builds it. It is iterative: patterns as big as the host
+// (isomorphism tests) need no deep stack.
+//
+// The host and the pattern must not change while run() is running; their list
+// cursors are not used.
+class MatchEngine {
+public:
+    enum class Labels {
+        wildcard,  // a pattern label "*" fits any host label
+        exact,     // labels must be equal ("*" too)
+    };
+    enum class Leaf {
+        // Every edge assignment in backtracking order is offered to accept().
+        backtracking,
+        // One assignment per vertex mapping: the greedy one (each pattern edge,
+        // by vertex pair from the newest and by the pattern's outgoing lists,
+        // takes the first unused host edge to its target's image; a label that
+        // does not fit fails it), else the first of backtracking order; offered
+        // to accept() with its edge pairs, which are cleared afterwards unless
+        // accept() ended the search.
+        greedy,
+    };
+    // Says whether the match (vertex and edge pairs complete) ends the search.
+    typedef std::function<bool(GraphMorphism&)> Accept;
+
+    MatchEngine(DirectedGraph& host, DirectedGraph& pattern, Labels labels);
+    ~MatchEngine();
+    MatchEngine(const MatchEngine&) = delete;
+    MatchEngine& operator=(const MatchEngine&) = delete;
+
+    // False when the pattern's vertex and edge lists disagree (an edge whose end
+    // is not a pattern vertex, a vertex list holding foreign edges): such a
+    // pattern has no match.
+    bool isSound() const { return m_sound; }
+
+    // Makes the left-hand-side vertices that rule deletes and does not reference
+    // need images of exactly their degrees: any other image fails the dangling
+    // test, so mappings that would be rejected anyway are not explored.
+    void requireDanglingCondition(DirectedGraphRule* rule);
+
+    // Runs the search (once per engine) with match holding the first `given` pattern vertices'
+    // pairs (in pattern order positions 0..given-1; their images are taken from
+    // match). True when accept() ended it: match then holds the match. False
+    // when the search was exhausted: match holds only the given pairs and no
+    // edge pairs.
+    bool run(GraphMorphism* match, int given, Leaf leaf, const Accept& accept);
+
+private:
+    struct PatternVertex;
+    struct PatternEdge;
+    struct Level;
+    struct Multiplicity;
+
+    void readPattern(DirectedGraph& pattern);
+    void startLevel(int k);
+    DirectedGraphVertex* nextCandidate(int k);
+    bool fits(int k, DirectedGraphVertex* h) const;
+    bool labelFits(bool wildcard, const String& pattern, const String& host) const;
+    void map(int k, DirectedGraphVertex* h);
+    void unmap(int k);
+    bool leafReached(Leaf leaf, const Accept& accept);
+    bool danglingHolds() const;
+    bool multiplicitiesHold() const;
+    bool assignGreedily();
+    bool searchEdges(const Accept& accept);
+    DirectedGraphEdge* nextEdge(int j);
+    void assignEdge(int j, DirectedGraphEdge* c);
+    void unassignEdge(int j);
+    void clearEdges();
+    int positionOf(const DirectedGraphVertex* v);
+
+    DirectedGraph& m_host;
+    Labels m_labels;
+    bool m_sound;
+    std::vector<PatternVertex> m_vertices;
+    std::vector<PatternEdge> m_edges;
+    std::vector<Multiplicity> m_multiplicities;
+    std::vector<int> m_greedyOrder;  // pattern edge indices in greedy order
+    std::vector<int> m_strict;       // pattern vertices whose images need their exact degrees
+    std::vector<Level> m_levels;
+    std::vector<const ListNode<DirectedGraphEdge*>*> m_edgeCursor;
+    std::vector<DirectedGraphVertex*> m_images;
+    std::vector<DirectedGraphEdge*> m_edgeImages;
+    PointerMap<const DirectedGraphVertex*, char> m_usedVertices;
+    PointerMap<const DirectedGraphEdge*, char> m_usedEdges;
+    GraphMorphism* m_match;
+
+    // Host-list positions, learned from the head as far as needed.
+    PointerMap<const DirectedGraphVertex*, int> m_positions;
+    const ListNode<DirectedGraphVertex*>* m_positionScan;
+    int m_positionCount;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "foundation/expression/Expression.h"
+#include "foundation/include/List.h"
+#include "graph/AttributedObject.h"
+
+class GraphMorphism;
+
+// Where rule expressions and graph elements meet: the images of rule elements
+// under a match, and the attribute values a rewriting step gives a host
+// element from a right-hand-side element.
+
+// The element's image under match: that of the first vertex pair whose from is
+// element, else that of the first such edge pair, else null (also for a null
+// match). Moves no cursor.
+AttributedObject* imageUnderMatch(GraphMorphism* match, const AttributedObject* element);
+
+// The attributes of a right-hand-side element (source) brought into a host
+// element (target): each attribute with an expression text is evaluated against
+// context and must give a value of its own kind (integer, real, boolean,
+// string); the others are copied. The results are merged into a target that has
+// attributes and set into one that has none. False, and target unchanged, when
+// a text does not compile, its evaluation fails or gives no value, or the value
+// is of another kind. Each text is compiled afresh (library calls load and
+// release their libraries); the rewriting step keeps compiled texts per rule
+// instead.
+bool evaluateRuleAttributes(AttributedObject* target, AttributedObject* source, SymbolTable* context);
+
+// The compiled expression texts of one rule's right-hand side, one Expression
+// per distinct text (at most 1024 kept; beyond that the store starts afresh); a
+// text that does not compile is tried again next time.
+// Used by one thread at a time, like its rule.
+struct RuleExpressions {
+    // The compiled text, or null when it does not compile.
+    Expression* compiled(const String& text);
+
+    std::unordered_map<std::string, std::unique_ptr<Expression>> byText;
+};
+
+// The first half of evaluateRuleAttributes: the attributes source gives, in
+// source's order, appended to out (which the caller owns, attributes included).
+// Texts are compiled through expressions when it is not null, else afresh.
+// False when a value cannot be computed; out then holds nothing new.
+bool computeRuleAttributes(const AttributedObject* source, SymbolTable* context, RuleExpressions* expressions,
+                           List<Attribute*>* out);
+// The second half: merges computed into target when target has attributes,
+// else sets them; then deletes computed's attributes and empties it.
+void applyRuleAttributes(AttributedObject* target, List<Attribute*>* computed);
+// Deletes every attribute of the list and empties it.
+void deleteAttributes(List<Attribute*>* list);

@@ -1,0 +1,381 @@
+// Writing .drl files: DirectedGraphRule::save.
+//
+// Layout, each line ending in a line feed:
+//   directed graphrule <name>
+//   {
+//   TAB "left-hand side" / TAB "{" / <the side> / TAB "}"
+//   TAB "interface" / TAB "{"
+//   <TAB TAB "vertex " l " <-> " r, one line per vertex pair, then "edge " lines>
+//   TAB "}" / <an empty line>
+//   TAB "right-hand side" / TAB "{" / <the side> / TAB "}"
+//   <TAB "application condition = [" text "]", when there is a condition>
+//   }
+// A side: for each vertex an empty line, then TAB TAB "vertex " ["@ "] n
+// [" @ " m] [" = " variable], and when the vertex has a label or attributes a
+// line " " TAB TAB "{", the body and TAB TAB "}"; for each edge TAB TAB "edge "
+// n " : " s " -> " t [" = " variable], and when it has a label or attributes an
+// empty line, TAB TAB "{", the body and TAB TAB "}". A body is TAB TAB TAB
+// "label " label and one TAB TAB TAB line per attribute whose name is not framed
+// by "__", with "[" text "]" for an expression.
+//
+// "@" marks a referenced left-hand-side vertex, "@ m" after a right-hand-side
+// vertex the referenced vertex numbered m. Elements are numbered from 1 in file
+// order (left-hand-side vertices, its edges, right-hand-side vertices, its
+// edges). The interface lines are written from the last pair to the first: the
+// reader puts each pair in front, so the pairs read back in their order.
+
+#include <string>
+#include <vector>
+
+#include "foundation/MessageStream.h"
+#include "graph/DirectedGraphRule.h"
+#include "graph/ElementKeys.h"
+#include "graph/GraphFileFormat.h"
+#include "graph/PointerMap.h"
+#include "graph/ReplacingFile.h"
+#include "graph/RuleFileFormat.h"
+
+namespace {
+
+String shorten(const String& s)
+{
+    return s.length() > 40 ? s.substring(0, 39) + "..." : s;
+}
+
+bool readable(const String& name)
+{
+    return zx::isReadableName(name, zx::ruleFileKeywords);
+}
+
+}  // namespace
+
+class RuleFileWriter {
+public:
+    RuleFileWriter(DirectedGraphRule& rule, const String& fileName) : m_rule(rule), m_fileName(fileName) {}
+
+    // The whole file in text; false when the rule cannot be written (reported).
+    bool write(std::string* text);
+
+private:
+    bool number();
+    bool checkVariables();
+    bool checkReferences();
+    bool writeSide(DirectedGraph* side, bool left, const char* title);
+    bool writeInterface();
+    bool writeVertex(DirectedGraphVertex* v, bool left);
+    bool writeEdge(DirectedGraphEdge* e, bool left);
+    bool writeBody(const AttributedObject* x, bool left, const String& what);
+    bool writeAttribute(const Attribute* a, bool left, const String& what);
+    bool writeReal(double d, const Attribute* a, const String& what);
+    String describe(const AttributedObject* x, bool left, bool vertex) const;
+    bool refuse(const String& reason);
+    void put(const char* s) { m_text += s; }
+    void put(const String& s) { m_text.append(s.cstr(), static_cast<std::size_t>(s.length())); }
+    void putNumber(const AttributedObject* x) { put(zx::formatInt(*m_numbers.find(x))); }
+
+    DirectedGraphRule& m_rule;
+    const String& m_fileName;
+    std::string m_text;
+    PointerMap<const AttributedObject*, long> m_numbers;
+    PointerMap<const AttributedObject*, const String*> m_variables;      // element -> its variable's name
+    PointerMap<const AttributedObject*, const AttributedObject*> m_refers;  // referring -> referenced
+    PointerMap<const AttributedObject*, char> m_referenced;
+    bool m_hasExpressions = false;
+};
+
+bool RuleFileWriter::refuse(const String& reason)
+{
+    *consoleStream << "Rule not written to '" << m_fileName << "': " << reason << "!!!" << '\n';
+    return false;
+}
+
+String RuleFileWriter::describe(const AttributedObject* x, bool left, bool vertex) const
+{
+    const long* n = m_numbers.find(x);
+    return String(left ? "left-hand-side " : "right-hand-side ") + (vertex ? "vertex " : "edge ")
+        + zx::formatInt(n ? *n : 0);
+}
+
+bool RuleFileWriter::write(std::string* text)
+{
+    if (!m_rule.m_lhs || !m_rule.m_rhs || !m_rule.m_interface)
+        return refuse("the rule has no left-hand side, interface or right-hand side");
+    if (!readable(m_rule.getName()))
+        return refuse(String("the rule name '") + shorten(m_rule.getName()) + "' cannot be read back");
+    if (!number() || !checkVariables() || !checkReferences())
+        return false;
+    put("directed graphrule ");
+    put(m_rule.getName());
+    put("\n{\n");
+    if (!writeSide(m_rule.m_lhs, true, "left-hand side") || !writeInterface()
+        || !writeSide(m_rule.m_rhs, false, "right-hand side"))
+        return false;
+    if (m_hasExpressions && m_rule.getVariables().isEmpty())
+        return refuse("the right-hand side has expressions but the rule has no variables");
+    const String& condition = m_rule.getCondition();
+    if (!condition.isEmpty()) {
+        if (!zx::isWritableExpression(condition))
+            return refuse("the application condition cannot be read back");
+        put("\tapplication condition = [");
+        put(condition);
+        put("]\n");
+    }
+    put("}\n");
+    text->swap(m_text);
+    return true;
+}
+
+bool RuleFileWriter::number()
+{
+    long next = 1;
+    for (DirectedGraph* side : {m_rule.m_lhs, m_rule.m_rhs}) {
+        m_numbers.reserve(static_cast<std::size_t>(side->vertexCount() + side->edgeCount()));
+        for (auto* n = side->getVertices()->headNode(); n; n = n->next)
+            m_numbers.insert(*n->item, next++);
+        for (auto* n = side->getEdges()->headNode(); n; n = n->next)
+            m_numbers.insert(*n->item, next++);
+    }
+    if (next - 1 > 2147483647L)
+        return refuse("the rule has too many elements");
+    return true;
+}
+
+// A variable must be bound to a left-hand-side element, and an element can
+// carry one variable in the file.
+bool RuleFileWriter::checkVariables()
+{
+    DirectedGraph* left = m_rule.m_lhs;
+    for (auto* n = m_rule.getVariables().headNode(); n; n = n->next) {
+        const RuleVariable& v = *n->item;
+        if (!readable(v.name))
+            return refuse(String("the variable name '") + shorten(v.name) + "' cannot be read back");
+        if (!zx::vertexIn(left, v.element) && !zx::edgeIn(left, v.element))
+            return refuse(String("the variable '") + v.name + "' is not bound to an element of the left-hand side");
+        if (m_variables.contains(v.element))
+            return refuse(String("an element is bound to the variables '") + v.name + "' and '"
+                          + **m_variables.find(v.element) + "'");
+        m_variables.insert(v.element, &v.name);
+    }
+    return true;
+}
+
+// A reference's vertex must be on the left-hand side, its referring vertices
+// on the right-hand side, each referring to one vertex only.
+bool RuleFileWriter::checkReferences()
+{
+    for (auto* n = m_rule.getReferences()->headNode(); n; n = n->next) {
+        if (!zx::vertexIn(m_rule.m_lhs, n->item->vertex))
+            return refuse("a reference names a vertex that is not on the left-hand side");
+        m_referenced.insert(n->item->vertex, 1);
+        for (auto* w = n->item->referring.headNode(); w; w = w->next) {
+            if (!zx::vertexIn(m_rule.m_rhs, *w->item))
+                return refuse("a referring vertex is not on the right-hand side");
+            if (m_refers.contains(*w->item))
+                return refuse(describe(*w->item, false, true) + " refers to more than one vertex");
+            m_refers.insert(*w->item, n->item->vertex);
+        }
+    }
+    return true;
+}
+
+bool RuleFileWriter::writeSide(DirectedGraph* side, bool left, const char* title)
+{
+    put("\t");
+    put(title);
+    put("\n\t{\n");
+    for (auto* n = side->getVertices()->headNode(); n; n = n->next)
+        if (!writeVertex(*n->item, left))
+            return false;
+    for (auto* n = side->getEdges()->headNode(); n; n = n->next)
+        if (!writeEdge(*n->item, left))
+            return false;
+    put("\t}\n");
+    return true;
+}
+
+bool RuleFileWriter::writeVertex(DirectedGraphVertex* v, bool left)
+{
+    put("\n\t\tvertex ");
+    if (m_referenced.contains(v))
+        put("@ ");
+    putNumber(v);
+    if (const AttributedObject** referenced = m_refers.find(v)) {
+        put(" @ ");
+        putNumber(*referenced);
+    }
+    if (const String** name = m_variables.find(v)) {
+        put(" = ");
+        put(**name);
+    }
+    put("\n");
+    if (v->label().isEmpty() && v->getAttributes()->isEmpty())
+        return true;
+    put(" \t\t{\n");
+    if (!writeBody(v, left, describe(v, left, true)))
+        return false;
+    put("\t\t}\n");
+    return true;
+}
+
+bool RuleFileWriter::writeEdge(DirectedGraphEdge* e, bool left)
+{
+    const long* source = m_numbers.find(e->getSource());
+    const long* target = m_numbers.find(e->getTarget());
+    DirectedGraph* side = left ? m_rule.m_lhs : m_rule.m_rhs;
+    if (!source || !target || !side->containsVertex(e->getSource()) || !side->containsVertex(e->getTarget()))
+        return refuse(describe(e, left, false) + " has an end that is not a vertex of its side");
+    put("\t\tedge ");
+    putNumber(e);
+    put(" : ");
+    put(zx::formatInt(*source));
+    put(" -> ");
+    put(zx::formatInt(*target));
+    if (const String** name = m_variables.find(e)) {
+        put(" = ");
+        put(**name);
+    }
+    put("\n");
+    if (e->label().isEmpty() && e->getAttributes()->isEmpty())
+        return true;
+    put("\n\t\t{\n");
+    if (!writeBody(e, left, describe(e, left, false)))
+        return false;
+    put("\t\t}\n");
+    return true;
+}
+
+bool RuleFileWriter::writeInterface()
+{
+    put("\tinterface\n\t{\n");
+    GraphMorphism* interface = m_rule.m_interface;
+    for (int kind = 0; kind < 2; kind++) {
+        bool vertices = kind == 0;
+        List<MorphismPair>* pairs = vertices ? interface->getVertexPairs() : interface->getEdgePairs();
+        std::vector<const MorphismPair*> inOrder;
+        for (auto* n = pairs->headNode(); n; n = n->next)
+            inOrder.push_back(n->item);
+        for (auto it = inOrder.rbegin(); it != inOrder.rend(); ++it) {
+            const MorphismPair& p = **it;
+            bool fits = vertices ? zx::vertexIn(m_rule.m_lhs, p.from) && zx::vertexIn(m_rule.m_rhs, p.to)
+                                 : zx::edgeIn(m_rule.m_lhs, p.from) && zx::edgeIn(m_rule.m_rhs, p.to);
+            if (!fits)
+                return refuse("an interface pair has an end that is not an element of its side");
+            put(vertices ? "\t\tvertex " : "\t\tedge ");
+            putNumber(p.from);
+            put(" <-> ");
+            putNumber(p.to);
+            put("\n");
+        }
+    }
+    put("\t}\n\n");
+    return true;
+}
+
+bool RuleFileWriter::writeBody(const AttributedObject* x, bool left, const String& what)
+{
+    if (!x->label().isEmpty()) {
+        if (!zx::isReadableLabel(x->label(), zx::ruleFileKeywords))
+            return refuse(String("the label '") + shorten(x->label()) + "' of " + what + " cannot be read back");
+        put("\t\t\tlabel ");
+        put(x->label());
+        put("\n");
+    }
+    static const String systemNames("__*__");
+    for (auto* n = x->getAttributes()->headNode(); n; n = n->next)
+        if (!(*n->item)->name().matches(systemNames) && !writeAttribute(*n->item, left, what))
+            return false;
+    return true;
+}
+
+bool RuleFileWriter::writeReal(double d, const Attribute* a, const String& what)
+{
+    String text;
+    if (!zx::formatReal(d, &text))
+        return refuse(String("the value of '") + shorten(a->name()) + "' of " + what + " is not a finite number");
+    put(text);
+    return true;
+}
+
+bool RuleFileWriter::writeAttribute(const Attribute* a, bool left, const String& what)
+{
+    if (!readable(a->name()))
+        return refuse(String("the attribute name '") + shorten(a->name()) + "' of " + what + " cannot be read back");
+    const char* keyword[] = {"boolean ", "integer ", "real ", "string ", "vector "};
+    int type = a->getType();
+    bool isKind = (type == Attribute::BooleanType && dynamic_cast<const BooleanAttribute*>(a))
+        || (type == Attribute::IntegerType && dynamic_cast<const IntegerAttribute*>(a))
+        || (type == Attribute::RealType && dynamic_cast<const RealAttribute*>(a))
+        || (type == Attribute::StringType && dynamic_cast<const StringAttribute*>(a))
+        || (type == Attribute::VectorType && dynamic_cast<const VectorAttribute*>(a));
+    if (!isKind)
+        return refuse(String("the attribute '") + shorten(a->name()) + "' of " + what + " has no value of a known kind");
+    put("\t\t\t");
+    put(keyword[type]);
+    put(a->name());
+    put(" = ");
+    // A vector's expression text is not part of the format.
+    if (a->hasExpression() && type != Attribute::VectorType) {
+        if (left)
+            return refuse(String("the attribute '") + shorten(a->name()) + "' of " + what
+                          + " has an expression on the left-hand side");
+        if (!zx::isWritableExpression(a->expression()))
+            return refuse(String("the expression of '") + shorten(a->name()) + "' of " + what + " cannot be read back");
+        m_hasExpressions = true;
+        put("[");
+        put(a->expression());
+        put("]\n");
+        return true;
+    }
+    switch (type) {
+    case Attribute::BooleanType:
+        put(static_cast<const BooleanAttribute*>(a)->value() == 1 ? "true" : "false");
+        break;
+    case Attribute::IntegerType:
+        put(zx::formatInt(static_cast<const IntegerAttribute*>(a)->value()));
+        break;
+    case Attribute::RealType:
+        if (!writeReal(static_cast<const RealAttribute*>(a)->value(), a, what))
+            return false;
+        break;
+    case Attribute::StringType: {
+        const String& value = static_cast<const StringAttribute*>(a)->value();
+        if (!zx::isWritableString(value))
+            return refuse(String("the string '") + shorten(a->name()) + "' of " + what
+                          + " holds a double quote without a backslash before it, ends in a backslash or is too long");
+        put("\"");
+        put(value);
+        put("\"");
+        break;
+    }
+    case Attribute::VectorType: {
+        const Vector<double>& value = static_cast<const VectorAttribute*>(a)->value();
+        put("(");
+        for (int i = 0; i < value.size(); i++) {
+            if (i > 0)
+                put(" ");
+            if (!writeReal(value[i], a, what))
+                return false;
+        }
+        put(")");
+        break;
+    }
+    }
+    put("\n");
+    return true;
+}
+
+bool DirectedGraphRule::save(const String& fileName)
+{
+    ReplacingFile file(fileName.cstr());
+    if (!file.open())
+        return false;
+    std::string text;
+    RuleFileWriter writer(*this, fileName);
+    if (!writer.write(&text))
+        return false;
+    if (!file.write(text) || !file.commit()) {
+        *consoleStream << "Rule not written to '" << fileName << "': writing the file failed!!!" << '\n';
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,205 @@
+// Graph rules: the application condition, variables and references.
+
+#include <gtest/gtest.h>
+
+#include "graph/DirectedGraphRule.h"
+#include "tests/graph/support/RuleTestSupport.h"
+
+using namespace zxtest;
+
+namespace {
+
+// A rule whose left-hand side is one vertex labelled a with n = 1, bound to v,
+// and a match of it onto a host vertex labelled b with n = 5 and w = 2.5.
+struct Fixture {
+    Fixture()
+    {
+        auto* left = new DirectedGraph();
+        lhsVertex = vertex(*left, "a");
+        lhsVertex->addAttribute(new IntegerAttribute("n", 1));
+        rule = std::make_unique<DirectedGraphRule>("r", left, new GraphMorphism(), new DirectedGraph());
+        image = vertex(host, "b");
+        image->addAttribute(new IntegerAttribute("n", 5));
+        image->addAttribute(new RealAttribute("w", 2.5));
+        match.addVertexPair(lhsVertex, image);
+        EXPECT_TRUE(rule->addVariable("v", lhsVertex));
+    }
+
+    bool holds(const char* condition)
+    {
+        EXPECT_TRUE(rule->setCondition(condition)) << condition;
+        return rule->testCondition(&match);
+    }
+
+    DirectedGraph host;
+    DirectedGraphVertex* lhsVertex;
+    DirectedGraphVertex* image;
+    std::unique_ptr<DirectedGraphRule> rule;
+    GraphMorphism match;
+};
+
+}  // namespace
+
+TEST(GraphRule, ConditionsOverTheBindings)
+{
+    Fixture f;
+    struct Case {
+        const char* condition;
+        bool holds;
+    } cases[] = {
+        {"", true},
+        {"v.n > v.n.org", true},
+        {"v.n == v.n.org", false},
+        {"v.label == \"b\" && v.label.org == \"a\"", true},
+        {"v.w > 2.0", true},
+        {"1", false},
+        {"v.n", false},
+        {"undefined > 0", false},
+        {"v.n / 0 == 1", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.holds, f.holds(c.condition)) << c.condition;
+}
+
+TEST(GraphRule, BadConditionTextKeepsThePreviousCondition)
+{
+    Fixture f;
+    ASSERT_TRUE(f.rule->setCondition("v.n > 3"));
+    EXPECT_FALSE(f.rule->setCondition("v.n >"));
+    EXPECT_EQ(String("v.n > 3"), f.rule->getCondition());
+    EXPECT_TRUE(f.rule->testCondition(&f.match));
+    EXPECT_FALSE(f.rule->setCondition("$(nosuchlibrary.f)()"));
+    EXPECT_TRUE(f.rule->setCondition("v.n > 7"));
+    EXPECT_FALSE(f.rule->testCondition(&f.match));
+    EXPECT_TRUE(f.rule->setCondition(""));
+    EXPECT_TRUE(f.rule->testCondition(&f.match));
+}
+
+TEST(GraphRule, BindingsStayAfterTheTest)
+{
+    Fixture f;
+    f.lhsVertex->addAttribute(new VectorAttribute("d", Vector<double>(2)));
+    ASSERT_TRUE(f.rule->setCondition("v.n > 0"));
+    ASSERT_TRUE(f.rule->testCondition(&f.match));
+    SymbolTable* t = f.rule->getSymbolTable();
+    EXPECT_EQ(String("a"), static_cast<ExprString*>(t->lookup("v.label.org"))->text());
+    EXPECT_EQ(1, static_cast<ExprInteger*>(t->lookup("v.n.org"))->getValue());
+    EXPECT_EQ(String("b"), static_cast<ExprString*>(t->lookup("v.label"))->text());
+    EXPECT_EQ(5, static_cast<ExprInteger*>(t->lookup("v.n"))->getValue());
+    EXPECT_EQ(2.5, static_cast<ExprReal*>(t->lookup("v.w"))->getValue());
+    EXPECT_EQ(String("v"), static_cast<ExprString*>(t->lookup("v.__var__.org"))->text());
+    EXPECT_EQ(nullptr, t->lookup("v.d.org"));
+    // A vector named in a condition is no binding: the condition is false.
+    EXPECT_TRUE(f.rule->setCondition("v.d.org == 1"));
+    EXPECT_FALSE(f.rule->testCondition(&f.match));
+}
+
+TEST(GraphRule, BindingStopsAtTheFirstVariableWithoutAnImage)
+{
+    Fixture f;
+    DirectedGraphVertex* unmatched = f.rule->leftSide()->addVertex();
+    DirectedGraphVertex* newest = f.rule->leftSide()->addVertex();
+    newest->setLabel("c");
+    ASSERT_TRUE(f.rule->addVariable("u", unmatched));
+    ASSERT_TRUE(f.rule->addVariable("z", newest));
+    f.match.addVertexPair(newest, f.host.addVertex());
+    f.rule->bindVariables(&f.match);
+    SymbolTable* t = f.rule->getSymbolTable();
+    EXPECT_NE(nullptr, t->lookup("z.label"));
+    EXPECT_NE(nullptr, t->lookup("u.label.org"));
+    EXPECT_EQ(nullptr, t->lookup("u.label"));
+    EXPECT_EQ(nullptr, t->lookup("v.label.org"));
+}
+
+TEST(GraphRule, AttributeNamedLabelKeepsTheLabelBinding)
+{
+    Fixture f;
+    f.image->addAttribute(new StringAttribute("label", "attribute"));
+    f.image->addAttribute(new IntegerAttribute("other", 1));
+    f.rule->bindVariables(&f.match);
+    EXPECT_EQ(String("attribute"), static_cast<ExprString*>(f.rule->getSymbolTable()->lookup("v.label"))->text());
+    DirectedGraphVertex* clash = f.host.addVertex();
+    clash->addAttribute(new IntegerAttribute("label", 3));
+    GraphMorphism m;
+    m.addVertexPair(f.lhsVertex, clash);
+    f.rule->bindVariables(&m);
+    EXPECT_TRUE(f.rule->getSymbolTable()->lookup("v.label")->isType(ExprValue::typeString));
+}
+
+TEST(GraphRule, Variables)
+{
+    DirectedGraphRule rule;
+    AttributedObject a("DirectedGraphVertex"), b("DirectedGraphVertex");
+    EXPECT_TRUE(rule.addVariable("v", &a));
+    EXPECT_FALSE(rule.addVariable("v", &b));
+    EXPECT_FALSE(rule.addVariable("", &b));
+    EXPECT_FALSE(rule.addVariable("x", nullptr));
+    EXPECT_EQ(String("v"), static_cast<StringAttribute*>(a.findAttribute("__var__"))->value());
+    // A second name for a marked element leaves the marker as it was.
+    EXPECT_TRUE(rule.addVariable("w", &a));
+    EXPECT_EQ(String("v"), static_cast<StringAttribute*>(a.findAttribute("__var__"))->value());
+    String name;
+    EXPECT_TRUE(rule.getVariable(&a, &name));
+    EXPECT_EQ(String("w"), name);  // the newest first
+    EXPECT_TRUE(rule.getVariable(&a, nullptr));
+    EXPECT_FALSE(rule.removeVariable(&b));
+    EXPECT_TRUE(rule.removeVariable(&a));
+    EXPECT_FALSE(a.findAttribute("__var__"));
+    EXPECT_TRUE(rule.getVariable(&a, &name));
+    EXPECT_EQ(String("v"), name);
+    EXPECT_TRUE(rule.removeVariable(&a));
+    EXPECT_FALSE(rule.getVariable(&a, nullptr));
+    EXPECT_FALSE(rule.removeVariable(nullptr));
+}
+
+TEST(GraphRule, References)
+{
+    DirectedGraphRule rule;
+    DirectedGraph g;
+    DirectedGraphVertex* v = g.addVertex();
+    DirectedGraphVertex* w = g.addVertex();
+    EXPECT_FALSE(rule.addReferring(v, w));
+    EXPECT_TRUE(rule.addReference(v));
+    EXPECT_FALSE(rule.addReference(v));
+    EXPECT_TRUE(rule.isReferenced(v));
+    EXPECT_FALSE(rule.isReferenced(w));
+    EXPECT_TRUE(rule.addReferring(v, w));
+    EXPECT_FALSE(rule.addReferring(v, w));
+    ASSERT_EQ(1, rule.getReferences()->count());
+    EXPECT_EQ(1, rule.getReferences()->first()->referring.count());
+}
+
+TEST(GraphRule, ClassNameAndAccessors)
+{
+    DirectedGraphRule rule;
+    EXPECT_TRUE(rule.isA("DirectedGraphRule"));
+    EXPECT_EQ(String("DirectedGraphRule"), rule.getClassName());
+    EXPECT_EQ(nullptr, rule.lhs());
+    EXPECT_EQ(nullptr, rule.getInterface());
+    EXPECT_EQ(0, rule.isConsistent());
+    GraphRule* base = &rule;
+    EXPECT_EQ(&rule, toDirectedGraphRule(base));
+    EXPECT_EQ(nullptr, toDirectedGraphRule(nullptr));
+    rule.setName("n");
+    EXPECT_EQ(String("n"), rule.getName());
+    // Vertices and edges start where their attributed part does, which the
+    // morphism lookups rely on.
+    DirectedGraphVertex v;
+    DirectedGraphEdge e(&v, &v);
+    EXPECT_EQ(static_cast<void*>(&v), static_cast<void*>(static_cast<AttributedObject*>(&v)));
+    EXPECT_EQ(static_cast<void*>(&e), static_cast<void*>(static_cast<AttributedObject*>(&e)));
+}
+
+// An editor that takes a bound element out of the left-hand side leaves the
+// variable pointing at nothing; binding stops there instead of reading it.
+TEST(GraphRule, VariableOfARemovedElementBindsNothing)
+{
+    Fixture f;
+    DirectedGraphVertex* gone = f.rule->leftSide()->addVertex();
+    ASSERT_TRUE(f.rule->addVariable("x", gone));
+    f.match.addVertexPair(gone, f.host.addVertex());
+    ASSERT_TRUE(f.holds("v.n > 0"));
+    ASSERT_TRUE(f.rule->leftSide()->removeVertex(gone));
+    EXPECT_FALSE(f.holds("v.n > 0"));
+    EXPECT_EQ(0, f.rule->getSymbolTable()->count());
+}

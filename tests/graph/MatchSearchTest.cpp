@@ -1,0 +1,849 @@
+// Match search: the searches checked against a brute-force oracle on random
+// small graphs in every mode, and the cases the search's order decides.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+
+#include "foundation/Random.h"
+#include "graph/DirectedGraphRule.h"
+#include "graph/GraphObserver.h"
+#include "graph/MatchSearch.h"
+#include "tests/graph/support/RuleTestSupport.h"
+
+using namespace zxtest;
+
+namespace {
+
+typedef std::vector<std::pair<const void*, const void*>> Pairs;
+
+// A match as its vertex pairs and edge pairs, each list in its own order.
+struct Found {
+    Pairs vertices;
+    Pairs edges;
+    bool operator==(const Found& o) const { return vertices == o.vertices && edges == o.edges; }
+};
+
+Found found(GraphMorphism& m)
+{
+    Found f;
+    for (auto* n = m.getVertexPairs()->headNode(); n; n = n->next)
+        f.vertices.emplace_back(n->item->from, n->item->to);
+    for (auto* n = m.getEdgePairs()->headNode(); n; n = n->next)
+        f.edges.emplace_back(n->item->from, n->item->to);
+    return f;
+}
+
+GraphMorphism morphism(const Found& f)
+{
+    GraphMorphism m;
+    for (auto& p : f.vertices)
+        m.getVertexPairs()->append(MorphismPair{static_cast<AttributedObject*>(const_cast<void*>(p.first)),
+                                                static_cast<AttributedObject*>(const_cast<void*>(p.second))});
+    for (auto& p : f.edges)
+        m.getEdgePairs()->append(MorphismPair{static_cast<AttributedObject*>(const_cast<void*>(p.first)),
+                                              static_cast<AttributedObject*>(const_cast<void*>(p.second))});
+    return m;
+}
+
+std::vector<DirectedGraphVertex*> vertices(DirectedGraph& g)
+{
+    std::vector<DirectedGraphVertex*> v;
+    for (auto* n = g.getVertices()->headNode(); n; n = n->next)
+        v.push_back(*n->item);
+    return v;
+}
+
+std::vector<DirectedGraphEdge*> edges(DirectedGraph& g)
+{
+    std::vector<DirectedGraphEdge*> e;
+    for (auto* n = g.getEdges()->headNode(); n; n = n->next)
+        e.push_back(*n->item);
+    return e;
+}
+
+// The brute-force reading of a match search over a pattern and a host: every
+// injective vertex map in lexicographic order of host positions (pattern
+// vertices in the pattern's list order), for each every injective edge
+// assignment in lexicographic order of the source images' outgoing lists.
+class Oracle {
+public:
+    Oracle(DirectedGraph& pattern, DirectedGraph& host, bool wildcard = true)
+        : P(vertices(pattern)), PE(edges(pattern)), H(vertices(host)), m_wildcard(wildcard)
+    {
+    }
+
+    // Calls visit(vertex map) for each map whose labels fit, in order, until it
+    // returns true.
+    bool eachVertexMap(const std::function<bool(const std::vector<DirectedGraphVertex*>&)>& visit)
+    {
+        std::vector<DirectedGraphVertex*> img(P.size(), nullptr);
+        return vertexLevel(0, img, visit);
+    }
+
+    // Calls visit(edge images) for every assignment under img, in order, until
+    // it returns true.
+    bool eachAssignment(const std::vector<DirectedGraphVertex*>& img,
+                        const std::function<bool(const std::vector<DirectedGraphEdge*>&)>& visit)
+    {
+        std::vector<DirectedGraphEdge*> c(PE.size(), nullptr);
+        return edgeLevel(0, img, c, visit);
+    }
+
+    Found match(const std::vector<DirectedGraphVertex*>& img, const std::vector<DirectedGraphEdge*>& c)
+    {
+        Found f;
+        for (std::size_t k = P.size(); k-- > 0;)
+            f.vertices.emplace_back(P[k], img[k]);
+        for (std::size_t j = c.size(); j-- > 0;)
+            f.edges.emplace_back(PE[j], c[j]);
+        return f;
+    }
+
+    // The greedy assignment as written for the all-matches search: vertex pairs
+    // newest first, each pattern vertex's outgoing edges in order, the first
+    // unused host edge to the right end, its label checked once.
+    bool greedy(const std::vector<DirectedGraphVertex*>& img, Found* f)
+    {
+        GraphMorphism m;
+        std::map<const DirectedGraphVertex*, DirectedGraphVertex*> image;
+        for (std::size_t k = 0; k < P.size(); k++)
+            image[P[k]] = img[k];
+        for (std::size_t k = P.size(); k-- > 0;)
+            for (auto* n = P[k]->getOutgoing()->headNode(); n; n = n->next) {
+                DirectedGraphEdge* e = *n->item;
+                DirectedGraphEdge* c = nullptr;
+                for (auto* x = img[k]->getOutgoing()->headNode(); x && !c; x = x->next)
+                    if ((*x->item)->getTarget() == image[e->getTarget()] && !m.findEdgePairTo(*x->item))
+                        c = *x->item;
+                if (!c || !labelFits(e->label(), c->label()))
+                    return false;
+                m.addEdgePair(e, c);
+            }
+        Found all = found(m);
+        f->edges = all.edges;
+        return true;
+    }
+
+    // The all-matches list: one match per vertex map that has an assignment.
+    std::vector<Found> allMatches()
+    {
+        std::vector<Found> list;
+        eachVertexMap([&](const std::vector<DirectedGraphVertex*>& img) {
+            Found f = match(img, {});
+            f.edges.clear();
+            bool any = eachAssignment(img, [&](const std::vector<DirectedGraphEdge*>& c) {
+                if (!greedy(img, &f))
+                    f = match(img, c);
+                return true;
+            });
+            if (any)
+                list.push_back(f);
+            return false;
+        });
+        return list;
+    }
+
+    bool labelFits(const String& pattern, const String& host) const
+    {
+        return (m_wildcard && pattern == "*") || pattern == host;
+    }
+
+    std::vector<DirectedGraphVertex*> P;
+    std::vector<DirectedGraphEdge*> PE;
+    std::vector<DirectedGraphVertex*> H;
+
+private:
+    bool vertexLevel(std::size_t k, std::vector<DirectedGraphVertex*>& img,
+                     const std::function<bool(const std::vector<DirectedGraphVertex*>&)>& visit)
+    {
+        if (k == P.size())
+            return visit(img);
+        for (DirectedGraphVertex* h : H) {
+            if (std::find(img.begin(), img.begin() + static_cast<long>(k), h) != img.begin() + static_cast<long>(k))
+                continue;
+            if (!labelFits(P[k]->label(), h->label()))
+                continue;
+            img[k] = h;
+            if (vertexLevel(k + 1, img, visit))
+                return true;
+        }
+        img[k] = nullptr;
+        return false;
+    }
+
+    bool edgeLevel(std::size_t j, const std::vector<DirectedGraphVertex*>& img, std::vector<DirectedGraphEdge*>& c,
+                   const std::function<bool(const std::vector<DirectedGraphEdge*>&)>& visit)
+    {
+        if (j == PE.size())
+            return visit(c);
+        auto index = [&](const DirectedGraphVertex* v) {
+            return static_cast<std::size_t>(std::find(P.begin(), P.end(), v) - P.begin());
+        };
+        DirectedGraphVertex* s = img[index(PE[j]->getSource())];
+        DirectedGraphVertex* t = img[index(PE[j]->getTarget())];
+        for (auto* n = s->getOutgoing()->headNode(); n; n = n->next) {
+            DirectedGraphEdge* x = *n->item;
+            if (x->getTarget() != t || std::find(c.begin(), c.begin() + static_cast<long>(j), x) != c.begin() + static_cast<long>(j))
+                continue;
+            if (!labelFits(PE[j]->label(), x->label()))
+                continue;
+            c[j] = x;
+            if (edgeLevel(j + 1, img, c, visit))
+                return true;
+        }
+        c[j] = nullptr;
+        return false;
+    }
+
+    bool m_wildcard;
+};
+
+// Whether rewriting at f would leave an edge without an end, read from the
+// definition: a deleted, unreferenced vertex's image has an edge that is no
+// image of the match.
+bool dangles(DirectedGraphRule& rule, DirectedGraph& host, const Found& f)
+{
+    std::set<const void*> images;
+    for (auto& p : f.edges)
+        images.insert(p.second);
+    for (auto& p : f.vertices) {
+        auto* v = static_cast<DirectedGraphVertex*>(static_cast<AttributedObject*>(const_cast<void*>(p.first)));
+        if (rule.interface()->findVertexPairFrom(v) || rule.isReferenced(v))
+            continue;
+        for (auto* e = host.getEdges()->headNode(); e; e = e->next)
+            if (((*e->item)->getSource() == p.second || (*e->item)->getTarget() == p.second) && !images.count(*e->item))
+                return true;
+    }
+    return false;
+}
+
+bool accepted(DirectedGraphRule& rule, DirectedGraph& host, const Found& f)
+{
+    if (dangles(rule, host, f))
+        return false;
+    GraphMorphism m = morphism(f);
+    return rule.testCondition(&m);
+}
+
+// A random rule and host of the kinds the oracle cases use: labels from a, b
+// and "*", integer attributes n on vertices and k on edges, a variable v on the
+// first left-hand-side vertex and e on the first edge, a condition over them.
+struct Problem {
+    DirectedGraph host;
+    std::unique_ptr<DirectedGraphRule> rule;
+};
+
+class Problems {
+public:
+    explicit Problems(unsigned seed) : m_rng(seed) {}
+
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
+
+    // Host labels from a, b and "*"; pattern labels lean towards the wildcard.
+    String vertexLabel(bool pattern = false)
+    {
+        static const char* const labels[] = {"a", "b", "*", "*"};
+        return String(labels[pick(pattern ? 4 : 3)]);
+    }
+    String edgeLabel(bool pattern = false)
+    {
+        static const char* const labels[] = {"", "a", "*", "*"};
+        return String(labels[pick(pattern ? 4 : 3)]);
+    }
+
+    void fill(DirectedGraph& g, int n, int m, bool attributes, bool pattern = false)
+    {
+        std::vector<DirectedGraphVertex*> vs;
+        for (int i = 0; i < n; i++) {
+            vs.push_back(vertex(g, vertexLabel(pattern).cstr()));
+            if (attributes)
+                vs.back()->addAttribute(new IntegerAttribute("n", pick(4)));
+        }
+        for (int i = 0; i < m && n > 0; i++) {
+            DirectedGraphEdge* e = edge(g, vs[static_cast<std::size_t>(pick(n))], vs[static_cast<std::size_t>(pick(n))],
+                                        edgeLabel(pattern).cstr());
+            if (attributes)
+                e->addAttribute(new IntegerAttribute("k", pick(3)));
+        }
+    }
+
+    std::unique_ptr<Problem> next(bool references)
+    {
+        auto p = std::make_unique<Problem>();
+        fill(p->host, 1 + pick(7), pick(12), true);
+        auto* left = new DirectedGraph();
+        auto* right = new DirectedGraph();
+        auto* interface = new GraphMorphism();
+        fill(*left, 1 + pick(3), pick(4), false, true);
+        std::map<DirectedGraphVertex*, DirectedGraphVertex*> keptAs;
+        for (DirectedGraphVertex* v : vertices(*left))
+            if (pick(3)) {
+                keptAs[v] = vertex(*right, pick(2) ? "*" : "c");
+                interface->addVertexPair(v, keptAs[v]);
+            }
+        for (DirectedGraphEdge* e : edges(*left))
+            if (keptAs.count(e->getSource()) && keptAs.count(e->getTarget()) && pick(2))
+                interface->addEdgePair(e, edge(*right, keptAs[e->getSource()], keptAs[e->getTarget()], "*"));
+        DirectedGraphVertex* made = pick(2) ? vertex(*right, "new") : nullptr;
+        p->rule = std::make_unique<DirectedGraphRule>("r", left, interface, right);
+        if (pick(3))
+            p->rule->addVariable("v", left->vertexAt(0));
+        if (left->edgeCount() && pick(2))
+            p->rule->addVariable("e", edges(*left)[0]);
+        static const char* const conditions[] = {"", "", "v.n > 0", "v.n < 3", "v.n == e.k", "e.k != 1", "1"};
+        p->rule->setCondition(conditions[pick(7)]);
+        if (references && made)
+            for (DirectedGraphVertex* v : vertices(*left))
+                if (!keptAs.count(v) && pick(2)) {
+                    p->rule->addReference(v);
+                    p->rule->addReferring(v, made);
+                    break;
+                }
+        return p;
+    }
+
+private:
+    std::mt19937 m_rng;
+};
+
+// The matches of the events 2000, read while their elements exist.
+struct MatchLog : public GraphObserver {
+    void notify(int event, void*, void* data2, void*, void*) override
+    {
+        if (event == GraphObserver::MatchFound) {
+            matches.push_back(found(*static_cast<GraphMorphism*>(data2)));
+            if (check)
+                check(matches.back());
+        }
+    }
+    std::vector<Found> matches;
+    std::function<void(const Found&)> check;
+};
+
+constexpr int problemCount = 2000;
+
+}  // namespace
+
+// ---- the oracle cases ------------------------------------------------------------------
+
+TEST(MatchSearchOracle, FindMatchReturnsTheFirstAcceptedMatch)
+{
+    Problems problems(11);
+    ConsoleCapture console;
+    int foundSome = 0;
+    for (int i = 0; i < problemCount; i++) {
+        auto p = problems.next(true);
+        GraphMorphism m;
+        int result = p->host.findMatch(p->rule.get(), &m, 0);
+        // The search sorted the left-hand side; the oracle reads that order.
+        std::vector<DirectedGraphVertex*> order = vertices(*p->rule->leftSide());
+        for (std::size_t k = 1; k < order.size(); k++)
+            ASSERT_GE(order[k - 1]->inDegree() + order[k - 1]->outDegree(), order[k]->inDegree() + order[k]->outDegree());
+        Found got = found(m);
+        Oracle oracle(*p->rule->leftSide(), p->host);
+        Found expected;
+        bool exists = oracle.eachVertexMap([&](const std::vector<DirectedGraphVertex*>& img) {
+            return oracle.eachAssignment(img, [&](const std::vector<DirectedGraphEdge*>& c) {
+                expected = oracle.match(img, c);
+                return accepted(*p->rule, p->host, expected);
+            });
+        });
+        ASSERT_EQ(exists ? 1 : 0, result) << "problem " << i;
+        if (exists) {
+            ASSERT_EQ(expected, got) << "problem " << i;
+            foundSome++;
+        } else {
+            ASSERT_TRUE(got.vertices.empty() && got.edges.empty()) << "problem " << i;
+        }
+    }
+    EXPECT_GT(foundSome, problemCount / 10);
+}
+
+TEST(MatchSearchOracle, CompleteMatchExtendsTheGivenPairs)
+{
+    Problems problems(12);
+    ConsoleCapture console;
+    for (int i = 0; i < problemCount; i++) {
+        auto p = problems.next(false);
+        std::vector<DirectedGraphVertex*> before = vertices(*p->rule->leftSide());
+        std::vector<DirectedGraphVertex*> hosts = vertices(p->host);
+        // Give some left-hand-side vertices distinct images.
+        GraphMorphism m;
+        std::vector<DirectedGraphVertex*> given;
+        for (DirectedGraphVertex* v : before)
+            if (problems.pick(3) == 0) {
+                // Given pairs are taken as they are; these fit by label.
+                DirectedGraphVertex* h = hosts[static_cast<std::size_t>(problems.pick(static_cast<int>(hosts.size())))];
+                if ((v->label() == "*" || v->label() == h->label()) && m.addVertexPair(v, h))
+                    given.push_back(v);
+            }
+        Found start = found(m);
+        // The order the search takes: the mapped vertices in reverse, then the others.
+        std::vector<DirectedGraphVertex*> order;
+        for (auto it = before.rbegin(); it != before.rend(); ++it)
+            if (std::count(given.begin(), given.end(), *it))
+                order.push_back(*it);
+        for (DirectedGraphVertex* v : before)
+            if (!std::count(given.begin(), given.end(), v))
+                order.push_back(v);
+
+        int result = p->host.completeMatch(p->rule.get(), &m);
+        ASSERT_EQ(order, vertices(*p->rule->leftSide())) << "problem " << i;
+        Oracle oracle(*p->rule->leftSide(), p->host);
+        Found expected;
+        bool exists = oracle.eachVertexMap([&](const std::vector<DirectedGraphVertex*>& img) {
+            for (auto& pair : start.vertices)
+                for (std::size_t k = 0; k < order.size(); k++)
+                    if (order[k] == pair.first && img[k] != pair.second)
+                        return false;
+            return oracle.eachAssignment(img, [&](const std::vector<DirectedGraphEdge*>& c) {
+                expected = oracle.match(img, c);
+                return accepted(*p->rule, p->host, expected);
+            });
+        });
+        ASSERT_EQ(exists ? 1 : 0, result) << "problem " << i;
+        Found got = found(m);
+        if (exists) {
+            // The search's own pairs stand before the given ones, which keep their order.
+            Found want = expected;
+            want.vertices.assign(expected.vertices.begin(),
+                                 expected.vertices.end() - static_cast<long>(start.vertices.size()));
+            want.vertices.insert(want.vertices.end(), start.vertices.begin(), start.vertices.end());
+            ASSERT_EQ(want, got) << "problem " << i;
+        } else {
+            ASSERT_EQ(start, got) << "problem " << i;
+        }
+    }
+}
+
+TEST(MatchSearchOracle, FindAllMatchesListsEveryMappingOnce)
+{
+    Problems problems(13);
+    for (int i = 0; i < problemCount; i++) {
+        auto p = problems.next(false);
+        List<GraphMorphism> list = p->host.findAllMatches(p->rule->leftSide());
+        std::vector<Found> got;
+        for (auto* n = list.headNode(); n; n = n->next)
+            got.push_back(found(*n->item));
+        Oracle oracle(*p->rule->leftSide(), p->host);
+        ASSERT_EQ(oracle.allMatches(), got) << "problem " << i;
+    }
+}
+
+TEST(MatchSearchOracle, ModeZeroAppliesTheFirstAcceptableMatchOfTheList)
+{
+    Problems problems(14);
+    ConsoleCapture console;
+    for (int i = 0; i < problemCount; i++) {
+        auto p = problems.next(true);
+        Oracle oracle(*p->rule->leftSide(), p->host);
+        std::vector<Found> all = oracle.allMatches();
+        const Found* expected = nullptr;
+        for (const Found& f : all)
+            if (accepted(*p->rule, p->host, f)) {
+                expected = &f;
+                break;
+            }
+        MatchLog log;
+        int result = p->host.apply(p->rule.get(), 0, &log);
+        ASSERT_EQ(expected ? 0 : 4, result) << "problem " << i;
+        if (expected) {
+            ASSERT_EQ(1u, log.matches.size());
+            ASSERT_EQ(*expected, log.matches[0]) << "problem " << i;
+        }
+        ASSERT_TRUE(graphIsSound(p->host));
+    }
+}
+
+TEST(MatchSearchOracle, ModeOneAppliesSomeAcceptedMatch)
+{
+    zx::setRandomizeFrozen(true);
+    zx::randomSeed(5);
+    Problems problems(15);
+    ConsoleCapture console;
+    for (int i = 0; i < problemCount; i++) {
+        auto p = problems.next(true);
+        bool exists = false;
+        {
+            Oracle oracle(*p->rule->leftSide(), p->host);
+            exists = oracle.eachVertexMap([&](const std::vector<DirectedGraphVertex*>& img) {
+                return oracle.eachAssignment(img, [&](const std::vector<DirectedGraphEdge*>& c) {
+                    return accepted(*p->rule, p->host, oracle.match(img, c));
+                });
+            });
+        }
+        MatchLog log;
+        bool valid = false;
+        log.check = [&](const Found& f) {
+            // A match of the pattern into the host, as the oracle lists them.
+            Oracle oracle(*p->rule->leftSide(), p->host);
+            oracle.eachVertexMap([&](const std::vector<DirectedGraphVertex*>& img) {
+                return oracle.eachAssignment(img, [&](const std::vector<DirectedGraphEdge*>& c) {
+                    Found candidate = oracle.match(img, c);
+                    std::set<std::pair<const void*, const void*>> a(candidate.vertices.begin(), candidate.vertices.end()),
+                        b(f.vertices.begin(), f.vertices.end()), ae(candidate.edges.begin(), candidate.edges.end()),
+                        be(f.edges.begin(), f.edges.end());
+                    valid = a == b && ae == be && accepted(*p->rule, p->host, f);
+                    return valid;
+                });
+            });
+        };
+        int result = p->host.apply(p->rule.get(), 1, &log);
+        ASSERT_EQ(exists ? 0 : 3, result) << "problem " << i;
+        if (exists) {
+            ASSERT_TRUE(valid) << "problem " << i;
+        }
+        ASSERT_TRUE(graphIsSound(p->host));
+    }
+    zx::setRandomizeFrozen(false);
+}
+
+TEST(MatchSearchOracle, ModeTwoAppliesTheNonOverlappingAcceptableMatches)
+{
+    Problems problems(16);
+    ConsoleCapture console;
+    for (int i = 0; i < problemCount; i++) {
+        auto p = problems.next(false);
+        std::vector<Found> expected;
+        bool any;
+        {
+            Oracle oracle(*p->rule->leftSide(), p->host);
+            std::vector<Found> all = oracle.allMatches();
+            any = !all.empty();
+            std::set<const void*> used;
+            for (const Found& f : all) {
+                bool overlaps = false;
+                for (const auto* list : {&f.vertices, &f.edges})
+                    for (auto& pair : *list)
+                        overlaps = overlaps || used.count(pair.second);
+                if (overlaps || !accepted(*p->rule, p->host, f))
+                    continue;
+                expected.push_back(f);
+                for (const auto* list : {&f.vertices, &f.edges})
+                    for (auto& pair : *list)
+                        used.insert(pair.second);
+            }
+        }
+        MatchLog log;
+        int result = p->host.apply(p->rule.get(), 2, &log);
+        ASSERT_EQ(any ? 0 : 3, result) << "problem " << i;
+        ASSERT_EQ(expected, log.matches) << "problem " << i;
+        ASSERT_TRUE(graphIsSound(p->host));
+    }
+}
+
+TEST(MatchSearchOracle, PatternMatchAndIsomorphism)
+{
+    Problems problems(17);
+    for (int i = 0; i < problemCount; i++) {
+        DirectedGraph host, pattern;
+        problems.fill(host, 1 + problems.pick(5), problems.pick(8), false);
+        problems.fill(pattern, 1 + problems.pick(3), problems.pick(4), false, true);
+        GraphMorphism m;
+        bool result = host.findPatternMatch(&pattern, &m);
+        Oracle oracle(pattern, host);
+        std::vector<Found> all = oracle.allMatches();
+        ASSERT_EQ(!all.empty(), result) << "problem " << i;
+        if (result) {
+            ASSERT_EQ(all[0], found(m)) << "problem " << i;
+        }
+
+        // A copy with its vertices and edges listed in another order is
+        // isomorphic; changing one label or one end may make it not.
+        DirectedGraph copy;
+        std::vector<DirectedGraphVertex*> hv = vertices(host), cv;
+        std::vector<int> order(hv.size());
+        for (std::size_t k = 0; k < order.size(); k++)
+            order[k] = static_cast<int>(k);
+        std::shuffle(order.begin(), order.end(), std::mt19937(static_cast<unsigned>(i)));
+        std::map<DirectedGraphVertex*, DirectedGraphVertex*> to;
+        for (int k : order)
+            to[hv[static_cast<std::size_t>(k)]] = vertex(copy, hv[static_cast<std::size_t>(k)]->label().cstr());
+        std::vector<DirectedGraphEdge*> he = edges(host);
+        std::reverse(he.begin(), he.end());
+        for (DirectedGraphEdge* e : he)
+            edge(copy, to[e->getSource()], to[e->getTarget()], e->label().cstr());
+        ASSERT_TRUE(host.isIsomorphic(&copy)) << "problem " << i;
+        if (problems.pick(2))
+            vertexAtPosition(copy, 0)->setLabel("*");
+        else if (copy.edgeCount())
+            edgeAtPosition(copy, 0)->setLabel(problems.edgeLabel());
+        Oracle exact(copy, host, false);
+        bool isomorphic = exact.eachVertexMap([&](const std::vector<DirectedGraphVertex*>& img) {
+            return exact.eachAssignment(img, [](const std::vector<DirectedGraphEdge*>&) { return true; });
+        });
+        ASSERT_EQ(isomorphic, host.isIsomorphic(&copy)) << "problem " << i;
+    }
+}
+
+// ---- the cases search order decides --------------------------------------------------------
+
+namespace {
+
+// A rule with the given left-hand side that keeps everything.
+std::unique_ptr<DirectedGraphRule> keeping(DirectedGraph* left)
+{
+    auto* right = new DirectedGraph();
+    auto* interface = new GraphMorphism();
+    std::map<DirectedGraphVertex*, DirectedGraphVertex*> copies;
+    for (DirectedGraphVertex* v : vertices(*left)) {
+        copies[v] = vertex(*right, "*");
+        interface->addVertexPair(v, copies[v]);
+    }
+    for (DirectedGraphEdge* e : edges(*left))
+        interface->addEdgePair(e, edge(*right, copies[e->getSource()], copies[e->getTarget()], "*"));
+    return std::make_unique<DirectedGraphRule>("keep", left, interface, right);
+}
+
+}  // namespace
+
+TEST(MatchSearch, WildcardFitsAnyLabelOnlyInThePattern)
+{
+    DirectedGraph host;
+    DirectedGraphVertex* first = vertex(host, "x");
+    vertex(host, "*");
+    auto* left = new DirectedGraph();
+    DirectedGraphVertex* p = vertex(*left, "*");
+    auto rule = keeping(left);
+    GraphMorphism m;
+    ASSERT_EQ(1, host.findMatch(rule.get(), &m, 0));
+    EXPECT_EQ(first, m.findVertexPairFrom(p)->to);
+    p->setLabel("a");
+    EXPECT_EQ(0, host.findMatch(rule.get(), &m, 0));
+    p->setLabel("*");
+    List<GraphMorphism> all = host.findAllMatches(left);
+    EXPECT_EQ(2, all.count());
+}
+
+TEST(MatchSearch, MultiplicitiesAndLoops)
+{
+    struct Case {
+        int patternEdges;  // parallel edges p -> q, or loops at p when q is p
+        bool loop;
+        int hostEdges;
+        bool hostLoop;
+        bool matches;
+    } cases[] = {
+        {2, false, 1, false, false}, {2, false, 3, false, true}, {1, true, 0, false, false},
+        {1, true, 1, true, true},    {1, false, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        DirectedGraph host;
+        DirectedGraphVertex* a = vertex(host, "a");
+        DirectedGraphVertex* b = vertex(host, "b");
+        std::vector<DirectedGraphEdge*> hostEdges;
+        for (int i = 0; i < c.hostEdges; i++)
+            hostEdges.push_back(edge(host, a, c.hostLoop ? a : b));
+        auto* left = new DirectedGraph();
+        DirectedGraphVertex* p = vertex(*left, "a");
+        DirectedGraphVertex* q = c.loop ? p : vertex(*left, "*");
+        for (int i = 0; i < c.patternEdges; i++)
+            edge(*left, p, q);
+        auto rule = keeping(left);
+        GraphMorphism m;
+        EXPECT_EQ(c.matches ? 1 : 0, host.findMatch(rule.get(), &m, 0)) << c.patternEdges << " " << c.hostEdges;
+        if (c.matches && c.hostEdges == 3) {
+            // The first two host edges, in outgoing order.
+            std::set<const void*> used;
+            for (auto* n = m.getEdgePairs()->headNode(); n; n = n->next)
+                used.insert(n->item->to);
+            EXPECT_EQ((std::set<const void*>{hostEdges[0], hostEdges[1]}), used);
+        }
+    }
+}
+
+TEST(MatchSearch, DegreeRulesOutACandidate)
+{
+    DirectedGraph host;
+    DirectedGraphVertex* a = vertex(host, "a");
+    DirectedGraphVertex* b = vertex(host, "a");
+    edge(host, a, b);
+    edge(host, b, a);
+    auto* left = new DirectedGraph();
+    DirectedGraphVertex* p = vertex(*left, "a");
+    DirectedGraphVertex* q = vertex(*left, "*");
+    edge(*left, p, q);
+    edge(*left, p, q);
+    auto rule = keeping(left);
+    GraphMorphism m;
+    EXPECT_EQ(0, host.findMatch(rule.get(), &m, 0));
+}
+
+TEST(MatchSearch, ConditionThatHoldsOnlyForTheSecondCandidate)
+{
+    TempDir dir;
+    auto rule = ruleFrom(dir, R"(directed graphrule pick { left-hand side { vertex 1 = v { label * } }
+		interface { vertex 1 <-> 2 } right-hand side { vertex 2 { label * } }
+		application condition = [v.n == 2] })");
+    ASSERT_TRUE(rule);
+    auto host = graphFrom(dir, "directed graph { vertex 1 { integer n = 1 } vertex 2 { integer n = 2 } vertex 3 { integer n = 2 } }");
+    GraphMorphism m;
+    ASSERT_EQ(1, host->findMatch(rule.get(), &m, 0));
+    EXPECT_EQ(vertexAtPosition(*host, 1), m.findVertexPairFrom(rule->leftSide()->vertexAt(0))->to);
+    // The bindings are those of the match returned.
+    EXPECT_EQ(2, static_cast<ExprInteger*>(rule->getSymbolTable()->lookup("v.n"))->getValue());
+}
+
+TEST(MatchSearch, CompleteMatchNeverRemapsAGivenVertex)
+{
+    DirectedGraph host;
+    DirectedGraphVertex* a = vertex(host, "a");
+    DirectedGraphVertex* b = vertex(host, "b");
+    DirectedGraphVertex* c = vertex(host, "b");
+    edge(host, a, c);
+    auto* left = new DirectedGraph();
+    DirectedGraphVertex* p = vertex(*left, "*");
+    DirectedGraphVertex* q = vertex(*left, "b");
+    edge(*left, p, q);
+    auto rule = keeping(left);
+    GraphMorphism m;
+    m.addVertexPair(p, a);
+    ASSERT_EQ(1, host.completeMatch(rule.get(), &m));
+    EXPECT_EQ(a, m.findVertexPairFrom(p)->to);
+    EXPECT_EQ(c, m.findVertexPairFrom(q)->to);
+    GraphMorphism none;
+    none.addVertexPair(p, b);
+    EXPECT_EQ(0, host.completeMatch(rule.get(), &none));
+    ASSERT_EQ(1, none.getVertexPairs()->count());
+    EXPECT_EQ(b, none.findVertexPairFrom(p)->to);
+    EXPECT_EQ(0, none.getEdgePairs()->count());
+    // Pairs that are no (pattern vertex, host vertex) pairs are refused untouched.
+    GraphMorphism foreign;
+    foreign.addVertexPair(a, p);
+    EXPECT_EQ(0, host.completeMatch(rule.get(), &foreign));
+    EXPECT_EQ(a, foreign.findVertexPairFrom(a)->from);
+}
+
+TEST(MatchSearch, AllMatchesOfAWildcardVertexInHostOrder)
+{
+    DirectedGraph host;
+    DirectedGraphVertex* hs[3] = {vertex(host, "x"), vertex(host, "y"), vertex(host, "z")};
+    DirectedGraph pattern;
+    vertex(pattern, "*");
+    List<GraphMorphism> all = host.findAllMatches(&pattern);
+    ASSERT_EQ(3, all.count());
+    int i = 0;
+    for (auto* n = all.headNode(); n; n = n->next, i++)
+        EXPECT_EQ(hs[i], n->item->firstVertexPair()->to);
+}
+
+TEST(MatchSearch, IsomorphismNeedsEqualCountsAndExactLabels)
+{
+    DirectedGraph a, b;
+    vertex(a, "x");
+    vertex(a, "x");
+    vertex(b, "x");
+    vertex(b, "x");
+    edge(b, vertexAtPosition(b, 0), vertexAtPosition(b, 1));
+    EXPECT_FALSE(a.isIsomorphic(&b));
+    DirectedGraph c, d;
+    vertex(c, "a");
+    vertex(d, "*");
+    EXPECT_FALSE(c.isIsomorphic(&d));
+    EXPECT_TRUE(c.isIsomorphic(&c));
+}
+
+// Pattern edges "*" and "a" from p to q, host edges "a" and "b" in that order:
+// the greedy assignment gives "*" the "a" edge and fails on "a" against "b";
+// the search then tries the other assignment, so every mode finds the match.
+TEST(MatchSearch, GreedyAssignmentFallsBackToBacktracking)
+{
+    DirectedGraph host;
+    DirectedGraphVertex* h = vertex(host, "p");
+    DirectedGraphVertex* g = vertex(host, "q");
+    DirectedGraphEdge* ha = edge(host, h, g, "a");
+    DirectedGraphEdge* hb = edge(host, h, g, "b");
+    auto* left = new DirectedGraph();
+    DirectedGraphVertex* p = vertex(*left, "p");
+    DirectedGraphVertex* q = vertex(*left, "q");
+    DirectedGraphEdge* star = edge(*left, p, q, "*");
+    DirectedGraphEdge* a = edge(*left, p, q, "a");
+    auto rule = keeping(left);
+
+    List<GraphMorphism> all = host.findAllMatches(left);
+    ASSERT_EQ(1, all.count());
+    EXPECT_EQ(hb, all.first()->findEdgePairFrom(star)->to);
+    EXPECT_EQ(ha, all.first()->findEdgePairFrom(a)->to);
+    GraphMorphism m;
+    EXPECT_EQ(1, host.findMatch(rule.get(), &m, 0));
+    EXPECT_TRUE(host.findPatternMatch(left, &m));
+    for (int mode : {0, 2})
+        EXPECT_EQ(0, host.apply(rule.get(), mode, nullptr)) << mode;
+
+    DirectedGraph copy;
+    DirectedGraphVertex* cp = vertex(copy, "p");
+    DirectedGraphVertex* cq = vertex(copy, "q");
+    edge(copy, cp, cq, "b");
+    edge(copy, cp, cq, "a");
+    EXPECT_TRUE(host.isIsomorphic(&copy));
+}
+
+TEST(MatchSearch, ViolatesDanglingConditionReadsTheImagesEdges)
+{
+    TempDir dir;
+    auto rule = ruleFrom(dir, R"(directed graphrule cut { left-hand side { vertex 1 { label * } vertex 2 { label * } edge 3 : 1 -> 2 }
+		interface { vertex 2 <-> 4 } right-hand side { vertex 4 { label * } } })");
+    ASSERT_TRUE(rule);
+    auto host = graphFrom(dir, "directed graph { vertex 1 vertex 2 vertex 3 edge 1 -> 2 edge 3 -> 1 }");
+    DirectedGraphVertex* l1 = rule->leftSide()->vertexAt(0);
+    DirectedGraphVertex* l2 = rule->leftSide()->vertexAt(1);
+    GraphMorphism m;
+    m.addVertexPair(l1, vertexAtPosition(*host, 0));
+    m.addVertexPair(l2, vertexAtPosition(*host, 1));
+    m.addEdgePair(edgeAtPosition(*rule->leftSide(), 0), edgeAtPosition(*host, 0));
+    EXPECT_TRUE(host->violatesDanglingCondition(rule.get(), &m));
+    host->removeEdge(edgeAtPosition(*host, 1));
+    EXPECT_FALSE(host->violatesDanglingCondition(rule.get(), &m));
+    rule->addReference(l1);
+    host->addEdge(vertexAtPosition(*host, 2), vertexAtPosition(*host, 0));
+    EXPECT_FALSE(host->violatesDanglingCondition(rule.get(), &m));
+}
+
+TEST(MatchSearch, PartnerLookups)
+{
+    TempDir dir;
+    auto rule = ruleFrom(dir, R"(directed graphrule look { left-hand side { vertex 1 vertex 2 edge 3 : 1 -> 2 }
+		interface { vertex 1 <-> 4 vertex 2 <-> 5 edge 3 <-> 7 }
+		right-hand side { vertex 4 vertex 5 vertex 6 edge 7 : 4 -> 5 } })");
+    ASSERT_TRUE(rule);
+    auto host = graphFrom(dir, "directed graph { vertex 1 vertex 2 edge 1 -> 2 }");
+    GraphMorphism m;
+    ASSERT_EQ(1, host->findMatch(rule.get(), &m, 0));
+    DirectedGraph& l = *rule->leftSide();
+    DirectedGraph& r = *rule->rightSide();
+    DirectedGraphVertex* image = hostVertexOfLeftSide(rule.get(), &m, l.vertexAt(0));
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(image, hostVertexOf(rule.get(), &m, l.vertexAt(0)));
+    DirectedGraphVertex* kept = r.vertexAt(0) == rule->interface()->findVertexPairFrom(l.vertexAt(0))->to
+        ? r.vertexAt(0)
+        : r.vertexAt(1);
+    EXPECT_EQ(image, hostVertexOfRightSide(rule.get(), &m, kept));
+    EXPECT_EQ(image, hostVertexOf(rule.get(), &m, kept));
+    EXPECT_EQ(nullptr, hostVertexOf(rule.get(), &m, r.vertexAt(2)));
+    EXPECT_EQ(nullptr, hostVertexOf(rule.get(), &m, vertexAtPosition(*host, 0)));
+    EXPECT_EQ(edgeAtPosition(*host, 0), hostEdgeOfLeftSide(rule.get(), &m, edgeAtPosition(l, 0)));
+    EXPECT_EQ(edgeAtPosition(*host, 0), hostEdgeOf(rule.get(), &m, edgeAtPosition(r, 0)));
+    EXPECT_EQ(nullptr, hostEdgeOf(rule.get(), &m, edgeAtPosition(*host, 0)));
+}
+
+// Patterns as big as the host: the iterative search needs no deep stack.
+TEST(MatchSearch, IsomorphismOfALongPath)
+{
+    DirectedGraph a, b;
+    const int n = 20000;
+    std::vector<DirectedGraphVertex*> va, vb;
+    for (int i = 0; i < n; i++) {
+        va.push_back(vertex(a, "x"));
+        vb.push_back(vertex(b, "x"));
+    }
+    for (int i = 0; i + 1 < n; i++) {
+        edge(a, va[static_cast<std::size_t>(i)], va[static_cast<std::size_t>(i + 1)]);
+        edge(b, vb[static_cast<std::size_t>(i)], vb[static_cast<std::size_t>(i + 1)]);
+    }
+    EXPECT_TRUE(a.isIsomorphic(&b));
+}

@@ -1,0 +1,706 @@
+// Rewriting steps and apply modes: worked examples checked as exact .dg text,
+// result codes with their event sequences, and the all-or-nothing step.
+
+#include <gtest/gtest.h>
+
+#include "graph/DirectedGraphRule.h"
+#include "graph/GraphObserver.h"
+#include "graph/MatchSearch.h"
+#include "tests/graph/support/RuleTestSupport.h"
+
+using namespace zxtest;
+
+namespace {
+
+class Rewriting : public ::testing::Test {
+protected:
+    std::unique_ptr<DirectedGraphRule> rule(const std::string& text)
+    {
+        auto r = ruleFrom(dir, text);
+        EXPECT_TRUE(r) << text;
+        return r;
+    }
+    std::unique_ptr<DirectedGraph> host(const std::string& text)
+    {
+        auto g = graphFrom(dir, text);
+        EXPECT_TRUE(g) << text;
+        return g;
+    }
+    std::string text(DirectedGraph& g) { return dgText(dir, g); }
+
+    TempDir dir;
+    ConsoleCapture console;
+};
+
+const char* const increment = R"(directed graphrule increment
+{
+	left-hand side
+	{
+		vertex 1 = v { label * }
+	}
+	interface
+	{
+		vertex 1 <-> 2
+	}
+	right-hand side
+	{
+		vertex 2
+		{
+			label *
+			integer n = [v.n + 1]
+			string was = [v.label]
+			boolean big = [v.n > 3]
+		}
+	}
+})";
+
+}  // namespace
+
+TEST_F(Rewriting, AttributeExpressionsSeeTheMatchedElement)
+{
+    auto r = rule(increment);
+    auto g = host("directed graph { vertex 1 { label a integer n = 5 real w = 2.5 } }");
+    Recorder events;
+    EXPECT_EQ(0, g->apply(r.get(), 0, &events));
+    EXPECT_EQ(R"(directed graph
+{
+
+	vertex 1 {
+		label a
+		integer n = 6
+		real w = 2.5
+		string was = "a"
+		boolean big = true
+	}
+
+}
+)",
+              text(*g));
+    EXPECT_EQ((std::vector<int>{2000, 2002, 2001}), events.numbers());
+    // The second step sees the first one's result.
+    EXPECT_EQ(0, g->apply(r.get(), 1, nullptr));
+    EXPECT_EQ(7, static_cast<IntegerAttribute*>(vertexAtPosition(*g, 0)->findAttribute("n"))->value());
+}
+
+TEST_F(Rewriting, LabelsOfKeptAndNewElements)
+{
+    auto r = rule(R"(directed graphrule relabel
+{
+	left-hand side
+	{
+		vertex 1 { label a }
+		vertex 2 { label b }
+		edge 3 : 1 -> 2 { label * }
+	}
+	interface
+	{
+		vertex 1 <-> 4
+		vertex 2 <-> 5
+		edge 3 <-> 7
+	}
+	right-hand side
+	{
+		vertex 4 { label * }
+		vertex 5 { label c }
+		vertex 6 { label * }
+		edge 7 : 4 -> 5 { label k }
+		edge 8 : 5 -> 6 { label * }
+	}
+})");
+    auto g = host("directed graph { vertex 1 { label a } vertex 2 { label b } edge 1 -> 2 { label old } }");
+    EXPECT_EQ(0, g->apply(r.get(), 0, nullptr));
+    EXPECT_EQ(R"(directed graph
+{
+
+	vertex 1 {
+		label a
+	}
+
+	vertex 2 {
+		label c
+	}
+
+	vertex 3 {
+		label *
+	}
+
+
+	edge 1 -> 2
+	{
+		label k
+	}
+
+	edge 2 -> 3
+	{
+		label *
+	}
+}
+)",
+              text(*g));
+}
+
+TEST_F(Rewriting, ReferencedVertexHandsItsNeighboursToTheNewVertex)
+{
+    auto r = rule(R"(directed graphrule replace
+{
+	left-hand side
+	{
+		vertex @ 1 { label x }
+	}
+	interface
+	{
+	}
+	right-hand side
+	{
+		vertex 2 @ 1 { label w }
+	}
+})");
+    auto g = host(R"(directed graph {
+		vertex 1 { label p } vertex 2 { label q } vertex 3 { label x } vertex 4 { label s }
+		edge 1 -> 3 edge 2 -> 3 edge 3 -> 4 })");
+    Recorder events;
+    EXPECT_EQ(0, g->apply(r.get(), 0, &events));
+    EXPECT_EQ((std::vector<int>{2000, 2001}), events.numbers());
+    EXPECT_EQ(R"(directed graph
+{
+
+	vertex 1 {
+		label p
+	}
+
+	vertex 2 {
+		label q
+	}
+
+	vertex 3 {
+		label s
+	}
+
+	vertex 4 {
+		label w
+	}
+
+
+	edge 4 -> 3
+
+	edge 1 -> 4
+
+	edge 2 -> 4
+}
+)",
+              text(*g));
+    EXPECT_TRUE(graphIsSound(*g));
+}
+
+TEST_F(Rewriting, KeptPredecessorOfAReferencedVertexIsJoinedToTheReferrer)
+{
+    auto r = rule(R"(directed graphrule hand_over
+{
+	left-hand side
+	{
+		vertex 1 { label a }
+		vertex @ 2 { label v }
+		edge 3 : 1 -> 2
+	}
+	interface
+	{
+		vertex 1 <-> 4
+	}
+	right-hand side
+	{
+		vertex 4 { label * }
+		vertex 5 @ 2 { label w }
+	}
+})");
+    auto g = host("directed graph { vertex 1 { label a } vertex 2 { label v } edge 1 -> 2 }");
+    EXPECT_EQ(0, g->apply(r.get(), 1, nullptr));
+    EXPECT_EQ(R"(directed graph
+{
+
+	vertex 1 {
+		label a
+	}
+
+	vertex 2 {
+		label w
+	}
+
+
+	edge 1 -> 2
+}
+)",
+              text(*g));
+}
+
+TEST_F(Rewriting, DanglingConditionPassesOverVerticesWithEdges)
+{
+    auto r = rule(R"(directed graphrule remove { left-hand side { vertex 1 { label * } }
+		interface { } right-hand side { } })");
+    for (int mode : {0, 1, 2}) {
+        auto g = host("directed graph { vertex 1 { label a } vertex 2 { label b } vertex 3 { label c } edge 1 -> 2 }");
+        EXPECT_EQ(0, g->apply(r.get(), mode, nullptr)) << mode;
+        if (mode == 1)  // the search shuffled the vertex list
+            g->getVertices()->sort([](DirectedGraphVertex** a, DirectedGraphVertex** b) {
+                return (*a)->label() < (*b)->label() ? 1 : 0;
+            });
+        EXPECT_EQ(R"(directed graph
+{
+
+	vertex 1 {
+		label a
+	}
+
+	vertex 2 {
+		label b
+	}
+
+
+	edge 1 -> 2
+}
+)",
+                  text(*g))
+            << mode;
+    }
+    auto g = host("directed graph { vertex 1 vertex 2 edge 1 -> 2 }");
+    Recorder events;
+    EXPECT_EQ(4, g->apply(r.get(), 0, &events));
+    EXPECT_EQ(3, g->apply(r.get(), 1, &events));
+    EXPECT_EQ(0, g->apply(r.get(), 2, &events));
+    EXPECT_TRUE(events.events.empty());
+    EXPECT_EQ(2, g->vertexCount());
+}
+
+TEST_F(Rewriting, EmptyLeftHandSideAddsItsRightHandSideOnceInEveryMode)
+{
+    auto r = rule(R"(directed graphrule create { left-hand side { } interface { }
+		right-hand side { vertex 1 { label n integer k = 3 } vertex 2 edge 3 : 1 -> 2 } })");
+    auto g = host("directed graph { vertex 1 { label old } }");
+    Recorder events;
+    EXPECT_EQ(0, g->apply(r.get(), 9, &events));
+    ASSERT_EQ((std::vector<int>{2002, 2001}), events.numbers());
+    for (const auto& e : events.events)
+        EXPECT_TRUE(!e.data1 && !e.data2 && e.restNull);
+    EXPECT_EQ(R"(directed graph
+{
+
+	vertex 1 {
+		label old
+	}
+
+	vertex 2 {
+		label n
+		integer k = 3
+	}
+
+	vertex 3 {
+	}
+
+
+	edge 2 -> 3
+}
+)",
+              text(*g));
+    events.events.clear();
+    EXPECT_EQ(0, g->apply(r.get(), static_cast<GraphMorphism*>(nullptr), &events));
+    EXPECT_EQ((std::vector<int>{2002}), events.numbers());
+    EXPECT_EQ(5, g->vertexCount());
+}
+
+// ---- result codes and events --------------------------------------------------------------
+
+namespace {
+
+class OtherRule : public GraphRule {
+public:
+    OtherRule() : GraphRule("SomeOtherRule") {}
+};
+
+}  // namespace
+
+TEST_F(Rewriting, ResultCodesAndTheirEvents)
+{
+    auto inc = rule(increment);
+    auto broken = rule(R"(directed graphrule broken { left-hand side { vertex 1 }
+		interface { vertex 1 <-> 9 } right-hand side { vertex 2 } })");
+    auto bad = rule(R"(directed graphrule bad { left-hand side { vertex 1 = v { label * } }
+		interface { vertex 1 <-> 2 } right-hand side { vertex 2 { integer n = [v.w] } } })");
+    auto guarded = rule(R"(directed graphrule guarded { left-hand side { vertex 1 = v { label * } }
+		interface { vertex 1 <-> 2 } right-hand side { vertex 2 }
+		application condition = [v.n > 100] })");
+    auto onB = rule(R"(directed graphrule onB { left-hand side { vertex 1 { label b } }
+		interface { vertex 1 <-> 2 } right-hand side { vertex 2 } })");
+    OtherRule other;
+    const std::string start = "directed graph { vertex 1 { label a integer n = 5 real w = 2.5 } }";
+    struct Case {
+        const char* what;
+        GraphRule* rule;
+        int mode;
+        int code;
+        std::vector<int> events;
+    } cases[] = {
+        {"applied", inc.get(), 0, 0, {2000, 2002, 2001}},
+        {"null rule", nullptr, 0, 1, {}},
+        {"not consistent", broken.get(), 0, 2, {}},
+        {"no match, mode 1", onB.get(), 1, 3, {}},
+        {"no match, mode 2", onB.get(), 2, 3, {}},
+        {"no acceptable match, mode 0", guarded.get(), 0, 4, {}},
+        {"no acceptable match, mode 1", guarded.get(), 1, 3, {}},
+        {"no acceptable match, mode 2", guarded.get(), 2, 0, {}},
+        {"step failed", bad.get(), 0, 5, {2000}},
+        {"mode not recognised", inc.get(), 3, 6, {}},
+        {"other class", &other, 0, 7, {}},
+    };
+    for (const Case& c : cases) {
+        auto g = host(start);
+        std::string before = text(*g);
+        Recorder events;
+        EXPECT_EQ(c.code, g->apply(c.rule, c.mode, &events)) << c.what;
+        EXPECT_EQ(c.events, events.numbers()) << c.what;
+        if (c.code != 0) {
+            EXPECT_EQ(before, text(*g)) << c.what;
+        }
+    }
+}
+
+TEST_F(Rewriting, EventsCarryTheWholeRuleAndTheMatch)
+{
+    auto r = rule(increment);
+    auto g = host("directed graph { vertex 1 { label a integer n = 5 } vertex 2 }");
+    Recorder events;
+    int verticesAtIntermediate = -1;
+    events.onEvent = [&](int e) {
+        if (e == GraphObserver::IntermediateGraph)
+            verticesAtIntermediate = g->vertexCount();
+    };
+    ASSERT_EQ(0, g->apply(r.get(), 0, &events));
+    ASSERT_EQ(3u, events.events.size());
+    EXPECT_EQ(static_cast<void*>(r.get()), events.events[0].data1);
+    EXPECT_EQ(events.events[0].data1, events.events[2].data1);
+    EXPECT_EQ(events.events[0].data2, events.events[2].data2);
+    EXPECT_NE(nullptr, events.events[0].data2);
+    EXPECT_TRUE(!events.events[1].data1 && !events.events[1].data2);
+    EXPECT_EQ(2, verticesAtIntermediate);
+}
+
+TEST_F(Rewriting, ApplyingAtAGivenMatch)
+{
+    auto r = rule(increment);
+    auto g = host("directed graph { vertex 1 { integer n = 1 } vertex 2 { integer n = 10 } }");
+    GraphMorphism m;
+    m.addVertexPair(r->leftSide()->vertexAt(0), vertexAtPosition(*g, 1));
+    Recorder events;
+    EXPECT_EQ(0, g->apply(r.get(), &m, &events));
+    EXPECT_EQ((std::vector<int>{2000, 2002, 2001}), events.numbers());
+    EXPECT_EQ(11, static_cast<IntegerAttribute*>(vertexAtPosition(*g, 1)->findAttribute("n"))->value());
+    EXPECT_EQ(1, static_cast<IntegerAttribute*>(vertexAtPosition(*g, 0)->findAttribute("n"))->value());
+
+    // Matches that are not complete matches of the rule into this graph.
+    DirectedGraph elsewhere;
+    DirectedGraphVertex* foreign = elsewhere.addVertex();
+    GraphMorphism empty, wrongHost, twice;
+    wrongHost.addVertexPair(r->leftSide()->vertexAt(0), foreign);
+    twice.addVertexPairUnchecked(r->leftSide()->vertexAt(0), vertexAtPosition(*g, 0));
+    twice.addVertexPairUnchecked(r->leftSide()->vertexAt(0), vertexAtPosition(*g, 1));
+    events.events.clear();
+    for (GraphMorphism* bad : {&empty, &wrongHost, &twice, static_cast<GraphMorphism*>(nullptr)})
+        EXPECT_EQ(4, g->apply(r.get(), bad, &events));
+    EXPECT_TRUE(events.events.empty());
+
+    // A given match that fails the condition.
+    auto guarded = rule(R"(directed graphrule guarded { left-hand side { vertex 1 = v }
+		interface { vertex 1 <-> 2 } right-hand side { vertex 2 }
+		application condition = [v.n > 5] })");
+    GraphMorphism low;
+    low.addVertexPair(guarded->leftSide()->vertexAt(0), vertexAtPosition(*g, 0));
+    EXPECT_EQ(4, g->apply(guarded.get(), &low, &events));
+    EXPECT_TRUE(events.events.empty());
+}
+
+// ---- mode 2 --------------------------------------------------------------------------------
+
+TEST_F(Rewriting, ModeTwoGivesEveryOldVertexOneNewNeighbour)
+{
+    auto r = rule(R"(directed graphrule sprout { left-hand side { vertex 1 { label * } }
+		interface { vertex 1 <-> 2 }
+		right-hand side { vertex 2 { label * } vertex 3 { label leaf } edge 4 : 2 -> 3 } })");
+    auto g = host("directed graph { vertex 1 { label a } vertex 2 { label b } vertex 3 { label c } edge 1 -> 2 }");
+    Recorder events;
+    EXPECT_EQ(0, g->apply(r.get(), 2, &events));
+    EXPECT_EQ(6, g->vertexCount());
+    EXPECT_EQ(4, g->edgeCount());
+    EXPECT_EQ((std::vector<int>{2000, 2002, 2001, 2000, 2002, 2001, 2000, 2002, 2001}), events.numbers());
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(1, vertexAtPosition(*g, i)->countEdgesTo(vertexAtPosition(*g, 3 + i))) << i;
+    for (int i = 3; i < 6; i++)
+        EXPECT_EQ(0, vertexAtPosition(*g, i)->outDegree()) << i;
+}
+
+TEST_F(Rewriting, ModeTwoSkipsMatchesThatOverlapAnAppliedOne)
+{
+    auto r = rule(R"(directed graphrule link { left-hand side { vertex 1 { label * } vertex 2 { label * } }
+		interface { vertex 1 <-> 3 vertex 2 <-> 4 }
+		right-hand side { vertex 3 { label * } vertex 4 { label * } edge 5 : 3 -> 4 } })");
+    auto g = host("directed graph { vertex 1 { label a } vertex 2 { label b } }");
+    EXPECT_EQ(0, g->apply(r.get(), 2, nullptr));
+    // The matches (a, b) and (b, a) share their vertices: only the first is applied.
+    EXPECT_EQ(R"(directed graph
+{
+
+	vertex 1 {
+		label a
+	}
+
+	vertex 2 {
+		label b
+	}
+
+
+	edge 1 -> 2
+}
+)",
+              text(*g));
+}
+
+TEST_F(Rewriting, ModeTwoStopsAtAFailedStepKeepingEarlierOnes)
+{
+    auto r = rule(R"(directed graphrule halve { left-hand side { vertex 1 = v { label * } }
+		interface { vertex 1 <-> 2 }
+		right-hand side { vertex 2 { label * integer n = [v.n / 2] } } })");
+    auto g = host("directed graph { vertex 1 { integer n = 8 } vertex 2 { string n = \"x\" } vertex 3 { integer n = 6 } }");
+    Recorder events;
+    EXPECT_EQ(5, g->apply(r.get(), 2, &events));
+    EXPECT_EQ((std::vector<int>{2000, 2002, 2001, 2000}), events.numbers());
+    EXPECT_EQ(4, static_cast<IntegerAttribute*>(vertexAtPosition(*g, 0)->findAttribute("n"))->value());
+    EXPECT_EQ(6, static_cast<IntegerAttribute*>(vertexAtPosition(*g, 2)->findAttribute("n"))->value());
+}
+
+// ---- all or nothing ---------------------------------------------------------------------------
+
+TEST_F(Rewriting, FailedStepLeavesTheGraphAsItWas)
+{
+    auto r = rule(R"(directed graphrule swap { left-hand side { vertex 1 = v vertex 2 edge 3 : 1 -> 2 }
+		interface { vertex 1 <-> 4 }
+		right-hand side { vertex 4 { integer k = [v.n] } vertex 5 { integer n = [v.w] } edge 6 : 5 -> 4 } })");
+    auto g = host("directed graph { vertex 1 { integer n = 1 real w = 0.5 } vertex 2 edge 1 -> 2 }");
+    std::string before = text(*g);
+    Recorder events;
+    EXPECT_EQ(5, g->apply(r.get(), 0, &events));
+    EXPECT_EQ((std::vector<int>{2000}), events.numbers());
+    EXPECT_EQ(before, text(*g));
+    for (auto* n = g->getVertices()->headNode(); n; n = n->next)
+        EXPECT_FALSE((*n->item)->findAttribute("__ID__"));
+}
+
+TEST_F(Rewriting, FailedStepWithReferencesLeavesNoRecords)
+{
+    auto failing = rule(R"(directed graphrule failing { left-hand side { vertex @ 1 = v }
+		interface { } right-hand side { vertex 2 @ 1 { integer n = [v.missing] } } })");
+    auto plain = rule(R"(directed graphrule plain { left-hand side { vertex 1 { label * } }
+		interface { vertex 1 <-> 2 } right-hand side { vertex 2 { label * } } })");
+    auto g = host("directed graph { vertex 1 vertex 2 edge 1 -> 2 }");
+    Recorder events;
+    EXPECT_EQ(5, g->apply(failing.get(), 0, &events));
+    EXPECT_EQ(nullptr, g->findNeighbourhood(failing->leftSide()->vertexAt(0)));
+    events.events.clear();
+    EXPECT_EQ(0, g->apply(plain.get(), 0, &events));
+    EXPECT_EQ((std::vector<int>{2000, 2002, 2001}), events.numbers());
+    EXPECT_EQ(1, g->edgeCount());
+}
+
+TEST_F(Rewriting, MergingRuleFailsWithoutChange)
+{
+    auto* left = new DirectedGraph();
+    auto* right = new DirectedGraph();
+    auto* interface = new GraphMorphism();
+    DirectedGraphVertex* a = vertex(*left, "*");
+    DirectedGraphVertex* b = vertex(*left, "*");
+    DirectedGraphVertex* c = vertex(*right, "*");
+    interface->addVertexPairUnchecked(a, c);
+    interface->addVertexPairUnchecked(b, c);
+    DirectedGraphRule r("merge", left, interface, right);
+    ASSERT_EQ(1, r.isConsistent());
+    auto g = host("directed graph { vertex 1 vertex 2 }");
+    Recorder events;
+    EXPECT_EQ(5, g->apply(&r, 0, &events));
+    EXPECT_EQ((std::vector<int>{2000}), events.numbers());
+    EXPECT_EQ(2, g->vertexCount());
+}
+
+// Rules the interface alone cannot make safe are refused before anything
+// changes: a kept edge whose end is deleted, a kept referring vertex, a
+// reference to a vertex outside the left-hand side.
+TEST_F(Rewriting, InconsistentRulesAreRefusedWithCodeTwo)
+{
+    struct Built {
+        DirectedGraph* left = new DirectedGraph();
+        DirectedGraph* right = new DirectedGraph();
+        GraphMorphism* interface = new GraphMorphism();
+    };
+    auto make = [](int which) {
+        Built b;
+        DirectedGraphVertex* l1 = vertex(*b.left, "*");
+        DirectedGraphVertex* l2 = vertex(*b.left, "*");
+        DirectedGraphEdge* le = edge(*b.left, l1, l2);
+        DirectedGraphVertex* r1 = vertex(*b.right, "*");
+        DirectedGraphVertex* r2 = vertex(*b.right, "*");
+        DirectedGraphEdge* re = edge(*b.right, r1, r2);
+        b.interface->addVertexPair(l1, r1);
+        auto* rule = new DirectedGraphRule("r", b.left, b.interface, b.right);
+        switch (which) {
+        case 0:  // keeps the edge, deletes its target
+            b.interface->addEdgePair(le, re);
+            break;
+        case 1:  // the referring vertex r1 is kept
+            b.interface->addVertexPair(l2, r2);
+            b.interface->addEdgePair(le, re);
+            rule->addReference(l2);
+            rule->addReferring(l2, r1);
+            break;
+        case 2:  // a reference to a right-hand-side vertex
+            b.interface->addVertexPair(l2, r2);
+            rule->addReference(r2);
+            break;
+        default:  // consistent: the edge and both its ends are kept
+            b.interface->addVertexPair(l2, r2);
+            b.interface->addEdgePair(le, re);
+        }
+        return std::unique_ptr<DirectedGraphRule>(rule);
+    };
+    for (int which = 0; which < 4; which++) {
+        auto r = make(which);
+        auto g = host("directed graph { vertex 1 vertex 2 edge 1 -> 2 }");
+        Recorder events;
+        EXPECT_EQ(which < 3 ? 2 : 0, g->apply(r.get(), 0, &events)) << which;
+        EXPECT_EQ(which < 3 ? 0u : 3u, events.events.size()) << which;
+        EXPECT_TRUE(graphIsSound(*g));
+    }
+}
+
+TEST_F(Rewriting, NoTemporaryNumbersAfterAStep)
+{
+    auto r = rule(R"(directed graphrule grow { left-hand side { vertex 1 { label * } }
+		interface { vertex 1 <-> 2 }
+		right-hand side { vertex 2 { label * } vertex 3 vertex 4 edge 5 : 3 -> 4 edge 6 : 2 -> 3 } })");
+    auto g = host("directed graph { vertex 1 }");
+    for (int i = 0; i < 3; i++)
+        ASSERT_EQ(0, g->apply(r.get(), 1, nullptr));
+    for (auto* n = g->getVertices()->headNode(); n; n = n->next)
+        EXPECT_FALSE((*n->item)->findAttribute("__ID__"));
+    EXPECT_EQ(7, g->vertexCount());
+    EXPECT_TRUE(graphIsSound(*g));
+}
+
+// ---- the example rules ------------------------------------------------------------------------
+
+namespace {
+
+std::string example(const char* name)
+{
+    return std::string(ZX_SOURCE_DIR) + "/examples/" + name;
+}
+
+}  // namespace
+
+TEST_F(Rewriting, ExampleRulesApplyToTheExampleGraphs)
+{
+    auto load = [](const char* ruleName, const char* graphName, DirectedGraphRule& r, DirectedGraph& g) {
+        EXPECT_TRUE(r.load(example(ruleName).c_str())) << ruleName;
+        EXPECT_TRUE(g.load(example(graphName).c_str())) << graphName;
+    };
+    {
+        DirectedGraphRule r;
+        DirectedGraph g;
+        load("rules/grandchild.drl", "graphs/family.dg", r, g);
+        EXPECT_EQ(0, g.apply(&r, 2, nullptr));
+        DirectedGraphEdge* added = edgeAtPosition(g, 3);
+        ASSERT_NE(nullptr, added);
+        EXPECT_EQ(String("grandchild"), added->label());
+        EXPECT_EQ(54, static_cast<IntegerAttribute*>(added->findAttribute("years"))->value());
+        EXPECT_EQ(4, g.edgeCount());
+    }
+    {
+        DirectedGraphRule r;
+        DirectedGraph g;
+        load("rules/subdivide.drl", "graphs/triangle.dg", r, g);
+        EXPECT_EQ(0, g.apply(&r, 0, nullptr));
+        EXPECT_EQ(R"(directed graph
+{
+
+	vertex 1 {
+		label A
+	}
+
+	vertex 2 {
+		label B
+	}
+
+	vertex 3 {
+		label C
+	}
+
+	vertex 4 {
+		label Middle
+		string between = "AB"
+	}
+
+
+	edge 2 -> 3
+
+	edge 3 -> 1
+
+	edge 1 -> 4
+
+	edge 4 -> 2
+}
+)",
+                  text(g));
+    }
+    {
+        DirectedGraphRule r;
+        DirectedGraph g;
+        load("rules/shorten_green.drl", "graphs/traffic.dg", r, g);
+        int steps = 0;
+        while (g.apply(&r, 0, nullptr) == 0)
+            steps++;
+        EXPECT_EQ(3, steps);
+        EXPECT_EQ(4, g.apply(&r, 0, nullptr));
+    }
+    {
+        DirectedGraphRule r;
+        DirectedGraph g;
+        load("rules/replace_hub.drl", "graphs/loops.dg", r, g);
+        EXPECT_EQ(0, g.apply(&r, 0, nullptr));
+        EXPECT_EQ(R"(directed graph
+{
+
+	vertex 1 {
+		label *
+	}
+
+	vertex 2 {
+	}
+
+	vertex 3 {
+		label Centre
+	}
+
+
+	edge 1 -> 2
+
+	edge 3 -> 1
+
+	edge 3 -> 1
+
+	edge 2 -> 3
+}
+)",
+                  text(g));
+    }
+    {
+        DirectedGraphRule r;
+        DirectedGraph g;
+        load("rules/new_person.drl", "graphs/family.dg", r, g);
+        EXPECT_EQ(0, g.apply(&r, 1, nullptr));
+        EXPECT_EQ(5, g.vertexCount());
+    }
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graph/DirectedGraphRule.h"
+#include "graph/GraphObserver.h"
+#include "tests/graph/support/GraphTestSupport.h"
+
+namespace zxtest {
+
+// A rule read from a .drl text (null when it does not load).
+inline std::unique_ptr<DirectedGraphRule> ruleFrom(const TempDir& dir, const std::string& text)
+{
+    auto rule = std::make_unique<DirectedGraphRule>();
+    if (!rule->load(dir.write("rule.drl", text).c_str()))
+        return nullptr;
+    return rule;
+}
+
+// A graph read from a .dg text (null when it does not load).
+inline std::unique_ptr<DirectedGraph> graphFrom(const TempDir& dir, const std::string& text)
+{
+    auto g = std::make_unique<DirectedGraph>();
+    if (!g->load(dir.write("host.dg", text).c_str()))
+        return nullptr;
+    return g;
+}
+
+// The .dg text the graph writer makes of g (vertices numbered by position).
+inline std::string dgText(const TempDir& dir, DirectedGraph& g)
+{
+    std::string path = dir.path("out.dg");
+    if (!g.write(path.c_str()))
+        return "<not written>";
+    return readFile(path);
+}
+
+// The events an observer receives, with their first two data pointers.
+class Recorder : public GraphObserver {
+public:
+    struct Event {
+        int number;
+        void* data1;
+        void* data2;
+        bool restNull;
+    };
+
+    void notify(int event, void* data1, void* data2, void* data3, void* data4) override
+    {
+        events.push_back({event, data1, data2, !data3 && !data4});
+        if (onEvent)
+            onEvent(event);
+    }
+
+    std::vector<int> numbers() const
+    {
+        std::vector<int> n;
+        for (const Event& e : events)
+            n.push_back(e.number);
+        return n;
+    }
+
+    std::vector<Event> events;
+    std::function<void(int)> onEvent;
+};
+
+// The vertex at position i of g's list.
+inline DirectedGraphVertex* vertexAtPosition(DirectedGraph& g, int i)
+{
+    auto* n = g.getVertices()->headNode();
+    while (n && i-- > 0)
+        n = n->next;
+    return n ? *n->item : nullptr;
+}
+
+inline DirectedGraphEdge* edgeAtPosition(DirectedGraph& g, int i)
+{
+    auto* n = g.getEdges()->headNode();
+    while (n && i-- > 0)
+        n = n->next;
+    return n ? *n->item : nullptr;
+}
+
+// A labelled vertex, for building graphs by hand.
+inline DirectedGraphVertex* vertex(DirectedGraph& g, const char* label)
+{
+    DirectedGraphVertex* v = g.addVertex();
+    v->setLabel(label);
+    return v;
+}
+
+inline DirectedGraphEdge* edge(DirectedGraph& g, DirectedGraphVertex* s, DirectedGraphVertex* t, const char* label = "")
+{
+    DirectedGraphEdge* e = g.addEdge(s, t);
+    e->setLabel(label);
+    return e;
+}
+
+}  // namespace zxtest
