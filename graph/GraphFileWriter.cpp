@@ -15,6 +15,7 @@
 #include <string>
 
 #include "foundation/MessageStream.h"
+#include "graph/AttributeText.h"
 #include "graph/DirectedGraph.h"
 #include "graph/GraphFileFormat.h"
 #include "graph/PointerMap.h"
@@ -31,7 +32,7 @@ String describe(bool vertex, long number)
 
 String shorten(const String& s)
 {
-    return s.length() > 40 ? s.substring(0, 39) + "..." : s;
+    return zx::shortenForMessage(s);
 }
 
 class GraphFileWriter {
@@ -47,7 +48,6 @@ private:
     bool writeEdge(const DirectedGraphEdge* e, long position);
     bool writeBody(const AttributedObject* x, const String& what);
     bool writeAttribute(const Attribute* a, const String& what);
-    bool writeReal(double d, const Attribute* a, const String& what);
     bool refuse(const String& reason);
     void put(const char* s) { m_buffer += s; }
     void put(const String& s) { m_buffer.append(s.cstr(), static_cast<std::size_t>(s.length())); }
@@ -143,67 +143,18 @@ bool GraphFileWriter::writeBody(const AttributedObject* x, const String& what)
     return true;
 }
 
-bool GraphFileWriter::writeReal(double d, const Attribute* a, const String& what)
-{
-    String text;
-    if (!zx::formatReal(d, &text))
-        return refuse(String("the value of '") + shorten(a->name()) + "' of " + what + " is not a finite number");
-    put(text);
-    return true;
-}
-
 bool GraphFileWriter::writeAttribute(const Attribute* a, const String& what)
 {
     if (!zx::isReadableName(a->name()))
         return refuse(String("the attribute name '") + shorten(a->name()) + "' of " + what + " cannot be read back");
-    const char* keyword[] = {"boolean ", "integer ", "real ", "string ", "vector "};
-    int type = a->getType();
-    // Only the five kinds hold a value; a plain attribute has none to write.
-    bool isKind = (type == Attribute::BooleanType && dynamic_cast<const BooleanAttribute*>(a))
-        || (type == Attribute::IntegerType && dynamic_cast<const IntegerAttribute*>(a))
-        || (type == Attribute::RealType && dynamic_cast<const RealAttribute*>(a))
-        || (type == Attribute::StringType && dynamic_cast<const StringAttribute*>(a))
-        || (type == Attribute::VectorType && dynamic_cast<const VectorAttribute*>(a));
-    if (!isKind)
-        return refuse(String("the attribute '") + shorten(a->name()) + "' of " + what + " has no value of a known kind");
+    String value, whyNot;
+    if (!zx::formatAttributeValue(a, what, &value, &whyNot))
+        return refuse(whyNot);
     put("\t\t");
-    put(keyword[type]);
+    put(zx::attributeKeyword(a->getType()));
     put(a->name());
     put(" = ");
-    switch (type) {
-    case Attribute::BooleanType:
-        put(static_cast<const BooleanAttribute*>(a)->value() == 1 ? "true" : "false");
-        break;
-    case Attribute::IntegerType:
-        put(zx::formatInt(static_cast<const IntegerAttribute*>(a)->value()));
-        break;
-    case Attribute::RealType:
-        if (!writeReal(static_cast<const RealAttribute*>(a)->value(), a, what))
-            return false;
-        break;
-    case Attribute::StringType: {
-        const String& value = static_cast<const StringAttribute*>(a)->value();
-        if (!zx::isWritableString(value))
-            return refuse(String("the string '") + shorten(a->name()) + "' of " + what
-                          + " holds a double quote without a backslash before it, ends in a backslash or is too long");
-        put("\"");
-        put(value);
-        put("\"");
-        break;
-    }
-    case Attribute::VectorType: {
-        const Vector<double>& value = static_cast<const VectorAttribute*>(a)->value();
-        put("(");
-        for (int i = 0; i < value.size(); i++) {
-            if (i > 0)
-                put(" ");
-            if (!writeReal(value[i], a, what))
-                return false;
-        }
-        put(")");
-        break;
-    }
-    }
+    put(value);
     put("\n");
     return true;
 }

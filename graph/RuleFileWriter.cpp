@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "foundation/MessageStream.h"
+#include "graph/AttributeText.h"
 #include "graph/DirectedGraphRule.h"
 #include "graph/ElementKeys.h"
 #include "graph/GraphFileFormat.h"
@@ -39,7 +40,7 @@ namespace {
 
 String shorten(const String& s)
 {
-    return s.length() > 40 ? s.substring(0, 39) + "..." : s;
+    return zx::shortenForMessage(s);
 }
 
 bool readable(const String& name)
@@ -66,7 +67,6 @@ private:
     bool writeEdge(DirectedGraphEdge* e, bool left);
     bool writeBody(const AttributedObject* x, bool left, const String& what);
     bool writeAttribute(const Attribute* a, bool left, const String& what);
-    bool writeReal(double d, const Attribute* a, const String& what);
     String describe(const AttributedObject* x, bool left, bool vertex) const;
     bool refuse(const String& reason);
     void put(const char* s) { m_text += s; }
@@ -287,32 +287,14 @@ bool RuleFileWriter::writeBody(const AttributedObject* x, bool left, const Strin
     return true;
 }
 
-bool RuleFileWriter::writeReal(double d, const Attribute* a, const String& what)
-{
-    String text;
-    if (!zx::formatReal(d, &text))
-        return refuse(String("the value of '") + shorten(a->name()) + "' of " + what + " is not a finite number");
-    put(text);
-    return true;
-}
-
 bool RuleFileWriter::writeAttribute(const Attribute* a, bool left, const String& what)
 {
     if (!readable(a->name()))
         return refuse(String("the attribute name '") + shorten(a->name()) + "' of " + what + " cannot be read back");
-    const char* keyword[] = {"boolean ", "integer ", "real ", "string ", "vector "};
-    int type = a->getType();
-    bool isKind = (type == Attribute::BooleanType && dynamic_cast<const BooleanAttribute*>(a))
-        || (type == Attribute::IntegerType && dynamic_cast<const IntegerAttribute*>(a))
-        || (type == Attribute::RealType && dynamic_cast<const RealAttribute*>(a))
-        || (type == Attribute::StringType && dynamic_cast<const StringAttribute*>(a))
-        || (type == Attribute::VectorType && dynamic_cast<const VectorAttribute*>(a));
-    if (!isKind)
+    if (!zx::hasValueOfKnownKind(a))
         return refuse(String("the attribute '") + shorten(a->name()) + "' of " + what + " has no value of a known kind");
-    put("\t\t\t");
-    put(keyword[type]);
-    put(a->name());
-    put(" = ");
+    int type = a->getType();
+    String value, whyNot;
     // A vector's expression text is not part of the format.
     if (a->hasExpression() && type != Attribute::VectorType) {
         if (left)
@@ -321,45 +303,15 @@ bool RuleFileWriter::writeAttribute(const Attribute* a, bool left, const String&
         if (!zx::isWritableExpression(a->expression()))
             return refuse(String("the expression of '") + shorten(a->name()) + "' of " + what + " cannot be read back");
         m_hasExpressions = true;
-        put("[");
-        put(a->expression());
-        put("]\n");
-        return true;
+        value = String("[") + a->expression() + "]";
+    } else if (!zx::formatAttributeValue(a, what, &value, &whyNot)) {
+        return refuse(whyNot);
     }
-    switch (type) {
-    case Attribute::BooleanType:
-        put(static_cast<const BooleanAttribute*>(a)->value() == 1 ? "true" : "false");
-        break;
-    case Attribute::IntegerType:
-        put(zx::formatInt(static_cast<const IntegerAttribute*>(a)->value()));
-        break;
-    case Attribute::RealType:
-        if (!writeReal(static_cast<const RealAttribute*>(a)->value(), a, what))
-            return false;
-        break;
-    case Attribute::StringType: {
-        const String& value = static_cast<const StringAttribute*>(a)->value();
-        if (!zx::isWritableString(value))
-            return refuse(String("the string '") + shorten(a->name()) + "' of " + what
-                          + " holds a double quote without a backslash before it, ends in a backslash or is too long");
-        put("\"");
-        put(value);
-        put("\"");
-        break;
-    }
-    case Attribute::VectorType: {
-        const Vector<double>& value = static_cast<const VectorAttribute*>(a)->value();
-        put("(");
-        for (int i = 0; i < value.size(); i++) {
-            if (i > 0)
-                put(" ");
-            if (!writeReal(value[i], a, what))
-                return false;
-        }
-        put(")");
-        break;
-    }
-    }
+    put("\t\t\t");
+    put(zx::attributeKeyword(type));
+    put(a->name());
+    put(" = ");
+    put(value);
     put("\n");
     return true;
 }

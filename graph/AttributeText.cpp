@@ -1,0 +1,97 @@
+#include "graph/AttributeText.h"
+
+#include "graph/GraphFileFormat.h"
+
+namespace zx {
+
+const char* attributeKeyword(int type)
+{
+    static const char* const keywords[] = {"boolean ", "integer ", "real ", "string ", "vector "};
+    return (type >= Attribute::BooleanType && type <= Attribute::VectorType) ? keywords[type] : nullptr;
+}
+
+bool hasValueOfKnownKind(const Attribute* a)
+{
+    switch (a->getType()) {
+    case Attribute::BooleanType:
+        return dynamic_cast<const BooleanAttribute*>(a) != nullptr;
+    case Attribute::IntegerType:
+        return dynamic_cast<const IntegerAttribute*>(a) != nullptr;
+    case Attribute::RealType:
+        return dynamic_cast<const RealAttribute*>(a) != nullptr;
+    case Attribute::StringType:
+        return dynamic_cast<const StringAttribute*>(a) != nullptr;
+    case Attribute::VectorType:
+        return dynamic_cast<const VectorAttribute*>(a) != nullptr;
+    }
+    return false;
+}
+
+String shortenForMessage(const String& s)
+{
+    return s.length() > 40 ? s.substring(0, 39) + "..." : s;
+}
+
+namespace {
+
+bool appendReal(double d, String* text)
+{
+    String r;
+    if (!formatReal(d, &r))
+        return false;
+    *text += r;
+    return true;
+}
+
+}  // namespace
+
+bool formatAttributeValue(const Attribute* a, const String& what, String* text, String* whyNot)
+{
+    const String name = shortenForMessage(a->name());
+    if (!hasValueOfKnownKind(a)) {
+        *whyNot = String("the attribute '") + name + "' of " + what + " has no value of a known kind";
+        return false;
+    }
+    const String notFinite = String("the value of '") + name + "' of " + what + " is not a finite number";
+    *text = String();
+    switch (a->getType()) {
+    case Attribute::BooleanType:
+        *text = static_cast<const BooleanAttribute*>(a)->value() == 1 ? "true" : "false";
+        return true;
+    case Attribute::IntegerType:
+        *text = formatInt(static_cast<const IntegerAttribute*>(a)->value());
+        return true;
+    case Attribute::RealType:
+        if (!appendReal(static_cast<const RealAttribute*>(a)->value(), text)) {
+            *whyNot = notFinite;
+            return false;
+        }
+        return true;
+    case Attribute::StringType: {
+        const String& value = static_cast<const StringAttribute*>(a)->value();
+        if (!isWritableString(value)) {
+            *whyNot = String("the string '") + name + "' of " + what
+                + " holds a double quote without a backslash before it, ends in a backslash or is too long";
+            return false;
+        }
+        *text = String("\"") + value + "\"";
+        return true;
+    }
+    default: {
+        const Vector<double>& value = static_cast<const VectorAttribute*>(a)->value();
+        *text = "(";
+        for (int i = 0; i < value.size(); i++) {
+            if (i > 0)
+                *text += " ";
+            if (!appendReal(value[i], text)) {
+                *whyNot = notFinite;
+                return false;
+            }
+        }
+        *text += ")";
+        return true;
+    }
+    }
+}
+
+}  // namespace zx
