@@ -127,14 +127,14 @@ bool isReadableLabel(const String& s, const char* const* keywords)
     return s == "*" || isReadableName(s, keywords);
 }
 
-bool isWritableString(const String& s)
+bool isWritableDelimited(const String& s, char closing)
 {
     if (s.length() > TextBuffer::maxLength - 2)
         return false;
     // The reader takes a backslash and a following character of code 32 or above
-    // as one pair (so an escaped quote stays inside); any other backslash is an
-    // ordinary character. A quote outside a pair ends the string; so does the
-    // closing quote itself fail to end it after a final backslash.
+    // as one pair (so an escaped closing character stays inside); any other
+    // backslash is an ordinary character. A closing character outside a pair
+    // ends the text; a final backslash would swallow the real end.
     const unsigned char* t = reinterpret_cast<const unsigned char*>(s.cstr());
     int n = s.length();
     for (int i = 0; i < n; i++) {
@@ -143,11 +143,16 @@ bool isWritableString(const String& s)
                 return false;
             if (t[i + 1] >= 32)
                 i++;
-        } else if (t[i] == '"') {
+        } else if (t[i] == static_cast<unsigned char>(closing)) {
             return false;
         }
     }
     return true;
+}
+
+bool isWritableString(const String& s)
+{
+    return isWritableDelimited(s, '"');
 }
 
 // ---- numbers ---------------------------------------------------------------------

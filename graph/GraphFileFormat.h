@@ -61,6 +61,9 @@ bool isReadableLabel(const String& s, const char* const* keywords = graphFileKey
 // takes them for the end (a quote not escaped by a backslash pair, a final
 // backslash), and the quoted text must fit one token.
 bool isWritableString(const String& s);
+// The same for a text between an opening character and `closing` (the rule
+// files' bracketed expressions use ']').
+bool isWritableDelimited(const String& s, char closing);
 
 // The shortest fixed notation (no exponent) that reads back to exactly d:
 // 2 for 2.0, 0.1 for 0.1. False (s untouched) for infinities and not-a-number.

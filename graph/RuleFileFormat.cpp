@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "foundation/parser/TextBuffer.h"
 #include "graph/GraphFileFormat.h"
 
 namespace zx {
@@ -57,27 +56,11 @@ const char* const ruleFileKeywords[] = {
     "application condition", nullptr,
 };
 
-// The reader takes a backslash and a following character of code 32 or above
-// as one pair, so a bracket right after such a backslash stays inside; any other
-// closing bracket ends the text, and a final backslash would swallow the
-// closing one.
+// A bracket right after a backslash pair stays inside the expression; any
+// other closing bracket ends it.
 bool isWritableExpression(const String& s)
 {
-    if (s.length() > TextBuffer::maxLength - 2)
-        return false;
-    const unsigned char* t = reinterpret_cast<const unsigned char*>(s.cstr());
-    int n = s.length();
-    for (int i = 0; i < n; i++) {
-        if (t[i] == '\\') {
-            if (i + 1 == n)
-                return false;
-            if (t[i + 1] >= 32)
-                i++;
-        } else if (t[i] == ']') {
-            return false;
-        }
-    }
-    return true;
+    return isWritableDelimited(s, ']');
 }
 
 }  // namespace zx
