@@ -5,6 +5,7 @@
 #include "foundation/MessageStream.h"
 #include "graph/Graph.h"
 #include "graph/GraphRule.h"
+#include "language/Compiler.h"
 #include "language/Condition.h"
 #include "language/DorvaException.h"
 #include "language/Library.h"
@@ -39,6 +40,12 @@ dorvaModuleManager::dorvaModuleManager() = default;
 
 dorvaModuleManager::~dorvaModuleManager()
 {
+    for (dorvaCompiler** m = m_modules.first(); m; m = m_modules.next())
+        delete *m;
+    m_modules.clear();
+    for (dorvaCompiler* m : m_failed)
+        delete m;
+    m_failed.clear();
     for (GraphRule** r = m_rules.first(); r; r = m_rules.next())
         delete *r;
     m_rules.clear();
@@ -52,6 +59,71 @@ int dorvaModuleManager::takeChanged()
     int c = m_changed;
     m_changed = 0;
     return c;
+}
+
+// ---- modules and units -------------------------------------------------------------
+
+dorvaCompiler* dorvaModuleManager::findModule(const String& name)
+{
+    String key = zx::dorvaKey(name);
+    for (auto* n = m_modules.headNode(); n; n = n->next)
+        if ((*n->item)->getName() == key)
+            return *n->item;
+    return loadModule(name);
+}
+
+dorvaCompiler* dorvaModuleManager::loadModule(const String& name)
+{
+    String path = dorvaSearchFile(zx::dorvaPathForm(name) + ".mod", "dorvaModules");
+    if (path.isEmpty())
+        return nullptr;
+    for (const Compiling& c : m_compiling)
+        if (c.path == path)
+            return c.module;
+    auto* module = new dorvaCompiler(this);
+    m_modules.prepend(module);
+    m_compiling.push_back(Compiling{path, module});
+    int ok = module->compile(path);
+    m_compiling.pop_back();
+    if (ok) {
+        m_changed = 1;
+        return module;
+    }
+    for (dorvaCompiler** m = m_modules.first(); m; m = m_modules.next())
+        if (*m == module) {
+            m_modules.removeCurrent();
+            break;
+        }
+    m_failed.push_back(module);
+    return nullptr;
+}
+
+dorvaTransformationUnit* dorvaModuleManager::unitOf(const String& qualifiedName, const String& graphClass,
+                                                    bool exportedOnly)
+{
+    int dot = -1;
+    for (int i = qualifiedName.length() - 1; i >= 0 && dot < 0; i--)
+        if (qualifiedName.charAt(i) == '.')
+            dot = i;
+    if (dot <= 0)
+        return nullptr;
+    dorvaCompiler* m = findModule(qualifiedName.substring(0, dot - 1));
+    if (!m)
+        return nullptr;
+    if (!graphClass.isEmpty() && !(m->getGraphClass() == graphClass))
+        return nullptr;
+    String unit = qualifiedName.substring(dot + 1, qualifiedName.length() - 1);
+    return exportedOnly ? m->getExportedUnit(unit) : m->getUnit(unit);
+}
+
+dorvaTransformationUnit* dorvaModuleManager::findUnit(const String& qualifiedName, const String& graphClass)
+{
+    return unitOf(qualifiedName, graphClass, false);
+}
+
+dorvaTransformationUnit* dorvaModuleManager::findExportedUnit(const String& qualifiedName, const String& graphClass)
+{
+    return unitOf(qualifiedName, graphClass, true);
 }
 
 // ---- handlers ----------------------------------------------------------------------
