@@ -28,7 +28,8 @@ dorvaCPU::dorvaCPU() : Thread(0) {}
 
 dorvaCPU::~dorvaCPU()
 {
-    requestAbort();
+    if (m_running.load() == 1)
+        requestAbort();
     stop();
 }
 

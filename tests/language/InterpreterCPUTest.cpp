@@ -120,8 +120,8 @@ TEST_F(CpuTest, SecondStartIsRefusedAndLeavesTheRunAlone)
 
 TEST_F(CpuTest, AbortStopsTheRunAndWakesAPausingObserver)
 {
-    dorvaCPU cpu;
     std::atomic<int> paused{0}, listened{0};
+    dorvaCPU cpu;
     cpu.setAbortListener([&] { listened++; });
     auto unit = unitDoing("sleeper", [&](int*) {
         paused = 1;
