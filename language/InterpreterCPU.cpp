@@ -90,8 +90,10 @@ void dorvaCPU::requestAbort()
 
 int dorvaCPU::abort(int timeoutMs)
 {
-    if (m_running.load() != 1)
+    if (m_running.load() != 1) {
+        std::atomic_ref<int>(m_abort).store(1);
         return 1;
+    }
     requestAbort();
     return waitUntilIdle(timeoutMs);
 }

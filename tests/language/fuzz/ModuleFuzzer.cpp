@@ -3,6 +3,7 @@
 // DirectedGraph handler's conditions. Inputs with "call" are skipped: a call
 // loads a shared library by name, which a fuzzer must not do with made-up names.
 
+#include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "foundation/MessageStream.h"
+#include "language/Library.h"
 #include "language/ModuleManager.h"
 
 namespace {
@@ -35,6 +37,10 @@ struct Scratch {
         setenv("DirectedGraphEXTRULE", "drl", 1);
         unsetenv("dorvaGraphClasses");
         consoleStream = &silent;
+        // The handler stays mapped for the whole session: each input's manager
+        // unloads its copy, and the fuzzer keeps counting the coverage of every
+        // library it has seen.
+        dlopen((std::string(dorvaPluginDirectory().cstr()) + "/DirectedGraph.gc").c_str(), RTLD_NOW | RTLD_LOCAL);
     }
     ~Scratch()
     {
