@@ -1,0 +1,14 @@
+% The growth of a binary tree: every leaf whose depth n is below the tree's
+% depth d grows two children (rule tree/grow.drl), as long as possible.
+module tree
+graph class : DirectedGraph
+exports
+	transformation unit full
+realized by
+	transformation unit full
+	initial : (vertices == 1 && tree.grow)
+	body :
+		apply as long as possible tree.grow
+	terminal : (!tree.grow)
+	end
+end.

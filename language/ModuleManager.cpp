@@ -1,0 +1,244 @@
+#include "language/ModuleManager.h"
+
+#include <cstdlib>
+
+#include "foundation/MessageStream.h"
+#include "graph/Graph.h"
+#include "graph/GraphRule.h"
+#include "language/Compiler.h"
+#include "language/Condition.h"
+#include "language/DorvaException.h"
+#include "language/Library.h"
+
+dorvaModuleManager theModuleManager;
+
+namespace zx {
+
+String dorvaPathForm(const String& dottedName)
+{
+    return dottedName.replace('.', '/');
+}
+
+String dorvaKey(const String& dottedName)
+{
+    return dorvaBaseName(dorvaPathForm(dottedName));
+}
+
+}  // namespace zx
+
+namespace {
+
+String environmentValue(const String& name)
+{
+    const char* v = std::getenv(name.cstr());
+    return String(v ? v : "");
+}
+
+}  // namespace
+
+dorvaModuleManager::dorvaModuleManager() = default;
+
+dorvaModuleManager::~dorvaModuleManager()
+{
+    for (dorvaCompiler** m = m_modules.first(); m; m = m_modules.next())
+        delete *m;
+    m_modules.clear();
+    for (dorvaCompiler* m : m_failed)
+        delete m;
+    m_failed.clear();
+    for (GraphRule** r = m_rules.first(); r; r = m_rules.next())
+        delete *r;
+    m_rules.clear();
+    for (HandlerRecord* h = m_handlers.first(); h; h = m_handlers.next())
+        delete h->library;
+    m_handlers.clear();
+}
+
+int dorvaModuleManager::takeChanged()
+{
+    int c = m_changed;
+    m_changed = 0;
+    return c;
+}
+
+// ---- modules and units -------------------------------------------------------------
+
+dorvaCompiler* dorvaModuleManager::findModule(const String& name)
+{
+    String key = zx::dorvaKey(name);
+    for (auto* n = m_modules.headNode(); n; n = n->next)
+        if ((*n->item)->getName() == key)
+            return *n->item;
+    return loadModule(name);
+}
+
+dorvaCompiler* dorvaModuleManager::loadModule(const String& name)
+{
+    String path = dorvaSearchFile(zx::dorvaPathForm(name) + ".mod", "dorvaModules");
+    if (path.isEmpty())
+        return nullptr;
+    for (const Compiling& c : m_compiling)
+        if (c.path == path)
+            return c.module;
+    auto* module = new dorvaCompiler(this);
+    m_modules.prepend(module);
+    m_compiling.push_back(Compiling{path, module});
+    int ok = module->compile(path);
+    m_compiling.pop_back();
+    if (ok) {
+        m_changed = 1;
+        return module;
+    }
+    for (dorvaCompiler** m = m_modules.first(); m; m = m_modules.next())
+        if (*m == module) {
+            m_modules.removeCurrent();
+            break;
+        }
+    m_failed.push_back(module);
+    return nullptr;
+}
+
+dorvaTransformationUnit* dorvaModuleManager::unitOf(const String& qualifiedName, const String& graphClass,
+                                                    bool exportedOnly)
+{
+    int dot = -1;
+    for (int i = qualifiedName.length() - 1; i >= 0 && dot < 0; i--)
+        if (qualifiedName.charAt(i) == '.')
+            dot = i;
+    if (dot <= 0)
+        return nullptr;
+    dorvaCompiler* m = findModule(qualifiedName.substring(0, dot - 1));
+    if (!m)
+        return nullptr;
+    if (!graphClass.isEmpty() && !(m->getGraphClass() == graphClass))
+        return nullptr;
+    String unit = qualifiedName.substring(dot + 1, qualifiedName.length() - 1);
+    return exportedOnly ? m->getExportedUnit(unit) : m->getUnit(unit);
+}
+
+dorvaTransformationUnit* dorvaModuleManager::findUnit(const String& qualifiedName, const String& graphClass)
+{
+    return unitOf(qualifiedName, graphClass, false);
+}
+
+dorvaTransformationUnit* dorvaModuleManager::findExportedUnit(const String& qualifiedName, const String& graphClass)
+{
+    return unitOf(qualifiedName, graphClass, true);
+}
+
+// ---- handlers ----------------------------------------------------------------------
+
+dorvaLibrary* dorvaModuleManager::getHandler(const String& graphClass)
+{
+    for (auto* n = m_handlers.headNode(); n; n = n->next)
+        if (n->item->graphClass == graphClass)
+            return n->item->library;
+    try {
+        return loadHandler(graphClass);
+    } catch (const dorvaException&) {
+        *consoleStream << "Could not open the graph class handler for '" << graphClass << "' !!!" << '\n';
+        return nullptr;
+    }
+}
+
+// Handler libraries are native code: they come only from directories the user
+// named, or from the program's own plug-in directory, never from wherever the
+// current directory happens to be.
+dorvaLibrary* dorvaModuleManager::loadHandler(const String& graphClass)
+{
+    String file = graphClass + ".gc";
+    dorvaLibrary* library;
+    if (environmentValue("dorvaGraphClasses").isEmpty()) {
+        String dir = dorvaPluginDirectory();
+        String path = dir + "/" + file;
+        if (graphClass.isEmpty() || dir.isEmpty() || !dorvaFileExists(path))
+            throw dorvaException("dorvaLibrary", String("Could not load the library '") + file + "' !!!");
+        library = new dorvaLibrary();
+        try {
+            library->load(path);
+        } catch (...) {
+            delete library;
+            throw;
+        }
+    } else {
+        library = new dorvaLibrary(file, "dorvaGraphClasses");
+    }
+    HandlerRecord record;
+    record.library = library;
+    record.graphClass = graphClass;
+    m_handlers.append(record);
+    return library;
+}
+
+// ---- external rules and graphs ---------------------------------------------------------
+
+GraphRule* dorvaModuleManager::findExternalRule(const String& name, const String& graphClass)
+{
+    String key = zx::dorvaKey(name);
+    for (auto* n = m_rules.headNode(); n; n = n->next) {
+        GraphRule* r = *n->item;
+        if (r->getName() == key && r->getClassName() == graphClass)
+            return r;
+    }
+    return loadExternalRule(name, graphClass);
+}
+
+GraphRule* dorvaModuleManager::loadExternalRule(const String& name, const String& graphClass)
+{
+    String extension = environmentValue(graphClass + "EXTRULE");
+    String path = dorvaSearchFile(zx::dorvaPathForm(name) + "." + extension, "dorvaGraphRules");
+    if (path.isEmpty())
+        return nullptr;
+    dorvaLibrary* handler = getHandler(graphClass);
+    if (!handler)
+        return nullptr;
+    try {
+        auto load = reinterpret_cast<gcLoadGraphRuleFunction>(handler->getFunction("gcLoadGraphRule"));
+        GraphRule* rule = load(&path);
+        if (!rule)
+            return nullptr;
+        m_rules.prepend(rule);
+        m_changed = 1;
+        return rule;
+    } catch (const dorvaException&) {
+        *consoleStream << "Could not find the function 'gcLoadGraphRule' of graph class handler for '" << graphClass
+                       << "' !!!" << '\n';
+        return nullptr;
+    }
+}
+
+Graph* dorvaModuleManager::loadGraph(const String& name, const String& graphClass)
+{
+    String path = name + "." + environmentValue(graphClass + "EXTGRAPH");
+    dorvaLibrary* handler = getHandler(graphClass);
+    if (!handler)
+        return nullptr;
+    try {
+        auto load = reinterpret_cast<gcLoadGraphFunction>(handler->getFunction("gcLoadGraph"));
+        return load(&path);
+    } catch (const dorvaException&) {
+        *consoleStream << "Could not find the function 'gcLoadGraph' of graph class handler for '" << graphClass
+                       << "' !!!" << '\n';
+        return nullptr;
+    }
+}
+
+int dorvaModuleManager::saveGraph(Graph* graph, const String& file)
+{
+    if (!graph)
+        return 0;
+    String graphClass = graph->getClassName();
+    // getHandler prints the message of a handler that cannot be opened.
+    dorvaLibrary* handler = getHandler(graphClass);
+    if (!handler)
+        return 0;
+    try {
+        auto save = reinterpret_cast<gcSaveGraphFunction>(handler->getFunction("gcSaveGraph"));
+        String name = file;
+        return save(graph, &name);
+    } catch (const dorvaException&) {
+        *consoleStream << "Could not find the function 'gcSaveGraph' of graph class handler for '" << graphClass
+                       << "' !!!" << '\n';
+        return 0;
+    }
+}

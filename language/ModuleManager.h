@@ -1,0 +1,129 @@
+#pragma once
+
+#include "foundation/String.h"
+#include "foundation/include/List.h"
+
+#include <vector>
+
+class Graph;
+class GraphRule;
+class dorvaCompiler;
+class dorvaLibrary;
+class dorvaTransformationUnit;
+
+// The one keeper of everything the language system reads from disk: the
+// graph-class handler libraries, the external graph rules and the compiled
+// modules. Everything found stays loaded until the manager is destroyed; a
+// module is compiled once and never again, even when its file changes.
+//
+// Names of modules and rules are dotted identifiers: the path form puts "/"
+// for every "." (lib.graphs -> lib/graphs), the key is the last component
+// (graphs). A module is found again by its key against the name it declares
+// after "module" (a file whose declared name differs is compiled again at
+// every top-level lookup); an external rule by its key against the rule's name
+// together with its class name (a handler whose rules report another class
+// name than the graph class has its rule files read at every lookup).
+//
+// Environment variables (read at each use; unset counts as empty):
+//   dorvaModules       search path of module files: path form + ".mod".
+//   dorvaGraphClasses  ";"-separated directories of handler libraries
+//                      "<Class>.gc". Handlers are loaded only from there, or,
+//                      when the variable is empty, from the program's own
+//                      plug-in directory (dorvaPluginDirectory()); never from
+//                      the current directory.
+//   dorvaGraphRules    search path of external rule files: the rule's dotted
+//                      name with "/" for ".", then "." and <Class>EXTRULE.
+//   <Class>EXTRULE, <Class>EXTGRAPH  the extensions of a class's rule and
+//                      graph files, without the dot.
+//
+// Messages go to consoleStream. Ownership: the manager owns the handlers, the
+// rules and the modules; at destruction modules go first, then rules, then the
+// handler libraries (rules and conditions are objects of the handlers).
+//
+// Thread safety: none; used by one thread at a time (the main thread's
+// commands and compilations). A running unit calls no operation of it.
+class dorvaModuleManager {
+public:
+    dorvaModuleManager();
+    virtual ~dorvaModuleManager();
+    dorvaModuleManager(const dorvaModuleManager&) = delete;
+    dorvaModuleManager& operator=(const dorvaModuleManager&) = delete;
+
+    // The loaded module whose declared name is the key of name, else the
+    // module file found along dorvaModules, compiled now (its compile errors go
+    // to the console). Null when there is no file or it does not compile.
+    // While a module compiles it is already in the list, so that the modules
+    // it uses (and that use it back) find it; a lookup that comes back to a
+    // file being compiled gets that module, even under another declared name.
+    dorvaCompiler* findModule(const String& name);
+    // The unit of a qualified name (module "." unit, cut at the last "."),
+    // loading the module when needed: an exported unit first, then any other.
+    // Null without a module part, for a module of another graph class (unless
+    // graphClass is empty), or without such a unit.
+    dorvaTransformationUnit* findUnit(const String& qualifiedName, const String& graphClass);
+    // The same among the exported units only.
+    dorvaTransformationUnit* findExportedUnit(const String& qualifiedName, const String& graphClass);
+
+    // The class's handler library, loaded on first use; null (after "Could
+    // not open the graph class handler for '<Class>' !!!") when it cannot be
+    // loaded; the next request tries again.
+    dorvaLibrary* getHandler(const String& graphClass);
+    // The external rule of that dotted name and class: one loaded before whose
+    // name is the name's last component and whose class name is graphClass,
+    // else read now through the handler's gcLoadGraphRule. Null when there is
+    // no file (silently), no handler, or the handler gives none.
+    GraphRule* findExternalRule(const String& name, const String& graphClass);
+    // A new graph read through the class's handler from name + "." +
+    // <Class>EXTGRAPH (name used as a path as it stands); the caller owns it.
+    // Null on failure.
+    Graph* loadGraph(const String& name, const String& graphClass);
+    // Writes graph through the handler of its class; the handler's result, 0
+    // on failure.
+    int saveGraph(Graph* graph, const String& file);
+
+    // The compiled modules, the most recently loaded first.
+    List<dorvaCompiler*>* getModules() { return &m_modules; }
+    // The external rules, the most recently loaded first.
+    List<GraphRule*>* getExternalRules() { return &m_rules; }
+    // 1 when a module or rule was added since the last call; resets it.
+    int takeChanged();
+
+protected:
+    // The library of a handler, or throws dorvaException.
+    dorvaLibrary* loadHandler(const String& graphClass);
+    dorvaCompiler* loadModule(const String& name);
+    GraphRule* loadExternalRule(const String& name, const String& graphClass);
+
+private:
+    struct HandlerRecord {
+        dorvaLibrary* library;
+        String graphClass;
+    };
+
+    struct Compiling {
+        String path;
+        dorvaCompiler* module;
+    };
+
+    dorvaTransformationUnit* unitOf(const String& qualifiedName, const String& graphClass, bool exportedOnly);
+
+    List<HandlerRecord> m_handlers;
+    List<dorvaCompiler*> m_modules;
+    List<GraphRule*> m_rules;
+    // Modules being compiled (innermost last), and modules that failed: the
+    // latter are out of the lookup list but kept, since modules compiled
+    // meanwhile may apply their units.
+    std::vector<Compiling> m_compiling;
+    std::vector<dorvaCompiler*> m_failed;
+    int m_changed = 0;
+};
+
+// The program's module manager.
+extern dorvaModuleManager theModuleManager;
+
+namespace zx {
+// The path form of a dotted name: every "." becomes "/".
+String dorvaPathForm(const String& dottedName);
+// Its key: the last dotted component.
+String dorvaKey(const String& dottedName);
+}

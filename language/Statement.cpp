@@ -1,0 +1,200 @@
+#include "language/Statement.h"
+
+#include "graph/GraphObserver.h"
+#include "language/Condition.h"
+#include "language/DorvaException.h"
+
+dorvaCondition::~dorvaCondition() = default;
+
+// ---- dorvaStatement ---------------------------------------------------------------
+
+dorvaStatement::~dorvaStatement() = default;
+
+void dorvaStatement::evaluate(Graph*, dorvaTransformationUnit* unit, GraphObserver*, int*)
+{
+    throw dorvaRuntimeException("dorvaEvaluate", "No code given", unit);
+}
+
+void dorvaStatement::addLocation(const String& key, int code, int line, int start, int end, const String& file)
+{
+    dorvaSourceLocation l;
+    l.key = key;
+    l.code = code;
+    l.line = line;
+    l.start = start;
+    l.end = end;
+    l.file = file;
+    m_locations.insert(l);
+}
+
+void dorvaStatement::notify(const String& key, GraphObserver* observer)
+{
+    if (!observer)
+        return;
+    const dorvaSourceLocation* l = m_locations.find(key);
+    if (!l)
+        return;
+    // The observer only reads the record; the interface passes untyped data.
+    observer->notify(GraphObserver::StatementReached, const_cast<dorvaSourceLocation*>(l), nullptr, nullptr,
+                     nullptr);
+}
+
+void dorvaStatement::evaluateChain(dorvaStatement* first, Graph* graph, dorvaTransformationUnit* unit,
+                                   GraphObserver* observer, int* abort)
+{
+    for (dorvaStatement* s = first; s; s = s->getNext()) {
+        s->evaluate(graph, unit, observer, abort);
+        if (dorvaAborted(abort))
+            return;
+    }
+}
+
+// Bodies may be long: deleting along the chain by recursion could exhaust the
+// stack.
+void dorvaStatement::deleteChain(dorvaStatement* first)
+{
+    while (first) {
+        dorvaStatement* next = first->m_next;
+        first->m_next = nullptr;
+        delete first;
+        first = next;
+    }
+}
+
+// ---- dorvaTransformationUnit --------------------------------------------------------
+
+dorvaTransformationUnit::dorvaTransformationUnit(const String& name) : dorvaStatement(kindUnit), m_name(name) {}
+
+dorvaTransformationUnit::~dorvaTransformationUnit()
+{
+    delete m_initial;
+    delete m_terminal;
+    deleteChain(getNext());
+    setNext(nullptr);
+}
+
+int dorvaTransformationUnit::setInitial(dorvaCondition* condition)
+{
+    if (!condition)
+        return 0;
+    if (condition != m_initial)
+        delete m_initial;
+    m_initial = condition;
+    return 1;
+}
+
+int dorvaTransformationUnit::setTerminal(dorvaCondition* condition)
+{
+    if (!condition)
+        return 0;
+    if (condition != m_terminal)
+        delete m_terminal;
+    m_terminal = condition;
+    return 1;
+}
+
+void dorvaTransformationUnit::evaluate(Graph* graph, dorvaTransformationUnit*, GraphObserver* observer, int* abort)
+{
+    notify("UNIT", observer);
+    if (m_initial) {
+        notify("INITIAL", observer);
+        if (m_initial->test(graph, abort) == 0) {
+            if (dorvaAborted(abort))
+                return;
+            throw dorvaInitialConditionViolated(this);
+        }
+    }
+    for (dorvaStatement* s = getNext(); s; s = s->getNext()) {
+        s->evaluate(graph, this, observer, abort);
+        if (dorvaAborted(abort))
+            return;
+    }
+    if (m_terminal) {
+        notify("TERMINAL", observer);
+        if (m_terminal->test(graph, abort) == 0 && !dorvaAborted(abort))
+            throw dorvaTerminalConditionViolated(this);
+    }
+}
+
+// ---- dorvaWhile ----------------------------------------------------------------------
+
+dorvaWhile::~dorvaWhile()
+{
+    delete m_condition;
+    deleteChain(m_body);
+}
+
+void dorvaWhile::setCondition(dorvaCondition* condition)
+{
+    if (condition != m_condition)
+        delete m_condition;
+    m_condition = condition;
+}
+
+void dorvaWhile::setBody(dorvaStatement* body)
+{
+    if (body != m_body)
+        deleteChain(m_body);
+    m_body = body;
+}
+
+void dorvaWhile::evaluate(Graph* graph, dorvaTransformationUnit* unit, GraphObserver* observer, int* abort)
+{
+    notify("WHILE", observer);
+    while (m_condition && m_condition->test(graph, abort) == 1) {
+        if (dorvaAborted(abort))
+            return;
+        for (dorvaStatement* s = m_body; s; s = s->getNext()) {
+            s->evaluate(graph, unit, observer, abort);
+            if (dorvaAborted(abort))
+                return;
+        }
+    }
+}
+
+// ---- dorvaIf -------------------------------------------------------------------------
+
+dorvaIf::~dorvaIf()
+{
+    delete m_condition;
+    deleteChain(m_then);
+    deleteChain(m_else);
+}
+
+void dorvaIf::setCondition(dorvaCondition* condition)
+{
+    if (condition != m_condition)
+        delete m_condition;
+    m_condition = condition;
+}
+
+void dorvaIf::setThen(dorvaStatement* part)
+{
+    if (part != m_then)
+        deleteChain(m_then);
+    m_then = part;
+}
+
+void dorvaIf::setElse(dorvaStatement* part)
+{
+    if (part != m_else)
+        deleteChain(m_else);
+    m_else = part;
+}
+
+void dorvaIf::evaluate(Graph* graph, dorvaTransformationUnit* unit, GraphObserver* observer, int* abort)
+{
+    notify("IF", observer);
+    int result = m_condition ? m_condition->test(graph, abort) : 0;
+    if (result == 1) {
+        if (dorvaAborted(abort))
+            return;
+        if (!m_then)
+            throw dorvaRuntimeException("dorvaEvalIf", "Then part missing!!!", unit);
+        evaluateChain(m_then, graph, unit, observer, abort);
+        return;
+    }
+    if (!m_else || dorvaAborted(abort))
+        return;
+    evaluateChain(m_else, graph, unit, observer, abort);
+}

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "graph/DirectedGraph.h"
+#include "language/ApplyStatement.h"
+#include "language/Compiler.h"
+#include "tests/language/support/ModuleFixture.h"
+
+using namespace zxtest;
+
+namespace {
+
+struct ModuleManagerTest : ModuleFixture {
+    ModuleManagerTest() { put("r.drl", relabelRule("r", "a", "b")); }
+
+    // A module that uses others and exports u applying `entry`.
+    static std::string usingModule(const std::string& name, const std::string& uses, const std::string& entry)
+    {
+        std::string text = moduleWith(name, "apply once " + entry);
+        if (!uses.empty())
+            text.replace(text.find("exports"), 0, "uses " + uses + ";\n");
+        return text;
+    }
+};
+
+}  // namespace
+
+TEST_F(ModuleManagerTest, DottedModuleIsCompiledOnceAndFoundByItsKey)
+{
+    dorvaCompiler* m = compile("lib.graphs.m", moduleWith("m", "apply once r"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(manager.takeChanged(), 1);
+    EXPECT_EQ(manager.findModule("m"), m);
+    EXPECT_EQ(manager.findModule("other.m"), m);
+    EXPECT_EQ(manager.takeChanged(), 0);
+    EXPECT_EQ(manager.getModules()->count(), 1);
+    EXPECT_STREQ(m->getSourceFile().cstr(), dir.path("lib/graphs/m.mod").c_str());
+    EXPECT_EQ(manager.findModule("absent"), nullptr);
+    EXPECT_TRUE(console.lines.empty());
+}
+
+TEST_F(ModuleManagerTest, ModuleWhoseNameDiffersFromItsFileIsCompiledAtEveryLookup)
+{
+    dorvaCompiler* first = compile("file", moduleWith("declared", "apply once r"));
+    ASSERT_NE(first, nullptr);
+    dorvaCompiler* second = manager.findModule("file");
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(manager.findModule("declared"), second);  // the newest first
+}
+
+TEST_F(ModuleManagerTest, ModulesThatUseEachOtherBothCompile)
+{
+    // pong compiles while ping is at its uses clause; ping's units reach
+    // pong's by qualified names.
+    put("pong.mod", usingModule("pong", "ping", "r"));
+    dorvaCompiler* ping = compile("ping", usingModule("ping", "pong", "pong.u"));
+    ASSERT_NE(ping, nullptr);
+    dorvaCompiler* pong = manager.findModule("pong");
+    ASSERT_NE(pong, nullptr);
+    auto* apply = static_cast<dorvaApply*>(ping->getUnit("u")->getNext());
+    EXPECT_EQ(apply->getEntries().first()->unit, pong->getUnit("u"));
+    EXPECT_EQ(manager.getModules()->count(), 2);
+}
+
+TEST_F(ModuleManagerTest, SelfReferenceUnderAnotherNameDoesNotRecurse)
+{
+    // x.mod declares y and applies x.u: its own unit, reached through its file.
+    dorvaCompiler* x = compile("x", usingModule("y", "", "x.u"));
+    ASSERT_NE(x, nullptr);
+    auto* apply = static_cast<dorvaApply*>(x->getUnit("u")->getNext());
+    EXPECT_EQ(apply->getEntries().first()->unit, x->getUnit("u"));
+    // A uses cycle between two files with other declared names.
+    put("p.mod", usingModule("pp", "q", "r"));
+    put("q.mod", usingModule("qq", "p", "r"));
+    EXPECT_NE(manager.findModule("p"), nullptr);
+}
+
+TEST_F(ModuleManagerTest, FailedModuleLeavesTheModulesItLoadedAndStaysValidForThem)
+{
+    // a declares a1, then u applies b.u; b applies a.a1; then a fails.
+    put("b.mod", usingModule("b", "", "a.a1"));
+    std::string a = "module a\ngraph class : DirectedGraph\nexports\n\ttransformation unit u\nrealized by\n"
+                    "\ttransformation unit a1\n\tinitial :\n\tbody :\n\t\tapply once r\n\tterminal :\n\tend;\n"
+                    "\ttransformation unit u\n\tinitial :\n\tbody :\n\t\tapply once b.u; apply 1 times r\n\tterminal :\n\tend\nend.\n";
+    EXPECT_EQ(compile("a", a), nullptr);
+    ASSERT_EQ(manager.getModules()->count(), 1);
+    dorvaCompiler* b = *manager.getModules()->first();
+    EXPECT_STREQ(b->getName().cstr(), "b");
+    // b's unit still runs a1 of the failed module.
+    DirectedGraph g;
+    g.addVertex()->setLabel("a");
+    dorvaTransformationUnit* u = b->getUnit("u");
+    int abort = 0;
+    u->evaluate(&g, u, nullptr, &abort);
+    EXPECT_STREQ(g.vertexAt(0)->getLabel().cstr(), "b");
+}
+
+TEST_F(ModuleManagerTest, UnitLookupsByQualifiedName)
+{
+    std::string text = "module m\ngraph class : DirectedGraph\nexports\n\ttransformation unit pub\nrealized by\n"
+                       "\ttransformation unit hidden\n\tinitial :\n\tbody :\n\t\tapply once r\n\tterminal :\n\tend;\n"
+                       "\ttransformation unit pub\n\tinitial :\n\tbody :\n\t\tapply once hidden\n\tterminal :\n\tend\nend.\n";
+    put("lib/m.mod", text);
+    EXPECT_NE(manager.findExportedUnit("lib.m.pub", ""), nullptr);  // loads the module
+    EXPECT_EQ(manager.findExportedUnit("lib.m.hidden", ""), nullptr);
+    EXPECT_NE(manager.findUnit("lib.m.hidden", "DirectedGraph"), nullptr);
+    EXPECT_EQ(manager.findUnit("lib.m.hidden", "OtherClass"), nullptr);
+    EXPECT_EQ(manager.findUnit("pub", ""), nullptr);
+    EXPECT_EQ(manager.findUnit(".pub", ""), nullptr);
+    EXPECT_EQ(manager.findUnit("lib.m.none", ""), nullptr);
+    EXPECT_EQ(manager.getModules()->count(), 1);
+}
+
+TEST_F(ModuleManagerTest, TheProgramHasOneManager)
+{
+    EXPECT_NE(&theModuleManager, &manager);
+    EXPECT_EQ(theModuleManager.getHandler("DirectedGraph"), theModuleManager.getHandler("DirectedGraph"));
+}

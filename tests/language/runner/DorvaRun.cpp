@@ -1,0 +1,76 @@
+// dorva_run: runs a transformation unit of a DORVA module on a graph, without
+// the windows (a development tool for tests and benchmarks).
+//
+//   dorva_run [--modules DIRS] [--rules DIRS] [--quiet] [--deterministic]
+//             [--abort-after N [--second-start]] MODULE.UNIT START.dg [OUT.dg]
+//
+// The console lines go to standard output; the resulting graph is written to
+// OUT.dg. Exit status 0 when the unit ran (whatever its outcome), 2 otherwise.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "foundation/MessageStream.h"
+#include "tests/language/runner/RunUnit.h"
+
+namespace {
+
+class StandardOutput : public MessageStream {
+public:
+    void flush() override
+    {
+        std::fwrite(buffer.cstr(), 1, static_cast<std::size_t>(buffer.length()), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+        buffer = String();
+    }
+};
+
+int usage()
+{
+    std::fputs("usage: dorva_run [--modules DIRS] [--rules DIRS] [--quiet] [--deterministic]\n"
+               "                 [--abort-after N [--second-start]] MODULE.UNIT START.dg [OUT.dg]\n",
+               stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    static StandardOutput out;
+    consoleStream = &out;
+    zxrun::Options o;
+    std::string positional[3];
+    int n = 0;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (a == "--modules" && hasValue)
+            o.modules = argv[++i];
+        else if (a == "--rules" && hasValue)
+            o.rules = argv[++i];
+        else if (a == "--abort-after" && hasValue)
+            o.abortAfter = std::atoi(argv[++i]);
+        else if (a == "--quiet")
+            o.quiet = true;
+        else if (a == "--deterministic")
+            o.deterministic = true;
+        else if (a == "--second-start")
+            o.secondStart = true;
+        else if (a.rfind("--", 0) == 0 || n == 3)
+            return usage();
+        else
+            positional[n++] = a;
+    }
+    if (n < 2)
+        return usage();
+    o.unit = positional[0];
+    o.graphFile = positional[1];
+    o.outFile = positional[2];
+    int code = zxrun::runUnit(o).exitCode;
+    consoleStream = zx::standardErrorStream();
+    return code;
+}

@@ -1,0 +1,125 @@
+#include "tests/language/runner/RunUnit.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+#include "foundation/MessageStream.h"
+#include "foundation/Random.h"
+#include "graph/DirectedGraph.h"
+#include "graph/GraphObserver.h"
+#include "language/InterpreterCPU.h"
+#include "language/ModuleManager.h"
+
+namespace zxrun {
+
+namespace {
+
+// Counts the run's events on the worker. After `pauseAt` rewrites it tells
+// the controlling thread and pauses until the run is aborted.
+class CountingObserver : public GraphObserver {
+public:
+    CountingObserver(dorvaCPU* cpu, long pauseAt) : m_cpu(cpu), m_pauseAt(pauseAt) {}
+
+    void notify(int event, void*, void*, void*, void*) override
+    {
+        if (event == StatementReached)
+            statements++;
+        if (event != RuleApplied)
+            return;
+        if (++rewrites != m_pauseAt)
+            return;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_paused = true;
+        }
+        m_wake.notify_all();
+        while (m_cpu->pause(60000))
+            ;
+    }
+
+    // Waits until the observer pauses or the run ends.
+    void waitForPause()
+    {
+        std::unique_lock<std::mutex> lk(m_lock);
+        while (!m_paused && m_cpu->isRunning())
+            m_wake.wait_for(lk, std::chrono::milliseconds(5));
+    }
+
+    long rewrites = 0;
+    long statements = 0;
+
+private:
+    dorvaCPU* m_cpu;
+    long m_pauseAt;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_paused = false;
+};
+
+void setDefault(const char* name, const char* value)
+{
+    setenv(name, value, 0);
+}
+
+}  // namespace
+
+Result runUnit(const Options& options)
+{
+    Result result;
+    if (!options.modules.empty())
+        setenv("dorvaModules", options.modules.c_str(), 1);
+    if (!options.rules.empty())
+        setenv("dorvaGraphRules", options.rules.c_str(), 1);
+    setDefault("DirectedGraphEXTRULE", "drl");
+    setDefault("DirectedGraphEXTGRAPH", "dg");
+    zx::setRandomizeFrozen(options.deterministic);
+
+    const std::string& file = options.graphFile;
+    if (file.size() < 4 || file.compare(file.size() - 3, 3, ".dg") != 0) {
+        *consoleStream << "dorva_run: the start graph must be a .dg file" << '\n';
+        result.exitCode = 2;
+        return result;
+    }
+    // As the interpreter window does: the name without ".dg", through the
+    // handler of the class DirectedGraph.
+    std::unique_ptr<Graph> graph(
+        theModuleManager.loadGraph(String(file.substr(0, file.size() - 3).c_str()), "DirectedGraph"));
+    if (!graph) {
+        *consoleStream << "dorva_run: cannot load the graph '" << file.c_str() << "'" << '\n';
+        result.exitCode = 2;
+        return result;
+    }
+    dorvaTransformationUnit* unit = theModuleManager.findExportedUnit(String(options.unit.c_str()), String());
+    if (!unit) {
+        *consoleStream << "dorva_run: no exported unit '" << options.unit.c_str() << "'" << '\n';
+        result.exitCode = 2;
+        return result;
+    }
+
+    dorvaCPU cpu;
+    CountingObserver observer(&cpu, options.abortAfter);
+    auto begin = std::chrono::steady_clock::now();
+    if (!cpu.start(unit, graph.get(), &observer, options.quiet ? 1 : 0)) {
+        result.exitCode = 2;
+        return result;
+    }
+    if (options.abortAfter > 0) {
+        observer.waitForPause();
+        if (options.secondStart)
+            cpu.start(unit, graph.get(), &observer, options.quiet ? 1 : 0);
+        cpu.abort();
+    }
+    while (!cpu.waitUntilIdle(1000))
+        ;
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    result.rewrites = observer.rewrites;
+    result.statements = observer.statements;
+    if (!options.outFile.empty() && !graph->write(String(options.outFile.c_str())))
+        result.exitCode = 2;
+    return result;
+}
+
+}  // namespace zxrun

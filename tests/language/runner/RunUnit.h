@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+class DirectedGraph;
+
+// Runs a transformation unit through the interpreter's worker without the
+// windows: the development tool behind dorva_run, the end-to-end tests and the
+// interpreter benchmark.
+namespace zxrun {
+
+struct Options {
+    std::string unit;        // "module.unit", exported
+    std::string graphFile;   // the start graph, a ".dg" file
+    std::string outFile;     // where the resulting graph goes ("" for nowhere)
+    std::string modules;     // dorvaModules, when not empty
+    std::string rules;       // dorvaGraphRules, when not empty
+    bool quiet = false;      // no banner
+    bool deterministic = false;  // the worker's random draws repeat from run to run
+    int abortAfter = 0;      // > 0: abort from this thread after that many rewrites
+    bool secondStart = false;    // with abortAfter: try a second start first
+};
+
+struct Result {
+    int exitCode = 0;        // 0 the run happened, 2 bad use or nothing to run
+    long rewrites = 0;       // rewriting steps seen by the observer (event 2001)
+    long statements = 0;     // statements reached (event 4000)
+    double seconds = 0;      // wall time of the run
+};
+
+// Compiles and runs as Options say; the console lines go wherever
+// consoleStream writes. The graph is written to outFile after the run.
+Result runUnit(const Options& options);
+
+}  // namespace zxrun
