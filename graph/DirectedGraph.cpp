@@ -234,15 +234,11 @@ List<DirectedGraphVertex*>* DirectedGraph::getVertices()
     return &m_vertices;
 }
 
-// Settling rewrites the nodes' elements, so the index learns the new nodes at
-// once rather than by noticing each stale one.
+// Settling rewrites the nodes' elements; the index notices its stale nodes
+// when it is next asked (vertexNode), as after any reordering in place.
 void DirectedGraph::settleOrder() const
 {
-    auto* self = const_cast<DirectedGraph*>(this);
-    if (!self->m_order->settle())
-        return;
-    for (auto* n = m_vertices.headNode(); n; n = n->next)
-        self->m_index->vertices.insert(*n->item, const_cast<VertexNode*>(n));
+    const_cast<DirectedGraph*>(this)->m_order->settle();
 }
 
 bool DirectedGraph::containsVertex(const DirectedGraphVertex* v) const

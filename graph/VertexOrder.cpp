@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <random>
 
 #include "foundation/Random.h"
 #include "graph/DirectedGraph.h"
@@ -157,24 +158,64 @@ void VertexOrder::shuffle()
     m_nextKey = firstAppendedKey;
 }
 
+// The vertices read so far keep their places; the rest of the shuffle's
+// vertices follow (completion()), then the appended ones, which stand in the
+// list after all of the shuffle's already. The keys are renumbered only when
+// someone asks for one: the next shuffle usually comes first.
 bool VertexOrder::settle()
 {
     if (!m_pending)
         return false;
-    while (extend()) {
-    }
+    std::vector<DirectedGraphVertex*> rest = completion();
     auto* node = const_cast<ListNode<DirectedGraphVertex*>*>(m_list.headNode());
-    for (DirectedGraphVertex* v : m_prefix)
-        if (v && node) {
-            *node->item = v;
-            node = node->next;
-        }
+    for (const std::vector<DirectedGraphVertex*>* part : {&m_prefix, &rest})
+        for (DirectedGraphVertex* v : *part)
+            if (v && node) {
+                *node->item = v;
+                node = node->next;
+            }
     m_pending = false;
+    m_undrawn = 0;
     m_prefix.clear();
     m_drawn.clear();
     m_lastOfShuffle = nullptr;
-    renumber();
+    m_stale = true;
     return true;
+}
+
+// The undrawn keys are the floor plus fresh keys, so they are exchangeable: in
+// a uniformly random order (a Fisher-Yates shuffle of a copy of their slots),
+// cut into runs by the drawn keys not yet read. Of n undrawn keys above one
+// drawn key, the number below the next drawn key, d higher, is binomial with
+// the chance 1 - e^-d that a fresh key is below d; the rest lie above it.
+std::vector<DirectedGraphVertex*> VertexOrder::completion()
+{
+    std::vector<Drawn> drawn;
+    drawn.reserve(m_drawn.size());
+    for (const Drawn& d : m_drawn)
+        if (alive(d))
+            drawn.push_back(d);
+    std::sort(drawn.begin(), drawn.end(), [](const Drawn& a, const Drawn& b) { return a.key < b.key; });
+
+    std::vector<DirectedGraphVertex*> undrawn(m_all.begin(), m_all.begin() + static_cast<long>(m_undrawn));
+    for (std::size_t i = undrawn.size(); i > 1; i--)
+        std::swap(undrawn[i - 1], undrawn[m_stream.below(i)]);
+
+    std::vector<DirectedGraphVertex*> rest;
+    rest.reserve(undrawn.size() + drawn.size());
+    std::size_t taken = 0;
+    double below = m_floor;
+    for (const Drawn& d : drawn) {
+        std::size_t n = undrawn.size() - taken;
+        double chance = -std::expm1(-(d.key.key - below));
+        std::size_t count = n && chance > 0 ? std::binomial_distribution<std::size_t>(n, std::min(chance, 1.0))(m_stream) : 0;
+        rest.insert(rest.end(), undrawn.begin() + static_cast<long>(taken), undrawn.begin() + static_cast<long>(taken + count));
+        taken += count;
+        rest.push_back(d.vertex);
+        below = d.key.key;
+    }
+    rest.insert(rest.end(), undrawn.begin() + static_cast<long>(taken), undrawn.end());
+    return rest;
 }
 
 // ---- reading the order ---------------------------------------------------------------------

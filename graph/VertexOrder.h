@@ -31,8 +31,11 @@ class DirectedGraphVertex;
 //    keys already read;
 //  - vertices appended after the shuffle come after all of its vertices, in the
 //    order they were appended; removed ones are left out;
-//  - settle() draws what is left and writes the order into the list (then the
-//    order is settled again). Until then the list holds its old order.
+//  - settle() completes the order and writes it into the list (then the order
+//    is settled again): the vertices not drawn come in a uniformly random
+//    order, and each drawn key not yet read falls among them where a draw of
+//    how many of their keys lie below it puts it. Until then the list holds
+//    its old order.
 // A new shuffle() discards what the previous one drew: the new permutation is
 // independent of it.
 //
@@ -85,7 +88,7 @@ public:
     bool pending() const { return m_pending; }
     // Writes a pending random order into the list (the list's nodes stay, their
     // elements are rewritten; its cursor is left alone) and settles. True when
-    // the list changed, so that the graph renews what it knows of its nodes.
+    // the list changed: what the graph knows of its nodes may be stale.
     bool settle();
 
     // ---- reading the order ----------------------------------------------------
@@ -103,8 +106,14 @@ private:
         Key key;
         DirectedGraphVertex* vertex;
     };
-    // splitmix64: one stream per shuffle.
+    // splitmix64: one stream per shuffle. Also a generator for the standard
+    // library's distributions.
     struct Stream {
+        typedef std::uint64_t result_type;
+        static constexpr result_type min() { return 0; }
+        static constexpr result_type max() { return ~result_type(0); }
+        result_type operator()() { return next(); }
+
         std::uint64_t state = 0;
         std::uint64_t next();
         double open();                        // uniform on (0, 1]
@@ -113,6 +122,7 @@ private:
     };
 
     void renumber();
+    std::vector<DirectedGraphVertex*> completion();
     bool extend();
     DirectedGraphVertex* takeUndrawn(std::size_t slot);
     void draw(DirectedGraphVertex* v, double key);
