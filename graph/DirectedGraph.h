@@ -104,7 +104,8 @@ public:
     // or 0 (match empty again; untouched for a null rule or match, or a rule not
     // of the class "DirectedGraphRule"). Sorts the rule's left-hand-side vertex
     // list by non-increasing total degree first (the order stays); with shuffle
-    // not 0 this graph's vertex list is put in a random order first (it stays).
+    // not 0 this graph's vertex list is put in a random order first (it stays;
+    // the list takes it when it is next looked at, see "The vertex order").
     // The condition test at the match returned is the last one made, so the
     // rule's bindings are those of that match.
     int findMatch(GraphRule* rule, GraphMorphism* match, int shuffle) override;

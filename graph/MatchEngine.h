@@ -16,15 +16,15 @@ class DirectedGraphRule;
 //
 // Search order (what decides which match comes first): a pattern vertex tries
 // host vertices in host-list order (the host's VertexOrder: after a shuffle the
-// random order, drawn only as far as the search gets); a candidate must have at least the pattern
-// vertex's in- and out-degree, be no image yet, fit its label, and be joined to
-// the images of the pattern vertices mapped before it as the pattern vertex is
-// joined to them (existence only). Candidates of a vertex that has a mapped
-// pattern neighbour are taken from that neighbour's image's edge lists and put
-// in host-list order by their keys, so a level costs the image's degree, not
-// the host's size.
-// Edges are mapped after all vertices, pattern edge by pattern edge, each trying
-// the host edges of its source's image's outgoing list in order.
+// random order, drawn only as far as the search gets); a candidate must have at
+// least the pattern vertex's in- and out-degree, be no image yet, fit its label,
+// and be joined to the images of the pattern vertices mapped before it as the
+// pattern vertex is joined to them (existence only). Candidates of a vertex that
+// has a mapped pattern neighbour are taken from that neighbour's image's edge
+// lists and put in host-list order by their keys, so a level costs the image's
+// degree, not the host's size. Edges are mapped after all vertices, pattern edge
+// by pattern edge, each trying the host edges of its source's image's outgoing
+// list in order.
 //
 // The search keeps the vertex pairs in a GraphMorphism as it goes (each new pair
 // in front, removed again on backtracking), so a leaf sees the match exactly as

@@ -212,7 +212,9 @@ std::vector<DirectedGraphVertex*> VertexOrder::completion()
         rest.insert(rest.end(), undrawn.begin() + static_cast<long>(taken), undrawn.begin() + static_cast<long>(taken + count));
         taken += count;
         rest.push_back(d.vertex);
-        below = d.key.key;
+        // A drawn key still unread may lie below the floor: the undrawn keys
+        // are known to lie above both.
+        below = std::max(below, d.key.key);
     }
     rest.insert(rest.end(), undrawn.begin() + static_cast<long>(taken), undrawn.end());
     return rest;
