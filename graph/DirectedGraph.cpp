@@ -7,6 +7,7 @@
 #include "graph/DirectedGraphIndex.h"
 #include "graph/ListNodes.h"
 #include "graph/PointerMap.h"
+#include "graph/VertexOrder.h"
 
 // ---- construction ---------------------------------------------------------------
 
@@ -19,7 +20,8 @@ DirectedGraph::DirectedGraph()
       m_currentElement(nullptr),
       m_index(new Index),
       m_reading(nullptr),
-      m_readerReady(false)
+      m_readerReady(false),
+      m_order(new VertexOrder(*this, m_vertices))
 {
 }
 
@@ -40,6 +42,7 @@ DirectedGraph::DirectedGraph(const Matrix<short>& m) : DirectedGraph()
 DirectedGraph::~DirectedGraph()
 {
     deleteContent();
+    delete m_order;
     delete m_index;
 }
 
@@ -78,6 +81,7 @@ void DirectedGraph::deleteContent()
     m_edges.clear();
     m_index->vertices.clear();
     m_index->edges.clear();
+    m_order->rebuild();
 }
 
 // Moves other's elements into this graph, whose own are deleted first; other is
@@ -95,6 +99,8 @@ void DirectedGraph::takeContentOf(DirectedGraph& other)
     other.m_edges.clear();
     other.m_index->vertices.clear();
     other.m_index->edges.clear();
+    other.m_order->rebuild();
+    m_order->rebuild();
 }
 
 // The copy finds the copies of an edge's ends through a map from each vertex
@@ -102,6 +108,7 @@ void DirectedGraph::takeContentOf(DirectedGraph& other)
 Graph* DirectedGraph::clone()
 {
     static const String temporaryNumber("__ID__");
+    settleOrder();
     DirectedGraph* copy = new DirectedGraph();
     PointerMap<const DirectedGraphVertex*, DirectedGraphVertex*> copies;
     copies.reserve(static_cast<std::size_t>(m_vertices.count()));
@@ -157,6 +164,7 @@ bool DirectedGraph::addVertex(DirectedGraphVertex* v)
     if (!node)
         return false;
     m_index->vertices.insert(v, node);
+    m_order->added(v);
     return true;
 }
 
@@ -186,6 +194,7 @@ bool DirectedGraph::removeVertex(DirectedGraphVertex* v)
     while (auto* n = v->getOutgoing()->headNode())
         if (!removeEdge(*n->item))
             return false;
+    m_order->removing(v, node);
     m_index->vertices.erase(v);
     delete v;
     zx::removeNode(m_vertices, node);
@@ -197,6 +206,7 @@ bool DirectedGraph::removeVertexOnly(DirectedGraphVertex* v)
     VertexNode* node = vertexNode(v);
     if (!node)
         return false;
+    m_order->removing(v, node);
     m_index->vertices.erase(v);
     delete v;
     zx::removeNode(m_vertices, node);
@@ -207,11 +217,28 @@ DirectedGraphVertex* DirectedGraph::findVertexByAttribute(const Attribute* a) co
 {
     if (!a)
         return nullptr;
+    settleOrder();
     for (auto* n = m_vertices.headNode(); n; n = n->next)
         for (auto* x = (*n->item)->getAttributes()->headNode(); x; x = x->next)
             if ((*x->item)->name() == a->name() && (*x->item)->equals(a))
                 return *n->item;
     return nullptr;
+}
+
+// Whoever takes the list may read its order or reorder it: it gets the order
+// written out, and the searches renumber their keys before they use them.
+List<DirectedGraphVertex*>* DirectedGraph::getVertices()
+{
+    settleOrder();
+    m_order->reordered();
+    return &m_vertices;
+}
+
+// Settling rewrites the nodes' elements; the index notices its stale nodes
+// when it is next asked (vertexNode), as after any reordering in place.
+void DirectedGraph::settleOrder() const
+{
+    const_cast<DirectedGraph*>(this)->m_order->settle();
 }
 
 bool DirectedGraph::containsVertex(const DirectedGraphVertex* v) const
@@ -223,6 +250,7 @@ int DirectedGraph::indexOfVertex(const DirectedGraphVertex* v) const
 {
     if (!containsVertex(v))
         return -1;
+    settleOrder();
     int i = 0;
     for (auto* n = m_vertices.headNode(); n; n = n->next, i++)
         if (*n->item == v)
@@ -232,6 +260,7 @@ int DirectedGraph::indexOfVertex(const DirectedGraphVertex* v) const
 
 DirectedGraphVertex* DirectedGraph::vertexAt(int i)
 {
+    settleOrder();
     DirectedGraphVertex** v = m_vertices.at(i);
     return v ? *v : nullptr;
 }
@@ -353,6 +382,7 @@ bool DirectedGraph::containsEdge(const DirectedGraphEdge* e) const
 
 Matrix<short> DirectedGraph::getAdjacencyMatrix() const
 {
+    settleOrder();
     int n = m_vertices.count();
     Matrix<short> m(n > 0 ? n : 1, n > 0 ? n : 1);
     PointerMap<const DirectedGraphVertex*, int> position;

@@ -15,6 +15,7 @@
 class DirectedGraphRule;
 class GraphObserver;
 class GraphRule;
+class VertexOrder;
 
 // The system's graph class: an attributed directed multigraph (loops and
 // parallel edges allowed) that is at the same time the reader of its own .dg
@@ -23,7 +24,7 @@ class GraphRule;
 // Binary layout (shared with plug-ins; keep it, add nothing in between): the
 // Parser base, the Graph base (class name "DirectedGraph"), then scanner,
 // current element, vector values, vector name, neighbourhoods, vertices, edges;
-// then private bookkeeping that only this library reads.
+// then private bookkeeping that only this library reads (appended at its end).
 //
 // Invariants:
 //  - The graph owns every vertex and edge in its lists and deletes them on
@@ -41,6 +42,15 @@ class GraphRule;
 // match search reorders a pattern), but add and remove elements only through the
 // operations below, and never assign or clear the lists themselves: the graph
 // keeps an index of their nodes.
+//
+// The vertex order: a search with shuffle (findMatch, apply in mode 1) puts the
+// vertices in a random order, but writes it into the vertex list only when
+// someone looks: getVertices() and every operation that depends on the list's
+// order (vertexAt, indexOfVertex, findVertexByAttribute, the adjacency matrix,
+// clone, write) first bring the list into that order. So take the list from
+// getVertices() after a search or an apply, not through a pointer kept from
+// before; and reorder it through a pointer taken after the last change, so
+// that the searches see the new order.
 //
 // Cursors: lookups (containsVertex, containsEdge, findVertexByAttribute,
 // findEdgeByAttribute, indexOfVertex, findEdge) do not move any cursor.
@@ -94,7 +104,8 @@ public:
     // or 0 (match empty again; untouched for a null rule or match, or a rule not
     // of the class "DirectedGraphRule"). Sorts the rule's left-hand-side vertex
     // list by non-increasing total degree first (the order stays); with shuffle
-    // not 0 this graph's vertex list is put in a random order first (it stays).
+    // not 0 this graph's vertex list is put in a random order first (it stays;
+    // the list takes it when it is next looked at, see "The vertex order").
     // The condition test at the match returned is the last one made, so the
     // rule's bindings are those of that match.
     int findMatch(GraphRule* rule, GraphMorphism* match, int shuffle) override;
@@ -192,7 +203,9 @@ public:
     // Whether v is a vertex of this graph; v may be any pointer, also one to a
     // deleted vertex (it is compared, never followed).
     bool containsVertex(const DirectedGraphVertex* v) const;
-    List<DirectedGraphVertex*>* getVertices() { return &m_vertices; }
+    // The vertex list, in the current order (see above). The list's cursor
+    // stays where it was, also when a pending random order is written into it.
+    List<DirectedGraphVertex*>* getVertices();
     int vertexCount() const { return m_vertices.count(); }
     // v's position from 0, or -1.
     int indexOfVertex(const DirectedGraphVertex* v) const;
@@ -229,6 +242,7 @@ public:
 
 private:
     friend class DirectedGraphRule;
+    friend class MatchEngine;
     struct Index;
     struct StepPlan;
 
@@ -247,6 +261,9 @@ private:
     typedef ListNode<DirectedGraphEdge*> EdgeNode;
 
     VertexNode* vertexNode(const DirectedGraphVertex* v);
+    // Writes a pending random order into the vertex list (logically const: the
+    // order is fixed already, only the list catches up).
+    void settleOrder() const;
     EdgeNode* edgeNode(const DirectedGraphEdge* e);
     void unlinkEdge(DirectedGraphEdge* e, EdgeNode* node);
     void deleteContent();
@@ -277,6 +294,7 @@ private:
     Index* m_index;
     Reading* m_reading;  // the graph being read and its vertex numbers; only in load()
     bool m_readerReady;
+    VertexOrder* m_order;  // the vertex order the searches read
 };
 
 // The whole DirectedGraph of a Graph* of the class "DirectedGraph", null for any

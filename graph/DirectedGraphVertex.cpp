@@ -44,7 +44,15 @@ void DirectedGraphEdge::setTarget(DirectedGraphVertex* v)
 
 // ---- the vertex ---------------------------------------------------------------
 
-DirectedGraphVertex::DirectedGraphVertex() : GraphVertex("DirectedGraphVertex"), m_epoch(newEpoch()) {}
+DirectedGraphVertex::DirectedGraphVertex()
+    : GraphVertex("DirectedGraphVertex"),
+      m_epoch(newEpoch()),
+      m_orderKey(0),
+      m_orderTicket(0),
+      m_orderSlot(0),
+      m_orderPlace(0)
+{
+}
 
 DirectedGraphVertex::~DirectedGraphVertex() = default;
 

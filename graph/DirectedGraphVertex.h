@@ -11,7 +11,8 @@
 // own no edge; a loop stands in both.
 //
 // Binary layout: the GraphVertex part, incoming, outgoing; then private
-// bookkeeping that only this library reads.
+// bookkeeping that only this library reads (the edge lists' epoch, then the
+// vertex's place in its graph's order).
 //
 // The lists may be iterated and searched (save and restore their cursors around
 // nested walks) but are changed only through the operations below or through the
@@ -55,6 +56,7 @@ public:
 
 private:
     friend class DirectedGraph;
+    friend class VertexOrder;
     typedef ListNode<DirectedGraphEdge*> EdgeNode;
 
     // Registration of a new edge by the graph: appends and records the place.
@@ -73,4 +75,13 @@ private:
     // the process, so a place recorded for a vertex that is gone never fits a
     // new one at the same address.
     std::uint64_t m_epoch;
+
+    // The owning graph's record of this vertex's place in its vertex order
+    // (VertexOrder): the key, the ticket that breaks ties between keys, the
+    // slot in the graph's table of vertices and the place in the order read
+    // so far.
+    double m_orderKey;
+    std::uint64_t m_orderTicket;
+    std::uint32_t m_orderSlot;
+    std::uint32_t m_orderPlace;
 };

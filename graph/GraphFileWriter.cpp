@@ -167,6 +167,7 @@ int DirectedGraph::write(const String& fileName)
     if (!file.open())
         return 0;
     GraphFileWriter writer(fileName, file);
+    settleOrder();
     if (!writer.writeGraph(m_vertices, m_edges)) {
         if (!writer.refused())
             *consoleStream << "Graph not written to '" << fileName << "': writing the file failed!!!" << '\n';

@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/Random.h"
 #include "foundation/include/List.h"
 
 // Reordering a list in place (the nodes stay; their elements are rewritten, as
@@ -50,30 +49,6 @@ void sortInPlace(List<T>& list, Before before)
     };
     if (items.size() > 1)
         Sorter{items, before}.run(0, static_cast<int>(items.size()) - 1);
-    std::size_t k = 0;
-    for (auto* n = list.headNode(); n; n = n->next)
-        *n->item = items[k++];
-}
-
-// A random permutation of the list's elements: the generator is randomized
-// (randomize()), then each position from the last to the second takes the
-// element of a position drawn at or before it. Draws reach past 32767 by
-// combining two draws, so long lists are mixed throughout. The list's cursor is
-// left alone.
-template <class T>
-void shuffleInPlace(List<T>& list)
-{
-    std::vector<T> items;
-    items.reserve(static_cast<std::size_t>(list.count()));
-    for (auto* n = list.headNode(); n; n = n->next)
-        items.push_back(*n->item);
-    randomize();
-    for (std::size_t i = items.size(); i > 1; i--) {
-        long bound = static_cast<long>(i);
-        long r = bound <= 32768 ? randomInt(static_cast<int>(bound))
-                                : ((static_cast<long>(randomInt(32768)) << 15) | randomInt(32768)) % bound;
-        std::swap(items[i - 1], items[static_cast<std::size_t>(r)]);
-    }
     std::size_t k = 0;
     for (auto* n = list.headNode(); n; n = n->next)
         *n->item = items[k++];

@@ -31,11 +31,11 @@ struct MatchEngine::PatternEdge {
     bool wildcard;
 };
 
-// The candidates of one pattern vertex: the host list walked from its head, or
-// the neighbours of a mapped vertex's image in host-list order.
+// The candidates of one pattern vertex: the host walked in order, or the
+// neighbours of a mapped vertex's image in host-list order.
 struct MatchEngine::Level {
     bool fullScan = true;
-    const ListNode<DirectedGraphVertex*>* scan = nullptr;
+    VertexOrder::Cursor scan;
     std::vector<DirectedGraphVertex*> candidates;
     std::size_t next = 0;
 };
@@ -70,11 +70,10 @@ bool hasEdge(DirectedGraphVertex* a, DirectedGraphVertex* b)
 
 MatchEngine::MatchEngine(DirectedGraph& host, DirectedGraph& pattern, Labels labels)
     : m_host(host),
+      m_order(*host.m_order),
       m_labels(labels),
       m_sound(true),
-      m_match(nullptr),
-      m_positionScan(host.getVertices()->headNode()),
-      m_positionCount(0)
+      m_match(nullptr)
 {
     readPattern(pattern);
 }
@@ -195,25 +194,6 @@ void MatchEngine::requireDanglingCondition(DirectedGraphRule* rule)
     }
 }
 
-// ---- host order ------------------------------------------------------------------------
-
-// The position of v in the host's vertex list, -1 when it is not there. The
-// positions are learned by walking the list from its head only as far as a
-// question needs, at most once over the whole search.
-int MatchEngine::positionOf(const DirectedGraphVertex* v)
-{
-    if (const int* p = m_positions.find(v))
-        return *p;
-    while (m_positionScan) {
-        const DirectedGraphVertex* x = *m_positionScan->item;
-        m_positionScan = m_positionScan->next;
-        m_positions.insert(x, m_positionCount++);
-        if (x == v)
-            return m_positionCount - 1;
-    }
-    return -1;
-}
-
 // ---- the vertex search --------------------------------------------------------------------
 
 bool MatchEngine::labelFits(bool wildcard, const String& pattern, const String& host) const
@@ -225,7 +205,7 @@ bool MatchEngine::labelFits(bool wildcard, const String& pattern, const String& 
 // on the side that joins it to this vertex; without one, from the whole list.
 // A neighbour's candidates are filtered at once (what fits does not change while
 // the level is active: deeper levels undo what they map), and put in host order
-// only when more than one is left, so that positions are learned only then.
+// only when more than one is left, so that keys are drawn only then.
 void MatchEngine::startLevel(int k)
 {
     Level& level = m_levels[k];
@@ -249,7 +229,7 @@ void MatchEngine::startLevel(int k)
     }
     if (!anchor) {
         level.fullScan = true;
-        level.scan = m_host.getVertices()->headNode();
+        level.scan = m_order.begin();
         return;
     }
     level.fullScan = false;
@@ -266,13 +246,10 @@ void MatchEngine::startLevel(int k)
                 found.end());
     if (found.size() < 2)
         return;
-    std::vector<std::pair<int, DirectedGraphVertex*>> placed;
+    std::vector<std::pair<VertexOrder::Key, DirectedGraphVertex*>> placed;
     placed.reserve(found.size());
-    for (DirectedGraphVertex* h : found) {
-        int position = positionOf(h);
-        if (position >= 0)
-            placed.emplace_back(position, h);
-    }
+    for (DirectedGraphVertex* h : found)
+        placed.emplace_back(m_order.keyOf(h), h);
     std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     found.clear();
     for (const auto& p : placed)
@@ -283,12 +260,9 @@ DirectedGraphVertex* MatchEngine::nextCandidate(int k)
 {
     Level& level = m_levels[k];
     if (level.fullScan) {
-        while (level.scan) {
-            DirectedGraphVertex* h = *level.scan->item;
-            level.scan = level.scan->next;
+        while (DirectedGraphVertex* h = m_order.next(level.scan))
             if (fits(k, h))
                 return h;
-        }
         return nullptr;
     }
     return level.next < level.candidates.size() ? level.candidates[level.next++] : nullptr;

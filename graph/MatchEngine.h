@@ -5,6 +5,7 @@
 
 #include "graph/DirectedGraph.h"
 #include "graph/PointerMap.h"
+#include "graph/VertexOrder.h"
 
 class DirectedGraphRule;
 
@@ -14,14 +15,16 @@ class DirectedGraphRule;
 // the pattern's edges onto host edges between the images.
 //
 // Search order (what decides which match comes first): a pattern vertex tries
-// host vertices in host-list order; a candidate must have at least the pattern
-// vertex's in- and out-degree, be no image yet, fit its label, and be joined to
-// the images of the pattern vertices mapped before it as the pattern vertex is
-// joined to them (existence only). Candidates of a vertex that has a mapped
-// pattern neighbour are taken from that neighbour's image's edge lists and put
-// in host-list order, so a level costs the image's degree, not the host's size.
-// Edges are mapped after all vertices, pattern edge by pattern edge, each trying
-// the host edges of its source's image's outgoing list in order.
+// host vertices in host-list order (the host's VertexOrder: after a shuffle the
+// random order, drawn only as far as the search gets); a candidate must have at
+// least the pattern vertex's in- and out-degree, be no image yet, fit its label,
+// and be joined to the images of the pattern vertices mapped before it as the
+// pattern vertex is joined to them (existence only). Candidates of a vertex that
+// has a mapped pattern neighbour are taken from that neighbour's image's edge
+// lists and put in host-list order by their keys, so a level costs the image's
+// degree, not the host's size. Edges are mapped after all vertices, pattern edge
+// by pattern edge, each trying the host edges of its source's image's outgoing
+// list in order.
 //
 // The search keeps the vertex pairs in a GraphMorphism as it goes (each new pair
 // in front, removed again on backtracking), so a leaf sees the match exactly as
@@ -29,7 +32,8 @@ class DirectedGraphRule;
 // (isomorphism tests) need no deep stack.
 //
 // The host and the pattern must not change while run() is running; their list
-// cursors are not used.
+// cursors are not used. The search may draw keys of a pending random order of
+// the host (the order itself is fixed by then; only more of it is known).
 class MatchEngine {
 public:
     enum class Labels {
@@ -94,9 +98,9 @@ private:
     void assignEdge(int j, DirectedGraphEdge* c);
     void unassignEdge(int j);
     void clearEdges();
-    int positionOf(const DirectedGraphVertex* v);
 
     DirectedGraph& m_host;
+    VertexOrder& m_order;  // the host's
     Labels m_labels;
     bool m_sound;
     std::vector<PatternVertex> m_vertices;
@@ -111,9 +115,4 @@ private:
     PointerMap<const DirectedGraphVertex*, char> m_usedVertices;
     PointerMap<const DirectedGraphEdge*, char> m_usedEdges;
     GraphMorphism* m_match;
-
-    // Host-list positions, learned from the head as far as needed.
-    PointerMap<const DirectedGraphVertex*, int> m_positions;
-    const ListNode<DirectedGraphVertex*>* m_positionScan;
-    int m_positionCount;
 };

@@ -7,6 +7,7 @@
 #include "graph/ListOrder.h"
 #include "graph/MatchEngine.h"
 #include "graph/PointerMap.h"
+#include "graph/VertexOrder.h"
 
 // Strictly greater: the list's quicksort moves elements that the predicate
 // places before the pivot past it from both sides, so with "at least" it can
@@ -44,7 +45,7 @@ int DirectedGraph::findMatch(GraphRule* rule, GraphMorphism* match, int shuffle)
     match->clear();
     zx::sortInPlace(*pattern->getVertices(), higherDegreeFirst);
     if (shuffle)
-        zx::shuffleInPlace(m_vertices);
+        m_order->shuffle();
     MatchEngine engine(*this, *pattern, MatchEngine::Labels::wildcard);
     engine.requireDanglingCondition(toDirectedGraphRule(rule));
     return engine.run(match, 0, MatchEngine::Leaf::backtracking, conditionOf(rule)) ? 1 : 0;

@@ -5,10 +5,12 @@
 // StepAtMatch (one rewriting step at a known match: match check, condition,
 // attribute expression, deletion, relabelling, a new edge) must not grow with
 // the host. FindMatch and ApplyMode0 cost what the search in host-list order
-// costs: little where the first candidates fit, a walk over the list's head
-// when two candidates of one pattern vertex must be put in list order. Mode 1
-// puts the whole vertex list in a random order each time, as the mode requires;
-// mode 2 and FindAllMatches list every match (items: matches per second).
+// costs: little where the first candidates fit (candidates of one pattern
+// vertex are put in list order by their keys). Mode 1 starts a new random
+// order each time but draws it only as far as the search reads it;
+// ApplyMode1AndRead also takes the vertex list after each application, which
+// writes the whole random order into it. Mode 2 and FindAllMatches list every
+// match (items: matches per second).
 
 #include <benchmark/benchmark.h>
 
@@ -153,6 +155,18 @@ static void ApplyMode1(benchmark::State& state)
             state.SkipWithError("not applied");
 }
 BENCHMARK(ApplyMode1)->Apply(hostSizes);
+
+static void ApplyMode1AndRead(benchmark::State& state)
+{
+    auto rule = loadRule(turnRule);
+    auto host = makeHost(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        if (host->apply(rule.get(), 1, nullptr) != 0)
+            state.SkipWithError("not applied");
+        benchmark::DoNotOptimize(host->getVertices()->headNode());
+    }
+}
+BENCHMARK(ApplyMode1AndRead)->Apply(hostSizes);
 
 static void ApplyMode2(benchmark::State& state)
 {

@@ -6,7 +6,6 @@
 #include <random>
 #include <vector>
 
-#include "foundation/Random.h"
 #include "graph/ListOrder.h"
 
 namespace {
@@ -57,29 +56,4 @@ TEST(ListOrder, SortInPlaceOrdersAsListSort)
                 ASSERT_GE(x->item->key, x->next->item->key);
         }
     }
-}
-
-TEST(ListOrder, ShuffleInPlaceIsAPermutationFixedBySeed)
-{
-    zx::setRandomizeFrozen(true);
-    std::vector<std::vector<int>> orders;
-    for (int run = 0; run < 2; run++) {
-        zx::randomSeed(77);
-        List<Item> list;
-        for (int i = 0; i < 40000; i++)
-            list.append(Item{0, i});
-        zx::shuffleInPlace(list);
-        orders.push_back(ids(list));
-    }
-    zx::setRandomizeFrozen(false);
-    EXPECT_EQ(orders[0], orders[1]);
-    std::vector<int> sorted = orders[0];
-    std::sort(sorted.begin(), sorted.end());
-    for (int i = 0; i < 40000; i++)
-        ASSERT_EQ(i, sorted[static_cast<std::size_t>(i)]);
-    // Long lists are mixed throughout: the last element does not stay near the end.
-    auto last = std::find(orders[0].begin(), orders[0].end(), 39999) - orders[0].begin();
-    auto first = std::find(orders[0].begin(), orders[0].end(), 0) - orders[0].begin();
-    EXPECT_NE(first, 0);
-    EXPECT_NE(last, 39999);
 }

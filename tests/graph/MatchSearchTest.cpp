@@ -331,20 +331,36 @@ constexpr int problemCount = 2000;
 
 // ---- the oracle cases ------------------------------------------------------------------
 
-TEST(MatchSearchOracle, FindMatchReturnsTheFirstAcceptedMatch)
+namespace {
+
+// findMatch against the oracle: the first accepted match in the host's order.
+// With shuffle the oracle reads the order the search left; a second search
+// (shuffle 0) before anyone looked at the list must find the same match when
+// it starts from the same pattern order (the sort by degree may swap ties).
+void expectFirstAcceptedMatch(unsigned seed, int shuffle)
 {
-    Problems problems(11);
+    Problems problems(seed);
     ConsoleCapture console;
     int foundSome = 0;
     for (int i = 0; i < problemCount; i++) {
         auto p = problems.next(true);
+        std::vector<DirectedGraphVertex*> patternOrder = vertices(*p->rule->leftSide());
         GraphMorphism m;
-        int result = p->host.findMatch(p->rule.get(), &m, 0);
+        int result = p->host.findMatch(p->rule.get(), &m, shuffle);
+        Found got = found(m);
+        if (shuffle) {
+            std::size_t k = 0;
+            List<DirectedGraphVertex*>* list = p->rule->leftSide()->getVertices();
+            for (DirectedGraphVertex** v = list->first(); v; v = list->next())
+                *v = patternOrder[k++];
+            GraphMorphism again;
+            ASSERT_EQ(result, p->host.findMatch(p->rule.get(), &again, 0)) << "problem " << i;
+            ASSERT_EQ(got, found(again)) << "problem " << i;
+        }
         // The search sorted the left-hand side; the oracle reads that order.
         std::vector<DirectedGraphVertex*> order = vertices(*p->rule->leftSide());
         for (std::size_t k = 1; k < order.size(); k++)
             ASSERT_GE(order[k - 1]->inDegree() + order[k - 1]->outDegree(), order[k]->inDegree() + order[k]->outDegree());
-        Found got = found(m);
         Oracle oracle(*p->rule->leftSide(), p->host);
         Found expected;
         bool exists = oracle.eachVertexMap([&](const std::vector<DirectedGraphVertex*>& img) {
@@ -362,6 +378,21 @@ TEST(MatchSearchOracle, FindMatchReturnsTheFirstAcceptedMatch)
         }
     }
     EXPECT_GT(foundSome, problemCount / 10);
+}
+
+}  // namespace
+
+TEST(MatchSearchOracle, FindMatchReturnsTheFirstAcceptedMatch)
+{
+    expectFirstAcceptedMatch(11, 0);
+}
+
+TEST(MatchSearchOracle, ShuffledFindMatchReturnsTheFirstAcceptedMatchOfTheOrderItLeaves)
+{
+    zx::setRandomizeFrozen(true);
+    zx::randomSeed(8);
+    expectFirstAcceptedMatch(18, 1);
+    zx::setRandomizeFrozen(false);
 }
 
 TEST(MatchSearchOracle, CompleteMatchExtendsTheGivenPairs)

@@ -1,0 +1,454 @@
+// The host's vertex order under searches with shuffle: the order a search
+// leaves is a uniformly random permutation, the match it returns is the first
+// accepted one in that order, and the order survives the steps, additions,
+// removals and reorderings that come between the search and the next look at
+// the list.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+
+#include "foundation/Random.h"
+#include "graph/DirectedGraphRule.h"
+#include "tests/graph/support/RuleTestSupport.h"
+
+using namespace zxtest;
+
+namespace {
+
+std::vector<DirectedGraphVertex*> vertices(DirectedGraph& g)
+{
+    std::vector<DirectedGraphVertex*> v;
+    for (auto* n = g.getVertices()->headNode(); n; n = n->next)
+        v.push_back(*n->item);
+    return v;
+}
+
+// Fixes the thread's generator for a block: each seed gives one order.
+struct FrozenRandom {
+    FrozenRandom() { zx::setRandomizeFrozen(true); }
+    ~FrozenRandom() { zx::setRandomizeFrozen(false); }
+};
+
+typedef std::map<std::vector<int>, int> Counts;
+
+// The statistic of observed counts against the expected share of each cell,
+// and a bound it exceeds with a probability of about 1e-9 when the counts
+// follow the shares (Wilson-Hilferty, six standard deviations): the tests
+// never flake on it.
+double chiSquare(const Counts& counts, const std::map<std::vector<int>, double>& shares, int runs)
+{
+    double sum = 0;
+    for (const auto& cell : shares) {
+        double expected = cell.second * runs;
+        auto c = counts.find(cell.first);
+        double seen = c == counts.end() ? 0 : c->second;
+        sum += (seen - expected) * (seen - expected) / expected;
+    }
+    return sum;
+}
+
+// Equal shares for every permutation of 0..n-1.
+std::map<std::vector<int>, double> permutations(int n)
+{
+    std::vector<int> p(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; i++)
+        p[static_cast<std::size_t>(i)] = i;
+    std::map<std::vector<int>, double> shares;
+    do
+        shares[p] = 1;
+    while (std::next_permutation(p.begin(), p.end()));
+    for (auto& s : shares)
+        s.second /= static_cast<double>(shares.size());
+    return shares;
+}
+
+double chiSquareBound(int cells)
+{
+    double df = cells - 1, h = 2.0 / (9.0 * df);
+    double root = 1.0 - h + 6.0 * std::sqrt(h);
+    return df * root * root * root;
+}
+
+// The places of g's vertices in order, as their numbers in `number`.
+std::vector<int> numbered(DirectedGraph& g, const std::map<DirectedGraphVertex*, int>& number)
+{
+    std::vector<int> order;
+    for (DirectedGraphVertex* v : vertices(g))
+        order.push_back(number.at(v));
+    return order;
+}
+
+// A rule over a left-hand side that keeps all of it; the caller adds what else
+// it needs (variables, condition).
+std::unique_ptr<DirectedGraphRule> keepingRule(DirectedGraph* left)
+{
+    auto* right = new DirectedGraph();
+    auto* interface = new GraphMorphism();
+    std::map<DirectedGraphVertex*, DirectedGraphVertex*> copies;
+    for (DirectedGraphVertex* v : vertices(*left)) {
+        copies[v] = vertex(*right, "*");
+        interface->addVertexPair(v, copies[v]);
+    }
+    for (auto* n = left->getEdges()->headNode(); n; n = n->next) {
+        DirectedGraphEdge* e = *n->item;
+        interface->addEdgePair(e, edge(*right, copies[e->getSource()], copies[e->getTarget()], "*"));
+    }
+    return std::make_unique<DirectedGraphRule>("keep", left, interface, right);
+}
+
+// Writes order into g's vertex list in place.
+void reorder(DirectedGraph& g, const std::vector<DirectedGraphVertex*>& order)
+{
+    List<DirectedGraphVertex*>* list = g.getVertices();
+    std::size_t k = 0;
+    for (DirectedGraphVertex** v = list->first(); v; v = list->next())
+        *v = order[k++];
+}
+
+DirectedGraphVertex* imageOf(GraphMorphism& m, DirectedGraphVertex* p)
+{
+    MorphismPair* pair = m.findVertexPairFrom(p);
+    return pair ? static_cast<DirectedGraphVertex*>(pair->to) : nullptr;
+}
+
+}  // namespace
+
+// Five vertices, three of them fit: every one of the 120 orders comes up about
+// equally often, and the match is always the first vertex labelled a in it.
+TEST(VertexOrder, ShuffledSearchLeavesAUniformOrderAndMatchesItsFirstFit)
+{
+    FrozenRandom frozen;
+    DirectedGraph host;
+    std::map<DirectedGraphVertex*, int> number;
+    const char* labels[] = {"a", "b", "a", "c", "a"};
+    for (int i = 0; i < 5; i++)
+        number[vertex(host, labels[i])] = i;
+    auto* left = new DirectedGraph();
+    vertex(*left, "a");
+    auto rule = keepingRule(left);
+
+    const int runs = 12000;
+    std::map<std::vector<int>, int> counts;
+    for (int run = 0; run < runs; run++) {
+        zx::randomSeed(static_cast<std::uint32_t>(run));
+        GraphMorphism m;
+        ASSERT_EQ(1, host.findMatch(rule.get(), &m, 1));
+        std::vector<DirectedGraphVertex*> order = vertices(host);
+        auto first = std::find_if(order.begin(), order.end(), [](DirectedGraphVertex* v) { return v->label() == "a"; });
+        ASSERT_EQ(*first, imageOf(m, left->vertexAt(0))) << "run " << run;
+        counts[numbered(host, number)]++;
+    }
+    EXPECT_EQ(120u, counts.size());
+    EXPECT_LT(chiSquare(counts, permutations(5), runs), chiSquareBound(120));
+}
+
+// Candidates reached through an edge get their keys before the walk reaches
+// them; the order stays uniform, and the match is the one a search in that
+// order (shuffle 0) finds, the condition passing over w.n == 1.
+TEST(VertexOrder, CandidatesReachedThroughEdgesKeepTheOrderUniform)
+{
+    FrozenRandom frozen;
+    DirectedGraph host;
+    std::map<DirectedGraphVertex*, int> number;
+    DirectedGraphVertex* x = vertex(host, "A");
+    DirectedGraphVertex* bs[3];
+    for (int i = 0; i < 3; i++) {
+        bs[i] = vertex(host, "B");
+        bs[i]->addAttribute(new IntegerAttribute("n", i));
+    }
+    DirectedGraphVertex* y = vertex(host, "A");
+    for (DirectedGraphVertex* b : bs)
+        edge(host, x, b);
+    edge(host, y, bs[1]);
+    edge(host, y, bs[2]);
+    int i = 0;
+    for (DirectedGraphVertex* v : vertices(host))
+        number[v] = i++;
+
+    auto* left = new DirectedGraph();
+    DirectedGraphVertex* v = vertex(*left, "A");
+    DirectedGraphVertex* w = vertex(*left, "B");
+    edge(*left, v, w);
+    auto rule = keepingRule(left);
+    rule->addVariable("w", w);
+    ASSERT_TRUE(rule->setCondition("w.n != 1"));
+
+    const int runs = 12000;
+    Counts counts;
+    std::map<int, int> chosen;
+    for (int run = 0; run < runs; run++) {
+        // The sort by degree swaps v and w, which tie; either may come first.
+        std::vector<DirectedGraphVertex*> patternOrder = run % 2 ? std::vector{v, w} : std::vector{w, v};
+        zx::randomSeed(static_cast<std::uint32_t>(run));
+        GraphMorphism shuffled;
+        reorder(*left, patternOrder);
+        ASSERT_EQ(1, host.findMatch(rule.get(), &shuffled, 1));
+        // A second search before anyone looks reads the same pending order.
+        GraphMorphism pending;
+        reorder(*left, patternOrder);
+        ASSERT_EQ(1, host.findMatch(rule.get(), &pending, 0));
+        std::vector<int> order = numbered(host, number);
+        GraphMorphism settled;
+        reorder(*left, patternOrder);
+        ASSERT_EQ(1, host.findMatch(rule.get(), &settled, 0));
+        for (GraphMorphism* m : {&pending, &settled}) {
+            ASSERT_EQ(imageOf(shuffled, v), imageOf(*m, v)) << "run " << run;
+            ASSERT_EQ(imageOf(shuffled, w), imageOf(*m, w)) << "run " << run;
+        }
+        ASSERT_NE(bs[1], imageOf(shuffled, w));
+        chosen[number[imageOf(shuffled, w)]]++;
+        counts[order]++;
+    }
+    EXPECT_EQ(120u, counts.size());
+    EXPECT_LT(chiSquare(counts, permutations(5), runs), chiSquareBound(120));
+    EXPECT_EQ(2u, chosen.size());
+}
+
+// A step at the match of a pending order deletes the matched vertex, the first
+// a, and makes a new one, which comes last. Of the 120 orders of the five
+// vertices, those with a given deleted vertex d and survivors' order s are the
+// ones that put d anywhere before the other a: as many as the other a's place
+// in s plus one.
+TEST(VertexOrder, AStepKeepsThePendingOrderAndAppendsItsNewVertex)
+{
+    FrozenRandom frozen;
+    TempDir dir;
+    auto rule = ruleFrom(dir, R"(directed graphrule swap
+{
+	left-hand side { vertex 1 { label a } }
+	interface { }
+	right-hand side { vertex 2 { label n } }
+})");
+    ASSERT_TRUE(rule);
+    std::map<std::vector<int>, double> shares;
+    for (int deleted : {0, 2})
+        for (const auto& p : permutations(4)) {
+            // survivors 0..3 stand for the originals other than `deleted`
+            std::vector<int> cell{deleted};
+            int place = 0;
+            for (int k = 0; k < 4; k++) {
+                int original = p.first[static_cast<std::size_t>(k)] + (p.first[static_cast<std::size_t>(k)] >= deleted ? 1 : 0);
+                cell.push_back(original);
+                if (original == 2 - deleted)
+                    place = k;
+            }
+            shares[cell] = (place + 1) / 120.0;
+        }
+    const int runs = 9600;
+    Counts counts;
+    for (int run = 0; run < runs; run++) {
+        DirectedGraph host;
+        std::map<DirectedGraphVertex*, int> number;
+        const char* labels[] = {"a", "b", "a", "c", "d"};
+        for (int i = 0; i < 5; i++)
+            number[vertex(host, labels[i])] = i;
+        zx::randomSeed(static_cast<std::uint32_t>(run));
+        ASSERT_EQ(0, host.apply(rule.get(), 1, nullptr));
+        std::vector<DirectedGraphVertex*> order = vertices(host);
+        ASSERT_EQ(5u, order.size());
+        ASSERT_EQ("n", std::string(order.back()->label().cstr()));
+        std::vector<int> cell{0};
+        for (std::size_t k = 0; k + 1 < order.size(); k++)
+            cell.push_back(number.at(order[k]));
+        if (std::count(cell.begin() + 1, cell.end(), 0))
+            cell[0] = 2;
+        ASSERT_TRUE(shares.count(cell));
+        counts[cell]++;
+    }
+    EXPECT_EQ(48u, counts.size());
+    EXPECT_LT(chiSquare(counts, shares, runs), chiSquareBound(48));
+}
+
+TEST(VertexOrder, TheSeedFixesTheOrder)
+{
+    FrozenRandom frozen;
+    auto* left = new DirectedGraph();
+    vertex(*left, "*");
+    auto rule = keepingRule(left);
+    std::vector<std::vector<int>> orders;
+    for (int round = 0; round < 2; round++) {
+        DirectedGraph host;
+        std::map<DirectedGraphVertex*, int> number;
+        for (int i = 0; i < 50; i++)
+            number[vertex(host, "v")] = i;
+        zx::randomSeed(99);
+        GraphMorphism m;
+        ASSERT_EQ(1, host.findMatch(rule.get(), &m, 1));
+        orders.push_back(numbered(host, number));
+    }
+    EXPECT_EQ(orders[0], orders[1]);
+    std::vector<int> identity(50);
+    for (int i = 0; i < 50; i++)
+        identity[static_cast<std::size_t>(i)] = i;
+    EXPECT_NE(identity, orders[0]);
+}
+
+// After a reordering in place, the candidates a search takes from an edge list
+// follow the list's new order; every reader of the order sees one and the same.
+TEST(VertexOrder, SearchesFollowTheListAsItWasReordered)
+{
+    DirectedGraph host;
+    DirectedGraphVertex* x = vertex(host, "A");
+    DirectedGraphVertex* b1 = vertex(host, "B");
+    DirectedGraphVertex* b2 = vertex(host, "B");
+    edge(host, x, b1);
+    edge(host, x, b2);
+    auto* left = new DirectedGraph();
+    DirectedGraphVertex* v = vertex(*left, "A");
+    DirectedGraphVertex* w = vertex(*left, "B");
+    edge(*left, v, w);
+    auto rule = keepingRule(left);
+    GraphMorphism m;
+    ASSERT_EQ(1, host.findMatch(rule.get(), &m, 0));
+    EXPECT_EQ(b1, imageOf(m, w));
+
+    List<DirectedGraphVertex*>* list = host.getVertices();
+    *list->first() = b2;
+    *list->next() = x;
+    *list->next() = b1;
+    ASSERT_EQ(1, host.findMatch(rule.get(), &m, 0));
+    EXPECT_EQ(b2, imageOf(m, w));
+    EXPECT_EQ(1, host.indexOfVertex(x));
+    EXPECT_TRUE(graphIsSound(host));
+
+    // A pending random order: vertexAt, indexOfVertex, the copy and the list agree.
+    for (int i = 0; i < 20; i++)
+        vertex(host, "C");
+    ASSERT_EQ(1, host.findMatch(rule.get(), &m, 1));
+    DirectedGraphVertex* first = host.vertexAt(0);
+    std::unique_ptr<DirectedGraph> copy(toDirectedGraph(host.clone()));
+    std::vector<DirectedGraphVertex*> order = vertices(host);
+    EXPECT_EQ(first, order[0]);
+    for (std::size_t k = 0; k < order.size(); k++) {
+        EXPECT_EQ(static_cast<int>(k), host.indexOfVertex(order[k]));
+        EXPECT_EQ(order[k]->label(), copy->vertexAt(static_cast<int>(k))->label());
+    }
+    EXPECT_TRUE(graphIsSound(host));
+}
+
+// Random operations against a model: while an order is pending the model knows
+// only which vertices it shuffled and which were appended since; each look at
+// the list must show a permutation of the shuffled survivors followed by the
+// appended ones in order. Removals and additions in between (addresses are
+// reused), searches that read part of the order or draw keys through edges,
+// and reorderings in place all come up.
+TEST(VertexOrder, PendingOrdersSurviveChangesUntilTheListIsRead)
+{
+    FrozenRandom frozen;
+    zx::randomSeed(3);
+    std::mt19937 rng(21);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    auto* single = new DirectedGraph();
+    vertex(*single, "a");
+    auto findA = keepingRule(single);
+    auto* pair = new DirectedGraph();
+    edge(*pair, vertex(*pair, "a"), vertex(*pair, "b"));
+    auto findAB = keepingRule(pair);
+
+    DirectedGraph host;
+    std::vector<DirectedGraphVertex*> settled;  // the order when nothing is pending
+    std::set<DirectedGraphVertex*> shuffled;
+    std::vector<DirectedGraphVertex*> appended;
+    bool pending = false;
+    auto all = [&] {
+        if (!pending)
+            return settled;
+        std::vector<DirectedGraphVertex*> v(shuffled.begin(), shuffled.end());
+        v.insert(v.end(), appended.begin(), appended.end());
+        return v;
+    };
+    auto look = [&] {
+        std::vector<DirectedGraphVertex*> order = vertices(host);
+        if (pending) {
+            ASSERT_EQ(shuffled.size() + appended.size(), order.size());
+            std::set<DirectedGraphVertex*> head(order.begin(), order.begin() + static_cast<long>(shuffled.size()));
+            ASSERT_EQ(shuffled, head);
+            ASSERT_TRUE(std::equal(appended.begin(), appended.end(), order.begin() + static_cast<long>(shuffled.size())));
+        } else {
+            ASSERT_EQ(settled, order);
+        }
+        settled = order;
+        pending = false;
+    };
+
+    for (int step = 0; step < 4000; step++) {
+        std::vector<DirectedGraphVertex*> now = all();
+        switch (pick(10)) {
+        case 0:
+        case 1: {
+            DirectedGraphVertex* v = vertex(host, pick(2) ? "a" : "b");
+            (pending ? appended : settled).push_back(v);
+            break;
+        }
+        case 2:
+        case 3: {
+            if (now.empty())
+                break;
+            DirectedGraphVertex* v = now[static_cast<std::size_t>(pick(static_cast<int>(now.size())))];
+            if (pick(2)) {
+                ASSERT_TRUE(host.removeVertex(v));
+            } else {
+                ASSERT_TRUE(host.removeVertexOnly(v));
+                for (DirectedGraphEdge** e = host.getEdges()->first(); e;)
+                    if (!host.containsVertex((*e)->getSource()) || !host.containsVertex((*e)->getTarget())) {
+                        host.removeEdge(*e);
+                        e = host.getEdges()->next();
+                    } else {
+                        e = host.getEdges()->next();
+                    }
+            }
+            shuffled.erase(v);
+            appended.erase(std::remove(appended.begin(), appended.end(), v), appended.end());
+            settled.erase(std::remove(settled.begin(), settled.end(), v), settled.end());
+            break;
+        }
+        case 4:
+            if (!now.empty())
+                edge(host, now[static_cast<std::size_t>(pick(static_cast<int>(now.size())))],
+                     now[static_cast<std::size_t>(pick(static_cast<int>(now.size())))]);
+            break;
+        case 5: {
+            GraphMorphism m;
+            host.findMatch(pick(2) ? findA.get() : findAB.get(), &m, 1);
+            shuffled = std::set<DirectedGraphVertex*>(now.begin(), now.end());
+            appended.clear();
+            pending = true;
+            break;
+        }
+        case 6: {
+            GraphMorphism m;
+            host.findMatch(pick(2) ? findA.get() : findAB.get(), &m, 0);
+            break;
+        }
+        case 7:
+            look();
+            break;
+        case 8:
+            look();
+            if (pick(2)) {
+                host.getVertices()->sort([](DirectedGraphVertex** a, DirectedGraphVertex** b) {
+                    return (*a)->label() < (*b)->label() ? 1 : 0;
+                });
+                settled = vertices(host);
+            }
+            break;
+        default:
+            if (pick(20) == 0) {
+                host.clear();
+                settled.clear();
+                shuffled.clear();
+                appended.clear();
+                pending = false;
+            }
+            break;
+        }
+        if (HasFatalFailure())
+            return;
+    }
+    look();
+    EXPECT_TRUE(graphIsSound(host));
+}
