@@ -50,22 +50,6 @@ GraphMorphism morphism(const Found& f)
     return m;
 }
 
-std::vector<DirectedGraphVertex*> vertices(DirectedGraph& g)
-{
-    std::vector<DirectedGraphVertex*> v;
-    for (auto* n = g.getVertices()->headNode(); n; n = n->next)
-        v.push_back(*n->item);
-    return v;
-}
-
-std::vector<DirectedGraphEdge*> edges(DirectedGraph& g)
-{
-    std::vector<DirectedGraphEdge*> e;
-    for (auto* n = g.getEdges()->headNode(); n; n = n->next)
-        e.push_back(*n->item);
-    return e;
-}
-
 // The brute-force reading of a match search over a pattern and a host: every
 // injective vertex map in lexicographic order of host positions (pattern
 // vertices in the pattern's list order), for each every injective edge
@@ -614,25 +598,6 @@ TEST(MatchSearchOracle, PatternMatchAndIsomorphism)
 
 // ---- the cases search order decides --------------------------------------------------------
 
-namespace {
-
-// A rule with the given left-hand side that keeps everything.
-std::unique_ptr<DirectedGraphRule> keeping(DirectedGraph* left)
-{
-    auto* right = new DirectedGraph();
-    auto* interface = new GraphMorphism();
-    std::map<DirectedGraphVertex*, DirectedGraphVertex*> copies;
-    for (DirectedGraphVertex* v : vertices(*left)) {
-        copies[v] = vertex(*right, "*");
-        interface->addVertexPair(v, copies[v]);
-    }
-    for (DirectedGraphEdge* e : edges(*left))
-        interface->addEdgePair(e, edge(*right, copies[e->getSource()], copies[e->getTarget()], "*"));
-    return std::make_unique<DirectedGraphRule>("keep", left, interface, right);
-}
-
-}  // namespace
-
 TEST(MatchSearch, WildcardFitsAnyLabelOnlyInThePattern)
 {
     DirectedGraph host;
@@ -640,7 +605,7 @@ TEST(MatchSearch, WildcardFitsAnyLabelOnlyInThePattern)
     vertex(host, "*");
     auto* left = new DirectedGraph();
     DirectedGraphVertex* p = vertex(*left, "*");
-    auto rule = keeping(left);
+    auto rule = keepingRule(left);
     GraphMorphism m;
     ASSERT_EQ(1, host.findMatch(rule.get(), &m, 0));
     EXPECT_EQ(first, m.findVertexPairFrom(p)->to);
@@ -675,7 +640,7 @@ TEST(MatchSearch, MultiplicitiesAndLoops)
         DirectedGraphVertex* q = c.loop ? p : vertex(*left, "*");
         for (int i = 0; i < c.patternEdges; i++)
             edge(*left, p, q);
-        auto rule = keeping(left);
+        auto rule = keepingRule(left);
         GraphMorphism m;
         EXPECT_EQ(c.matches ? 1 : 0, host.findMatch(rule.get(), &m, 0)) << c.patternEdges << " " << c.hostEdges;
         if (c.matches && c.hostEdges == 3) {
@@ -700,7 +665,7 @@ TEST(MatchSearch, DegreeRulesOutACandidate)
     DirectedGraphVertex* q = vertex(*left, "*");
     edge(*left, p, q);
     edge(*left, p, q);
-    auto rule = keeping(left);
+    auto rule = keepingRule(left);
     GraphMorphism m;
     EXPECT_EQ(0, host.findMatch(rule.get(), &m, 0));
 }
@@ -731,7 +696,7 @@ TEST(MatchSearch, CompleteMatchNeverRemapsAGivenVertex)
     DirectedGraphVertex* p = vertex(*left, "*");
     DirectedGraphVertex* q = vertex(*left, "b");
     edge(*left, p, q);
-    auto rule = keeping(left);
+    auto rule = keepingRule(left);
     GraphMorphism m;
     m.addVertexPair(p, a);
     ASSERT_EQ(1, host.completeMatch(rule.get(), &m));
@@ -794,7 +759,7 @@ TEST(MatchSearch, GreedyAssignmentFallsBackToBacktracking)
     DirectedGraphVertex* q = vertex(*left, "q");
     DirectedGraphEdge* star = edge(*left, p, q, "*");
     DirectedGraphEdge* a = edge(*left, p, q, "a");
-    auto rule = keeping(left);
+    auto rule = keepingRule(left);
 
     List<GraphMorphism> all = host.findAllMatches(left);
     ASSERT_EQ(1, all.count());

@@ -19,14 +19,6 @@ using namespace zxtest;
 
 namespace {
 
-std::vector<DirectedGraphVertex*> vertices(DirectedGraph& g)
-{
-    std::vector<DirectedGraphVertex*> v;
-    for (auto* n = g.getVertices()->headNode(); n; n = n->next)
-        v.push_back(*n->item);
-    return v;
-}
-
 // Fixes the thread's generator for a block: each seed gives one order.
 struct FrozenRandom {
     FrozenRandom() { zx::setRandomizeFrozen(true); }
@@ -80,24 +72,6 @@ std::vector<int> numbered(DirectedGraph& g, const std::map<DirectedGraphVertex*,
     for (DirectedGraphVertex* v : vertices(g))
         order.push_back(number.at(v));
     return order;
-}
-
-// A rule over a left-hand side that keeps all of it; the caller adds what else
-// it needs (variables, condition).
-std::unique_ptr<DirectedGraphRule> keepingRule(DirectedGraph* left)
-{
-    auto* right = new DirectedGraph();
-    auto* interface = new GraphMorphism();
-    std::map<DirectedGraphVertex*, DirectedGraphVertex*> copies;
-    for (DirectedGraphVertex* v : vertices(*left)) {
-        copies[v] = vertex(*right, "*");
-        interface->addVertexPair(v, copies[v]);
-    }
-    for (auto* n = left->getEdges()->headNode(); n; n = n->next) {
-        DirectedGraphEdge* e = *n->item;
-        interface->addEdgePair(e, edge(*right, copies[e->getSource()], copies[e->getTarget()], "*"));
-    }
-    return std::make_unique<DirectedGraphRule>("keep", left, interface, right);
 }
 
 // Writes order into g's vertex list in place.

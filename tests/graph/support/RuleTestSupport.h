@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +97,40 @@ inline DirectedGraphEdge* edge(DirectedGraph& g, DirectedGraphVertex* s, Directe
     DirectedGraphEdge* e = g.addEdge(s, t);
     e->setLabel(label);
     return e;
+}
+
+// The vertices and edges of g in list order.
+inline std::vector<DirectedGraphVertex*> vertices(DirectedGraph& g)
+{
+    std::vector<DirectedGraphVertex*> v;
+    for (auto* n = g.getVertices()->headNode(); n; n = n->next)
+        v.push_back(*n->item);
+    return v;
+}
+
+inline std::vector<DirectedGraphEdge*> edges(DirectedGraph& g)
+{
+    std::vector<DirectedGraphEdge*> e;
+    for (auto* n = g.getEdges()->headNode(); n; n = n->next)
+        e.push_back(*n->item);
+    return e;
+}
+
+// A rule "keep" over a left-hand side (taken over) whose right-hand side is a
+// copy of it labelled "*", joined by an interface over everything: applying it
+// changes nothing, so it only searches.
+inline std::unique_ptr<DirectedGraphRule> keepingRule(DirectedGraph* left)
+{
+    auto* right = new DirectedGraph();
+    auto* interface = new GraphMorphism();
+    std::map<DirectedGraphVertex*, DirectedGraphVertex*> copies;
+    for (DirectedGraphVertex* v : vertices(*left)) {
+        copies[v] = vertex(*right, "*");
+        interface->addVertexPair(v, copies[v]);
+    }
+    for (DirectedGraphEdge* e : edges(*left))
+        interface->addEdgePair(e, edge(*right, copies[e->getSource()], copies[e->getTarget()], "*"));
+    return std::make_unique<DirectedGraphRule>("keep", left, interface, right);
 }
 
 }  // namespace zxtest
