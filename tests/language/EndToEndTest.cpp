@@ -135,7 +135,11 @@ TEST_F(EndToEnd, GardenUsesEveryStatementKind)
         EXPECT_GE(vertices, 12);
         EXPECT_EQ(counts["called"], 1);
         EXPECT_EQ(counts["flower"], 0);
-        EXPECT_GE(counts["sprout"], 3);
+        // The while makes at least one sprout; "apply 2 times sprout | wilt"
+        // at least one more (a first attempt that draws wilt sets it aside, so
+        // the second draws sprout), and at most two: an attempt that draws
+        // wilt is used up.
+        EXPECT_GE(counts["sprout"], 2);
     }
 }
 
