@@ -375,7 +375,7 @@ TEST(MatchSearchOracle, ShuffledFindMatchReturnsTheFirstAcceptedMatchOfTheOrderI
 {
     zx::setRandomizeFrozen(true);
     zx::randomSeed(8);
-    expectFirstAcceptedMatch(18, 1);
+    expectFirstAcceptedMatch(11, 1);
     zx::setRandomizeFrozen(false);
 }
 
