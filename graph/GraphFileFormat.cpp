@@ -127,6 +127,16 @@ bool isReadableLabel(const String& s, const char* const* keywords)
     return s == "*" || isReadableName(s, keywords);
 }
 
+Vector<double> takeVectorValue(List<double>& values)
+{
+    Vector<double> value(values.count());
+    int i = 0;
+    for (auto* n = values.headNode(); n; n = n->next)
+        value[i++] = *n->item;
+    values.clear();
+    return value;
+}
+
 bool isWritableDelimited(const String& s, char closing)
 {
     if (s.length() > TextBuffer::maxLength - 2)

@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "foundation/String.h"
+#include "foundation/include/List.h"
+#include "foundation/include/Vector.h"
 
 // The texts and value forms of graph files (.dg), shared by the graph reader
 // and writer and by the rule files (.drl), which reuse the same tokens.
@@ -75,6 +77,10 @@ bool parseInteger(const char* text, std::int32_t* value);
 // A number token as a real (no exponent in the token). False for another form
 // and for values out of the range of a double (also those that would round to 0).
 bool parseReal(const char* text, double* value);
+
+// The numbers a reader collected for a vector value, in order; the list is
+// emptied.
+Vector<double> takeVectorValue(List<double>& values);
 
 // The report of a syntax error in a file on consoleStream:
 //   File '<name>' contains errors near position <pos> in line <line>

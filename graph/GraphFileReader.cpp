@@ -231,12 +231,7 @@ int DirectedGraph::readVectorEnd()
 {
     if (m_vectorValues.isEmpty())
         return 0;
-    Vector<double> value(m_vectorValues.count());
-    int i = 0;
-    for (auto* n = m_vectorValues.headNode(); n; n = n->next)
-        value[i++] = *n->item;
-    m_vectorValues.clear();
-    return addReadAttribute(new VectorAttribute(m_vectorName, value));
+    return addReadAttribute(new VectorAttribute(m_vectorName, zx::takeVectorValue(m_vectorValues)));
 }
 
 int DirectedGraph::readLabel()

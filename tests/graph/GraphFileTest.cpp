@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -620,18 +621,34 @@ TEST(GraphFile, WriteToANameWithoutRoomForASuffix)
     EXPECT_TRUE(sameGraph(g, back));
 }
 
+// Root may write any file, so as root the write runs in a child process that
+// has given up its rights (as the user "nobody", in a directory open to all).
 TEST(GraphFile, WriteProtectedFileStaysAsItIs)
 {
     TempDir dir;
-    DirectedGraph g;
-    g.addVertex();
-    if (geteuid() == 0)
-        GTEST_SKIP() << "write protection does not hold for root";
     std::string locked = dir.write("locked.dg", "old");
     chmod(locked.c_str(), 0444);
-    ConsoleCapture console;
-    EXPECT_EQ(g.write(locked.c_str()), 0);
-    EXPECT_TRUE(console.lines.empty());
+    auto attempt = [&] {
+        DirectedGraph g;
+        g.addVertex();
+        ConsoleCapture console;
+        return g.write(locked.c_str()) == 0 && console.lines.empty() && readFile(locked) == "old";
+    };
+    if (geteuid() != 0) {
+        EXPECT_TRUE(attempt());
+        return;
+    }
+    chmod(dir.path().c_str(), 0777);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
+        _exit(dropped ? (attempt() ? 0 : 1) : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "1: the file was written or a message was shown; 2: could not become nobody";
     EXPECT_EQ(readFile(locked), "old");
 }
 
