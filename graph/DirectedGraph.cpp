@@ -168,19 +168,29 @@ bool DirectedGraph::addVertex(DirectedGraphVertex* v)
     return true;
 }
 
-// The node that holds v, found through the index; after callers reordered the
-// list in place the index is rebuilt once.
-DirectedGraph::VertexNode* DirectedGraph::vertexNode(const DirectedGraphVertex* v)
+// The node that holds x in list, found through index; after callers reordered
+// the list in place the index is rebuilt once.
+namespace {
+
+template <class T>
+ListNode<T*>* indexedNode(PointerMap<const T*, ListNode<T*>*>& index, List<T*>& list, const T* x)
 {
-    VertexNode** node = m_index->vertices.find(v);
+    ListNode<T*>** node = index.find(x);
     if (!node)
         return nullptr;
-    if (*(*node)->item == v)
+    if (*(*node)->item == x)
         return *node;
-    for (auto* n = m_vertices.headNode(); n; n = n->next)
-        m_index->vertices.insert(*n->item, const_cast<VertexNode*>(n));
-    node = m_index->vertices.find(v);
-    return node && *(*node)->item == v ? *node : nullptr;
+    for (auto* n = list.headNode(); n; n = n->next)
+        index.insert(*n->item, const_cast<ListNode<T*>*>(n));
+    node = index.find(x);
+    return node && *(*node)->item == x ? *node : nullptr;
+}
+
+}  // namespace
+
+DirectedGraph::VertexNode* DirectedGraph::vertexNode(const DirectedGraphVertex* v)
+{
+    return indexedNode(m_index->vertices, m_vertices, v);
 }
 
 bool DirectedGraph::removeVertex(DirectedGraphVertex* v)
@@ -300,15 +310,7 @@ void DirectedGraph::unlinkEdge(DirectedGraphEdge* e, EdgeNode* node)
 
 DirectedGraph::EdgeNode* DirectedGraph::edgeNode(const DirectedGraphEdge* e)
 {
-    EdgeNode** node = m_index->edges.find(e);
-    if (!node)
-        return nullptr;
-    if (*(*node)->item == e)
-        return *node;
-    for (auto* n = m_edges.headNode(); n; n = n->next)
-        m_index->edges.insert(*n->item, const_cast<EdgeNode*>(n));
-    node = m_index->edges.find(e);
-    return node && *(*node)->item == e ? *node : nullptr;
+    return indexedNode(m_index->edges, m_edges, e);
 }
 
 bool DirectedGraph::removeEdge(DirectedGraphEdge* e)
