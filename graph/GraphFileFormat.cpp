@@ -7,6 +7,7 @@
 #include "foundation/MessageStream.h"
 #include "foundation/parser/Cache.h"
 #include "foundation/parser/TextBuffer.h"
+#include "graph/AttributedObject.h"
 
 namespace zx {
 
@@ -125,6 +126,17 @@ bool isReadableName(const String& s, const char* const* keywords)
 bool isReadableLabel(const String& s, const char* const* keywords)
 {
     return s == "*" || isReadableName(s, keywords);
+}
+
+bool addReadAttribute(AttributedObject* element, Attribute* a)
+{
+    if (!element) {
+        delete a;
+        return false;
+    }
+    if (!element->addAttribute(a))
+        delete a;
+    return true;
 }
 
 Vector<double> takeVectorValue(List<double>& values)

@@ -6,6 +6,9 @@
 #include "foundation/include/List.h"
 #include "foundation/include/Vector.h"
 
+class Attribute;
+class AttributedObject;
+
 // The texts and value forms of graph files (.dg), shared by the graph reader
 // and writer and by the rule files (.drl), which reuse the same tokens.
 namespace zx {
@@ -77,6 +80,11 @@ bool parseInteger(const char* text, std::int32_t* value);
 // A number token as a real (no exponent in the token). False for another form
 // and for values out of the range of a double (also those that would round to 0).
 bool parseReal(const char* text, double* value);
+
+// What both readers do with a value they read for the element they are in
+// (null before the first element): takes the attribute over, dropping a second
+// one of a name the element already has (false, a deleted, without element).
+bool addReadAttribute(AttributedObject* element, Attribute* a);
 
 // The numbers a reader collected for a vector value, in order; the list is
 // emptied.

@@ -164,16 +164,9 @@ int DirectedGraph::readEdge()
     return 1;
 }
 
-// A second attribute of a name the element already has is not taken.
 int DirectedGraph::addReadAttribute(Attribute* a)
 {
-    if (!m_currentElement) {
-        delete a;
-        return 0;
-    }
-    if (!m_currentElement->addAttribute(a))
-        delete a;
-    return 1;
+    return zx::addReadAttribute(m_currentElement, a) ? 1 : 0;
 }
 
 int DirectedGraph::readBoolean()

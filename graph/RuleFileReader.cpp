@@ -259,16 +259,9 @@ int DirectedGraphRule::readLabel()
     return 1;
 }
 
-// A second attribute of a name the element already has is not taken.
 int DirectedGraphRule::addReadAttribute(Attribute* a)
 {
-    if (!m_currentElement) {
-        delete a;
-        return 0;
-    }
-    if (!m_currentElement->addAttribute(a))
-        delete a;
-    return 1;
+    return zx::addReadAttribute(m_currentElement, a) ? 1 : 0;
 }
 
 // Actions 3 to 6: the value is T0 (a constant, or an expression text on the

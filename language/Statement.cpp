@@ -1,5 +1,6 @@
 #include "language/Statement.h"
 
+#include "foundation/include/Owned.h"
 #include "graph/GraphObserver.h"
 #include "language/Condition.h"
 #include "language/DorvaException.h"
@@ -77,9 +78,7 @@ int dorvaTransformationUnit::setInitial(dorvaCondition* condition)
 {
     if (!condition)
         return 0;
-    if (condition != m_initial)
-        delete m_initial;
-    m_initial = condition;
+    zx::replaceOwned(m_initial, condition);
     return 1;
 }
 
@@ -87,9 +86,7 @@ int dorvaTransformationUnit::setTerminal(dorvaCondition* condition)
 {
     if (!condition)
         return 0;
-    if (condition != m_terminal)
-        delete m_terminal;
-    m_terminal = condition;
+    zx::replaceOwned(m_terminal, condition);
     return 1;
 }
 
@@ -126,16 +123,12 @@ dorvaWhile::~dorvaWhile()
 
 void dorvaWhile::setCondition(dorvaCondition* condition)
 {
-    if (condition != m_condition)
-        delete m_condition;
-    m_condition = condition;
+    zx::replaceOwned(m_condition, condition);
 }
 
 void dorvaWhile::setBody(dorvaStatement* body)
 {
-    if (body != m_body)
-        deleteChain(m_body);
-    m_body = body;
+    zx::replaceOwned(m_body, body, deleteChain);
 }
 
 void dorvaWhile::evaluate(Graph* graph, dorvaTransformationUnit* unit, GraphObserver* observer, int* abort)
@@ -163,23 +156,17 @@ dorvaIf::~dorvaIf()
 
 void dorvaIf::setCondition(dorvaCondition* condition)
 {
-    if (condition != m_condition)
-        delete m_condition;
-    m_condition = condition;
+    zx::replaceOwned(m_condition, condition);
 }
 
 void dorvaIf::setThen(dorvaStatement* part)
 {
-    if (part != m_then)
-        deleteChain(m_then);
-    m_then = part;
+    zx::replaceOwned(m_then, part, deleteChain);
 }
 
 void dorvaIf::setElse(dorvaStatement* part)
 {
-    if (part != m_else)
-        deleteChain(m_else);
-    m_else = part;
+    zx::replaceOwned(m_else, part, deleteChain);
 }
 
 void dorvaIf::evaluate(Graph* graph, dorvaTransformationUnit* unit, GraphObserver* observer, int* abort)

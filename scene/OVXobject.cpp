@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "foundation/Assert.h"
+#include "foundation/include/Owned.h"
 #include "scene/OVXeuler.h"
 #include "scene/OVXserials.h"
 #include "scene/OVXtransparentList.h"
@@ -64,9 +65,7 @@ void OVXobject::deleteChildren()
 
 void OVXobject::setBehaviour(OVXbehaviour* b)
 {
-    if (b != m_behaviour)
-        delete m_behaviour;
-    m_behaviour = b;
+    zx::replaceOwned(m_behaviour, b);
 }
 
 OVXobject* OVXobject::findBySerial(std::uint32_t serial) { return OVXserials::find(serial); }

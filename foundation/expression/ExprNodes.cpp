@@ -4,6 +4,7 @@
 
 #include "foundation/expression/ExprException.h"
 #include "foundation/expression/SymbolTable.h"
+#include "foundation/include/Owned.h"
 
 // ---- operator nodes: construction (evaluation in ExprOperator.cpp) --------
 
@@ -20,16 +21,12 @@ ExprOperator::~ExprOperator()
 
 void ExprOperator::setLeft(ExprNode* left)
 {
-    if (left != m_left)
-        delete m_left;
-    m_left = left;
+    zx::replaceOwned(m_left, left);
 }
 
 void ExprOperator::setRight(ExprNode* right)
 {
-    if (right != m_right)
-        delete m_right;
-    m_right = right;
+    zx::replaceOwned(m_right, right);
 }
 
 // ---- conditional nodes ------------------------------------------------------
@@ -48,23 +45,17 @@ ExprConditional::~ExprConditional()
 
 void ExprConditional::setCondition(ExprNode* condition)
 {
-    if (condition != m_condition)
-        delete m_condition;
-    m_condition = condition;
+    zx::replaceOwned(m_condition, condition);
 }
 
 void ExprConditional::setThen(ExprNode* thenPart)
 {
-    if (thenPart != m_then)
-        delete m_then;
-    m_then = thenPart;
+    zx::replaceOwned(m_then, thenPart);
 }
 
 void ExprConditional::setElse(ExprNode* elsePart)
 {
-    if (elsePart != m_else)
-        delete m_else;
-    m_else = elsePart;
+    zx::replaceOwned(m_else, elsePart);
 }
 
 ExprValue* ExprConditional::evaluate(SymbolTable* context)

@@ -26,15 +26,7 @@ protected:
         table.define(String("v.n.org"), new ExprInteger(1));
     }
 
-    std::string value(const char* text)
-    {
-        try {
-            std::unique_ptr<ExprValue> v(Expression().evaluate(String(text), &table));
-            return v ? valueText(v.get()) : "null";
-        } catch (const exprException& e) {
-            return "error " + std::to_string(e.getCode());
-        }
-    }
+    std::string value(const char* text) { return zxtest::evaluatedText(text, table); }
 
     SymbolTable table;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <charconv>
+#include <memory>
 #include <string>
 
 #include "foundation/expression/Expression.h"
@@ -72,6 +73,18 @@ inline std::string treeText(ExprNode* n)
     if (auto* id = dynamic_cast<ExprIdentifier*>(n))
         return id->getName().cstr();
     return "?";
+}
+
+// The value of text evaluated against table as valueText writes it, "null" for
+// no value, or "error <code>" for the exception it raised.
+inline std::string evaluatedText(const char* text, SymbolTable& table)
+{
+    try {
+        std::unique_ptr<ExprValue> v(Expression().evaluate(String(text), &table));
+        return v ? valueText(v.get()) : "null";
+    } catch (const exprException& e) {
+        return "error " + std::to_string(e.getCode());
+    }
 }
 
 }  // namespace zxtest
