@@ -20,27 +20,14 @@
 
 using zxtest::ConsoleCapture;
 using zxtest::graphIsSound;
+using zxtest::Lines;
+using zxtest::operator+;
 using zxtest::readFile;
+using zxtest::report;
 using zxtest::sameGraph;
 using zxtest::TempDir;
 
 namespace {
-
-typedef std::vector<std::string> Lines;
-
-// The two lines of a syntax error report.
-Lines report(const std::string& file, int pos, int line, const std::string& dump)
-{
-    return {"File '" + file + "' contains errors near position " + std::to_string(pos) + " in line "
-                + std::to_string(line),
-            "Dump '" + dump + "' !!!"};
-}
-
-Lines operator+(Lines a, const Lines& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 Vector<double> vec(std::initializer_list<double> xs)
 {

@@ -13,21 +13,6 @@ using namespace zxtest;
 
 namespace {
 
-typedef std::vector<std::string> Lines;
-
-Lines report(const std::string& file, int pos, int line, const std::string& dump)
-{
-    return {"File '" + file + "' contains errors near position " + std::to_string(pos) + " in line "
-                + std::to_string(line),
-            "Dump '" + dump + "' !!!"};
-}
-
-Lines operator+(Lines a, const Lines& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 // A rule text with the given sides, interface and tail.
 std::string ruleText(const std::string& left, const std::string& interface, const std::string& right,
                      const std::string& tail = "")

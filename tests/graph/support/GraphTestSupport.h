@@ -335,4 +335,21 @@ private:
     std::mt19937 m_rng;
 };
 
+// Console lines as the tests compare them; the two lines of a syntax error
+// report; lines joined.
+typedef std::vector<std::string> Lines;
+
+inline Lines report(const std::string& file, int pos, int line, const std::string& dump)
+{
+    return {"File '" + file + "' contains errors near position " + std::to_string(pos) + " in line "
+                + std::to_string(line),
+            "Dump '" + dump + "' !!!"};
+}
+
+inline Lines operator+(Lines a, const Lines& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 }  // namespace zxtest
