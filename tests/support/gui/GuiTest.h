@@ -38,6 +38,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/event.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
@@ -188,6 +189,55 @@ private:
     int m_id;
     bool m_whole = true;
 };
+
+// ---- real modal loops ----
+
+// Lets the next modal dialog for which `matches` holds run its own modal loop
+// for real (wxTEST_DIALOG answers a dialog without running it). `whileOpen`
+// runs inside that loop, from a queued call, once the dialog is on screen; it
+// must end the dialog, normally by clicking its buttons (clickWindow). Several
+// may be armed at once for nested dialogs; each lets one dialog run. A dialog
+// that none of them (and no wxTEST_DIALOG) expects still fails the test.
+// The destructor fails the test when the dialog was not shown.
+class RealModal {
+public:
+    RealModal(std::function<bool(wxDialog*)> matches, std::function<void(wxDialog*)> whileOpen);
+    ~RealModal();
+    RealModal(const RealModal&) = delete;
+    RealModal& operator=(const RealModal&) = delete;
+
+    // For the next dialog of class T.
+    template <class T>
+    static std::function<bool(wxDialog*)> ofType()
+    {
+        return [](wxDialog* d) { return dynamic_cast<T*>(d) != nullptr; };
+    }
+
+    bool shown() const { return m_shown; }
+
+    // Used by the harness's hook: takes `dialog` when this is armed and
+    // matches it.
+    static bool take(wxDialog* dialog);
+
+private:
+    std::function<bool(wxDialog*)> m_matches;
+    std::function<void(wxDialog*)> m_whileOpen;
+    bool m_shown = false;
+};
+
+// ---- real input ----
+
+// A real click of the mouse `button` (wxMOUSE_BTN_LEFT, _MIDDLE, _RIGHT) at
+// `at` in the window's client coordinates (its centre when `at` is
+// wxDefaultPosition), through the X server's input emulation, as a user
+// clicks: the pointer moves there, presses and releases. The window must be on
+// screen and uncovered. Waits until the window system has delivered the
+// release. Returns false when the window is not shown.
+bool clickWindow(wxWindow* window, int button = wxMOUSE_BTN_LEFT, wxPoint at = wxDefaultPosition);
+
+// Types the text with the keyboard into the window that has the focus (real
+// key presses through the X server's input emulation).
+void typeText(const wxString& text);
 
 // ---- screenshots ----
 

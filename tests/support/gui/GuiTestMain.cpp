@@ -43,6 +43,8 @@ public:
 protected:
     int Enter(wxDialog* dialog) override
     {
+        if (zxtest::RealModal::take(dialog))
+            return wxID_NONE;
         ADD_FAILURE() << "unexpected modal " << describe(dialog);
         return wxID_CANCEL;
     }

@@ -1,0 +1,179 @@
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <wx/window.h>
+
+#include "tests/support/gui/GuiTest.h"
+#include "tests/support/gui/Gtk.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+namespace zxtest {
+
+// ---- real modal loops ----
+
+namespace {
+
+std::vector<RealModal*>& armed()
+{
+    static std::vector<RealModal*> list;
+    return list;
+}
+
+}  // namespace
+
+RealModal::RealModal(std::function<bool(wxDialog*)> matches, std::function<void(wxDialog*)> whileOpen)
+    : m_matches(std::move(matches)), m_whileOpen(std::move(whileOpen))
+{
+    armed().push_back(this);
+}
+
+RealModal::~RealModal()
+{
+    auto& list = armed();
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    EXPECT_TRUE(m_shown) << "the dialog that a real modal loop was armed for was not shown";
+}
+
+bool RealModal::take(wxDialog* dialog)
+{
+    auto& list = armed();
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        RealModal* real = *it;
+        if (!real->m_matches(dialog))
+            continue;
+        list.erase(it);
+        real->m_shown = true;
+        std::function<void(wxDialog*)> action = real->m_whileOpen;
+        wxWeakRef<wxDialog> alive(dialog);
+        dialog->CallAfter([action, alive] {
+            if (!alive)
+                return;
+            EXPECT_TRUE(pumpUntil([&] { return !alive || alive->IsShownOnScreen(); }))
+                << "the dialog did not appear on screen";
+            if (alive)
+                action(alive.get());
+            // A dialog the action failed to end would wait for ever.
+            if (!pumpUntil([&] { return !alive || !alive->IsModal(); })) {
+                ADD_FAILURE() << "the dialog was still open after the test's actions: cancelled";
+                alive->EndModal(wxID_CANCEL);
+            }
+        });
+        return true;
+    }
+    return false;
+}
+
+// ---- real input ----
+
+namespace {
+
+// The X server's input emulation (XTest), reached through the library the GUI
+// library loads itself: no development headers are needed for three calls.
+struct XTest {
+    using Motion = int (*)(Display*, int, int, int, unsigned long);
+    using Button = int (*)(Display*, unsigned int, int, unsigned long);
+    using Key = int (*)(Display*, unsigned int, int, unsigned long);
+    Motion motion = nullptr;
+    Button button = nullptr;
+    Key key = nullptr;
+
+    XTest()
+    {
+        void* library = dlopen("libXtst.so.6", RTLD_NOW | RTLD_GLOBAL);
+        if (!library)
+            return;
+        motion = reinterpret_cast<Motion>(dlsym(library, "XTestFakeMotionEvent"));
+        button = reinterpret_cast<Button>(dlsym(library, "XTestFakeButtonEvent"));
+        key = reinterpret_cast<Key>(dlsym(library, "XTestFakeKeyEvent"));
+    }
+    bool ok() const { return motion && button && key; }
+};
+
+const XTest& xtest()
+{
+    static XTest functions;
+    EXPECT_TRUE(functions.ok()) << "the X server's input emulation (libXtst.so.6) is missing";
+    return functions;
+}
+
+// Sends the input on the GUI library's own display connection while no other
+// client of the display can move the pointer or type, then has the window
+// system deliver what it caused.
+// Raises `window`'s top-level window first, so that windows of other programs
+// on the display do not take the input.
+template <class Send>
+void sendInput(wxWindow* window, Send send)
+{
+    const XTest& x = xtest();
+    if (!x.ok())
+        return;
+    Display* display = wxGetX11Display();
+    XGrabServer(display);
+    if (window)
+        if (unsigned long xid = gtk::xWindow(wxGetTopLevelParent(window)))
+            XRaiseWindow(display, xid);
+    XSync(display, False);
+    send(x, display);
+    XSync(display, False);
+    XUngrabServer(display);
+    XFlush(display);
+    pumpPending();
+}
+
+}  // namespace
+
+bool clickWindow(wxWindow* window, int button, wxPoint at)
+{
+    if (!window || !pumpUntil([&] { return window->IsShownOnScreen(); }))
+        return false;
+    // Everything the window has to draw and place happens first.
+    pumpPending();
+    if (at == wxDefaultPosition) {
+        const wxSize size = window->GetClientSize();
+        at = wxPoint(size.x / 2, size.y / 2);
+    }
+    const wxPoint screen = window->ClientToScreen(at);
+    const unsigned int xButton = button == wxMOUSE_BTN_MIDDLE ? 2 : button == wxMOUSE_BTN_RIGHT ? 3 : 1;
+    sendInput(window, [&](const XTest& x, Display* display) {
+        x.motion(display, -1, screen.x, screen.y, 0);
+        x.button(display, xButton, True, 0);
+        x.button(display, xButton, False, 0);
+    });
+    return true;
+}
+
+void typeText(const wxString& text)
+{
+    sendInput(wxWindow::FindFocus(), [&](const XTest& x, Display* display) {
+        const unsigned int shift = XKeysymToKeycode(display, XK_Shift_L);
+        for (wxUniChar c : text) {
+            // Latin-1 characters are their own key symbols.
+            const KeySym symbol = c == '\n' ? XK_Return : static_cast<KeySym>(c.GetValue());
+            const unsigned int code = XKeysymToKeycode(display, symbol);
+            if (!code) {
+                ADD_FAILURE() << "no key types " << wxString(c);
+                continue;
+            }
+            int perCode = 0;
+            KeySym* symbols = XGetKeyboardMapping(display, static_cast<KeyCode>(code), 1, &perCode);
+            const bool shifted = symbols && perCode > 1 && symbols[0] != symbol && symbols[1] == symbol;
+            if (symbols)
+                XFree(symbols);
+            if (shifted)
+                x.key(display, shift, True, 0);
+            x.key(display, code, True, 0);
+            x.key(display, code, False, 0);
+            if (shifted)
+                x.key(display, shift, False, 0);
+        }
+    });
+}
+
+}  // namespace zxtest

@@ -1,0 +1,157 @@
+#include "views/ResourceDialog.h"
+
+#include <algorithm>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/listbox.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+namespace {
+
+// Height of a label above its item, and room between a label beside its item
+// and the item.
+constexpr int labelHeight = 16;
+constexpr int besideGap = 6;
+
+wxString labelName(const char* itemName)
+{
+    return wxString::FromUTF8(itemName) + "_label";
+}
+
+bool hasOwnText(DialogItem::Kind kind)
+{
+    return kind == DialogItem::Button || kind == DialogItem::CheckBox || kind == DialogItem::Message;
+}
+
+}  // namespace
+
+ResourceDialog::ResourceDialog(wxWindow* parent, const DialogResource& resource)
+    : wxDialog(parent, wxID_ANY, wxString::FromUTF8(resource.title), wxPoint(resource.x, resource.y),
+               wxDefaultSize, wxDEFAULT_DIALOG_STYLE, wxString::FromUTF8(resource.name)),
+      m_resourceName(resource.name)
+{
+    SetFont(wxFont(11, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    // Only the dialog's own buttons end it: no key stands for one of them.
+    SetEscapeId(wxID_NONE);
+    SetAffirmativeId(wxID_NONE);
+    for (const DialogItem& item : resource.items)
+        buildItem(item, resource.labelsAbove);
+    SetClientSize(resource.width, resource.height);
+    Move(resource.x, resource.y);
+
+    Bind(wxEVT_BUTTON, &ResourceDialog::onItemEvent, this);
+    Bind(wxEVT_CHECKBOX, &ResourceDialog::onItemEvent, this);
+    Bind(wxEVT_CHOICE, &ResourceDialog::onItemEvent, this);
+    Bind(wxEVT_LISTBOX, &ResourceDialog::onItemEvent, this);
+    Bind(wxEVT_LISTBOX_DCLICK, &ResourceDialog::onItemEvent, this);
+    Bind(wxEVT_CLOSE_WINDOW, &ResourceDialog::onClose, this);
+}
+
+ResourceDialog::~ResourceDialog() = default;
+
+void ResourceDialog::buildItem(const DialogItem& item, bool labelsAbove)
+{
+    const wxString name = wxString::FromUTF8(item.name);
+    const wxString label = wxString::FromUTF8(item.label);
+    int x = item.x, y = item.y, width = item.width, height = item.height;
+
+    DialogItem::LabelPlace place = item.labelPlace;
+    if (place == DialogItem::DialogDefault)
+        place = labelsAbove ? DialogItem::Above : DialogItem::Beside;
+    if (!hasOwnText(item.kind) && item.kind != DialogItem::Picture && !label.empty() && place != DialogItem::None) {
+        auto* text = new wxStaticText(this, wxID_ANY, label, wxPoint(x, y), wxDefaultSize, 0, labelName(item.name));
+        if (place == DialogItem::Above) {
+            text->SetSize(width, labelHeight);
+            y += labelHeight;
+            height = std::max(1, height - labelHeight);
+        } else {
+            const int used = text->GetBestSize().GetWidth() + besideGap;
+            x += used;
+            width = std::max(1, width - used);
+        }
+    }
+
+    const wxPoint pos(x, y);
+    const wxSize size(width, height);
+    switch (item.kind) {
+    case DialogItem::Text:
+        new wxTextCtrl(this, wxID_ANY, "", pos, size, 0, wxDefaultValidator, name);
+        break;
+    case DialogItem::ReadOnlyText:
+        new wxTextCtrl(this, wxID_ANY, "", pos, size, wxTE_READONLY, wxDefaultValidator, name);
+        break;
+    case DialogItem::MultiLineText:
+        new wxTextCtrl(this, wxID_ANY, "", pos, size, wxTE_MULTILINE, wxDefaultValidator, name);
+        break;
+    case DialogItem::Button:
+        new wxButton(this, wxID_ANY, label, pos, size, 0, wxDefaultValidator, name);
+        break;
+    case DialogItem::CheckBox:
+        new wxCheckBox(this, wxID_ANY, label, pos, size, 0, wxDefaultValidator, name);
+        break;
+    case DialogItem::Choice:
+        new wxChoice(this, wxID_ANY, pos, size, 0, nullptr, 0, wxDefaultValidator, name);
+        break;
+    case DialogItem::ListBox:
+        new wxListBox(this, wxID_ANY, pos, size, 0, nullptr, wxLB_SINGLE, wxDefaultValidator, name);
+        break;
+    case DialogItem::Message:
+        new wxStaticText(this, wxID_ANY, label, pos, size, 0, name);
+        break;
+    case DialogItem::Picture:
+        new wxStaticBitmap(this, wxID_ANY, wxNullBitmap, pos, size, 0, name);
+        break;
+    }
+}
+
+bool ResourceDialog::Show(bool show)
+{
+    if (show) {
+        // wxDialog::ShowModal shows the window through this very function.
+        if (m_inShowModal)
+            return wxDialog::Show(true);
+        m_inShowModal = true;
+        const int result = ShowModal();
+        m_inShowModal = false;
+        return result == wxID_OK;
+    }
+    if (IsModal())
+        EndModal(m_cancelled ? wxID_CANCEL : wxID_OK);  // hides the dialog through Show(false)
+    else
+        wxDialog::Show(false);
+    return true;
+}
+
+wxWindow* ResourceDialog::findItem(const char* name) const
+{
+    return FindWindowByName(wxString::FromUTF8(name), const_cast<ResourceDialog*>(this));
+}
+
+wxWindow* ResourceDialog::findLabel(const char* itemName) const
+{
+    return FindWindowByName(labelName(itemName), const_cast<ResourceDialog*>(this));
+}
+
+void ResourceDialog::onItemEvent(wxCommandEvent& event)
+{
+    wxWindow* item = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if (item && item->GetParent() == this)
+        OnCommand(*item, event);
+}
+
+void ResourceDialog::onClose(wxCloseEvent& event)
+{
+    if (event.CanVeto()) {
+        event.Veto();
+        onCloseBox();
+        return;
+    }
+    // A close that cannot be refused (the program ends): the dialog goes.
+    if (IsModal())
+        EndModal(wxID_CANCEL);
+    event.Skip();
+}
