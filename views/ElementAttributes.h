@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/String.h"
+#include "scene/OVXcolor.h"
+#include "scene/OVXp3.h"
+
+class Attribute;
+class AttributedObject;
+
+// The system attributes that tie a vertex or an edge to what a 3D view shows,
+// and typed access to them. An attribute of the right name but another kind
+// than the view expects counts as absent when read; writing one replaces it.
+namespace ElementAttributes {
+
+extern const String position;        // vector: the vertex object's position
+extern const String orientation;     // vector: Euler angles in degrees
+extern const String scale;           // vector: vertex scale, or an edge's arrow-head scale
+extern const String color;           // vector: r, g, b in 0..1
+extern const String representation;  // string: "sphere", "cone", "cylinder", "cube" or a .3rd file
+extern const String link;            // integer: the serial of the element's scene object
+extern const String mark;            // string: shown before the label
+extern const String variable;        // string: shown after the label, in brackets
+extern const String number;          // integer: the element's number in undo snapshots
+
+// The attribute of that name when it is of that kind (Attribute::Type), else null.
+Attribute* find(const AttributedObject* element, const String& name, int type);
+
+// The vector attribute as a point; false (point unchanged) when there is none.
+// Missing components read as `missing`, extra ones are ignored.
+bool readPoint(const AttributedObject* element, const String& name, OVXp3& point, double missing = 0.0);
+bool readColor(const AttributedObject* element, const String& name, OVXcolor& colour);
+bool readString(const AttributedObject* element, const String& name, String& value);
+
+// The vector attribute takes the three values (a vector of three elements);
+// it is appended when missing and replaced in place when of another kind.
+void writePoint(AttributedObject* element, const String& name, const OVXp3& point);
+// Appends a new vector attribute; false (nothing changes) when the name is taken.
+bool appendPoint(AttributedObject* element, const String& name, const OVXp3& point);
+
+// "__link__": the serial of the element's scene object.
+bool readLink(const AttributedObject* element, std::uint32_t& serial);
+// Sets the value of an integer "__link__", appending one when missing (an
+// attribute of that name of another kind is replaced).
+void writeLink(AttributedObject* element, std::uint32_t serial);
+
+}  // namespace ElementAttributes

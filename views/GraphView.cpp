@@ -1,0 +1,227 @@
+// The graph view: construction, cameras and viewpoints, the complete rebuild
+// of the scene, and loading, saving and replacing the graph.
+
+#include "views/GraphView.h"
+
+#include <cmath>
+
+#include "graph/DirectedGraph.h"
+#include "language/ModuleManager.h"
+#include "scene/OVXcamera.h"
+#include "scene/OVXcontext.h"
+#include "scene/OVXglCurrent.h"
+#include "scene/OVXscene.h"
+#include "views/ElementAttributes.h"
+#include "views/ParallelEdges.h"
+#include "views/SceneNavigator.h"
+
+const OVXcolor GraphView::labelColor(1, 0.5, 0);
+const OVXcolor GraphView::vertexColor(0, 0.5, 1);
+
+namespace {
+
+OVXcamera* namedCamera(const OVXp3& position, const OVXp3& euler, const char* name)
+{
+    auto* c = new OVXperspectiveCamera(position, OVXquaternion(euler), 1, 1);
+    c->setName(name);
+    return c;
+}
+
+}  // namespace
+
+// ---- construction -------------------------------------------------------------------------
+
+GraphView::GraphView(DirectedGraph* graph_, OVXscene* world_, OVXcontext* context_)
+    : SceneDocument(world_, context_),
+      navigator(nullptr),
+      viewpoint(0),
+      graph(graph_),
+      modified(0),
+      linkWidth(2.0f),
+      worldCamera(world_ ? world_->getCamera() : nullptr),
+      navigatorLink(std::make_shared<ViewNavigatorLink>())
+{
+    navigatorLink->view = this;
+    if (world) {
+        navigator = new SceneNavigator(this, 1, 1);
+        navigator->setLink(navigatorLink);
+        navigatorLink->navigator = navigator;
+        navigator->setTranslationSpeed(0.003);
+        navigator->setRotationSpeed(0.01);
+        if (world->getCamera())
+            navigator->addTarget(world->getCamera());
+        world->addController(navigator);
+    }
+    cameras[0] = worldCamera;
+    if (cameras[0])
+        cameras[0]->setName("perspective");
+    cameras[1] = namedCamera(OVXp3(0, -10, 0), OVXp3(90, 0, 0), "top");
+    cameras[2] = namedCamera(OVXp3(0, 0, -10), OVXp3(0, 0, 0), "front");
+    cameras[3] = namedCamera(OVXp3(10, 0, 0), OVXp3(0, 90, 0), "left");
+}
+
+// The world deletes the camera it holds (and the navigator); the others are
+// the view's, whichever of the two goes first.
+GraphView::~GraphView()
+{
+    navigatorLink->viewGone();
+    for (OVXcamera* c : cameras)
+        if (c != worldCamera)
+            delete c;
+    releaseGeometries();
+    delete graph;
+}
+
+void ViewNavigatorLink::navigatorGone()
+{
+    if (view)
+        view->navigator = nullptr;
+    navigator = nullptr;
+}
+
+void ViewNavigatorLink::viewGone()
+{
+    if (navigator)
+        navigator->ownerGone();
+    view = nullptr;
+}
+
+OVXcamera* GraphView::getCamera(int i) const { return i >= 0 && i < 4 ? cameras[i] : nullptr; }
+
+void GraphView::setViewpoint(int i)
+{
+    viewpoint = i;
+    if (i < 0 || i > 3 || !world || !cameras[i])
+        return;
+    OVXcamera* old = world->getCamera();
+    OVXcamera* next = cameras[i];
+    if (old != next) {
+        // Only the world's current camera follows the window's size.
+        OVXlock(context);
+        if (old && old->getHeight() > 0 && OVXglContextIsCurrent())
+            next->resize(old->getWidth(), old->getHeight());
+        world->setCamera(next);
+        worldCamera = next;
+        OVXunlock();
+    }
+    if (navigator)
+        navigator->setMode(i == 0 ? SceneNavigator::Fly : SceneNavigator::Ortho);
+}
+
+// ---- the complete rebuild ------------------------------------------------------------------
+
+void GraphView::buildScene()
+{
+    if (navigator)
+        navigator->forgetAll();
+    index.clear();
+    index.restartOrders();
+    if (world) {
+        world->deleteAllOfType(OVX_SHAPE, -1);
+        world->deleteAllOfType(OVX_LINK, -1);
+    }
+    releaseGeometries();
+    if (!world || !graph)
+        return;
+    for (auto* n = graph->getVertices()->headNode(); n; n = n->next)
+        makeVertexObject(*n->item, false);
+    ParallelEdges parallels;
+    List<DirectedGraphEdge*>* edges = graph->getEdges();
+    for (auto* n = edges->headNode(); n; n = n->next)
+        parallels.count(*n->item);
+    for (auto* n = edges->headNode(); n; n = n->next) {
+        int count, place;
+        parallels.place(*n->item, count, place);
+        makeLinkObject(*n->item, count, place, true);
+    }
+    inStep();
+}
+
+String GraphView::labelText(AttributedObject* element) const
+{
+    String text, part;
+    if (ElementAttributes::readString(element, ElementAttributes::mark, part))
+        text = part + " ";
+    text += element->getLabel();
+    if (ElementAttributes::readString(element, ElementAttributes::variable, part))
+        text += String("(") + part + ")";
+    return text;
+}
+
+int GraphView::countParallelEdges(DirectedGraphEdge* edge, int& count, int& index_)
+{
+    List<DirectedGraphEdge*>* edges = graph->getEdges();
+    List<DirectedGraphEdge*>::Cursor saved = edges->getCursor();
+    count = 0;
+    index_ = 0;
+    DirectedGraphEdge* first = nullptr;
+    for (DirectedGraphEdge** e = edges->first(); e; e = edges->next()) {
+        DirectedGraphEdge* x = *e;
+        bool same = x->getSource() == edge->getSource() && x->getTarget() == edge->getTarget();
+        bool swapped = x->getSource() == edge->getTarget() && x->getTarget() == edge->getSource();
+        if (!same && !swapped)
+            continue;
+        if (!first)
+            first = x;
+        count++;
+        if (x == edge)
+            index_ = first->getSource() == edge->getSource() && first->getTarget() == edge->getTarget()
+                         ? count
+                         : -count;
+    }
+    edges->setCursor(saved);
+    return count;
+}
+
+// ---- the graph ---------------------------------------------------------------------------------
+
+bool GraphView::load(const String& fileName)
+{
+    // The reader replaces the graph's content only when the whole file reads.
+    if (!graph->load(fileName))
+        return false;
+    buildScene();
+    modified = 1;
+    return true;
+}
+
+int GraphView::loadByClass(const String& fileName)
+{
+    String name = fileName.length() > 3 ? fileName.substring(0, fileName.length() - 4) : String();
+    Graph* loaded = theModuleManager.loadGraph(name, "DirectedGraph");
+    DirectedGraph* g = toDirectedGraph(loaded);
+    if (!g) {
+        delete loaded;
+        return 0;
+    }
+    setGraph(g);
+    modified = 1;
+    return 1;
+}
+
+bool GraphView::save(const String& fileName)
+{
+    if (!graph->write(fileName))
+        return false;
+    modified = 0;
+    return true;
+}
+
+void GraphView::setGraph(DirectedGraph* g)
+{
+    if (g != graph) {
+        // Nothing may point into the old graph once it is gone.
+        if (navigator)
+            navigator->forgetAll();
+        steps.forget();
+        delete graph;
+        graph = g;
+    }
+    buildScene();
+}
+
+void GraphView::clear()
+{
+    graph->clear();
+    buildScene();
+}

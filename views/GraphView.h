@@ -1,0 +1,218 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "foundation/String.h"
+#include "scene/OVXcolor.h"
+#include "scene/OVXp3.h"
+#include "views/SceneDocument.h"
+#include "views/SceneIndex.h"
+#include "views/StepRecord.h"
+
+class DirectedGraph;
+class DirectedGraphEdge;
+class DirectedGraphVertex;
+class OVXcamera;
+class OVXgeometry;
+class OVXlink;
+class OVXshape;
+class SceneNavigator;
+struct ViewNavigatorLink;
+
+// One DirectedGraph shown as a 3D scene: a shape per vertex ("vertex object",
+// subtype -1, at the top level of the world), a link per edge ("link object",
+// subtype -1, top level, one arrow head), text labels named "__label__"
+// hanging beside their objects, four cameras ("perspective", "top", "front",
+// "left") and the world's SceneNavigator. Every 3D window uses one per graph.
+//
+// System attributes (see ElementAttributes.h): "position", "orientation",
+// "scale", "color", "representation" on vertices, "color" and "scale" (the
+// arrow head's) on edges, and on both "__link__" (the serial of the element's
+// scene object), "__mark__" and "__var__" (text shown before and after the
+// label). Graph files never store names framed by "__".
+//
+// Invariant (kept by every operation): every vertex and edge carries an
+// integer "__link__" naming the one object the view made for it; every
+// top-level shape or link of subtype -1 belongs to one element. A "__link__"
+// that names no object of this view (copied from another view, say) counts as
+// missing: the element gets an object of its own.
+//
+// Built-in shapes of the same representation and colour share one geometry
+// (and one display list per draw mode). Recolour a vertex object by giving it
+// a new geometry (OVXshape::setGeometry), never by changing the materials of
+// the geometry it has.
+//
+// Ownership: the view owns its graph, the three cameras "top", "front" and
+// "left" while the world does not hold them, and (through SceneDocument) its
+// undo history. The world, its context and the navigator (a controller of the
+// world) belong to the window's canvas; the view and the world may be
+// destroyed in either order.
+//
+// Thread safety: the GUI thread owns the view. While a transformation unit
+// runs, the interpreter's worker changes the graph, notes the steps
+// (trackStep) and calls syncScene (and update with null) while it holds the
+// render lock for the view's context; no editing operation runs then. Every
+// deletion of a scene object tells the navigator first (under the same lock),
+// so that no selection or handle outlives its object. isModified may be read
+// from any thread.
+class GraphView : public SceneDocument {
+public:
+    // Colours of every label and of a vertex without "color".
+    static const OVXcolor labelColor;   // (1, 0.5, 0)
+    static const OVXcolor vertexColor;  // (0, 0.5, 1)
+
+    // Takes the graph over; makes the cameras and the navigator (added to the
+    // world's controllers, the world camera as its target). Builds no scene.
+    GraphView(DirectedGraph* graph, OVXscene* world, OVXcontext* context);
+    // Deletes the graph and the cameras the world does not hold.
+    ~GraphView() override;
+
+    // ---- building the scene -------------------------------------------------------------
+    DirectedGraph* getGraph() const { return graph; }
+    // Deselects everything the navigator holds, deletes the world's vertex,
+    // link and label objects and makes them again from the graph, adding the
+    // missing "representation", "position", "orientation", "scale" and the
+    // "__link__" of every element. Objects of other subtypes stay.
+    void buildScene();
+    // A vertex object added at the top level of the world: a built-in shape
+    // ("sphere", "cone", "cylinder", "cube", compared exactly) in that colour,
+    // else the first object of the .3rd file named by representation (its own
+    // materials) or, when that cannot be read, a sphere after the console line
+    // "Could not load gometry '<representation>' !!!". Orientation in Euler
+    // degrees. Subtype -1; the world owns it.
+    OVXshape* createShape(const String& representation, const OVXp3& position, const OVXp3& orientation,
+                          const OVXp3& scale, const OVXcolor& color);
+    // "__mark__" + " " (when there is a mark), the label, "(" + "__var__" + ")"
+    // (when there is a variable).
+    String labelText(AttributedObject* element) const;
+    // The edges joining edge's two vertices in either direction, in edge-list
+    // order: count, and edge's 1-based place among them, negative when the
+    // first of them runs the other way. Returns count. Walks the edge list
+    // (its cursor is kept).
+    int countParallelEdges(DirectedGraphEdge* edge, int& count, int& index);
+
+    // Reads a .dg file. On success the graph holds the file, the scene is
+    // rebuilt and the view counts as modified; on failure (false) graph, scene
+    // and modified flag stay as they were (the reader reports on the console).
+    bool load(const String& fileName);
+    // Loads the graph fileName minus its last three characters (".dg")
+    // through the "DirectedGraph" graph-class handler; 1 and the new graph
+    // shown and modified, or 0 with everything as it was.
+    int loadByClass(const String& fileName);
+    // Writes the graph (no "__" attributes); on success the view is no longer
+    // modified.
+    bool save(const String& fileName);
+    // Deletes the old graph (unless it is the same), takes graph, rebuilds.
+    void setGraph(DirectedGraph* graph);
+    // Empties the graph and rebuilds.
+    void clear();
+
+    // 0 the perspective camera and the navigator in Fly, 1 "top", 2 "front",
+    // 3 "left" and the navigator in Ortho; other indices are only recorded.
+    // The new camera takes the viewport size of the one it replaces.
+    void setViewpoint(int index);
+    int getViewpoint() const { return viewpoint; }
+    // Camera 0..3, null otherwise.
+    OVXcamera* getCamera(int index) const;
+    // Null once the world (which owns the navigator) is gone.
+    SceneNavigator* getNavigator() const { return navigator; }
+    int isModified() const { return modified.load(); }
+    void setLinkWidth(float width) { linkWidth = width; }
+    float getLinkWidth() const { return linkWidth; }
+
+    // ---- keeping scene and graph in step ----------------------------------------------------
+    // After the graph was rewritten: objects of vanished elements are deleted,
+    // existing ones updated (update), new elements get objects (a vertex
+    // without "position" a random one within +-2.5, which it keeps). When
+    // trackStep has seen every step since the view was last in step, only
+    // what those steps touched is visited; otherwise everything is. Both give
+    // the same scene. The caller holds the render lock when another thread
+    // may draw the world.
+    void syncScene();
+    // Notes one observer event of a rewriting step on the view's graph (call
+    // it for every event, before anything else looks at the graph), so that
+    // the next syncScene visits only what the steps changed.
+    void trackStep(int event, void* data1, void* data2);
+    // Model to scene. Null: every vertex object takes its vertex's position,
+    // orientation, scale and label text (a vertex whose text became empty
+    // keeps its old label). A vertex: the same, and an empty text removes the
+    // label. An edge: colour, arrow scale and label. Sets modified.
+    void update(AttributedObject* element) override;
+    // Scene to model: node's world position, orientation (Euler degrees) and
+    // scale into its vertex's attributes; nothing for a node of no vertex.
+    void storeTransform(OVXobject* node) override;
+
+    // ---- editing (GUI thread) ---------------------------------------------------------------
+    // A new vertex with "position", "orientation", "scale", "color",
+    // "representation" and "__link__", in that order, and its object.
+    DirectedGraphVertex* addVertex(const String& representation, const OVXp3& position,
+                                   const OVXp3& orientation, const OVXp3& scale, const OVXcolor& color);
+    // A new edge between the vertices of two vertex objects, with a red link;
+    // the links between the two are spread again. Null when either object
+    // belongs to no vertex.
+    DirectedGraphEdge* connect(OVXobject* from, OVXobject* to);
+    // A new vertex beside vertex (its representation, orientation and scale,
+    // the default colour, shifted by its width along x).
+    void copyVertex(DirectedGraphVertex* vertex);
+    // Removes the vertex of a vertex object with its edges and their objects.
+    void deleteVertex(OVXobject* node);
+    // Removes the edge of a link object; the remaining links between its
+    // vertices are spread again.
+    void deleteEdge(OVXobject* link);
+    // Gives node's element the mark (an existing mark stays) and updates it.
+    void setMark(OVXobject* node, const String& mark);
+    // The element whose "__link__" names node, or null.
+    DirectedGraphVertex* findVertex(OVXobject* node);
+    DirectedGraphEdge* findEdge(OVXobject* node);
+    // The object of an element (its "__link__"), null when it has none of
+    // this view's.
+    OVXobject* objectOf(AttributedObject* element);
+
+private:
+    friend struct ViewNavigatorLink;
+    typedef std::tuple<int, double, double, double> GeometryKey;
+
+    // Scene objects (GraphViewObjects.cpp).
+    OVXgeometry* builtInGeometry(int kind, const OVXcolor& colour);
+    void releaseGeometries();
+    OVXshape* makeVertexObject(DirectedGraphVertex* v, bool randomPosition);
+    OVXlink* makeLinkObject(DirectedGraphEdge* e, int count, int index, bool fromBuild);
+    void makeVertexLabel(OVXobject* object, const String& text, double size);
+    void makeEdgeLabel(OVXobject* link, const String& text);
+    void setVertexLabel(OVXobject* object, const String& text, double missingSize, bool dropWhenEmpty);
+    void setEdgeLabel(OVXobject* link, const String& text);
+    void placeVertexObject(DirectedGraphVertex* v, OVXobject* object);
+    // Takes node out of the world and the index, tells the navigator, deletes it.
+    void deleteObject(OVXobject* node);
+
+    // Synchronisation (GraphViewSync.cpp).
+    void syncAll();
+    bool syncSteps();
+    void inStep();
+    std::vector<DirectedGraphVertex*> newVertices();
+    std::vector<DirectedGraphEdge*> newEdges();
+    bool placeAmongParallels(DirectedGraphEdge* e, const std::vector<DirectedGraphEdge*>& added, int& count,
+                             int& place);
+
+    // Editing (GraphViewEdit.cpp).
+    void spreadLinks(DirectedGraphVertex* a, DirectedGraphVertex* b);
+    void curveLink(DirectedGraphEdge* e, double angle, double sign);
+
+    OVXcamera* cameras[4];
+    SceneNavigator* navigator;
+    int viewpoint;
+    DirectedGraph* graph;
+    std::atomic<int> modified;
+    float linkWidth;
+
+    OVXcamera* worldCamera;  // the camera the world holds (and deletes)
+    std::shared_ptr<ViewNavigatorLink> navigatorLink;
+    SceneIndex index;
+    StepRecord steps;
+    std::map<GeometryKey, OVXgeometry*> geometries;  // one reference each
+};

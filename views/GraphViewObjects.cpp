@@ -1,0 +1,256 @@
+// The graph view's scene objects: vertex shapes (with the shared built-in
+// geometries), links, labels, and deleting objects.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "foundation/MessageStream.h"
+#include "foundation/Random.h"
+#include "graph/DirectedGraph.h"
+#include "scene/OVXlink.h"
+#include "scene/OVXprimitives.h"
+#include "scene/OVXscene.h"
+#include "scene/OVXshape.h"
+#include "scene/OVXtext.h"
+#include "views/ElementAttributes.h"
+#include "views/GraphView.h"
+#include "views/LabelFollowers.h"
+#include "views/SceneNavigator.h"
+
+namespace EA = ElementAttributes;
+
+namespace {
+
+// ORDER: the built-in representations, as the geometry cache numbers them.
+const char* const builtInNames[] = {"sphere", "cone", "cylinder", "cube"};
+
+int builtInKind(const String& representation)
+{
+    for (int k = 0; k < 4; k++)
+        if (representation == builtInNames[k])
+            return k;
+    return -1;
+}
+
+String fontFile()
+{
+    const char* f = std::getenv("ZentabrixFont");
+    return f ? String(f) : String();
+}
+
+const OVXcolor edgeColor(1, 0, 0);
+const String labelName("__label__");
+
+// The label node hanging beside an object, or null.
+OVXtext* labelOf(OVXobject* object)
+{
+    OVXobject* label = object->findByName(labelName);
+    return label && label->getType() == OVX_TEXTLABEL ? static_cast<OVXtext*>(label) : nullptr;
+}
+
+}  // namespace
+
+// ---- vertex shapes ---------------------------------------------------------------------------
+
+OVXshape* GraphView::createShape(const String& representation, const OVXp3& position, const OVXp3& orientation,
+                                 const OVXp3& scale, const OVXcolor& color)
+{
+    int kind = builtInKind(representation);
+    OVXquaternion turn(orientation);
+    if (kind < 0) {
+        OVXshape* loaded = world->load(representation, position, turn, scale, nullptr, 1);
+        if (loaded) {
+            if (loaded->getGeometry())
+                loaded->getGeometry()->useDisplayLists();
+            loaded->setSubtype(-1);
+            return loaded;
+        }
+        *consoleStream << "Could not load gometry '" << representation << "' !!!" << '\n';
+        kind = 0;
+    }
+    auto* shape = new OVXshape(builtInGeometry(kind, color), position, turn, scale);
+    world->add(shape, nullptr, 1);
+    shape->setSubtype(-1);
+    return shape;
+}
+
+// Vertices of one representation and colour share a geometry: every frame
+// replays one display list per draw mode for all of them.
+OVXgeometry* GraphView::builtInGeometry(int kind, const OVXcolor& colour)
+{
+    GeometryKey key(kind, colour.r, colour.g, colour.b);
+    auto it = geometries.find(key);
+    if (it != geometries.end())
+        return it->second;
+    auto* material = new OVXmaterial(colour);
+    material->getSpecular() =
+        OVXcolor(std::min(colour.r * 1.1, 1.0), std::min(colour.g * 1.1, 1.0), std::min(colour.b * 1.1, 1.0), 1.0);
+    OVXgeometry* g = nullptr;
+    switch (kind) {
+    case 1:
+        g = new OVXcone(6, 0.375, 0.8, material);
+        break;
+    case 2:
+        g = new OVXcylinder(6, 0.375, 0.8, material);
+        break;
+    case 3:
+        g = new OVXcube(OVXp3(0.7, 0.7, 0.7), material);
+        break;
+    default:
+        g = new OVXsphere(6, 6, 0.375, material);
+        break;
+    }
+    g->useDisplayLists();
+    g->AddRef();
+    geometries[key] = g;
+    return g;
+}
+
+void GraphView::releaseGeometries()
+{
+    for (auto& entry : geometries)
+        if (entry.second->Release() == 0)
+            delete entry.second;
+    geometries.clear();
+}
+
+// One vertex as buildScene and syncScene make it: the attributes it lacks
+// (a random position when syncScene asks for one), its object, its label and
+// its "__link__". The six attributes are looked up before any is added.
+OVXshape* GraphView::makeVertexObject(DirectedGraphVertex* v, bool randomPosition)
+{
+    String representation("sphere");
+    OVXp3 position, orientation, scale(1, 1, 1);
+    OVXcolor colour = vertexColor;
+    bool hasRepresentation = v->findAttribute(EA::representation) != nullptr;
+    bool hasPosition = v->findAttribute(EA::position) != nullptr;
+    bool hasOrientation = v->findAttribute(EA::orientation) != nullptr;
+    bool hasScale = v->findAttribute(EA::scale) != nullptr;
+    EA::readString(v, EA::representation, representation);
+    EA::readPoint(v, EA::position, position);
+    EA::readPoint(v, EA::orientation, orientation);
+    EA::readPoint(v, EA::scale, scale, 1.0);
+    EA::readColor(v, EA::color, colour);
+
+    if (!hasRepresentation)
+        v->addAttribute(new StringAttribute(EA::representation, representation));
+    if (!hasPosition) {
+        if (randomPosition) {
+            position.z = (randomReal() - 0.5) * 5.0;
+            position.y = (randomReal() - 0.5) * 5.0;
+            position.x = (randomReal() - 0.5) * 5.0;
+        }
+        EA::appendPoint(v, EA::position, position);
+    }
+    if (!hasOrientation)
+        EA::appendPoint(v, EA::orientation, orientation);
+    if (!hasScale)
+        EA::appendPoint(v, EA::scale, scale);
+
+    OVXshape* object = createShape(representation, position, orientation, scale, colour);
+    EA::writeLink(v, object->getSerial());
+    index.add(object, v, false);
+    String text = labelText(v);
+    if (!text.isEmpty())
+        setVertexLabel(object, text, 0.5, false);
+    return object;
+}
+
+// One edge's link. The rebuild spreads parallel links over the full circle
+// (mirrored for edges whose first parallel runs the other way); the
+// synchronisation over a half circle by the signed place, and also applies
+// the edge's arrow-head scale.
+OVXlink* GraphView::makeLinkObject(DirectedGraphEdge* e, int count, int place, bool fromBuild)
+{
+    OVXcolor colour = edgeColor;
+    EA::readColor(e, EA::color, colour);
+    auto* link = new OVXlink(index.nodeOf(e->getSource()), index.nodeOf(e->getTarget()), linkWidth, colour, 1);
+    link->setSubtype(-1);
+    if (!fromBuild) {
+        OVXp3 arrow(1, 1, 1);
+        EA::readPoint(e, EA::scale, arrow, 1.0);
+        link->setArrowScale(arrow);
+    }
+    if (count >= 2) {
+        double angle = fromBuild ? std::abs(place) * (6.28318530718 / count) : (3.14159265359 / count) * place;
+        OVXp3 offset(0, 0.5 * std::sin(angle), 0.5 * std::cos(angle));
+        link->setCurved(1);
+        link->setCurveOffset(fromBuild && place < 0 ? -offset : offset);
+    } else {
+        link->setCurved(0);
+    }
+    String text = labelText(e);
+    if (!text.isEmpty())
+        makeEdgeLabel(link, text);
+    world->add(link, nullptr, 1);
+    EA::writeLink(e, link->getSerial());
+    index.add(link, e, true);
+    return link;
+}
+
+// ---- labels ----------------------------------------------------------------------------------
+
+void GraphView::makeVertexLabel(OVXobject* object, const String& text, double size)
+{
+    auto* label = new OVXtextLabel(fontFile(), text, size, labelColor, OVXp3(0, 0, 0), OVXquaternion());
+    label->setName(labelName);
+    label->setBehaviour(new VertexLabelFollower(world, object, label));
+    object->attach(label, 1, 0);
+}
+
+void GraphView::makeEdgeLabel(OVXobject* link, const String& text)
+{
+    auto* label = new OVXtextLabel(fontFile(), text, 0.4, labelColor, OVXp3(0.5, 0.5, 0.5), OVXquaternion());
+    label->setName(labelName);
+    link->attach(label, 1, 0);
+    label->setBehaviour(new EdgeLabelFollower(world, link, label, OVXp3(0, 0, 0)));
+}
+
+// The object's label takes the text; without one a label of missingSize is
+// made. An empty text leaves an existing label alone, or removes it.
+void GraphView::setVertexLabel(OVXobject* object, const String& text, double missingSize, bool dropWhenEmpty)
+{
+    if (text.isEmpty()) {
+        if (dropWhenEmpty)
+            delete object->detachByName(labelName);
+        return;
+    }
+    if (OVXtext* label = labelOf(object))
+        label->setText(text);
+    else
+        makeVertexLabel(object, text, missingSize);
+}
+
+void GraphView::setEdgeLabel(OVXobject* link, const String& text)
+{
+    if (text.isEmpty())
+        delete link->detachByName(labelName);
+    else if (OVXtext* label = labelOf(link))
+        label->setText(text);
+    else
+        makeEdgeLabel(link, text);
+}
+
+// The object takes its vertex's position, orientation and scale.
+void GraphView::placeVertexObject(DirectedGraphVertex* v, OVXobject* object)
+{
+    OVXp3 p;
+    if (EA::readPoint(v, EA::position, p))
+        object->setPosition(p);
+    if (EA::readPoint(v, EA::orientation, p))
+        object->setOrientation(p);
+    if (object->getType() == OVX_SHAPE && EA::readPoint(v, EA::scale, p, 1.0))
+        static_cast<OVXshape*>(object)->setScale(p);
+}
+
+// ---- deleting ---------------------------------------------------------------------------------
+
+void GraphView::deleteObject(OVXobject* node)
+{
+    if (navigator)
+        navigator->forgetObject(node);
+    index.remove(node->getSerial());
+    world->remove(node);
+    delete node;
+}

@@ -1,0 +1,276 @@
+// Keeping a graph view's scene in step with its graph after rewriting
+// (syncScene), and the two hooks between model and scene (update,
+// storeTransform).
+//
+// syncScene has two ways to the same scene. The full walk visits every
+// top-level object and every element, as the view's contract describes it.
+// When the steps' events were noted (trackStep), only the elements those
+// steps touched and the elements they appended are visited, so a step costs
+// the same on a graph of any size. Both make objects in graph order (vertices,
+// then edges) and draw random positions in that order, so they agree exactly;
+// the record is checked against the graph's counts first and the full walk
+// runs whenever it does not add up.
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "graph/DirectedGraph.h"
+#include "scene/OVXlink.h"
+#include "scene/OVXscene.h"
+#include "scene/OVXshape.h"
+#include "views/ElementAttributes.h"
+#include "views/GraphView.h"
+#include "views/ParallelEdges.h"
+#include "views/SceneNavigator.h"
+
+namespace EA = ElementAttributes;
+
+namespace {
+
+// Objects the full walk deletes carry this subtype for a moment, so that one
+// pass of the scene removes them all.
+constexpr int doomedSubtype = -0x5A5A;
+
+bool isViewObject(const OVXobject* node)
+{
+    return (node->getType() == OVX_SHAPE || node->getType() == OVX_LINK) && node->getSubtype() == -1;
+}
+
+bool stillLinked(DirectedGraph* graph, const StepRecord::Touched& t)
+{
+    bool present = t.isEdge ? graph->containsEdge(static_cast<DirectedGraphEdge*>(t.element))
+                            : graph->containsVertex(static_cast<DirectedGraphVertex*>(t.element));
+    std::uint32_t serial;
+    return present && EA::readLink(t.element, serial) && serial == t.serial;
+}
+
+}  // namespace
+
+void GraphView::syncScene()
+{
+    if (!world || !graph)
+        return;
+    if (!syncSteps())
+        syncAll();
+    inStep();
+}
+
+void GraphView::trackStep(int event, void* data1, void* data2) { steps.note(event, data1, data2, graph, index); }
+
+void GraphView::inStep() { steps.inStep(graph->vertexCount(), graph->edgeCount()); }
+
+// ---- the full walk --------------------------------------------------------------------------
+
+void GraphView::syncAll()
+{
+    // 1. Objects no element links to any more go, with their labels.
+    std::unordered_set<std::uint32_t> live;
+    live.reserve(static_cast<std::size_t>(graph->vertexCount() + graph->edgeCount()));
+    auto noteLive = [&](AttributedObject* element) {
+        SceneIndex::Entry* entry = index.entryOf(element);
+        if (entry && OVXobject::findBySerial(entry->node->getSerial()) == entry->node)
+            live.insert(entry->node->getSerial());
+    };
+    for (auto* n = graph->getVertices()->headNode(); n; n = n->next)
+        noteLive(*n->item);
+    for (auto* n = graph->getEdges()->headNode(); n; n = n->next)
+        noteLive(*n->item);
+    std::vector<OVXobject*> doomed;
+    for (auto* n = world->getRoot()->getSiblings().headNode(); n; n = n->next)
+        if (isViewObject(*n->item) && !live.count((*n->item)->getSerial()))
+            doomed.push_back(*n->item);
+    for (OVXobject* node : doomed) {
+        if (navigator)
+            navigator->forgetObject(node);
+        node->setSubtype(doomedSubtype);
+    }
+    if (!doomed.empty()) {
+        world->deleteAllOfType(OVX_SHAPE, doomedSubtype);
+        world->deleteAllOfType(OVX_LINK, doomedSubtype);
+    }
+    std::vector<std::uint32_t> stale;
+    for (const auto& entry : index.entries())
+        if (!live.count(entry.first))
+            stale.push_back(entry.first);
+    for (std::uint32_t serial : stale)
+        index.remove(serial);
+
+    // 2. Vertices in order: linked ones updated, new ones made.
+    for (auto* n = graph->getVertices()->headNode(); n; n = n->next) {
+        if (index.entryOf(*n->item))
+            update(*n->item);
+        else
+            makeVertexObject(*n->item, true);
+    }
+
+    // 3. Edges in order, then their order numbers afresh in list order.
+    ParallelEdges parallels;
+    List<DirectedGraphEdge*>* edges = graph->getEdges();
+    for (auto* n = edges->headNode(); n; n = n->next)
+        parallels.count(*n->item);
+    for (auto* n = edges->headNode(); n; n = n->next) {
+        int count, place;
+        parallels.place(*n->item, count, place);
+        if (index.entryOf(*n->item))
+            update(*n->item);
+        else
+            makeLinkObject(*n->item, count, place, false);
+    }
+    index.restartOrders();
+    for (auto* n = edges->headNode(); n; n = n->next)
+        if (SceneIndex::Entry* entry = index.entryOf(*n->item))
+            entry->order = index.takeOrder();
+}
+
+// ---- what the noted steps changed -------------------------------------------------------------
+
+bool GraphView::syncSteps()
+{
+    if (!steps.usable())
+        return false;
+    std::vector<std::uint32_t> dead;
+    std::vector<AttributedObject*> changed;
+    std::unordered_set<std::uint32_t> seen;
+    int deadVertices = 0, deadEdges = 0;
+    for (const StepRecord::Touched& t : steps.touched()) {
+        if (!t.serial || !seen.insert(t.serial).second || !index.find(t.serial))
+            continue;
+        if (stillLinked(graph, t)) {
+            changed.push_back(t.element);
+        } else {
+            dead.push_back(t.serial);
+            (t.isEdge ? deadEdges : deadVertices)++;
+        }
+    }
+    std::vector<DirectedGraphVertex*> addedVertices = newVertices();
+    std::vector<DirectedGraphEdge*> addedEdges = newEdges();
+    if (graph->vertexCount() != steps.vertices() - deadVertices + static_cast<int>(addedVertices.size())
+        || graph->edgeCount() != steps.edges() - deadEdges + static_cast<int>(addedEdges.size()))
+        return false;
+
+    for (std::uint32_t serial : dead)
+        deleteObject(index.find(serial)->node);
+    for (AttributedObject* element : changed)
+        update(element);
+    for (DirectedGraphVertex* v : addedVertices)
+        makeVertexObject(v, true);
+    for (DirectedGraphEdge* e : addedEdges) {
+        int count, place;
+        if (!placeAmongParallels(e, addedEdges, count, place))
+            countParallelEdges(e, count, place);
+        makeLinkObject(e, count, place, false);
+    }
+    // The full walk updates every element that was there before.
+    if (graph->vertexCount() + graph->edgeCount() > static_cast<int>(addedVertices.size() + addedEdges.size()))
+        modified = 1;
+    return true;
+}
+
+namespace {
+
+// The elements without an object of the view at the end of a list: a step
+// appends what it creates, and everything before was linked.
+template <class T>
+std::vector<T*> unlinkedTail(List<T*>* list, SceneIndex& index)
+{
+    std::vector<T*> tail;
+    typename List<T*>::Cursor saved = list->getCursor();
+    for (T** p = list->last(); p && !index.entryOf(*p); p = list->prev())
+        tail.push_back(*p);
+    list->setCursor(saved);
+    std::reverse(tail.begin(), tail.end());
+    return tail;
+}
+
+}  // namespace
+
+std::vector<DirectedGraphVertex*> GraphView::newVertices() { return unlinkedTail(graph->getVertices(), index); }
+
+std::vector<DirectedGraphEdge*> GraphView::newEdges() { return unlinkedTail(graph->getEdges(), index); }
+
+// e's place among the edges joining its two vertices, from the vertices'
+// outgoing lists and the edges' order numbers; the new edges (not linked yet,
+// all behind the linked ones) will take the next numbers in list order.
+bool GraphView::placeAmongParallels(DirectedGraphEdge* e, const std::vector<DirectedGraphEdge*>& added, int& count,
+                                    int& place)
+{
+    DirectedGraphVertex* a = e->getSource();
+    DirectedGraphVertex* b = e->getTarget();
+    std::vector<std::pair<std::uint64_t, DirectedGraphEdge*>> parallels;
+    auto collect = [&](DirectedGraphVertex* from, DirectedGraphVertex* to) {
+        for (auto* n = from->getOutgoing()->headNode(); n; n = n->next) {
+            DirectedGraphEdge* x = *n->item;
+            if (x->getTarget() != to)
+                continue;
+            std::uint64_t order;
+            if (SceneIndex::Entry* entry = index.entryOf(x)) {
+                order = entry->order;
+            } else {
+                auto at = std::find(added.begin(), added.end(), x);
+                if (at == added.end())
+                    return false;
+                // Those before e in `added` are linked by now and hold theirs.
+                order = index.nextOrder() + static_cast<std::uint64_t>(at - std::find(added.begin(), added.end(), e));
+            }
+            parallels.emplace_back(order, x);
+        }
+        return true;
+    };
+    if (!collect(a, b) || (a != b && !collect(b, a)))
+        return false;
+    std::sort(parallels.begin(), parallels.end());
+    count = static_cast<int>(parallels.size());
+    place = 0;
+    for (int i = 0; i < count; i++)
+        if (parallels[static_cast<std::size_t>(i)].second == e)
+            place = i + 1;
+    const DirectedGraphEdge* first = parallels.front().second;
+    if (first->getSource() != a || first->getTarget() != b)
+        place = -place;
+    return place != 0;
+}
+
+// ---- model and scene ----------------------------------------------------------------------------
+
+void GraphView::update(AttributedObject* element)
+{
+    modified = 1;
+    if (!element) {
+        for (auto* n = graph->getVertices()->headNode(); n; n = n->next)
+            if (OVXobject* object = index.nodeOf(*n->item)) {
+                setVertexLabel(object, labelText(*n->item), 0.5, false);
+                placeVertexObject(*n->item, object);
+            }
+        return;
+    }
+    OVXobject* object = index.nodeOf(element);
+    if (!object)
+        return;
+    if (element->isA("DirectedGraphVertex")) {
+        setVertexLabel(object, labelText(element), 0.4, true);
+        placeVertexObject(static_cast<DirectedGraphVertex*>(element), object);
+        return;
+    }
+    if (object->getType() != OVX_LINK)
+        return;
+    auto* link = static_cast<OVXlink*>(object);
+    OVXcolor colour(1, 0, 0);
+    EA::readColor(element, EA::color, colour);
+    link->setColor(colour);
+    OVXp3 arrow(1, 1, 1);
+    EA::readPoint(element, EA::scale, arrow, 1.0);
+    link->setArrowScale(arrow);
+    setEdgeLabel(link, labelText(element));
+}
+
+void GraphView::storeTransform(OVXobject* node)
+{
+    DirectedGraphVertex* v = findVertex(node);
+    if (!v)
+        return;
+    modified = 1;
+    EA::writePoint(v, EA::position, node->getPosition(0));
+    EA::writePoint(v, EA::orientation, node->getOrientation(0).getEuler());
+    if (node->getType() == OVX_SHAPE)
+        EA::writePoint(v, EA::scale, static_cast<OVXshape*>(node)->getScale());
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+
+#include "foundation/String.h"
+#include "scene/OVXp3.h"
+
+class GraphView;
+class OVXmaterial;
+class OVXobject;
+class OVXscene;
+class OVXshape;
+
+// What every 3D window (graph editor, rule editor, interpreter window) does
+// the same way with its views: the ground plane and its draw modes, zoom to
+// fit and the bounds it rests on, and the screenshot file. The window-level
+// commands that also touch menus, dialogs and canvases are in
+// ViewCommands.h.
+//
+// Thread safety: GUI thread; the scene changes happen between repaints (or
+// under the render lock where a worker may change the same world).
+
+// ---- the ground ----------------------------------------------------------------------------------
+
+// Command ids of the ground modes, shared by the three windows.
+enum GroundCommand : int {
+    HideGround = 48,
+    WireframeGround = 49,
+    SolidGround = 50,
+    TransparentGround = 51,
+};
+
+// The ground "__GRID__": a 32 x 32 checkerboard of 8 x 8 cells of the two
+// materials in the x-z plane at the origin, immovable, both faces drawn,
+// solid, subtype 0 (the graph view leaves it alone), added at the top level
+// of world, which owns it. The window makes the two materials (grey 0.6 and
+// 0.7) and keeps them; two grounds may share them.
+OVXshape* makeGround(OVXscene* world, OVXmaterial* first, OVXmaterial* second);
+
+// Ground mode `id` (48 hidden, 49 polygon outlines, 50 solid, 51 solid and
+// translucent) on each ground, the alpha (1.0 for 49 and 50, 0.5 for 51,
+// unchanged for 48) on the two materials. False for any other id.
+bool setGroundMode(int id, std::initializer_list<OVXshape*> grounds, OVXmaterial* first, OVXmaterial* second);
+
+// ---- bounds and zoom to fit -----------------------------------------------------------------------
+
+// Widens min and max to the world box of the shapes below node: children that
+// are shapes of subtype -1 (vertex shapes) and siblings that are shapes of any
+// subtype, each with what lies below it; the ground ("__GRID__"), links,
+// labels and handles are not counted. reset 1 starts from the empty box
+// (1e39 / -1e39). A turned shape counts with the box of its turned extent.
+void SceneBounds(OVXobject* node, OVXp3& min, OVXp3& max, int reset);
+
+// Places the world camera of the view so that every vertex shape is seen,
+// by the view's viewpoint (0 perspective, 1 top, 2 front, 3 left; others do
+// nothing). False, and the camera unchanged, when the world has no vertex
+// shape.
+bool zoomToFit(GraphView* view);
+
+// ---- screenshots ---------------------------------------------------------------------------------
+
+// Writes a binary PPM file ("P6", width and height, 255, then the rows top
+// first, 3 bytes per pixel) whose rows readRow fills, asked for row numbers
+// counted from the bottom as GL does (height - 1 first). The file is replaced
+// only when it was written completely; false otherwise (an existing file
+// stays as it was, nothing is left under the name).
+bool writeScreenshot(const String& file, int width, int height,
+                     const std::function<void(int row, unsigned char* rgb)>& readRow);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <unordered_map>
+
+class AttributedObject;
+class OVXobject;
+
+// A graph view's table of its own scene objects: every vertex object and link
+// object the view made and has not deleted, under its serial (the value of
+// its element's "__link__"), with the element it stands for.
+//
+// Edges also carry an order number that grows along the graph's edge list, so
+// that the place of an edge among the edges joining the same two vertices is
+// found from those vertices' own edge lists, without walking the whole graph.
+// Edges are only ever appended to an edge list and removed from it, never
+// moved, so numbers given in list order stay in list order.
+//
+// Thread safety: none of its own; it belongs to its view and is used where the
+// view changes its scene (the GUI thread, or the interpreter's worker under
+// the render lock).
+class SceneIndex {
+public:
+    struct Entry {
+        OVXobject* node;
+        AttributedObject* element;
+        bool isEdge;
+        std::uint64_t order;  // edges only
+    };
+
+    void clear() { m_entries.clear(); }
+    // Enters node for element (replacing what its serial held).
+    void add(OVXobject* node, AttributedObject* element, bool isEdge);
+    void remove(std::uint32_t serial) { m_entries.erase(serial); }
+    // The entry of that serial, or null. Valid until the table changes.
+    Entry* find(std::uint32_t serial);
+    const Entry* find(std::uint32_t serial) const;
+    // The entry of element's "__link__" when that names an entry of element
+    // itself, else null.
+    Entry* entryOf(const AttributedObject* element);
+    // The node of element's "__link__" (see entryOf), or null.
+    OVXobject* nodeOf(const AttributedObject* element);
+
+    // Edge order numbers: the next one to give, and renumbering from 0.
+    std::uint64_t takeOrder() { return m_nextOrder++; }
+    std::uint64_t nextOrder() const { return m_nextOrder; }
+    void restartOrders() { m_nextOrder = 0; }
+
+    std::size_t size() const { return m_entries.size(); }
+    const std::unordered_map<std::uint32_t, Entry>& entries() const { return m_entries; }
+
+private:
+    std::unordered_map<std::uint32_t, Entry> m_entries;
+    std::uint64_t m_nextOrder = 0;
+};

@@ -1,0 +1,81 @@
+#include "views/StepRecord.h"
+
+#include "graph/DirectedGraphRule.h"
+#include "graph/GraphObserver.h"
+#include "scene/OVXobject.h"
+#include "views/SceneIndex.h"
+
+void StepRecord::inStep(int vertices, int edges)
+{
+    m_valid = true;
+    m_changes = false;
+    m_vertices = vertices;
+    m_edges = edges;
+    if (!m_open)
+        m_touched.clear();
+}
+
+void StepRecord::forget()
+{
+    m_valid = false;
+    m_changes = false;
+    m_open = false;
+    m_touched.clear();
+}
+
+void StepRecord::note(int event, void* data1, void* data2, DirectedGraph* graph, SceneIndex& index)
+{
+    switch (event) {
+    case GraphObserver::MatchFound:
+        noteMatch(data1, data2, graph, index);
+        break;
+    case GraphObserver::RuleApplied:
+        m_open = false;
+        m_changes = true;
+        break;
+    default:
+        break;
+    }
+}
+
+// A left-hand-side vertex outside the interface is deleted, and with it every
+// edge still at its image; images of kept elements may change. Without the
+// rule every matched vertex counts as deleted.
+void StepRecord::noteMatch(void* rule, void* match, DirectedGraph* graph, SceneIndex& index)
+{
+    auto* m = static_cast<GraphMorphism*>(match);
+    if (!m || !graph) {
+        m_valid = false;
+        return;
+    }
+    GraphMorphism* interface = rule ? static_cast<DirectedGraphRule*>(rule)->interface() : nullptr;
+    for (auto* n = m->getVertexPairs()->headNode(); n; n = n->next) {
+        auto* v = static_cast<DirectedGraphVertex*>(n->item->to);
+        if (!graph->containsVertex(v)) {
+            m_valid = false;
+            return;
+        }
+        touch(v, false, index);
+        if (interface && interface->findVertexPairFrom(n->item->from))
+            continue;
+        for (List<DirectedGraphEdge*>* edges : {v->getIncoming(), v->getOutgoing()})
+            for (auto* e = edges->headNode(); e; e = e->next)
+                touch(*e->item, true, index);
+    }
+    for (auto* n = m->getEdgePairs()->headNode(); n; n = n->next) {
+        auto* e = static_cast<DirectedGraphEdge*>(n->item->to);
+        if (!graph->containsEdge(e)) {
+            m_valid = false;
+            return;
+        }
+        touch(e, true, index);
+    }
+    m_open = true;
+    m_changes = true;
+}
+
+void StepRecord::touch(AttributedObject* element, bool isEdge, SceneIndex& index)
+{
+    const SceneIndex::Entry* e = index.entryOf(element);
+    m_touched.push_back({element, e ? e->node->getSerial() : 0u, isEdge});
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class AttributedObject;
+class DirectedGraph;
+class SceneIndex;
+
+// What the rewriting steps since a graph view was last in step with its graph
+// may have changed, read from the steps' observer events (GraphObserver):
+//
+//  - 2000 (rule, match): the images of the match may be deleted, relabelled
+//    or given new attribute values, and a deleted vertex takes the edges left
+//    at it along; all of these are noted, each with its scene object's serial;
+//  - between 2000 and 2001 the step appends the elements it creates at the
+//    ends of the vertex and edge lists (a rule with an empty left-hand side
+//    sends 2001 alone);
+//  - nothing else in the graph changes.
+//
+// So the view brings its scene up to date by deleting the objects of noted
+// elements that vanished, updating the noted ones that stayed and making
+// objects for the unlinked elements at the ends of the lists. The record is
+// usable only when it covers every change since the view was last in step;
+// anything it cannot vouch for (an event without a match, an image that is no
+// element of the graph, no starting point) makes the view walk everything.
+//
+// Thread safety: none; the thread that changes the graph (the interpreter's
+// worker) notes the events and synchronises.
+class StepRecord {
+public:
+    struct Touched {
+        AttributedObject* element;  // may be gone by now: compared, never followed first
+        std::uint32_t serial;       // its scene object when it had one, else 0
+        bool isEdge;
+    };
+
+    // The scene is in step with the graph, which has these counts now. What a
+    // step still under way noted stays (its creations and changes follow).
+    void inStep(int vertices, int edges);
+    // Nothing is known: the next synchronisation walks everything.
+    void forget();
+    // One observer event of a step on graph (whose objects index holds).
+    void note(int event, void* data1, void* data2, DirectedGraph* graph, SceneIndex& index);
+
+    // Whether the record covers all changes since the counts were taken.
+    bool usable() const { return m_valid && m_changes; }
+    const std::vector<Touched>& touched() const { return m_touched; }
+    int vertices() const { return m_vertices; }
+    int edges() const { return m_edges; }
+
+private:
+    void noteMatch(void* rule, void* match, DirectedGraph* graph, SceneIndex& index);
+    void touch(AttributedObject* element, bool isEdge, SceneIndex& index);
+
+    std::vector<Touched> m_touched;
+    bool m_valid = false;
+    bool m_changes = false;
+    bool m_open = false;  // a 2000 whose 2001 has not come yet
+    int m_vertices = 0;
+    int m_edges = 0;
+};
