@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -45,6 +46,23 @@ inline std::vector<OVXobject*> viewObjects(OVXscene* world)
             out.push_back(*n->item);
     return out;
 }
+
+inline bool contains(const std::vector<OVXobject*>& objects, const OVXobject* o)
+{
+    return std::find(objects.begin(), objects.end(), o) != objects.end();
+}
+
+// The label nodes anywhere in the world.
+inline int countLabels(OVXobject* node)
+{
+    int n = node->name() == "__label__" ? 1 : 0;
+    for (auto* c = node->getChildren().headNode(); c; c = c->next)
+        n += countLabels(*c->item);
+    for (auto* c = node->getSiblings().headNode(); c; c = c->next)
+        n += countLabels(*c->item);
+    return n;
+}
+inline int countLabels(OVXscene* world) { return countLabels(world->getRoot()); }
 
 inline OVXtextLabel* labelOf(OVXobject* object)
 {
@@ -115,17 +133,19 @@ inline std::string describeScene(GraphView& view, const TempDir& dir)
 }
 
 // Forwards a rewriting step's events to a view, as the interpreter window does.
+// Without tracking it only synchronises where asked to.
 class StepTracker : public GraphObserver {
 public:
     explicit StepTracker(GraphView* v) : view(v) {}
     void notify(int event, void* d1, void* d2, void*, void*) override
     {
-        if (view)
+        if (tracking)
             view->trackStep(event, d1, d2);
         if (event == IntermediateGraph && syncAtIntermediate)
             view->syncScene();
     }
     GraphView* view;
+    bool tracking = true;
     bool syncAtIntermediate = false;
 };
 

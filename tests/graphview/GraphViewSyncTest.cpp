@@ -1,0 +1,311 @@
+// Keeping the scene in step after rewriting steps: what syncScene deletes,
+// keeps and makes, the two hooks update and storeTransform, and the
+// agreement of the walk over everything with the visit of what the noted
+// steps touched.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "foundation/Random.h"
+#include "support/ViewFixture.h"
+
+namespace {
+
+using namespace zxtest;
+namespace EA = ElementAttributes;
+
+// A step's rules. "grow" relabels an a and hangs a new c on it; "twin" adds a
+// parallel edge each way beside an edge b -> c and a loop at b; "cut" deletes
+// an edge b -> c; "paint" relabels and recolours a c, gives it a place and
+// turns its edge; "drop" deletes an isolated d; "seed" (no left-hand side)
+// adds an isolated d; "replace" deletes an e with every edge at it and joins
+// a new f to its neighbours.
+const char* const grow = R"(directed graphrule grow {
+    left-hand side { vertex 1 { label a } }
+    interface { vertex 1 <-> 2 }
+    right-hand side { vertex 2 { label b } vertex 3 { label c } edge 4 : 2 -> 3 edge 5 : 3 -> 2 { label back } }
+})";
+const char* const twin = R"(directed graphrule twin {
+    left-hand side { vertex 1 { label b } vertex 2 { label c } edge 3 : 1 -> 2 }
+    interface { vertex 1 <-> 4 vertex 2 <-> 5 edge 3 <-> 6 }
+    right-hand side { vertex 4 { label * } vertex 5 { label * } edge 6 : 4 -> 5 { label * }
+        edge 7 : 4 -> 5 { vector color = (0 0 1) } edge 8 : 5 -> 4 edge 9 : 4 -> 4 }
+})";
+const char* const cut = R"(directed graphrule cut {
+    left-hand side { vertex 1 { label b } vertex 2 { label c } edge 3 : 1 -> 2 }
+    interface { vertex 1 <-> 4 vertex 2 <-> 5 }
+    right-hand side { vertex 4 { label * } vertex 5 { label * } }
+})";
+const char* const paint = R"(directed graphrule paint {
+    left-hand side { vertex 1 { label c } vertex 2 { label * } edge 3 : 2 -> 1 }
+    interface { vertex 1 <-> 4 vertex 2 <-> 5 edge 3 <-> 6 }
+    right-hand side { vertex 4 { label e vector color = (0 1 0) vector position = (1 1 1) }
+        vertex 5 { label * } edge 6 : 5 -> 4 { label painted vector scale = (2 2 2) vector color = (1 1 0) } }
+})";
+const char* const drop = R"(directed graphrule drop {
+    left-hand side { vertex 1 { label d } }
+    interface { }
+    right-hand side { }
+})";
+const char* const seed = R"(directed graphrule seed {
+    left-hand side { }
+    interface { }
+    right-hand side { vertex 1 { label d } }
+})";
+const char* const replace = R"(directed graphrule replace {
+    left-hand side { vertex @ 1 { label e } }
+    interface { }
+    right-hand side { vertex 2 @ 1 { label f } }
+})";
+
+const char* const host = R"(directed graph H {
+    vertex 1 { label a }
+    vertex 2 { label a vector position = (2 0 0) }
+    vertex 3 { label b }
+    vertex 4 { label c }
+    vertex 5 { label d }
+    edge 3 -> 4
+    edge 4 -> 1
+    edge 1 -> 2 { label keep }
+})";
+
+class GraphViewSync : public ViewTest {
+protected:
+    // Applies the rule in the mode, the steps noted when tracking.
+    int apply(const char* text, int mode, bool tracking, bool syncAtIntermediate = false)
+    {
+        auto r = rule(text);
+        EXPECT_NE(r, nullptr) << text;
+        StepTracker tracker(view.get());
+        tracker.tracking = tracking;
+        tracker.syncAtIntermediate = syncAtIntermediate;
+        return graph().apply(r.get(), mode, &tracker);
+    }
+};
+
+TEST_F(GraphViewSync, DeletedVertexTakesItsLinksAndLabels)
+{
+    for (bool tracking : {true, false}) {
+        SCOPED_TRACE(tracking ? "steps noted" : "full walk");
+        load(R"(directed graph H { vertex 1 { label a } vertex 2 { label b } vertex 3 { label c }
+            vertex 4 { label d } edge 1 -> 2 { label x } edge 3 -> 1 edge 2 -> 3 })");
+        std::vector<DirectedGraphVertex*> v = vertices();
+        std::vector<OVXobject*> kept = {shapeOf(v[1]), shapeOf(v[2]), shapeOf(v[3]), linkOf(edges()[2])};
+        OVXp3 where = kept[0]->getPosition(1);
+        ASSERT_EQ(countLabels(world), 5);
+        ASSERT_EQ(apply(R"(directed graphrule del {
+            left-hand side { vertex 1 { label a } vertex 2 { label b } vertex 3 { label c }
+                edge 4 : 1 -> 2 { label * } edge 5 : 3 -> 1 edge 6 : 2 -> 3 }
+            interface { vertex 2 <-> 12 vertex 3 <-> 13 edge 6 <-> 16 }
+            right-hand side { vertex 12 { label * } vertex 13 { label * } edge 16 : 12 -> 13 } })",
+                        0, tracking),
+                  0);
+        view->syncScene();
+        EXPECT_EQ(objects().size(), 4u);
+        for (OVXobject* o : kept)
+            EXPECT_TRUE(contains(objects(), o));
+        EXPECT_TRUE(near(kept[0]->getPosition(1), where));
+        EXPECT_EQ(countLabels(world), 3) << "the labels of a and of its edge went with them";
+    }
+}
+
+TEST_F(GraphViewSync, NewVertexWithoutPositionLandsInTheCubeAndStays)
+{
+    load(host);
+    for (int i = 0; i < 20; i++) {
+        ASSERT_EQ(apply(seed, 0, i % 2 == 0), 0);
+        view->syncScene();
+    }
+    for (DirectedGraphVertex* v : vertices()) {
+        OVXp3 p;
+        ASSERT_TRUE(EA::readPoint(v, "position", p));
+        for (int axis = 0; axis < 3; axis++) {
+            EXPECT_LE(std::fabs(p[axis]), 2.5);
+        }
+        EXPECT_TRUE(near(shapeOf(v)->getPosition(1), p));
+    }
+    std::string before = describeScene(*view, dir);
+    view->syncScene();
+    EXPECT_EQ(describeScene(*view, dir), before);
+}
+
+TEST_F(GraphViewSync, LabelsFollowTheRun)
+{
+    for (bool tracking : {true, false}) {
+        SCOPED_TRACE(tracking ? "steps noted" : "full walk");
+        load(R"(directed graph H { vertex 1 { label a } vertex 2 vertex 3 { label x } })");
+        DirectedGraphVertex* unlabelled = vertices()[1];
+        ASSERT_EQ(apply(R"(directed graphrule name {
+            left-hand side { vertex 1 { label a } vertex 2 vertex 3 { label x } }
+            interface { vertex 1 <-> 4 vertex 2 <-> 5 vertex 3 <-> 6 }
+            right-hand side { vertex 4 vertex 5 { label named } vertex 6 { label * } vertex 7 { label fresh } } })",
+                        0, tracking),
+                  0);
+        view->syncScene();
+        std::vector<DirectedGraphVertex*> v = vertices();
+        EXPECT_EQ(labelOf(shapeOf(v[0])), nullptr) << "a label that became empty goes";
+        ASSERT_NE(labelOf(shapeOf(unlabelled)), nullptr);
+        EXPECT_DOUBLE_EQ(labelOf(shapeOf(unlabelled))->getSize(), 0.4) << "a label gained during the run";
+        EXPECT_DOUBLE_EQ(labelOf(shapeOf(v[3]))->getSize(), 0.5) << "the label of a vertex made in the run";
+
+        v[2]->setLabel("");
+        view->update(nullptr);
+        EXPECT_EQ(labelOf(shapeOf(v[2]))->getText(), "x") << "update of every vertex keeps an emptied label";
+    }
+}
+
+TEST_F(GraphViewSync, NewParallelLinksCurveByTheirSignedPlace)
+{
+    for (bool tracking : {true, false}) {
+        SCOPED_TRACE(tracking ? "steps noted" : "full walk");
+        load(R"(directed graph H { vertex 1 { label b } vertex 2 { label c } edge 1 -> 2 })");
+        OVXlink* old = linkOf(edges()[0]);
+        ASSERT_EQ(apply(twin, 0, tracking), 0);
+        view->syncScene();
+        std::vector<DirectedGraphEdge*> e = edges();
+        ASSERT_EQ(e.size(), 4u);
+        EXPECT_EQ(linkOf(e[0]), old);
+        EXPECT_EQ(old->isCurved(), 0) << "links already there keep their curve";
+        EXPECT_TRUE(near(linkOf(e[1])->getCurveOffset(), OVXp3(0, 0.4330127, -0.25), 1e-6));
+        EXPECT_TRUE(near(linkOf(e[2])->getCurveOffset(), OVXp3(0, 0, -0.5), 1e-6));
+        EXPECT_EQ(linkOf(e[3])->isCurved(), 0) << "a lone loop";
+        EXPECT_EQ(colour(linkOf(e[1])->getColor()), colour(OVXcolor(0, 0, 1)));
+    }
+}
+
+// The same runs with and without the steps noted give the same scenes, step by
+// step, through every kind of change; the random positions of new vertices
+// included (the generator is seeded alike before each synchronisation).
+TEST_F(GraphViewSync, NotedStepsAndFullWalkAgree)
+{
+    const char* const rules[] = {grow, twin, cut, paint, drop, seed, replace};
+    for (int run = 0; run < 6; run++) {
+        std::mt19937 pick(static_cast<unsigned>(run));
+        std::vector<std::string> scenes[2];
+        for (int tracking = 0; tracking < 2; tracking++) {
+            std::mt19937 choices(static_cast<unsigned>(run));
+            load(host);
+            zx::setRandomizeFrozen(true);
+            for (int step = 0; step < 30; step++) {
+                int r = static_cast<int>(choices() % 7);
+                int mode = static_cast<int>(choices() % 3);
+                bool intermediate = choices() % 4 == 0;
+                bool syncNow = choices() % 3 != 0;
+                zx::randomSeed(static_cast<std::uint32_t>(step));
+                apply(rules[r], mode, tracking == 1, intermediate);
+                if (!syncNow)
+                    continue;
+                zx::randomSeed(static_cast<std::uint32_t>(1000 + step));
+                view->syncScene();
+                scenes[tracking].push_back(describeScene(*view, dir));
+            }
+            zx::setRandomizeFrozen(false);
+        }
+        ASSERT_EQ(scenes[0].size(), scenes[1].size());
+        for (std::size_t i = 0; i < scenes[0].size(); i++)
+            ASSERT_EQ(scenes[1][i], scenes[0][i]) << "run " << run << ", synchronisation " << i;
+        EXPECT_GT(graph().vertexCount(), 3) << "run " << run;
+    }
+}
+
+// Noted steps are visited alone: an object the step did not touch is not put
+// back where its vertex says (the full walk puts it back).
+TEST_F(GraphViewSync, NotedStepsVisitOnlyWhatTheyTouched)
+{
+    for (bool tracking : {true, false}) {
+        load(host);
+        OVXobject* d = shapeOf(vertices()[4]);
+        d->setPosition(OVXp3(9, 9, 9));
+        ASSERT_EQ(apply(grow, 0, tracking), 0);
+        view->syncScene();
+        EXPECT_EQ(near(d->getPosition(1), OVXp3(9, 9, 9)).operator bool(), tracking);
+        EXPECT_EQ(graph().vertexCount(), 6);
+        EXPECT_EQ(objects().size(), 6u + 5u);
+    }
+}
+
+TEST_F(GraphViewSync, ChangesOutsideTheStepsFallBackToTheFullWalk)
+{
+    load(host);
+    DirectedGraphVertex* d = vertices()[4];
+    std::uint32_t serial = shapeOf(d)->getSerial();
+    graph().removeVertex(d);  // not a rewriting step
+    ASSERT_EQ(apply(grow, 0, true), 0);
+    view->syncScene();
+    EXPECT_EQ(OVXobject::findBySerial(serial), nullptr);
+    EXPECT_EQ(objects().size(), 5u + 5u);
+
+    view->buildScene();
+    DirectedGraphVertex* added = graph().addVertex();  // nothing noted at all: everything is walked
+    view->syncScene();
+    EXPECT_NE(shapeOf(added), nullptr);
+    EXPECT_EQ(objects().size(), 6u + 5u);
+}
+
+TEST_F(GraphViewSync, UpdateAppliesAttributesToOneElement)
+{
+    load(R"(directed graph H { vertex 1 { label a } vertex 2 edge 1 -> 2 edge 1 -> 2 })");
+    DirectedGraphEdge* e = edges()[1];
+    OVXlink* link = linkOf(e);
+    OVXp3 curve = link->getCurveOffset();
+    e->addAttribute(new VectorAttribute("color", SceneDocument::pointToVector(OVXp3(0, 1, 1))));
+    e->addAttribute(new VectorAttribute("scale", SceneDocument::pointToVector(OVXp3(2, 3, 4))));
+    e->setLabel("fast");
+    view->save(dir.path("x.dg").c_str());
+    view->update(e);
+    EXPECT_EQ(view->isModified(), 1);
+    EXPECT_EQ(colour(link->getColor()), colour(OVXcolor(0, 1, 1)));
+    EXPECT_TRUE(near(link->getArrowScale(), OVXp3(2, 3, 4)));
+    EXPECT_EQ(labelOf(link)->getText(), "fast");
+    EXPECT_TRUE(near(link->getCurveOffset(), curve));
+    e->setLabel("");
+    view->update(e);
+    EXPECT_EQ(labelOf(link), nullptr);
+
+    // Every vertex: transform and label, never colour or edges.
+    DirectedGraphVertex* v = vertices()[0];
+    EA::writePoint(v, "position", OVXp3(4, 5, 6));
+    EA::writePoint(v, "color", OVXp3(1, 1, 1));
+    view->update(nullptr);
+    EXPECT_TRUE(near(shapeOf(v)->getPosition(1), OVXp3(4, 5, 6)));
+    EXPECT_EQ(colour(materialOf(shapeOf(v))->getDiffuse()), colour(GraphView::vertexColor));
+}
+
+TEST_F(GraphViewSync, StoreTransformWritesTheWorldTransform)
+{
+    load(R"(directed graph H { vertex 1 vertex 2 edge 1 -> 2 })");
+    view->save(dir.path("x.dg").c_str());
+    view->storeTransform(linkOf(edges()[0]));
+    view->storeTransform(world->getCamera());
+    EXPECT_EQ(view->isModified(), 0) << "a node of no vertex";
+    OVXshape* s = shapeOf(vertices()[1]);
+    s->setPosition(OVXp3(1, -2, 3));
+    s->setOrientation(OVXp3(10, 20, 30));
+    s->setScale(OVXp3(2, 1, 0.5));
+    view->storeTransform(s);
+    EXPECT_EQ(view->isModified(), 1);
+    OVXp3 p;
+    ASSERT_TRUE(EA::readPoint(vertices()[1], "position", p));
+    EXPECT_TRUE(near(p, OVXp3(1, -2, 3)));
+    ASSERT_TRUE(EA::readPoint(vertices()[1], "orientation", p));
+    EXPECT_TRUE(near(p, OVXp3(10, 20, 30), 1e-6));
+    ASSERT_TRUE(EA::readPoint(vertices()[1], "scale", p));
+    EXPECT_TRUE(near(p, OVXp3(2, 1, 0.5)));
+}
+
+TEST_F(GraphViewSync, ForeignLinkIsReplacedByAnObjectOfTheView)
+{
+    load(host);
+    DirectedGraphVertex* v = graph().addVertex();
+    v->addAttribute(new IntegerAttribute("__link__", static_cast<int>(shapeOf(vertices()[0])->getSerial())));
+    DirectedGraphVertex* w = graph().addVertex();
+    w->addAttribute(new IntegerAttribute("__link__", 12345));
+    view->syncScene();
+    EXPECT_NE(shapeOf(v), nullptr);
+    EXPECT_NE(shapeOf(v), shapeOf(vertices()[0]));
+    EXPECT_NE(shapeOf(w), nullptr);
+    EXPECT_EQ(objects().size(), 7u + 3u);
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The 3D windows' shared commands without a window: the ground and its
+// modes, bounds and zoom to fit, and the screenshot file.
+
+#include <gtest/gtest.h>
+
+#include "graph/ReplacingFile.h"
+#include "scene/OVXmaterial.h"
+#include "scene/OVXprimitives.h"
+#include "support/ViewFixture.h"
+#include "views/SceneCommands.h"
+
+namespace {
+
+using namespace zxtest;
+
+class SceneCommands : public ViewTest {
+protected:
+    OVXshape* vertexAt(const OVXp3& p, const char* representation = "cube")
+    {
+        return shapeOf(view->addVertex(representation, p, OVXp3(), OVXp3(1, 1, 1), GraphView::vertexColor));
+    }
+    OVXmaterial* first = new OVXmaterial(OVXcolor(0.6, 0.6, 0.6));
+    OVXmaterial* second = new OVXmaterial(OVXcolor(0.7, 0.7, 0.7));
+};
+
+TEST_F(SceneCommands, GroundIsAnImmovableCheckerboardTheViewLeavesAlone)
+{
+    OVXshape* ground = makeGround(world, first, second);
+    EXPECT_EQ(ground->getName(), "__GRID__");
+    EXPECT_EQ(ground->isMovable(), 0);
+    EXPECT_EQ(ground->getCulling(), 0);
+    EXPECT_EQ(ground->getSubtype(), 0);
+    EXPECT_EQ(ground->getDrawMode(), OVX_SOLID);
+    EXPECT_TRUE(near(ground->getSize(), OVXp3(32, 0, 32)));
+    EXPECT_EQ(ground->getGeometry()->getPolygonCount(), 64);
+    EXPECT_EQ(ground->getParent(), world->getRoot());
+    load("directed graph G { vertex 1 vertex 2 edge 1 -> 2 }");
+    view->clear();
+    EXPECT_EQ(world->findByName("__GRID__"), ground);
+}
+
+TEST_F(SceneCommands, GroundModesSetDrawModeAndAlpha)
+{
+    OVXshape* left = makeGround(world, first, second);
+    OVXscene* other = newWorld();
+    OVXshape* right = makeGround(other, first, second);
+    struct Step {
+        int id;
+        int mode;
+        double alpha;
+    } steps[] = {
+        {TransparentGround, OVX_SOLID, 0.5}, {HideGround, OVX_HIDDEN, 0.5},  {WireframeGround, OVX_OUTLINES, 1.0},
+        {TransparentGround, OVX_SOLID, 0.5}, {SolidGround, OVX_SOLID, 1.0}, {SolidGround, OVX_SOLID, 1.0},
+    };
+    for (const Step& s : steps) {
+        ASSERT_TRUE(setGroundMode(s.id, {left, right}, first, second));
+        EXPECT_EQ(left->getDrawMode(), s.mode) << s.id;
+        EXPECT_EQ(right->getDrawMode(), s.mode) << s.id;
+        EXPECT_DOUBLE_EQ(first->getAlpha(), s.alpha) << s.id;
+        EXPECT_DOUBLE_EQ(second->getAlpha(), s.alpha) << s.id;
+    }
+    EXPECT_FALSE(setGroundMode(52, {left}, first, second));
+    delete other;
+}
+
+TEST_F(SceneCommands, BoundsCoverVertexShapesAndNothingElse)
+{
+    makeGround(world, first, second);
+    vertexAt(OVXp3(1, 0, 0));
+    OVXshape* top = vertexAt(OVXp3(-1, 2, 0));
+    auto* foreign = new OVXshape(new OVXcube(OVXp3(1, 1, 1), new OVXmaterial(OVXcolor())), OVXp3(5, 0, 0),
+                                 OVXquaternion(), OVXp3(1, 1, 1));
+    world->add(foreign, nullptr, 1);  // a sibling of the root counts whatever its subtype
+    auto* child = new OVXshape(new OVXcube(OVXp3(1, 1, 1), new OVXmaterial(OVXcolor())), OVXp3(0, 9, 0),
+                               OVXquaternion(), OVXp3(1, 1, 1));
+    top->attach(child, 0, 0);  // a child of subtype 0 does not
+    child->setPosition(OVXp3(0, 9, 0));
+    view->connect(top, shapeOf(vertices()[0]));
+    OVXp3 min, max;
+    SceneBounds(world->getRoot(), min, max, 1);
+    EXPECT_TRUE(near(min, OVXp3(-1.35, -0.5, -0.5), 1e-9));
+    EXPECT_TRUE(near(max, OVXp3(5.5, 2.35, 0.5), 1e-9));
+
+    child->setSubtype(-1);
+    SceneBounds(world->getRoot(), min, max, 1);
+    EXPECT_DOUBLE_EQ(max.y, 11.5) << "a vertex shape below a vertex shape counts";
+
+    OVXp3 wider(-100, -100, -100), higher(100, 100, 100);
+    SceneBounds(world->getRoot(), wider, higher, 0);
+    EXPECT_TRUE(near(wider, OVXp3(-100, -100, -100)));
+    EXPECT_TRUE(near(higher, OVXp3(100, 100, 100)));
+}
+
+TEST_F(SceneCommands, TurnedShapeStaysInsideItsBox)
+{
+    OVXshape* s = vertexAt(OVXp3());
+    s->setOrientation(OVXp3(0, 45, 0));
+    OVXp3 min, max;
+    SceneBounds(world->getRoot(), min, max, 1);
+    EXPECT_NEAR(max.x, 0.35 * std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR(max.z, 0.35 * std::sqrt(2.0), 1e-9);
+}
+
+TEST_F(SceneCommands, ZoomToFitPlacesTheCameraByViewpoint)
+{
+    makeGround(world, first, second);
+    vertexAt(OVXp3(0, 0, 0));
+    // One cube of width 0.7 at the origin: perspective from below the box.
+    ASSERT_TRUE(zoomToFit(view.get()));
+    EXPECT_TRUE(near(world->getCamera()->getPosition(1), OVXp3(0, -0.525, -0.35), 1e-9));
+
+    vertexAt(OVXp3(4, -2, 1));
+    vertexAt(OVXp3(2, 2, -3));
+    // Box (-0.35 -2.35 -3.35) .. (4.35 2.35 1.35): centre (2, 0, -1), depth 4.7.
+    struct Case {
+        int viewpoint;
+        OVXp3 position;
+    } cases[] = {
+        {0, OVXp3(-2, -2.35, -3.35)},
+        {1, OVXp3(-2, -2.35, 1)},
+        {2, OVXp3(-2, 0, -2.35)},
+        {3, OVXp3(2.35, 0, 1)},
+    };
+    for (const Case& c : cases) {
+        view->setViewpoint(c.viewpoint);
+        OVXquaternion turn = world->getCamera()->getOrientation(1);
+        ASSERT_TRUE(zoomToFit(view.get()));
+        EXPECT_TRUE(near(world->getCamera()->getPosition(1), c.position, 1e-9)) << c.viewpoint;
+        if (c.viewpoint > 0) {
+            EXPECT_TRUE(near(world->getCamera()->getOrientation(1).getEuler(), turn.getEuler(), 1e-9))
+                << "the orthographic cameras keep their orientation";
+        }
+    }
+    view->setViewpoint(7);
+    OVXp3 before = world->getCamera()->getPosition(1);
+    zoomToFit(view.get());
+    EXPECT_TRUE(near(world->getCamera()->getPosition(1), before));
+}
+
+TEST_F(SceneCommands, ZoomToFitWithoutVerticesLeavesTheCamera)
+{
+    makeGround(world, first, second);
+    OVXp3 before = world->getCamera()->getPosition(1);
+    OVXp3 turn = world->getCamera()->getOrientation(1).getEuler();
+    EXPECT_FALSE(zoomToFit(view.get()));
+    EXPECT_TRUE(near(world->getCamera()->getPosition(1), before));
+    EXPECT_TRUE(near(world->getCamera()->getOrientation(1).getEuler(), turn));
+}
+
+// ---- screenshot files --------------------------------------------------------------------------------
+
+TEST(Screenshot, RowsTopFirstAfterTheHeader)
+{
+    TempDir dir;
+    std::string path = dir.path("shot.ppm");
+    // GL row 0 is the bottom: the bottom row is red-blue, the top row green-white.
+    auto rows = [](int y, unsigned char* rgb) {
+        const unsigned char bottom[6] = {255, 0, 0, 0, 0, 255};
+        const unsigned char top[6] = {0, 255, 0, 255, 255, 255};
+        std::copy(y == 0 ? bottom : top, (y == 0 ? bottom : top) + 6, rgb);
+    };
+    ASSERT_TRUE(writeScreenshot(path.c_str(), 2, 1, rows));
+    EXPECT_EQ(readFile(path), std::string("P6\n2 1\n255\n\xff\x00\x00\x00\x00\xff", 17));
+    ASSERT_TRUE(writeScreenshot(path.c_str(), 2, 2, rows));
+    EXPECT_EQ(readFile(path).substr(11), std::string("\x00\xff\x00\xff\xff\xff\xff\x00\x00\x00\x00\xff", 12));
+    ASSERT_TRUE(writeScreenshot(path.c_str(), 0, 0, rows));
+    EXPECT_EQ(readFile(path), "P6\n0 0\n255\n");
+}
+
+TEST(Screenshot, AFileThatCannotBeWrittenLeavesNothingBehind)
+{
+    TempDir dir;
+    auto grey = [](int, unsigned char* rgb) { std::fill(rgb, rgb + 300, 128); };
+    EXPECT_FALSE(writeScreenshot(dir.path("missing/shot.ppm").c_str(), 100, 10, grey));
+    std::string path = dir.write("shot.ppm", "old picture");
+    ReplacingFile::failWritesAfterForTesting(500);
+    EXPECT_FALSE(writeScreenshot(path.c_str(), 100, 10, grey));
+    ReplacingFile::failWritesAfterForTesting(-1);
+    EXPECT_EQ(readFile(path), "old picture");
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"shot.ppm"}));
+}
+
+}  // namespace
