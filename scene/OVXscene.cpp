@@ -2,6 +2,7 @@
 
 #include <GL/glu.h>
 
+#include "scene/OVXgeometry.h"
 #include "scene/OVXglCurrent.h"
 
 OVXscene::OVXscene(OVXcamera* camera) : OVXscene(String(), camera) {}
@@ -110,6 +111,7 @@ OVXobject* OVXscene::pick(int x, int y, int w, int h)
     if (!m_camera)
         return nullptr;
     OVXglFrameScope scope;
+    OVXgeometry::PickPass pass;
     OVXmatrixStack stack;
     glSelectBuffer(selectBufferSize, m_selectBuffer);
     glRenderMode(GL_SELECT);
