@@ -70,22 +70,23 @@ int OVXfont::buildGlyph(int code)
 
 void OVXfont::compileGlyph(int code)
 {
-    GLuint list = m_lists.get(0) + static_cast<GLuint>(code);
+    glNewList(m_lists.get(0) + static_cast<GLuint>(code), GL_COMPILE);
+    emitGlyph(code);
+    glEndList();
+}
+
+// Outline coordinates are relative to the pen position and already hold the
+// glyph's left bearing: the glyph is drawn where the pen stands, and the pen
+// then moves on by the advance. A code without a usable glyph draws nothing.
+void OVXfont::emitGlyph(int code)
+{
     OVXglyphPolygonizer polygonizer;
     polygonizer.setPrecision(m_precision);
     OVXglyph* glyph = m_glyphs->getGlyph(code);
-    if (!glyph || !polygonizer.setGlyph(glyph)) {
-        glNewList(list, GL_COMPILE);
-        glEndList();
+    if (!glyph || !polygonizer.setGlyph(glyph))
         return;
-    }
-    // Outline coordinates are relative to the pen position and already hold
-    // the glyph's left bearing: the glyph is drawn where the pen stands, and
-    // the pen then moves on by the advance.
-    glNewList(list, GL_COMPILE);
     polygonizer.tessellate(nullptr);
     glTranslatef(static_cast<float>(polygonizer.advance()), 0, 0);
-    glEndList();
 }
 
 void OVXfont::buildRange(int first, int last)
@@ -107,9 +108,16 @@ void OVXfont::drawString(const char* text)
 {
     if (!text || !m_built || !m_lists.get(0) || !m_lists.usable())
         return;
+    glPushMatrix();
+    if (OVXglInPickPass()) {
+        // No list replay while picking (see OVXglPickPass): each glyph again.
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++)
+            emitGlyph(*p);
+        glPopMatrix();
+        return;
+    }
     buildString(text);
     size_t n = std::strlen(text);
-    glPushMatrix();
     // One call replays the whole text: list base + each byte.
     glListBase(m_lists.get(0));
     glCallLists(static_cast<GLsizei>(n), GL_UNSIGNED_BYTE, text);

@@ -48,9 +48,10 @@ public:
     // buildGlyph() for every byte of text not yet built; nothing for null.
     void buildString(const char* text);
     // Draws the bytes of text (as codes 0..255, up to the terminating zero)
-    // from the current GL origin, building missing lists first. The GL
-    // matrix is the same afterwards. Nothing for null, before create()
-    // succeeded, or while another GL context is current.
+    // from the current GL origin, building missing lists first (in a pick
+    // pass the glyphs are drawn directly, see OVXglPickPass). The GL matrix
+    // is the same afterwards. Nothing for null, before create() succeeded,
+    // or while another GL context is current.
     void drawString(const char* text);
 
     // The instance's pixel size; 0 without glyph table.
@@ -67,6 +68,8 @@ public:
 
 private:
     void compileGlyph(int code);
+    // The glyph's polygons and the pen's move, into GL as they are made.
+    void emitGlyph(int code);
 
     OVXfontFace* m_face;
     OVXfaceInstance* m_instance = nullptr;

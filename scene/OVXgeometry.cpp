@@ -6,16 +6,6 @@
 #include "scene/OVXmaterial.h"
 #include "scene/OVXtransparentList.h"
 
-namespace {
-
-thread_local int pickPasses = 0;
-
-}  // namespace
-
-OVXgeometry::PickPass::PickPass() { pickPasses++; }
-
-OVXgeometry::PickPass::~PickPass() { pickPasses--; }
-
 OVXgeometry::OVXgeometry() = default;
 
 OVXgeometry::OVXgeometry(const String& name) : OVXnamed(name) {}
@@ -133,7 +123,7 @@ void OVXgeometry::render(OVXmatrixStack& stack, OVXtransparentList* transparent,
         stack.scale(*scale);
     stack.loadGL(GL_MODELVIEW);
     bool drawn = false;
-    if (m_useLists && !pickPasses && mode >= OVX_OUTLINES && mode <= OVX_SOLID && m_lists.usable()) {
+    if (m_useLists && mode >= OVX_OUTLINES && mode <= OVX_SOLID && !OVXglInPickPass() && m_lists.usable()) {
         drawn = true;
         if (GLuint list = m_lists.get(mode - 1))
             glCallList(list);

@@ -90,17 +90,6 @@ public:
     virtual void render(OVXmatrixStack& stack, OVXtransparentList* transparent, int mode,
                         const OVXp3* scale);
 
-    // While one exists on a thread, geometries drawn there skip their display
-    // lists: Mesa 22.3 crashes replaying lists that mix primitive types in
-    // GL_SELECT mode. OVXscene::pick holds one around its pass.
-    class PickPass {
-    public:
-        PickPass();
-        ~PickPass();
-        PickPass(const PickPass&) = delete;
-        PickPass& operator=(const PickPass&) = delete;
-    };
-
 private:
     void drawImmediate(const OVXmatrixStack& stack, OVXtransparentList* transparent, int mode);
     void drawPolygon(OVXpolygon* p, int mode);

@@ -2,6 +2,18 @@
 
 #include "scene/OVXregistry.h"
 
+namespace {
+
+thread_local int pickPasses = 0;
+
+}  // namespace
+
+OVXglPickPass::OVXglPickPass() { pickPasses++; }
+
+OVXglPickPass::~OVXglPickPass() { pickPasses--; }
+
+bool OVXglInPickPass() { return pickPasses > 0; }
+
 OVXglLists::OVXglLists(int slots) : m_slots(slots > 0 ? slots : 0) {}
 
 OVXglLists::~OVXglLists() { release(); }

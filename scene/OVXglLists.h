@@ -72,3 +72,16 @@ private:
     OVXglLists* m_prev = nullptr;
     OVXglLists* m_next = nullptr;
 };
+
+// While one exists on a thread (OVXscene::pick holds one around its pass),
+// geometries and fonts drawn on that thread do not replay their display lists
+// but draw directly: Mesa 22.3 crashes replaying lists that mix primitive
+// types in GL_SELECT mode.
+class OVXglPickPass {
+public:
+    OVXglPickPass();
+    ~OVXglPickPass();
+    OVXglPickPass(const OVXglPickPass&) = delete;
+    OVXglPickPass& operator=(const OVXglPickPass&) = delete;
+};
+bool OVXglInPickPass();

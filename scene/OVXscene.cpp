@@ -2,8 +2,8 @@
 
 #include <GL/glu.h>
 
-#include "scene/OVXgeometry.h"
 #include "scene/OVXglCurrent.h"
+#include "scene/OVXglLists.h"
 
 OVXscene::OVXscene(OVXcamera* camera) : OVXscene(String(), camera) {}
 
@@ -111,7 +111,7 @@ OVXobject* OVXscene::pick(int x, int y, int w, int h)
     if (!m_camera)
         return nullptr;
     OVXglFrameScope scope;
-    OVXgeometry::PickPass pass;
+    OVXglPickPass pass;
     OVXmatrixStack stack;
     glSelectBuffer(selectBufferSize, m_selectBuffer);
     glRenderMode(GL_SELECT);

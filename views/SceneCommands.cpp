@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "graph/ReplacingFile.h"
 #include "scene/OVXbounds.h"
 #include "scene/OVXcamera.h"
+#include "scene/OVXcontext.h"
 #include "scene/OVXprimitives.h"
 #include "scene/OVXscene.h"
 #include "scene/OVXshape.h"
 #include "views/GraphView.h"
+#include "views/RenderLock.h"
 
 namespace {
 
@@ -166,4 +169,23 @@ bool writeScreenshot(const String& file, int width, int height,
         out.write(reinterpret_cast<const char*>(row.data()), row.size());
     }
     return out.commit();
+}
+
+bool writeSceneScreenshot(OVXcontext* context, int width, int height, const String& file)
+{
+    if (!context)
+        return false;
+    std::size_t rowBytes = static_cast<std::size_t>(std::max(width, 0)) * 3;
+    std::vector<unsigned char> pixels(rowBytes * static_cast<std::size_t>(std::max(height, 0)));
+    {
+        RenderLock lock(context);
+        OVXrender(context);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        for (int y = 0; y < height; y++)
+            glReadPixels(0, y, width, 1, GL_RGB, GL_UNSIGNED_BYTE, pixels.data() + rowBytes * y);
+    }
+    return writeScreenshot(file, width, height, [&](int y, unsigned char* rgb) {
+        std::memcpy(rgb, pixels.data() + rowBytes * static_cast<std::size_t>(y), rowBytes);
+    });
 }

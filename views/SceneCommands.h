@@ -10,6 +10,7 @@ class OVXmaterial;
 class OVXobject;
 class OVXscene;
 class OVXshape;
+struct OVXcontext;
 
 // What every 3D window (graph editor, rule editor, interpreter window) does
 // the same way with its views: the ground plane and its draw modes, zoom to
@@ -66,3 +67,10 @@ bool zoomToFit(GraphView* view);
 // stays as it was, nothing is left under the name).
 bool writeScreenshot(const String& file, int width, int height,
                      const std::function<void(int row, unsigned char* rgb)>& readRow);
+
+// The picture a GL window shows, as a PPM file: under the render lock the
+// context's world is drawn once more into the back buffer and read back
+// (width x height pixels from the lower left corner); the file is written
+// afterwards, outside the lock, as writeScreenshot does. False for a null
+// context or when the file cannot be written.
+bool writeSceneScreenshot(OVXcontext* context, int width, int height, const String& file);

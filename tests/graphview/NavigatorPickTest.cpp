@@ -124,7 +124,7 @@ TEST_F(NavigatorPick, ADragWalksAndSelectsNothing)
 TEST_F(NavigatorPick, AClickOnALabelChangesNothing)
 {
     setenv("ZentabrixFont", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1);
-    vertices(graph())[2]->setLabel("WWWW");
+    vertices(graph())[2]->setLabel("Wxa");
     view->update(vertices(graph())[2]);
     unsetenv("ZentabrixFont");
     frame();

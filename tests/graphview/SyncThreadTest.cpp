@@ -1,0 +1,97 @@
+// The interpreter's way of keeping a view in step: a worker thread rewrites
+// the graph and, under the render lock with the view's context, notes the
+// steps and synchronises the scene, while the GUI thread draws the world
+// (navigator ticks, label followers), clicks into it and reads the
+// selection. Run under ThreadSanitizer too.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "support/GlView.h"
+#include "support/Mouse.h"
+
+namespace {
+
+using namespace zxtest;
+
+// "grow" hangs a new labelled vertex on an a; "drop" deletes a labelled c
+// with every edge at it and joins a new a to its neighbours.
+const char* const grow = R"(directed graphrule grow {
+    left-hand side { vertex 1 { label a } }
+    interface { vertex 1 <-> 2 }
+    right-hand side { vertex 2 { label b } vertex 3 { label c } edge 4 : 2 -> 3 { label e } edge 5 : 3 -> 2 } })";
+const char* const drop = R"(directed graphrule drop {
+    left-hand side { vertex @ 1 { label c } }
+    interface { }
+    right-hand side { vertex 2 @ 1 { label a } } })";
+
+// Forwards the steps to the view, synchronising at the end of each under
+// the render lock, as the interpreter window's observer does.
+class WorkerObserver : public GraphObserver {
+public:
+    WorkerObserver(GraphView* v, OVXcontext* c) : view(v), context(c) {}
+    void notify(int event, void* d1, void* d2, void*, void*) override
+    {
+        view->trackStep(event, d1, d2);
+        if (event != RuleApplied)
+            return;
+        RenderLock lock(context);
+        view->syncScene();
+    }
+    GraphView* view;
+    OVXcontext* context;
+};
+
+class SyncThread : public GlViewTest {};
+
+TEST_F(SyncThread, WorkerSynchronisesWhileTheGuiDraws)
+{
+    setenv("ZentabrixFont", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 1);
+    load(R"(directed graph G { vertex 1 { label a } vertex 2 { label a vector position = (1 0 0) }
+        vertex 3 { label x vector position = (-1 0 0) } edge 1 -> 3 })");
+    unsetenv("ZentabrixFont");
+    navigator->setMode(SceneNavigator::Select);
+    auto growRule = ruleFrom(dir, grow);
+    auto dropRule = ruleFrom(dir, drop);
+    ASSERT_TRUE(growRule && dropRule);
+    std::atomic<bool> done{false};
+    std::atomic<int> steps{0};
+    std::atomic<int> frames{0};
+
+    // The worker goes on until the GUI thread has drawn a good many frames.
+    std::thread worker([&] {
+        WorkerObserver observer(view.get(), context);
+        for (int i = 0; (i < 150 || frames < 40) && i < 5000; i++) {
+            graph().apply(i % 3 == 2 ? dropRule.get() : growRule.get(), 1, &observer);
+            steps++;
+        }
+        done = true;
+    });
+    MouseDriver<SceneNavigator> mouse(navigator);
+    while (!done) {
+        frame();
+        int x = 20 + (frames * 37) % (W - 40), y = 20 + (frames * 23) % (H - 40);
+        mouse.click(x, y);
+        navigator->getSelected();
+        if (frames % 7 == 0)
+            navigator->deselectAll();
+        EXPECT_GE(view->isModified(), 0);
+        frames++;
+    }
+    worker.join();
+    EXPECT_GE(steps.load(), 150);
+    EXPECT_GE(frames.load(), 40);
+
+    // Every element has its object and nothing else is left.
+    std::size_t expected = static_cast<std::size_t>(graph().vertexCount() + graph().edgeCount());
+    EXPECT_EQ(viewObjects(world).size(), expected);
+    for (DirectedGraphVertex* v : vertices(graph()))
+        EXPECT_NE(view->objectOf(v), nullptr);
+    for (DirectedGraphEdge* e : edges(graph()))
+        EXPECT_NE(view->objectOf(e), nullptr);
+    frame();
+}
+
+}  // namespace
