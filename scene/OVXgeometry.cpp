@@ -123,6 +123,11 @@ void OVXgeometry::render(OVXmatrixStack& stack, OVXtransparentList* transparent,
         stack.scale(*scale);
     stack.loadGL(GL_MODELVIEW);
     bool drawn = false;
+    if (mode == OVX_SOLID && OVXglInPickPass()) {
+        drawForPick();
+        stack.pop();
+        return;
+    }
     if (m_useLists && mode >= OVX_OUTLINES && mode <= OVX_SOLID && !OVXglInPickPass() && m_lists.usable()) {
         drawn = true;
         if (GLuint list = m_lists.get(mode - 1))
@@ -149,6 +154,23 @@ void OVXgeometry::drawImmediate(const OVXmatrixStack& stack, OVXtransparentList*
         else
             drawPolygon(p, mode);
     }
+}
+
+// A pick pass asks only where the solid faces are: one batch of triangles,
+// each polygon as a fan, without materials or normals (and without display
+// lists, see OVXglPickPass).
+void OVXgeometry::drawForPick()
+{
+    glBegin(GL_TRIANGLES);
+    for (int i = 0; i < m_nrPolygons; i++) {
+        const OVXpolygon* p = m_polygons[i];
+        int n = p ? p->getVertexCount() : 0;
+        for (int j = 1; j + 1 < n; j++)
+            for (int k : {0, j, j + 1})
+                if (const OVXvertex* v = p->getVertex(k))
+                    glVertex3d(v->position.x, v->position.y, v->position.z);
+    }
+    glEnd();
 }
 
 void OVXgeometry::drawPolygon(OVXpolygon* p, int mode)

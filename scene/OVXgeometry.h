@@ -93,6 +93,7 @@ public:
 private:
     void drawImmediate(const OVXmatrixStack& stack, OVXtransparentList* transparent, int mode);
     void drawPolygon(OVXpolygon* p, int mode);
+    void drawForPick();
     void compileList(int mode, GLuint name);
     void deletePolygons();
 

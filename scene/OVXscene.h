@@ -108,7 +108,9 @@ public:
     // The frame's translucent polygons (for subclasses and tests).
     OVXtransparentList& getTransparent() { return m_transparent; }
 
-    static constexpr int selectBufferSize = 512;
+    // Room for the hit records of one pick (at least 4 entries each): a
+    // crowded view of 10,000 vertices puts hundreds under a few pixels.
+    static constexpr int selectBufferSize = 65536;
 
 private:
     // The node named by the nearest usable record of the n hits in the

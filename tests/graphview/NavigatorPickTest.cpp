@@ -362,3 +362,26 @@ TEST_F(NavigatorPick, ViewpointsKeepTheWindowSize)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace zxtest;
+
+class CrowdedPick : public GlViewTest {};
+
+// Hundreds of objects under the cursor (more hit records than the pick's
+// first buffer held) still give the nearest one: 400 spheres in one place,
+// one of them twice as large, so that its front is nearest.
+TEST_F(CrowdedPick, TheNearestOfManyIsFound)
+{
+    std::string text = "directed graph G {\n";
+    for (int i = 0; i < 401; i++)
+        text += "vertex " + std::to_string(i + 1) + (i == 200 ? " { vector scale = (2 2 2) }\n" : "\n");
+    load(text + "}");
+    frame();
+    OVXobject* large = view->objectOf(vertices(graph())[200]);
+    wxPoint p = screenOf(large);
+    EXPECT_EQ(OVXpick(context, p.x, p.y, 4, 4), large);
+}
+
+}  // namespace
