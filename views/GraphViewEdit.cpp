@@ -32,7 +32,7 @@ DirectedGraphVertex* GraphView::addVertex(const String& representation, const OV
     v->addAttribute(new VectorAttribute(EA::color, colorToVector(color)));
     v->addAttribute(new StringAttribute(EA::representation, representation));
     EA::writeLink(v, object->getSerial());
-    index.add(object, v, false);
+    index.add(object, v);
     steps.forget();
     return v;
 }
@@ -51,7 +51,7 @@ DirectedGraphEdge* GraphView::connect(OVXobject* from, OVXobject* to)
     link->setSubtype(-1);
     world->add(link, nullptr, 1);
     EA::writeLink(edge, link->getSerial());
-    index.add(link, edge, true);
+    index.add(link, edge);
     steps.forget();
     spreadLinks(source, target);
     return edge;
@@ -133,15 +133,10 @@ namespace {
 
 // The element an index entry names when it is still in the graph and still
 // links to that object.
-template <class T>
-T* linkedElement(const SceneIndex::Entry* entry, bool isEdge, bool contained)
+bool stillLinked(const SceneIndex::Entry* entry)
 {
-    if (!entry || entry->isEdge != isEdge || !contained)
-        return nullptr;
     std::uint32_t serial;
-    if (!EA::readLink(entry->element, serial) || serial != entry->node->getSerial())
-        return nullptr;
-    return static_cast<T*>(entry->element);
+    return EA::readLink(entry->element, serial) && serial == entry->node->getSerial();
 }
 
 }  // namespace
@@ -149,15 +144,17 @@ T* linkedElement(const SceneIndex::Entry* entry, bool isEdge, bool contained)
 DirectedGraphVertex* GraphView::findVertex(OVXobject* node)
 {
     const SceneIndex::Entry* entry = node ? index.find(node->getSerial()) : nullptr;
-    return linkedElement<DirectedGraphVertex>(
-        entry, false, entry && graph->containsVertex(static_cast<DirectedGraphVertex*>(entry->element)));
+    if (!entry || !entry->vertex || !graph->containsVertex(entry->vertex) || !stillLinked(entry))
+        return nullptr;
+    return entry->vertex;
 }
 
 DirectedGraphEdge* GraphView::findEdge(OVXobject* node)
 {
     const SceneIndex::Entry* entry = node ? index.find(node->getSerial()) : nullptr;
-    return linkedElement<DirectedGraphEdge>(
-        entry, true, entry && graph->containsEdge(static_cast<DirectedGraphEdge*>(entry->element)));
+    if (!entry || !entry->edge || !graph->containsEdge(entry->edge) || !stillLinked(entry))
+        return nullptr;
+    return entry->edge;
 }
 
 OVXobject* GraphView::objectOf(AttributedObject* element) { return index.nodeOf(element); }

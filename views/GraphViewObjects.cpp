@@ -150,7 +150,7 @@ OVXshape* GraphView::makeVertexObject(DirectedGraphVertex* v, bool randomPositio
 
     OVXshape* object = createShape(representation, position, orientation, scale, colour);
     EA::writeLink(v, object->getSerial());
-    index.add(object, v, false);
+    index.add(object, v);
     String text = labelText(v);
     if (!text.isEmpty())
         setVertexLabel(object, text, 0.5, false);
@@ -185,7 +185,7 @@ OVXlink* GraphView::makeLinkObject(DirectedGraphEdge* e, int count, int place, b
         makeEdgeLabel(link, text);
     world->add(link, nullptr, 1);
     EA::writeLink(e, link->getSerial());
-    index.add(link, e, true);
+    index.add(link, e);
     return link;
 }
 

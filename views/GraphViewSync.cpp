@@ -36,12 +36,17 @@ bool isViewObject(const OVXobject* node)
     return (node->getType() == OVX_SHAPE || node->getType() == OVX_LINK) && node->getSubtype() == -1;
 }
 
-bool stillLinked(DirectedGraph* graph, const StepRecord::Touched& t)
+// The noted element, when it is still in the graph and still linked to the
+// object it had; else null.
+AttributedObject* stillLinked(DirectedGraph* graph, const StepRecord::Touched& t)
 {
-    bool present = t.isEdge ? graph->containsEdge(static_cast<DirectedGraphEdge*>(t.element))
-                            : graph->containsVertex(static_cast<DirectedGraphVertex*>(t.element));
+    AttributedObject* element = nullptr;
+    if (t.vertex && graph->containsVertex(t.vertex))
+        element = t.vertex;
+    else if (t.edge && graph->containsEdge(t.edge))
+        element = t.edge;
     std::uint32_t serial;
-    return present && EA::readLink(t.element, serial) && serial == t.serial;
+    return element && EA::readLink(element, serial) && serial == t.serial ? element : nullptr;
 }
 
 }  // namespace
@@ -135,11 +140,11 @@ bool GraphView::syncSteps()
     for (const StepRecord::Touched& t : steps.touched()) {
         if (!t.serial || !seen.insert(t.serial).second || !index.find(t.serial))
             continue;
-        if (stillLinked(graph, t)) {
-            changed.push_back(t.element);
+        if (AttributedObject* element = stillLinked(graph, t)) {
+            changed.push_back(element);
         } else {
             dead.push_back(t.serial);
-            (t.isEdge ? deadEdges : deadVertices)++;
+            (t.edge ? deadEdges : deadVertices)++;
         }
     }
     std::vector<DirectedGraphVertex*> addedVertices = newVertices();

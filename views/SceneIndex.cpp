@@ -1,11 +1,18 @@
 #include "views/SceneIndex.h"
 
+#include "graph/DirectedGraphEdge.h"
+#include "graph/DirectedGraphVertex.h"
 #include "scene/OVXobject.h"
 #include "views/ElementAttributes.h"
 
-void SceneIndex::add(OVXobject* node, AttributedObject* element, bool isEdge)
+void SceneIndex::add(OVXobject* node, DirectedGraphVertex* vertex)
 {
-    m_entries[node->getSerial()] = Entry{node, element, isEdge, isEdge ? takeOrder() : 0};
+    m_entries[node->getSerial()] = Entry{node, vertex, vertex, nullptr, 0};
+}
+
+void SceneIndex::add(OVXobject* node, DirectedGraphEdge* edge)
+{
+    m_entries[node->getSerial()] = Entry{node, edge, nullptr, edge, takeOrder()};
 }
 
 SceneIndex::Entry* SceneIndex::find(std::uint32_t serial)

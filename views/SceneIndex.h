@@ -4,6 +4,8 @@
 #include <unordered_map>
 
 class AttributedObject;
+class DirectedGraphEdge;
+class DirectedGraphVertex;
 class OVXobject;
 
 // A graph view's table of its own scene objects: every vertex object and link
@@ -21,16 +23,20 @@ class OVXobject;
 // the render lock).
 class SceneIndex {
 public:
+    // The element may be gone by now: its pointers are compared with the
+    // graph's elements before anything else is done with them.
     struct Entry {
         OVXobject* node;
         AttributedObject* element;
-        bool isEdge;
-        std::uint64_t order;  // edges only
+        DirectedGraphVertex* vertex;  // the element as what it is: one of the
+        DirectedGraphEdge* edge;      // two is set
+        std::uint64_t order;          // edges only
     };
 
     void clear() { m_entries.clear(); }
-    // Enters node for element (replacing what its serial held).
-    void add(OVXobject* node, AttributedObject* element, bool isEdge);
+    // Enters node for a vertex or an edge (replacing what its serial held).
+    void add(OVXobject* node, DirectedGraphVertex* vertex);
+    void add(OVXobject* node, DirectedGraphEdge* edge);
     void remove(std::uint32_t serial) { m_entries.erase(serial); }
     // The entry of that serial, or null. Valid until the table changes.
     Entry* find(std::uint32_t serial);

@@ -55,12 +55,12 @@ void StepRecord::noteMatch(void* rule, void* match, DirectedGraph* graph, SceneI
             m_valid = false;
             return;
         }
-        touch(v, false, index);
+        touch(v, nullptr, index);
         if (interface && interface->findVertexPairFrom(n->item->from))
             continue;
         for (List<DirectedGraphEdge*>* edges : {v->getIncoming(), v->getOutgoing()})
             for (auto* e = edges->headNode(); e; e = e->next)
-                touch(*e->item, true, index);
+                touch(nullptr, *e->item, index);
     }
     for (auto* n = m->getEdgePairs()->headNode(); n; n = n->next) {
         auto* e = static_cast<DirectedGraphEdge*>(n->item->to);
@@ -68,14 +68,14 @@ void StepRecord::noteMatch(void* rule, void* match, DirectedGraph* graph, SceneI
             m_valid = false;
             return;
         }
-        touch(e, true, index);
+        touch(nullptr, e, index);
     }
     m_open = true;
     m_changes = true;
 }
 
-void StepRecord::touch(AttributedObject* element, bool isEdge, SceneIndex& index)
+void StepRecord::touch(DirectedGraphVertex* vertex, DirectedGraphEdge* edge, SceneIndex& index)
 {
-    const SceneIndex::Entry* e = index.entryOf(element);
-    m_touched.push_back({element, e ? e->node->getSerial() : 0u, isEdge});
+    const SceneIndex::Entry* e = index.entryOf(vertex ? static_cast<AttributedObject*>(vertex) : edge);
+    m_touched.push_back({vertex, edge, e ? e->node->getSerial() : 0u});
 }

@@ -5,6 +5,8 @@
 
 class AttributedObject;
 class DirectedGraph;
+class DirectedGraphEdge;
+class DirectedGraphVertex;
 class SceneIndex;
 
 // What the rewriting steps since a graph view was last in step with its graph
@@ -29,10 +31,13 @@ class SceneIndex;
 // worker) notes the events and synchronises.
 class StepRecord {
 public:
+    // A noted vertex or edge (one of the two set). It may be gone by now:
+    // the pointer is compared with the graph's elements before anything
+    // else is done with it.
     struct Touched {
-        AttributedObject* element;  // may be gone by now: compared, never followed first
-        std::uint32_t serial;       // its scene object when it had one, else 0
-        bool isEdge;
+        DirectedGraphVertex* vertex;
+        DirectedGraphEdge* edge;
+        std::uint32_t serial;  // its scene object when it had one, else 0
     };
 
     // The scene is in step with the graph, which has these counts now. What a
@@ -51,7 +56,7 @@ public:
 
 private:
     void noteMatch(void* rule, void* match, DirectedGraph* graph, SceneIndex& index);
-    void touch(AttributedObject* element, bool isEdge, SceneIndex& index);
+    void touch(DirectedGraphVertex* vertex, DirectedGraphEdge* edge, SceneIndex& index);
 
     std::vector<Touched> m_touched;
     bool m_valid = false;

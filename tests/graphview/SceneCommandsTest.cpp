@@ -13,8 +13,22 @@ namespace {
 
 using namespace zxtest;
 
+// The materials are held for the test's length (grounds share them).
 class SceneCommands : public ViewTest {
 protected:
+    void SetUp() override
+    {
+        ViewTest::SetUp();
+        first->AddRef();
+        second->AddRef();
+    }
+    void TearDown() override
+    {
+        ViewTest::TearDown();
+        for (OVXmaterial* m : {first, second})
+            if (m->Release() == 0)
+                delete m;
+    }
     OVXshape* vertexAt(const OVXp3& p, const char* representation = "cube")
     {
         return shapeOf(view->addVertex(representation, p, OVXp3(), OVXp3(1, 1, 1), GraphView::vertexColor));
