@@ -93,12 +93,7 @@ void GraphView::syncAll()
         world->deleteAllOfType(OVX_SHAPE, doomedSubtype);
         world->deleteAllOfType(OVX_LINK, doomedSubtype);
     }
-    std::vector<std::uint32_t> stale;
-    for (const auto& entry : index.entries())
-        if (!live.count(entry.first))
-            stale.push_back(entry.first);
-    for (std::uint32_t serial : stale)
-        index.remove(serial);
+    index.keepOnly(live);
 
     // 2. Vertices in order: linked ones updated, new ones made.
     for (auto* n = graph->getVertices()->headNode(); n; n = n->next) {
@@ -175,12 +170,11 @@ namespace {
 
 // The elements without an object of the view at the end of a list: a step
 // appends what it creates, and everything before was linked.
-template <class T>
-std::vector<T*> unlinkedTail(List<T*>* list, SceneIndex& index)
+std::vector<DirectedGraphEdge*> unlinkedTail(List<DirectedGraphEdge*>* list, SceneIndex& index)
 {
-    std::vector<T*> tail;
-    typename List<T*>::Cursor saved = list->getCursor();
-    for (T** p = list->last(); p && !index.entryOf(*p); p = list->prev())
+    std::vector<DirectedGraphEdge*> tail;
+    List<DirectedGraphEdge*>::Cursor saved = list->getCursor();
+    for (DirectedGraphEdge** p = list->last(); p && !index.entryOf(*p); p = list->prev())
         tail.push_back(*p);
     list->setCursor(saved);
     std::reverse(tail.begin(), tail.end());
@@ -189,7 +183,21 @@ std::vector<T*> unlinkedTail(List<T*>* list, SceneIndex& index)
 
 }  // namespace
 
-std::vector<DirectedGraphVertex*> GraphView::newVertices() { return unlinkedTail(graph->getVertices(), index); }
+// The vertex list is read by place: taking the list itself would tell the
+// graph that its order may have changed, which costs the next match search a
+// walk over every vertex.
+std::vector<DirectedGraphVertex*> GraphView::newVertices()
+{
+    std::vector<DirectedGraphVertex*> tail;
+    for (int i = graph->vertexCount() - 1; i >= 0; i--) {
+        DirectedGraphVertex* v = graph->vertexAt(i);
+        if (index.entryOf(v))
+            break;
+        tail.push_back(v);
+    }
+    std::reverse(tail.begin(), tail.end());
+    return tail;
+}
 
 std::vector<DirectedGraphEdge*> GraphView::newEdges() { return unlinkedTail(graph->getEdges(), index); }
 

@@ -7,24 +7,45 @@
 
 void SceneIndex::add(OVXobject* node, DirectedGraphVertex* vertex)
 {
-    m_entries[node->getSerial()] = Entry{node, vertex, vertex, nullptr, 0};
+    put(node->getSerial(), Entry{node, vertex, vertex, nullptr, 0});
 }
 
 void SceneIndex::add(OVXobject* node, DirectedGraphEdge* edge)
 {
-    m_entries[node->getSerial()] = Entry{node, edge, nullptr, edge, takeOrder()};
+    put(node->getSerial(), Entry{node, edge, nullptr, edge, takeOrder()});
+}
+
+void SceneIndex::put(std::uint32_t serial, const Entry& entry)
+{
+    std::unique_ptr<Page>& page = m_pages[serial >> pageBits];
+    if (!page)
+        page = std::make_unique<Page>();
+    Entry& slot = page->slots[serial & ((1u << pageBits) - 1)];
+    if (!slot.node)
+        page->used++;
+    slot = entry;
+}
+
+void SceneIndex::remove(std::uint32_t serial)
+{
+    auto it = m_pages.find(serial >> pageBits);
+    if (it == m_pages.end())
+        return;
+    Entry& slot = it->second->slots[serial & ((1u << pageBits) - 1)];
+    if (!slot.node)
+        return;
+    slot = Entry{};
+    if (--it->second->used == 0)
+        m_pages.erase(it);
 }
 
 SceneIndex::Entry* SceneIndex::find(std::uint32_t serial)
 {
-    auto it = m_entries.find(serial);
-    return it == m_entries.end() ? nullptr : &it->second;
-}
-
-const SceneIndex::Entry* SceneIndex::find(std::uint32_t serial) const
-{
-    auto it = m_entries.find(serial);
-    return it == m_entries.end() ? nullptr : &it->second;
+    auto it = m_pages.find(serial >> pageBits);
+    if (it == m_pages.end())
+        return nullptr;
+    Entry& slot = it->second->slots[serial & ((1u << pageBits) - 1)];
+    return slot.node ? &slot : nullptr;
 }
 
 SceneIndex::Entry* SceneIndex::entryOf(const AttributedObject* element)

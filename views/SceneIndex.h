@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
+#include <utility>
 
 class AttributedObject;
 class DirectedGraphEdge;
@@ -33,14 +35,24 @@ public:
         std::uint64_t order;          // edges only
     };
 
-    void clear() { m_entries.clear(); }
+    void clear() { m_pages.clear(); }
+    // Keeps only the entries of the given serials (the others are dropped).
+    template <class Serials>
+    void keepOnly(const Serials& serials)
+    {
+        SceneIndex kept;
+        for (std::uint32_t s : serials)
+            if (Entry* e = find(s))
+                kept.put(s, *e);
+        std::swap(m_pages, kept.m_pages);
+    }
     // Enters node for a vertex or an edge (replacing what its serial held).
     void add(OVXobject* node, DirectedGraphVertex* vertex);
     void add(OVXobject* node, DirectedGraphEdge* edge);
-    void remove(std::uint32_t serial) { m_entries.erase(serial); }
+    void remove(std::uint32_t serial);
     // The entry of that serial, or null. Valid until the table changes.
     Entry* find(std::uint32_t serial);
-    const Entry* find(std::uint32_t serial) const;
+    const Entry* find(std::uint32_t serial) const { return const_cast<SceneIndex*>(this)->find(serial); }
     // The entry of element's "__link__" when that names an entry of element
     // itself, else null.
     Entry* entryOf(const AttributedObject* element);
@@ -52,10 +64,18 @@ public:
     std::uint64_t nextOrder() const { return m_nextOrder; }
     void restartOrders() { m_nextOrder = 0; }
 
-    std::size_t size() const { return m_entries.size(); }
-    const std::unordered_map<std::uint32_t, Entry>& entries() const { return m_entries; }
-
 private:
-    std::unordered_map<std::uint32_t, Entry> m_entries;
+    // Serials are handed out in increasing order, so the objects made by one
+    // step lie side by side: pages of consecutive serials keep the table's
+    // lookups of new objects in a few cache lines, however many objects
+    // there are. A page goes when its last entry does.
+    static constexpr int pageBits = 10;
+    struct Page {
+        Entry slots[1 << pageBits] = {};
+        int used = 0;
+    };
+    void put(std::uint32_t serial, const Entry& entry);
+
+    std::unordered_map<std::uint32_t, std::unique_ptr<Page>> m_pages;
     std::uint64_t m_nextOrder = 0;
 };

@@ -16,6 +16,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -144,7 +145,7 @@ void syncStep(benchmark::State& state, bool noted)
     DirectedGraph* g = view->getGraph();
     auto grow = loadRule(growRule);
     auto shrink = loadRule(shrinkRule);
-    DirectedGraphVertex* host = *g->getVertices()->at(n / 2);
+    DirectedGraphVertex* host = g->vertexAt(n / 2);
     DirectedGraphVertex* x = *grow->leftSide()->getVertices()->first();
     TimedTracker timed, untimed;
     timed.view = noted ? view : nullptr;
@@ -164,7 +165,7 @@ void syncStep(benchmark::State& state, bool noted)
         DirectedGraph* left = shrink->leftSide();
         GraphMorphism back;
         back.addVertexPair(*left->getVertices()->at(0), host);
-        back.addVertexPair(*left->getVertices()->at(1), *g->getVertices()->last());
+        back.addVertexPair(*left->getVertices()->at(1), g->vertexAt(g->vertexCount() - 1));
         back.addEdgePair(*left->getEdges()->at(0), *g->getEdges()->at(g->edgeCount() - 2));
         back.addEdgePair(*left->getEdges()->at(1), *g->getEdges()->last());
         if (g->apply(shrink.get(), &back, &untimed) != 0)
@@ -178,7 +179,16 @@ void syncStep(benchmark::State& state, bool noted)
 
 void SyncAfterStep(benchmark::State& state) { syncStep(state, true); }
 void SyncFullWalk(benchmark::State& state) { syncStep(state, false); }
-BENCHMARK(SyncAfterStep)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+// With --benchmark_repetitions, "min" is the figure least disturbed by other
+// work on the machine.
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+BENCHMARK(SyncAfterStep)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->ComputeStatistics("min", fastest);
 BENCHMARK(SyncFullWalk)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- picking next to a repaint ---------------------------------------------------------------------
