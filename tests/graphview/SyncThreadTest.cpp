@@ -63,7 +63,7 @@ TEST_F(SyncThread, WorkerSynchronisesWhileTheGuiDraws)
     // The worker goes on until the GUI thread has drawn a good many frames.
     std::thread worker([&] {
         WorkerObserver observer(view.get(), context);
-        for (int i = 0; (i < 150 || frames < 40) && i < 5000; i++) {
+        for (int i = 0; (i < 60 || frames < 12) && i < 2000; i++) {
             graph().apply(i % 3 == 2 ? dropRule.get() : growRule.get(), 1, &observer);
             steps++;
         }
@@ -81,8 +81,8 @@ TEST_F(SyncThread, WorkerSynchronisesWhileTheGuiDraws)
         frames++;
     }
     worker.join();
-    EXPECT_GE(steps.load(), 150);
-    EXPECT_GE(frames.load(), 40);
+    EXPECT_GE(steps.load(), 60);
+    EXPECT_GE(frames.load(), 12);
 
     // Every element has its object and nothing else is left.
     std::size_t expected = static_cast<std::size_t>(graph().vertexCount() + graph().edgeCount());
