@@ -55,7 +55,6 @@ ResourceDialog::~ResourceDialog() = default;
 
 void ResourceDialog::buildItem(const DialogItem& item, bool labelsAbove)
 {
-    const wxString name = wxString::FromUTF8(item.name);
     const wxString label = wxString::FromUTF8(item.label);
     int x = item.x, y = item.y, width = item.width, height = item.height;
 
@@ -75,37 +74,36 @@ void ResourceDialog::buildItem(const DialogItem& item, bool labelsAbove)
         }
     }
 
-    const wxPoint pos(x, y);
-    const wxSize size(width, height);
+    wxWindow* made = makeItem(item, wxPoint(x, y), wxSize(width, height));
+    if (item.font == DialogItem::BoldUnderlinedFont)
+        made->SetFont(GetFont().Bold().Underlined());
+}
+
+wxWindow* ResourceDialog::makeItem(const DialogItem& item, const wxPoint& pos, const wxSize& size)
+{
+    const wxString name = wxString::FromUTF8(item.name);
+    const wxString label = wxString::FromUTF8(item.label);
     switch (item.kind) {
     case DialogItem::Text:
-        new wxTextCtrl(this, wxID_ANY, "", pos, size, 0, wxDefaultValidator, name);
-        break;
+        return new wxTextCtrl(this, wxID_ANY, "", pos, size, 0, wxDefaultValidator, name);
     case DialogItem::ReadOnlyText:
-        new wxTextCtrl(this, wxID_ANY, "", pos, size, wxTE_READONLY, wxDefaultValidator, name);
-        break;
+        return new wxTextCtrl(this, wxID_ANY, "", pos, size, wxTE_READONLY, wxDefaultValidator, name);
     case DialogItem::MultiLineText:
-        new wxTextCtrl(this, wxID_ANY, "", pos, size, wxTE_MULTILINE, wxDefaultValidator, name);
-        break;
+        return new wxTextCtrl(this, wxID_ANY, "", pos, size, wxTE_MULTILINE, wxDefaultValidator, name);
     case DialogItem::Button:
-        new wxButton(this, wxID_ANY, label, pos, size, 0, wxDefaultValidator, name);
-        break;
+        return new wxButton(this, wxID_ANY, label, pos, size, 0, wxDefaultValidator, name);
     case DialogItem::CheckBox:
-        new wxCheckBox(this, wxID_ANY, label, pos, size, 0, wxDefaultValidator, name);
-        break;
+        return new wxCheckBox(this, wxID_ANY, label, pos, size, 0, wxDefaultValidator, name);
     case DialogItem::Choice:
-        new wxChoice(this, wxID_ANY, pos, size, 0, nullptr, 0, wxDefaultValidator, name);
-        break;
+        return new wxChoice(this, wxID_ANY, pos, size, 0, nullptr, 0, wxDefaultValidator, name);
     case DialogItem::ListBox:
-        new wxListBox(this, wxID_ANY, pos, size, 0, nullptr, wxLB_SINGLE, wxDefaultValidator, name);
-        break;
+        return new wxListBox(this, wxID_ANY, pos, size, 0, nullptr, wxLB_SINGLE, wxDefaultValidator, name);
     case DialogItem::Message:
-        new wxStaticText(this, wxID_ANY, label, pos, size, 0, name);
-        break;
+        return new wxStaticText(this, wxID_ANY, label, pos, size, 0, name);
     case DialogItem::Picture:
-        new wxStaticBitmap(this, wxID_ANY, wxNullBitmap, pos, size, 0, name);
         break;
     }
+    return new wxStaticBitmap(this, wxID_ANY, wxNullBitmap, pos, size, 0, name);
 }
 
 bool ResourceDialog::Show(bool show)
