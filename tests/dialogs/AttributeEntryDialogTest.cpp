@@ -261,6 +261,7 @@ TEST(AttributeEntryDialog, TypedAndAcceptedInARealModalLoop)
         valueItem(dialog)->SetFocus();
         valueItem(dialog)->SetInsertionPointEnd();
         zxtest::typeText(" 3)");
+        zxtest::saveScreenshot(zxtest::captureWindow(&dialog), "attribute_entry_dialog");
         zxtest::clickWindow(dialog.item<wxButton>("IDC_OK"));
     });
     EXPECT_TRUE(dialog.Show(true));
