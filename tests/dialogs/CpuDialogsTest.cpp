@@ -89,7 +89,8 @@ TEST_F(CpuDialogsTest, SnoozeTextIsReadAsADecimalInteger)
     const std::pair<const char*, int> cases[] = {
         {"250", 250}, {"250ms", 250}, {"abc", 0}, {"", 0}, {" -7", -7}, {"-1", -1}, {"99999999999", 2147483647},
     };
-    for (const auto& [text, snooze] : cases) {
+    for (const auto& [typed, snooze] : cases) {
+        const char* text = typed;
         CpuPropertiesDialog dialog(nullptr, 0, 1, 1, 1);
         zxtest::RealModal real(zxtest::RealModal::ofType<CpuPropertiesDialog>(), [&](wxDialog*) {
             snoozeOf(dialog)->SetValue(text);
