@@ -36,6 +36,27 @@ const char* leadingKeyword(const String& name, FileKind files)
 
 }  // namespace
 
+namespace {
+
+// Why a text that is no readable name is refused: `cannot`, then the fault.
+String nameFault(const String& text, const String& cannot, const char* form, FileKind files)
+{
+    if (!isIdentifier(text))
+        return cannot + form;
+    if (const char* keyword = leadingKeyword(text, files))
+        return cannot + "it begins with the keyword '" + keyword + "'.";
+    return cannot + "it is too long.";
+}
+
+// Why a text written between delimiters is refused.
+String delimitedFault(const char* what, const String& text, const char* where, const char* closing)
+{
+    return String("The ") + what + " " + quoted(text) + " cannot be stored" + where + ":\nit holds " + closing
+        + " without a backslash before it, ends in a backslash or is too long.";
+}
+
+}  // namespace
+
 String whyNameCannotBeStored(const String& name, const char* what, FileKind files)
 {
     if (isReadableName(name, keywordsOf(files)))
@@ -43,42 +64,28 @@ String whyNameCannotBeStored(const String& name, const char* what, FileKind file
     const String head = String("The ") + what + " ";
     if (name.isEmpty())
         return head + "is empty.";
-    const String cannot = head + quoted(name) + " cannot be stored in " + fileWord(files) + ":\n";
-    if (!isIdentifier(name))
-        return cannot + "a name is a letter followed by letters, digits and underscores.";
-    if (const char* keyword = leadingKeyword(name, files))
-        return cannot + "it begins with the keyword '" + keyword + "'.";
-    return cannot + "it is too long.";
+    return nameFault(name, head + quoted(name) + " cannot be stored in " + fileWord(files) + ":\n",
+                     "a name is a letter followed by letters, digits and underscores.", files);
 }
 
 String whyLabelCannotBeStored(const String& label, FileKind files)
 {
     if (label.isEmpty() || isReadableLabel(label, keywordsOf(files)))
         return String();
-    const String cannot = String("The label ") + quoted(label) + " cannot be stored in " + fileWord(files) + ":\n";
-    if (!isIdentifier(label))
-        return cannot + "a label is \"*\" or a letter followed by letters, digits and underscores.";
-    if (const char* keyword = leadingKeyword(label, files))
-        return cannot + "it begins with the keyword '" + keyword + "'.";
-    return cannot + "it is too long.";
+    return nameFault(label, String("The label ") + quoted(label) + " cannot be stored in " + fileWord(files) + ":\n",
+                     "a label is \"*\" or a letter followed by letters, digits and underscores.", files);
 }
 
 String whyStringCannotBeStored(const String& value)
 {
-    if (isWritableString(value))
-        return String();
-    return String("The string ") + quoted(value)
-        + " cannot be stored:\nit holds a double quote without a backslash before it, ends in a backslash or is too "
-          "long.";
+    return isWritableString(value) ? String() : delimitedFault("string", value, "", "a double quote");
 }
 
 String whyExpressionCannotBeStored(const String& expression)
 {
-    if (isWritableExpression(expression))
-        return String();
-    return String("The expression ") + quoted(expression)
-        + " cannot be stored in a rule file:\nit holds a closing bracket without a backslash before it, ends in a "
-          "backslash or is too long.";
+    return isWritableExpression(expression) ? String()
+                                            : delimitedFault("expression", expression, " in a rule file",
+                                                             "a closing bracket");
 }
 
 }  // namespace zx

@@ -18,6 +18,9 @@ class wxCommandEvent;
 //    dialog may choose to treat the close box as its Cancel (onCloseBox).
 //  - Labels, buttons and items use an 11-point sans-serif font (an item may
 //    ask for it bold and underlined).
+//  - Items keep the places the resource gives. A check box, a choice or a
+//    label above its item that GTK cannot draw in the size given grows to
+//    the right or downwards as far as it needs; other items keep their size.
 // All of it runs on the GUI thread.
 
 struct DialogItem {
