@@ -133,6 +133,42 @@ TEST(ResourceDialog, EscapeDoesNotEndIt)
     EXPECT_EQ(dialog.item<wxTextCtrl>("IDC_NAME")->GetValue(), "ab");
 }
 
+TEST(ResourceDialog, SmallItemsGrowInPlaceAndButtonsMayBeBoldAndUnderlined)
+{
+    const DialogResource small = {
+        "IDD_SMALL", "Small...", 200, 150, 300, 120, true,
+        {
+            {DialogItem::Choice, "IDC_KIND", "Kind  of thing", 10, 10, 60, 30},
+            {DialogItem::CheckBox, "IDC_FLAG", "A rather long flag text", 100, 10, 50, 10},
+            {DialogItem::Button, "IDC_GO", "Go...", 100, 60, 46, 23, DialogItem::DialogDefault,
+             DialogItem::BoldUnderlinedFont},
+        },
+    };
+    struct Small : ResourceDialog {
+        explicit Small(const DialogResource& r) : ResourceDialog(nullptr, r) {}
+        void OnCommand(wxWindow&, wxCommandEvent&) override {}
+    } dialog(small);
+    // Places are kept; sizes grow to what the toolkit needs to draw the item.
+    wxWindow* label = dialog.findLabel("IDC_KIND");
+    EXPECT_EQ(label->GetPosition(), wxPoint(10, 10));
+    EXPECT_GE(label->GetSize().x, label->GetTextExtent("Kind  of thing").x);
+    wxWindow* kind = dialog.findItem("IDC_KIND");
+    EXPECT_EQ(kind->GetPosition().x, 10);
+    EXPECT_EQ(kind->GetSize().x, 60);
+    EXPECT_GE(kind->GetSize().y, kind->GetBestSize().y);
+    auto* flag = dialog.item<wxCheckBox>("IDC_FLAG");
+    EXPECT_EQ(flag->GetPosition(), wxPoint(100, 10));
+    EXPECT_GE(flag->GetSize().x, flag->GetBestSize().x);
+    EXPECT_GE(flag->GetSize().y, flag->GetBestSize().y);
+    auto* go = dialog.item<wxButton>("IDC_GO");
+    EXPECT_EQ(go->GetRect(), wxRect(100, 60, 46, 23));
+    EXPECT_EQ(go->GetLabel(), "Go...");
+    EXPECT_EQ(go->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
+    EXPECT_TRUE(go->GetFont().GetUnderlined());
+    EXPECT_EQ(go->GetFont().GetPointSize(), 11);
+    EXPECT_FALSE(dialog.item<wxCheckBox>("IDC_FLAG")->GetFont().GetUnderlined());
+}
+
 class ExpectSample : public wxExpectModalBase<SampleDialog> {
 public:
     explicit ExpectSample(int id) : m_id(id) {}
