@@ -35,6 +35,16 @@ wxWindow* atLeastBest(wxWindow* item, bool wider)
     return item;
 }
 
+// A button keeps its height (GTK draws its text whole in the resource's
+// heights) and grows to the right only when its text does not fit.
+wxWindow* atLeastTextWidth(wxWindow* item, const wxString& text)
+{
+    constexpr int padding = 16;
+    const wxSize size = item->GetSize();
+    item->SetSize(std::max(size.x, item->GetTextExtent(text).x + padding), size.y);
+    return item;
+}
+
 // The text as it stands, for a label written in markup.
 wxString markupText(wxString text)
 {
@@ -62,7 +72,7 @@ ResourceDialog::ResourceDialog(wxWindow* parent, const DialogResource& resource)
     SetAffirmativeId(wxID_NONE);
     for (const DialogItem& item : resource.items)
         buildItem(item, resource.labelsAbove);
-    SetClientSize(resource.width, resource.height);
+    SetClientSize(fittingSize(wxSize(resource.width, resource.height)));
     Move(resource.x, resource.y);
 
     Bind(wxEVT_BUTTON, &ResourceDialog::onItemEvent, this);
@@ -74,6 +84,19 @@ ResourceDialog::ResourceDialog(wxWindow* parent, const DialogResource& resource)
 }
 
 ResourceDialog::~ResourceDialog() = default;
+
+wxSize ResourceDialog::fittingSize(wxSize size) const
+{
+    // Items that grew to show their whole text still lie inside the dialog,
+    // with the margin the resource leaves on the right and at the bottom.
+    constexpr int margin = 8;
+    for (const wxWindow* child : GetChildren()) {
+        const wxRect r = child->GetRect();
+        size.x = std::max(size.x, r.GetRight() + 1 + margin);
+        size.y = std::max(size.y, r.GetBottom() + 1 + margin);
+    }
+    return size;
+}
 
 void ResourceDialog::buildItem(const DialogItem& item, bool labelsAbove)
 {
@@ -120,7 +143,7 @@ wxWindow* ResourceDialog::makeItem(const DialogItem& item, const wxPoint& pos, c
     case DialogItem::MultiLineText:
         return new wxTextCtrl(this, wxID_ANY, "", pos, size, wxTE_MULTILINE, wxDefaultValidator, name);
     case DialogItem::Button:
-        return new wxButton(this, wxID_ANY, label, pos, size, 0, wxDefaultValidator, name);
+        return atLeastTextWidth(new wxButton(this, wxID_ANY, label, pos, size, 0, wxDefaultValidator, name), label);
     case DialogItem::CheckBox:
         return atLeastBest(new wxCheckBox(this, wxID_ANY, label, pos, size, 0, wxDefaultValidator, name), true);
     case DialogItem::Choice:

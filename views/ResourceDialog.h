@@ -18,9 +18,11 @@ class wxCommandEvent;
 //    dialog may choose to treat the close box as its Cancel (onCloseBox).
 //  - Labels, buttons and items use an 11-point sans-serif font (an item may
 //    ask for it bold and underlined).
-//  - Items keep the places the resource gives. A check box, a choice or a
-//    label above its item that GTK cannot draw in the size given grows to
-//    the right or downwards as far as it needs; other items keep their size.
+//  - Items keep the places the resource gives. A button, a check box, a
+//    choice or a label above its item that GTK cannot draw whole in the size
+//    given grows to the right or downwards as far as it needs; other items
+//    keep their size. The dialog grows with its items, so that all of every
+//    item is shown.
 // All of it runs on the GUI thread.
 
 struct DialogItem {
@@ -106,6 +108,7 @@ protected:
     int m_cancelled = 1;
 
 private:
+    wxSize fittingSize(wxSize resourceSize) const;
     void buildItem(const DialogItem& item, bool labelsAbove);
     wxWindow* makeItem(const DialogItem& item, const wxPoint& pos, const wxSize& size);
     void onItemEvent(wxCommandEvent& event);

@@ -13,6 +13,7 @@
 #include "graph/DirectedGraph.h"
 #include "graph/DirectedGraphRule.h"
 #include "graph/GraphMorphism.h"
+#include "tests/dialogs/DialogLayout.h"
 #include "tests/support/gui/GuiTest.h"
 #include "views/AttributeDialog.h"
 #include "views/AttributeEntryDialog.h"
@@ -137,7 +138,7 @@ TEST_F(AttributeDialogTest, ItemsAsTheResourceGivesThem)
 {
     GraphAttributeDialog dialog(nullptr, vertex);
     EXPECT_EQ(dialog.GetTitle(), "Attribute editor...");
-    EXPECT_EQ(dialog.GetClientSize(), wxSize(400, 300));
+    expectResourceSize(dialog, 400, 300);
     const std::pair<const char*, wxPoint> labels[] = {
         {"IDC_LABEL", {17, 23}}, {"IDC_VARIABLE", {233, 23}}, {"IDC_ATTRIBUTES", {17, 84}}};
     for (const auto& [name, place] : labels) {

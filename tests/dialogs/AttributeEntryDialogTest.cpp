@@ -9,6 +9,7 @@
 #include <wx/textctrl.h>
 
 #include "graph/Attribute.h"
+#include "tests/dialogs/DialogLayout.h"
 #include "tests/support/gui/GuiTest.h"
 #include "views/AttributeEntryDialog.h"
 #include "views/AttributeValueText.h"
@@ -54,7 +55,7 @@ TEST(AttributeEntryDialog, ItemsAsTheResourceGivesThem)
 {
     AttributeEntryDialog dialog(nullptr, nullptr);
     EXPECT_EQ(dialog.GetTitle(), "Enter/Edit attribute...");
-    EXPECT_EQ(dialog.GetClientSize(), wxSize(455, 130));
+    expectResourceSize(dialog, 455, 130);
     auto* type = dialog.item<wxChoice>("IDC_TYPE");
     ASSERT_NE(type, nullptr);
     ASSERT_EQ(type->GetCount(), 5u);

@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "app/CpuDialogs.h"
+#include "tests/dialogs/DialogLayout.h"
 #include "tests/support/gui/GuiTest.h"
 
 namespace {
@@ -30,7 +31,7 @@ TEST_F(CpuDialogsTest, PropertiesShowTheSettings)
 {
     CpuPropertiesDialog fresh(nullptr, 0, 0, 0, 0);
     EXPECT_EQ(fresh.GetTitle(), "CPU Properties...");
-    EXPECT_EQ(fresh.GetClientSize(), wxSize(320, 220));
+    expectResourceSize(fresh, 320, 220);
     EXPECT_EQ(fresh.findLabel("IDC_SNOOZE")->GetPosition(), wxPoint(31, 18));
     EXPECT_EQ(snoozeOf(fresh)->GetValue(), "0");
     EXPECT_TRUE(snoozeOf(fresh)->IsEnabled());
@@ -152,7 +153,7 @@ TEST_F(CpuDialogsTest, StepDialogLayout)
     std::atomic<int> snooze{-1};
     zxtest::RealModal real(zxtest::RealModal::ofType<CpuDebugDialog>(), [&](wxDialog* d) {
         auto* dialog = static_cast<CpuDebugDialog*>(d);
-        EXPECT_EQ(dialog->GetClientSize(), wxSize(320, 240));
+        expectResourceSize(*dialog, 320, 240);
         // The picture's place and size, whether the picture is there or not.
         auto* picture = dynamic_cast<wxStaticBitmap*>(dialog->findItem("IDC_PICTURE"));
         ASSERT_NE(picture, nullptr);

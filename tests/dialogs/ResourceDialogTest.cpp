@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "tests/dialogs/DialogLayout.h"
 #include "tests/support/gui/GuiTest.h"
 #include "views/ResourceDialog.h"
 
@@ -60,7 +61,7 @@ TEST(ResourceDialog, ItemsHaveTheirNamesLabelsAndPlaces)
 {
     SampleDialog dialog;
     EXPECT_EQ(dialog.GetTitle(), "Sample...");
-    EXPECT_EQ(dialog.GetClientSize(), wxSize(300, 120));
+    expectResourceSize(dialog, 300, 120);
     auto* name = dialog.item<wxTextCtrl>("IDC_NAME");
     ASSERT_NE(name, nullptr);
     auto* label = dynamic_cast<wxStaticText*>(dialog.findLabel("IDC_NAME"));
@@ -161,7 +162,9 @@ TEST(ResourceDialog, SmallItemsGrowInPlaceAndButtonsMayBeBoldAndUnderlined)
     EXPECT_GE(flag->GetSize().x, flag->GetBestSize().x);
     EXPECT_GE(flag->GetSize().y, flag->GetBestSize().y);
     auto* go = dialog.item<wxButton>("IDC_GO");
-    EXPECT_EQ(go->GetRect(), wxRect(100, 60, 46, 23));
+    EXPECT_EQ(go->GetPosition(), wxPoint(100, 60));
+    EXPECT_EQ(go->GetSize().y, 23);
+    EXPECT_GE(go->GetSize().x, std::max(46, go->GetTextExtent("Go...").x));
     EXPECT_EQ(go->GetLabel(), "Go...");
     EXPECT_EQ(go->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
     EXPECT_TRUE(go->GetFont().GetUnderlined());

@@ -9,6 +9,7 @@
 #include "graph/DirectedGraph.h"
 #include "graph/DirectedGraphRule.h"
 #include "graph/GraphMorphism.h"
+#include "tests/dialogs/DialogLayout.h"
 #include "tests/support/gui/GuiTest.h"
 
 namespace {
@@ -41,7 +42,7 @@ TEST_F(RulePropertiesDialogTest, ANewRuleShowsUnnamedAndNoCondition)
 {
     RulePropertiesDialog dialog(nullptr, &rule);
     EXPECT_EQ(dialog.GetTitle(), "Rule properties...");
-    EXPECT_EQ(dialog.GetClientSize(), wxSize(280, 200));
+    expectResourceSize(dialog, 280, 200);
     EXPECT_EQ(dialog.findLabel("IDC_NAME")->GetPosition(), wxPoint(12, 15));
     EXPECT_EQ(dialog.findLabel("IDC_APPCOND")->GetPosition(), wxPoint(12, 70));
     EXPECT_EQ(dialog.item<wxButton>("IDC_OK")->GetPosition(), wxPoint(70, 138));

@@ -10,6 +10,7 @@
 #include "language/Compiler.h"
 #include "language/Statement.h"
 #include "tests/language/support/ModuleFixture.h"
+#include "tests/dialogs/DialogLayout.h"
 #include "tests/support/gui/GuiTest.h"
 
 using namespace zxtest;
@@ -59,7 +60,7 @@ TEST_F(TransformationUnitDialogTest, WithoutModulesOkSaysNothingIsSelectedAndCan
 {
     TransformationUnitDialog dialog(nullptr, &manager);
     EXPECT_EQ(dialog.GetTitle(), "Choose transformation unit...");
-    EXPECT_EQ(dialog.GetClientSize(), wxSize(320, 200));
+    expectResourceSize(dialog, 320, 200);
     EXPECT_EQ(dialog.findLabel("IDC_TUNITS")->GetPosition(), wxPoint(15, 13));
     const std::pair<const char*, wxPoint> buttons[] = {
         {"IDC_OK", {15, 144}}, {"IDC_CANCEL", {86, 144}}, {"IDC_LOAD", {238, 144}}};
