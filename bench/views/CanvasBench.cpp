@@ -93,14 +93,42 @@ void placeCamera(OVXscene* world, int vertices)
     world->getCamera()->setOrientation(OVXquaternion());
 }
 
-// Newest first: links before the shapes they join, and each node is then at
-// the head of the top-level list.
-void emptyWorld(OVXscene* world, const std::vector<OVXobject*>& nodes)
-{
-    for (auto n = nodes.rbegin(); n != nodes.rend(); ++n) {
-        world->remove(*n);
-        delete *n;
+// The graph of V vertices in a world for the life of the object: filled
+// under the render lock, the camera placed to see it all, then emptied with
+// the world's GL context current (its lists die there). Newest first: links
+// before the shapes they join, and each node is then at the head of the
+// top-level list.
+class Graph {
+public:
+    Graph(OVXscene* world, OVXcontext* context, int vertices) : m_world(world), m_context(context)
+    {
+        OVXlock(nullptr);
+        m_nodes = fillWorld(world, vertices);
+        placeCamera(world, vertices);
+        OVXunlock();
     }
+    ~Graph()
+    {
+        OVXlock(m_context);
+        for (auto n = m_nodes.rbegin(); n != m_nodes.rend(); ++n) {
+            m_world->remove(*n);
+            delete *n;
+        }
+        OVXunlock();
+    }
+    Graph(const Graph&) = delete;
+    Graph& operator=(const Graph&) = delete;
+
+private:
+    OVXscene* m_world;
+    OVXcontext* m_context;
+    std::vector<OVXobject*> m_nodes;
+};
+
+void countElements(benchmark::State& state, int vertices)
+{
+    state.counters["shapes"] = vertices;
+    state.counters["links"] = 2 * vertices;
 }
 
 // ---- the canvas ----
@@ -108,19 +136,11 @@ void emptyWorld(OVXscene* world, const std::vector<OVXobject*>& nodes)
 void BM_CanvasRepaint(benchmark::State& state)
 {
     const int vertices = static_cast<int>(state.range(0));
-    OVXscene* world = theCanvas->getWorld();
-    OVXlock(nullptr);
-    std::vector<OVXobject*> nodes = fillWorld(world, vertices);
-    placeCamera(world, vertices);
-    OVXunlock();
+    Graph graph(theCanvas->getWorld(), theCanvas->getContext(), vertices);
     theCanvas->OnPaint();  // compiles the display lists
     for (auto _ : state)
         theCanvas->OnPaint();
-    OVXlock(theCanvas->getContext());
-    emptyWorld(world, nodes);
-    OVXunlock();
-    state.counters["shapes"] = vertices;
-    state.counters["links"] = 2 * vertices;
+    countElements(state, vertices);
 }
 
 // ---- the scene library alone ----
@@ -153,6 +173,13 @@ struct OffscreenView {
         static_cast<OffscreenView*>(OVXgetUserData(c))->gl.makeCurrent();
         return 1;
     }
+    // One frame, as a canvas paints it but for the swap.
+    void paint()
+    {
+        OVXlock(context);
+        OVXrender(context);
+        OVXunlock();
+    }
 };
 
 void BM_SceneLibraryOnly(benchmark::State& state)
@@ -163,20 +190,10 @@ void BM_SceneLibraryOnly(benchmark::State& state)
         return;
     }
     const int vertices = static_cast<int>(state.range(0));
-    OVXlock(nullptr);
-    std::vector<OVXobject*> nodes = fillWorld(view.world, vertices);
-    placeCamera(view.world, vertices);
-    OVXunlock();
-    for (auto _ : state) {
-        OVXlock(view.context);
-        OVXrender(view.context);
-        OVXunlock();
-    }
-    OVXlock(view.context);
-    emptyWorld(view.world, nodes);
-    OVXunlock();
-    state.counters["shapes"] = vertices;
-    state.counters["links"] = 2 * vertices;
+    Graph graph(view.world, view.context, vertices);
+    for (auto _ : state)
+        view.paint();
+    countElements(state, vertices);
 }
 
 void BM_CanvasOverhead(benchmark::State& state)
@@ -187,13 +204,8 @@ void BM_CanvasOverhead(benchmark::State& state)
         return;
     }
     const int vertices = static_cast<int>(state.range(0));
-    OVXscene* world = theCanvas->getWorld();
-    OVXlock(nullptr);
-    std::vector<OVXobject*> canvasNodes = fillWorld(world, vertices);
-    std::vector<OVXobject*> libraryNodes = fillWorld(view.world, vertices);
-    placeCamera(world, vertices);
-    placeCamera(view.world, vertices);
-    OVXunlock();
+    Graph shown(theCanvas->getWorld(), theCanvas->getContext(), vertices);
+    Graph offscreen(view.world, view.context, vertices);
     theCanvas->OnPaint();
     using Clock = std::chrono::steady_clock;
     Clock::duration canvasTime{}, libraryTime{};
@@ -201,26 +213,18 @@ void BM_CanvasOverhead(benchmark::State& state)
         const auto t0 = Clock::now();
         theCanvas->OnPaint();
         const auto t1 = Clock::now();
-        OVXlock(view.context);
-        OVXrender(view.context);
-        OVXunlock();
+        view.paint();
         const auto t2 = Clock::now();
         canvasTime += t1 - t0;
         libraryTime += t2 - t1;
     }
-    OVXlock(theCanvas->getContext());
-    emptyWorld(world, canvasNodes);
-    OVXunlock();
-    OVXlock(view.context);
-    emptyWorld(view.world, libraryNodes);
-    OVXunlock();
     const double n = static_cast<double>(state.iterations());
     const double canvasMs = std::chrono::duration<double, std::milli>(canvasTime).count() / n;
     const double libraryMs = std::chrono::duration<double, std::milli>(libraryTime).count() / n;
     state.counters["canvas_ms"] = canvasMs;
     state.counters["library_ms"] = libraryMs;
     state.counters["overhead_pct"] = 100.0 * (canvasMs - libraryMs) / libraryMs;
-    state.counters["shapes"] = vertices;
+    countElements(state, vertices);
 }
 
 void pumpUntilShown(wxEventLoopBase& loop, wxWindow* window)

@@ -232,7 +232,8 @@ TEST_F(ToolBarTest, HoverShowsTheShortHelpAndLeavingClearsIt)
     ToolFrame f;
     ASSERT_TRUE(showAndWait(f.frame, f.bar));
     wxStatusBar* status = f.frame->GetStatusBar();
-    for (auto [id, help] : {std::pair{front, "Front elevation view"}, std::pair{connectMode, "Connect two vertices."}}) {
+    for (auto [id, text] : {std::pair{front, "Front elevation view"}, std::pair{connectMode, "Connect two vertices."}}) {
+        const wxString help = text;
         const wxRect r = zxtest::toolRect(f.bar, id);
         ASSERT_FALSE(r.IsEmpty());
         ASSERT_TRUE(zxtest::movePointer(f.bar, wxPoint(r.x + r.width / 2, r.y + r.height / 2)));
