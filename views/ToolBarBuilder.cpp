@@ -49,7 +49,7 @@ GroupToolBar* buildToolBar(wxFrame* frame, const ToolBarTable& table)
     bar->SetBackgroundColour(*wxLIGHT_GREY);
     bar->SetToolBitmapSize(wxSize(kPictureSize, kPictureSize));
     for (const ToolFamily& family : table.families) {
-        for (const ToolSpec& tool : family.tools) {
+        for (const ToolEntry& tool : family.tools) {
             const wxBitmap down = tool.toggle ? loadToolPicture(toolDownPictureName(tool.name)) : wxBitmap();
             bar->addTool(tool.id, loadToolPicture(toolPictureName(tool.name)), down, tool.toggle);
             bar->SetToolShortHelp(tool.id, wxString::FromUTF8(tool.shortHelp));

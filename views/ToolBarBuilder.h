@@ -17,7 +17,7 @@ class wxFrame;
 // part after the last underscore ("IDB_DSELECT", "IDB_VIEW_DPERSPECTIVE").
 
 // One tool.
-struct ToolSpec {
+struct ToolEntry {
     int id;                 // also the command id it sends (CommandFrame::OnMenuCommand)
     const char* name;       // picture name without "IDB_"
     bool toggle;            // a toggle tool (with a down picture)
@@ -28,7 +28,7 @@ struct ToolSpec {
 struct ToolFamily {
     static constexpr int noTool = -1;
 
-    std::vector<ToolSpec> tools;
+    std::vector<ToolEntry> tools;
     // Set down right after the family is added; it may name a tool of an
     // earlier family. noTool: none.
     int downAtStart = noTool;
