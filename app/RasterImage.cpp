@@ -211,7 +211,7 @@ int RasterImage::reload(const char* file)
     return load(file);
 }
 
-int RasterImage::save(const char* file, int format)
+int RasterImage::save(const char* file, int format) const
 {
     if (format == PNG)
         return savePNG(file);
@@ -569,6 +569,10 @@ void RasterImage::fillRegion(RasterImage& labels, int x, int y, int label)
 {
     if (labels.m_width != m_width || labels.m_height != m_height || !labels.m_pixels)
         return;
+    if (&labels == this) {
+        floodFill(x, y, label);
+        return;
+    }
     FillWork work;
     scanFill(x, y, label, &labels, work);
 }

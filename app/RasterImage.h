@@ -80,7 +80,7 @@ public:
     int reload(const char* file);
     // Format PNG: savePNG; format PNM: savePPM for an RGB image, savePGM for a
     // grey one. 0 for any other format or type.
-    int save(const char* file, int format);
+    int save(const char* file, int format) const;
     // A binary PPM (RGB images) or PGM (grey images) file: "P6\n" or "P5\n",
     // "<width> <height>\n", "255\n", then the rows. 1 when the whole file was
     // written; 0 (nothing written) for an image of another type or without
@@ -186,8 +186,9 @@ public:
     // image or one without pixels.
     RasterImage labelRegions();
     // Fills the 4-connected region around (x, y) that has the value of (x, y)
-    // with label, in labels and in this image. Nothing happens when (x, y) is
-    // outside or labels is not of this image's width and height.
+    // with label, in labels and in this image (labels may be this image).
+    // Nothing happens when (x, y) is outside or labels is not of this image's
+    // width and height.
     void fillRegion(RasterImage& labels, int x, int y, int label);
     // Fills the 4-connected region around (x, y) that has the value of (x, y)
     // with value. Nothing happens when (x, y) is outside.

@@ -305,6 +305,8 @@ TEST(RasterOperations, FillsFollowTheRegion)
     g.fillRegion(labels, 2, 1, 9);
     EXPECT_EQ(bytesOf(labels), (Bytes{3, 3, 9, 3, 9, 9}));
     EXPECT_EQ(bytesOf(g), (Bytes{3, 3, 9, 3, 9, 9}));
+    g.fillRegion(g, 0, 0, 3);  // the image as its own labels
+    EXPECT_EQ(bytesOf(g), (Bytes{3, 3, 9, 3, 9, 9}));
     RasterImage wrongSize(2, 2, RasterImage::Grey);
     g.fillRegion(wrongSize, 0, 0, 4);
     EXPECT_EQ(bytesOf(wrongSize), Bytes(4, 0));

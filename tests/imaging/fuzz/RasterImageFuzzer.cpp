@@ -16,13 +16,14 @@
 
 namespace {
 
-// A directory of this process's own, removed at exit.
+// A directory of this process's own, removed at exit. Its name lives as
+// long as the process, so that the exit handler can still read it.
 const std::string& workDirectory()
 {
-    static const std::string dir = [] {
+    static const std::string* dir = [] {
         const char* base = std::getenv("TMPDIR");
-        std::string path = std::string(base && *base ? base : "/tmp") + "/zxrasterfuzzXXXXXX";
-        if (!mkdtemp(path.data()))
+        auto* path = new std::string(std::string(base && *base ? base : "/tmp") + "/zxrasterfuzzXXXXXX");
+        if (!mkdtemp(path->data()))
             std::abort();
         std::atexit([] {
             for (const char* name : {"/in.ppm", "/in.pgm", "/out.ppm", "/out.pgm", "/out.png"})
@@ -31,7 +32,7 @@ const std::string& workDirectory()
         });
         return path;
     }();
-    return dir;
+    return *dir;
 }
 
 void writeFile(const std::string& path, const std::uint8_t* data, std::size_t size)
