@@ -274,7 +274,10 @@ RasterImage RasterImage::toGrey() const
     return result;
 }
 
-RasterImage RasterImage::toRGB() const
+// A grey image pixel by pixel into an RGB one: colour(v, rgb) writes the
+// three bytes for grey value v. Any other image gives a copy.
+template <class Colour>
+RasterImage RasterImage::greyToRGB(Colour colour) const
 {
     if (!isGrey())
         return *this;
@@ -282,19 +285,18 @@ RasterImage RasterImage::toRGB() const
     const unsigned char* p = m_pixels.get();
     unsigned char* out = result.m_pixels.get();
     for (std::size_t i = 0, n = pixelCount(); i < n; i++, out += 3)
-        out[0] = out[1] = out[2] = p[i];
+        colour(int(p[i]), out);
     return result;
+}
+
+RasterImage RasterImage::toRGB() const
+{
+    return greyToRGB([](int v, unsigned char* out) { out[0] = out[1] = out[2] = static_cast<unsigned char>(v); });
 }
 
 RasterImage RasterImage::falseColor() const
 {
-    if (!isGrey())
-        return *this;
-    RasterImage result(m_width, m_height, RGB);
-    const unsigned char* p = m_pixels.get();
-    unsigned char* out = result.m_pixels.get();
-    for (std::size_t i = 0, n = pixelCount(); i < n; i++, out += 3) {
-        const int v = p[i];
+    return greyToRGB([](int v, unsigned char* out) {
         if (v < 128) {
             out[0] = 0;
             out[1] = static_cast<unsigned char>(2 * v);
@@ -304,8 +306,7 @@ RasterImage RasterImage::falseColor() const
             out[1] = static_cast<unsigned char>(255 - out[0]);
             out[2] = 0;
         }
-    }
-    return result;
+    });
 }
 
 // ---- two images ---------------------------------------------------------------------------

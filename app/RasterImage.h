@@ -220,6 +220,8 @@ private:
     RasterImage combine(const RasterImage& other, Op op) const;
     template <class Op>
     RasterImage mapGrey(Op op) const;
+    template <class Colour>
+    RasterImage greyToRGB(Colour colour) const;
     template <class Combine>
     RasterImage morphology(const StructuringElement& se, int sign, unsigned char start, Combine step,
                            unsigned char untouched) const;
