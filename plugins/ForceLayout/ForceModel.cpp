@@ -6,8 +6,8 @@
 namespace {
 
 // Spring-electrical constants: alone, an edge settles where d^2 / K equals
-// C K^2 / d, at C^(1/3) K; the repulsion of all other vertices stretches it,
-// so K is a little shorter than that would make edgeLength.
+// C K^2 / d, at C^(1/3) K (about edgeLength); the repulsion of all other
+// vertices stretches it.
 constexpr double strength = 0.2;                               // C
 constexpr double K = ForceModel::edgeLength * 1.2;
 constexpr double repulsion = strength * K * K;                 // C K^2

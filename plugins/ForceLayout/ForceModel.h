@@ -9,8 +9,9 @@
 // The force-directed model of the ForceDirected layout, a spring-electrical
 // model in three dimensions: every two vertices repel each other with
 // C K^2 / d, edges pull their ends together with d^2 / K, and a weak pull
-// towards the centre keeps separate parts of the graph together. K and C are
-// chosen so that edges come out about edgeLength long.
+// towards the centre keeps separate parts of the graph together. The model
+// settles at a scale that grows with the graph; the plug-in scales the result
+// so that its edges are about edgeLength long.
 //
 // Repulsion is summed with a Barnes-Hut octree: a group of vertices that is
 // far away compared to its size acts as one vertex at its centre of mass, so
