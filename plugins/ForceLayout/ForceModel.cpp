@@ -6,7 +6,7 @@
 namespace {
 
 // Spring-electrical constants: alone, an edge settles where d^2 / K equals
-// C K^2 / d, at C^(1/3) K (about edgeLength); the repulsion of all other
+// C K^2 / d, at C^(1/3) K (1.4 units); the repulsion of all other
 // vertices stretches it.
 constexpr double strength = 0.2;                               // C
 constexpr double K = ForceModel::edgeLength * 1.2;
