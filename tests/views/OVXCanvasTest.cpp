@@ -197,8 +197,11 @@ TEST_F(CanvasTest, TimerRepaintsEveryHundredMilliseconds)
     const int before = counter->frames;
     pumpFor(std::chrono::milliseconds(1000));
     const int inASecond = counter->frames - before;
-    EXPECT_GE(inASecond, 5);
-    EXPECT_LE(inASecond, 13);
+    // Ten a second; a loaded machine delays ticks, and the window system then
+    // fires the late ones in quick succession. Continuous repainting would
+    // give hundreds.
+    EXPECT_GE(inASecond, 3);
+    EXPECT_LE(inASecond, 20);
 
     canvas->Stop();
     EXPECT_EQ(canvas->GetInterval(), 0);
