@@ -230,21 +230,18 @@ void ModuleEditorFrame::load()
     highlight();
 }
 
-// True when the text was written to the file the user chose.
-bool ModuleEditorFrame::save()
+void ModuleEditorFrame::save()
 {
     const wxFileName current(m_canvas->getFilename());
     const wxString path =
         wxFileSelector(wxString::Format("Save %s file", moduleTypes), current.GetPath(), current.GetFullName(),
                        "mod", "*.mod", wxFD_SAVE | wxFD_OVERWRITE_PROMPT, this);
     if (path.empty())
-        return false;
+        return;
     wxString reason;
-    if (m_canvas->saveFile(path, reason))
-        return true;
-    wxMessageBox("Could not write the module to '" + path + "' (" + reason + ")!!!", "Warning",
-                 wxOK | wxICON_WARNING, this);
-    return false;
+    if (!m_canvas->saveFile(path, reason))
+        wxMessageBox("Could not write the module to '" + path + "' (" + reason + ")!!!", "Warning",
+                     wxOK | wxICON_WARNING, this);
 }
 
 // The module of the file the editor shows, compiled now; null (after the

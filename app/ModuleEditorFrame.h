@@ -123,7 +123,7 @@ private:
     void updateTitle();
     void close();
     void load();
-    bool save();
+    void save();
     void highlight();
     dorvaCompiler* compileFresh();
     void compile();

@@ -1,5 +1,7 @@
 #include "app/editor/TextEditor.h"
 
+#include <algorithm>
+
 #include <wx/font.h>
 
 #include "app/TextFiles.h"

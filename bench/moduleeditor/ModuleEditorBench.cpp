@@ -3,19 +3,11 @@
 // text change alone and a whole scan. Needs an X display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/moduleeditor_bench
 
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-
-#include <wx/app.h>
-#include <wx/evtloop.h>
 
 #include "app/ModuleEditorFrame.h"
 #include "app/editor/TextEditor.h"
-
-#include <X11/Xlib.h>
+#include "bench/support/GuiBench.h"
 
 namespace {
 
@@ -98,22 +90,5 @@ BENCHMARK(BM_WholeScan)->Arg(50)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    XInitThreads();
-    setenv("GDK_BACKEND", "x11", 0);
-    setenv("GSETTINGS_BACKEND", "memory", 0);
-    benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new wxApp);
-    if (!std::getenv("DISPLAY") || !wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "moduleeditor_bench needs an X display (xvfb-run)\n");
-        return 1;
-    }
-    {
-        wxGUIEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        benchmark::RunSpecifiedBenchmarks();
-        wxTheApp->ProcessIdle();
-    }
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return 0;
+    return runGuiBenchmarks(argc, argv, "moduleeditor_bench");
 }

@@ -68,6 +68,12 @@ protected:
         m_editor = new ModuleEditorFrame(m_main);
     }
 
+    void TearDown() override
+    {
+        AppTest::TearDown();
+        clearPrimarySelection();
+    }
+
     // Writes the module and its rule; the module's path.
     std::string putModule(const std::string& name, const std::string& text)
     {

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <wx/clipbrd.h>
+
 namespace zxtest {
 
 char styleCode(const TextStyle& style)
@@ -41,6 +43,15 @@ void markAll(TextEditor* editor)
                         editor->GetLength());
 }
 
+void clearPrimarySelection()
+{
+    // The text control puts every selection into the X server's PRIMARY
+    // selection; the GUI library frees the last one only when it is cleared.
+    wxTheClipboard->UsePrimarySelection(true);
+    wxTheClipboard->Clear();
+    wxTheClipboard->UsePrimarySelection(false);
+}
+
 void EditorTest::SetUp()
 {
     m_editor = new ModuleEditorFrame(nullptr);
@@ -50,6 +61,7 @@ void EditorTest::SetUp()
 void EditorTest::TearDown()
 {
     destroyAllWindows();
+    clearPrimarySelection();
 }
 
 void EditorTest::setText(const std::string& text)

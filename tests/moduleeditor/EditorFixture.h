@@ -20,6 +20,10 @@ std::string styleCodes(TextEditor* editor);
 // Underlines the whole text, so that the characters a scan leaves alone show.
 void markAll(TextEditor* editor);
 
+// Gives up the text the editors put into the PRIMARY selection (at the end
+// of a test, so that the memory the GUI library holds for it is freed).
+void clearPrimarySelection();
+
 // A module editor without a main window, shown; destroyed with every other
 // window afterwards.
 class EditorTest : public ::testing::Test {
