@@ -153,11 +153,6 @@ void ModuleEditorFrame::setUnitRunner(UnitRunner runner)
     unitRunner = runner;
 }
 
-ModuleEditorFrame::UnitRunner ModuleEditorFrame::getUnitRunner()
-{
-    return unitRunner;
-}
-
 // ---- commands ----
 
 void ModuleEditorFrame::OnMenuCommand(int id)

@@ -115,7 +115,6 @@ public:
     // program has none: the command is then disabled in editors made from
     // then on.
     static void setUnitRunner(UnitRunner runner);
-    static UnitRunner getUnitRunner();
 
 private:
     void buildMenus();
