@@ -1,14 +1,13 @@
 #include "app/ConsoleFrame.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
+
+#include "app/TextFiles.h"
 
 namespace {
 
@@ -21,27 +20,6 @@ wxString toWxString(const String& line)
     if (text.empty() && !line.isEmpty())
         text = wxString(line.cstr(), wxConvISO8859_1, static_cast<size_t>(line.length()));
     return text;
-}
-
-// Writes the bytes to the file, replacing it; on failure returns the reason.
-bool writeFile(const wxString& path, const std::string& bytes, wxString& reason)
-{
-    errno = 0;
-    FILE* f = std::fopen(path.fn_str(), "w");
-    if (!f) {
-        reason = wxString::FromUTF8(std::strerror(errno ? errno : ENOENT));
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    int error = ok ? 0 : errno;
-    // Buffered data is written only now: a full disk shows up here.
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok)
-        reason = wxString::FromUTF8(std::strerror(error ? error : EIO));
-    return ok;
 }
 
 }  // namespace
@@ -144,7 +122,7 @@ void ConsoleFrame::saveContent()
     {
         // Writers that finish a line meanwhile wait; their lines follow the save.
         CriticalSectionGuard guard(m_lock);
-        written = writeFile(path, bytes, reason);
+        written = writeWholeFile(path, bytes, reason);
     }
     if (!written)
         wxMessageBox("Could not write the console's content to '" + path + "' (" + reason + ")!!!", "Warning",

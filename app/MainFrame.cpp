@@ -4,6 +4,7 @@
 
 #include "app/ConsoleFrame.h"
 #include "app/LogoCanvas.h"
+#include "app/ModuleEditorFrame.h"
 #include "resources/Resources.h"
 
 namespace {
@@ -27,7 +28,7 @@ struct WindowCommand {
 const WindowCommand windowCommands[] = {
     {MainFrame::newGraphCommand, "&New graph...", nullptr},             // GraphEditorFrame
     {MainFrame::newRuleCommand, "&New graphrule...", nullptr},          // RuleEditorFrame
-    {MainFrame::newModuleCommand, "&New DORVA module...", nullptr},     // ModuleEditorFrame
+    {MainFrame::newModuleCommand, "&New DORVA module...", [](MainFrame* main) { new ModuleEditorFrame(main); }},
     {MainFrame::newInterpreterCommand, "&New DORVA interpreter...", nullptr},  // InterpreterFrame
 };
 

@@ -46,6 +46,9 @@ dorvaModuleManager::~dorvaModuleManager()
     for (dorvaCompiler* m : m_failed)
         delete m;
     m_failed.clear();
+    for (dorvaCompiler* m : m_replaced)
+        delete m;
+    m_replaced.clear();
     for (GraphRule** r = m_rules.first(); r; r = m_rules.next())
         delete *r;
     m_rules.clear();
@@ -80,6 +83,24 @@ dorvaCompiler* dorvaModuleManager::loadModule(const String& name)
     for (const Compiling& c : m_compiling)
         if (c.path == path)
             return c.module;
+    return compileFile(path);
+}
+
+dorvaCompiler* dorvaModuleManager::compileModule(const String& path)
+{
+    dorvaCompiler* module = compileFile(path);
+    if (!module)
+        return nullptr;
+    for (dorvaCompiler** m = m_modules.first(); m; m = m_modules.next())
+        if (*m != module && (*m)->getName() == module->getName()) {
+            m_replaced.push_back(*m);
+            m_modules.removeCurrent();
+        }
+    return module;
+}
+
+dorvaCompiler* dorvaModuleManager::compileFile(const String& path)
+{
     auto* module = new dorvaCompiler(this);
     m_modules.prepend(module);
     m_compiling.push_back(Compiling{path, module});

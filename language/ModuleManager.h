@@ -56,6 +56,14 @@ public:
     // it uses (and that use it back) find it; a lookup that comes back to a
     // file being compiled gets that module, even under another declared name.
     dorvaCompiler* findModule(const String& name);
+    // Compiles the module file at path now, also when a module of the same
+    // declared name is loaded. On success the new module takes that name's
+    // place: findModule finds it and getModules lists it from now on. Older
+    // modules of the name leave the list but stay until the manager goes
+    // (runs and other modules may still use their units). Null when the file
+    // does not compile (its errors go to the console); the older modules then
+    // stay in the list.
+    dorvaCompiler* compileModule(const String& path);
     // The unit of a qualified name (module "." unit, cut at the last "."),
     // loading the module when needed: an exported unit first, then any other.
     // Null without a module part, for a module of another graph class (unless
@@ -92,6 +100,7 @@ protected:
     // The library of a handler, or throws dorvaException.
     dorvaLibrary* loadHandler(const String& graphClass);
     dorvaCompiler* loadModule(const String& name);
+    dorvaCompiler* compileFile(const String& path);
     GraphRule* loadExternalRule(const String& name, const String& graphClass);
 
 private:
@@ -115,6 +124,8 @@ private:
     // meanwhile may apply their units.
     std::vector<Compiling> m_compiling;
     std::vector<dorvaCompiler*> m_failed;
+    // Modules replaced by a fresh compile of their name: kept like failed ones.
+    std::vector<dorvaCompiler*> m_replaced;
     int m_changed = 0;
 };
 

@@ -7,236 +7,16 @@
 // graph of shaded spheres seen in perspective, and the program's name. Edges
 // of shapes are anti-aliased by sampling each pixel 4 x 4 times.
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include <png.h>
-
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "resources/ArtDrawing.h"
 
 namespace {
 
-// ---- colours, points and the picture ----
-
-struct Rgb {
-    double r, g, b;
-};
-
-Rgb mix(const Rgb& a, const Rgb& b, double t)
-{
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
-}
-
-struct P2 {
-    double x, y;
-};
-
-struct P3 {
-    double x, y, z;
-};
-
-P3 operator-(const P3& a, const P3& b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-double dot(const P3& a, const P3& b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
-P3 normalised(const P3& a)
-{
-    double l = std::sqrt(dot(a, a));
-    return {a.x / l, a.y / l, a.z / l};
-}
-
-class Picture {
-public:
-    Picture(int w, int h) : m_w(w), m_h(h), m_px(static_cast<size_t>(w * h), Rgb{0, 0, 0}) {}
-    int width() const { return m_w; }
-    int height() const { return m_h; }
-
-    void blend(int x, int y, const Rgb& c, double alpha)
-    {
-        if (x < 0 || y < 0 || x >= m_w || y >= m_h || alpha <= 0)
-            return;
-        Rgb& p = m_px[static_cast<size_t>(y * m_w + x)];
-        p = mix(p, c, std::min(alpha, 1.0));
-    }
-
-    bool writePng(const std::string& file) const
-    {
-        std::vector<unsigned char> bytes;
-        bytes.reserve(m_px.size() * 3);
-        for (const Rgb& p : m_px)
-            for (double v : {p.r, p.g, p.b})
-                bytes.push_back(static_cast<unsigned char>(std::lround(std::clamp(v, 0.0, 1.0) * 255)));
-        png_image image{};
-        image.version = PNG_IMAGE_VERSION;
-        image.width = static_cast<png_uint_32>(m_w);
-        image.height = static_cast<png_uint_32>(m_h);
-        image.format = PNG_FORMAT_RGB;
-        return png_image_write_to_file(&image, file.c_str(), 0, bytes.data(), 0, nullptr) != 0;
-    }
-
-private:
-    int m_w, m_h;
-    std::vector<Rgb> m_px;
-};
-
-// ---- anti-aliased shapes ----
-
-constexpr int kSamples = 4;
-
-// Calls shade(x, y, sx, sy) for each of the 4 x 4 sample points of every pixel
-// in the box; shade returns whether the point is inside and sets its colour.
-// The pixel gets the mean colour of its inside samples, weighted by coverage.
-template <class Shade>
-void fillSampled(Picture& pic, double x0, double y0, double x1, double y1, double alpha, Shade shade)
-{
-    int ix0 = std::max(0, static_cast<int>(std::floor(x0)));
-    int iy0 = std::max(0, static_cast<int>(std::floor(y0)));
-    int ix1 = std::min(pic.width() - 1, static_cast<int>(std::ceil(x1)));
-    int iy1 = std::min(pic.height() - 1, static_cast<int>(std::ceil(y1)));
-    for (int y = iy0; y <= iy1; y++)
-        for (int x = ix0; x <= ix1; x++) {
-            Rgb sum{0, 0, 0};
-            int inside = 0;
-            for (int j = 0; j < kSamples; j++)
-                for (int i = 0; i < kSamples; i++) {
-                    Rgb c{};
-                    if (shade(x + (i + 0.5) / kSamples, y + (j + 0.5) / kSamples, c)) {
-                        sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
-                        inside++;
-                    }
-                }
-            if (inside > 0)
-                pic.blend(x, y, {sum.r / inside, sum.g / inside, sum.b / inside},
-                          alpha * inside / (kSamples * kSamples));
-        }
-}
-
-double distanceToSegment(P2 p, P2 a, P2 b)
-{
-    double dx = b.x - a.x, dy = b.y - a.y;
-    double len2 = dx * dx + dy * dy;
-    double t = len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
-    double ex = a.x + t * dx - p.x, ey = a.y + t * dy - p.y;
-    return std::sqrt(ex * ex + ey * ey);
-}
-
-void drawLine(Picture& pic, P2 a, P2 b, double width, const Rgb& colour, double alpha)
-{
-    double h = width / 2 + 1;
-    fillSampled(pic, std::min(a.x, b.x) - h, std::min(a.y, b.y) - h, std::max(a.x, b.x) + h,
-                std::max(a.y, b.y) + h, alpha, [&](double x, double y, Rgb& c) {
-                    c = colour;
-                    return distanceToSegment({x, y}, a, b) <= width / 2;
-                });
-}
-
-double edgeSide(P2 a, P2 b, P2 p)
-{
-    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-}
-
-void drawTriangle(Picture& pic, P2 a, P2 b, P2 c, const Rgb& colour, double alpha)
-{
-    fillSampled(pic, std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::max({a.x, b.x, c.x}),
-                std::max({a.y, b.y, c.y}), alpha, [&](double x, double y, Rgb& out) {
-                    out = colour;
-                    double s1 = edgeSide(a, b, {x, y}), s2 = edgeSide(b, c, {x, y}), s3 = edgeSide(c, a, {x, y});
-                    return (s1 >= 0 && s2 >= 0 && s3 >= 0) || (s1 <= 0 && s2 <= 0 && s3 <= 0);
-                });
-}
-
-void drawEllipse(Picture& pic, P2 centre, double rx, double ry, const Rgb& colour, double alpha)
-{
-    fillSampled(pic, centre.x - rx, centre.y - ry, centre.x + rx, centre.y + ry, alpha,
-                [&](double x, double y, Rgb& c) {
-                    c = colour;
-                    double u = (x - centre.x) / rx, v = (y - centre.y) / ry;
-                    return u * u + v * v <= 1;
-                });
-}
-
-// A sphere lit from the upper left: ambient, diffuse and a white highlight.
-void drawSphere(Picture& pic, P2 centre, double radius, const Rgb& base)
-{
-    const P3 light = normalised({-0.55, -0.65, 0.55});
-    fillSampled(pic, centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius, 1.0,
-                [&](double x, double y, Rgb& c) {
-                    double nx = (x - centre.x) / radius, ny = (y - centre.y) / radius;
-                    double d2 = nx * nx + ny * ny;
-                    if (d2 > 1)
-                        return false;
-                    P3 n{nx, ny, std::sqrt(1 - d2)};
-                    double diffuse = std::max(0.0, dot(n, light));
-                    double reflect = 2 * dot(n, light) * n.z - light.z;
-                    double specular = std::pow(std::max(0.0, reflect), 36);
-                    double k = 0.18 + 0.82 * diffuse;
-                    c = mix({base.r * k, base.g * k, base.b * k}, {1, 1, 1}, 0.75 * specular);
-                    return true;
-                });
-}
-
-// ---- text ----
-
-class Font {
-public:
-    Font(FT_Library lib, const char* file) { m_ok = FT_New_Face(lib, file, 0, &m_face) == 0; }
-    ~Font()
-    {
-        if (m_ok)
-            FT_Done_Face(m_face);
-    }
-    Font(const Font&) = delete;
-    Font& operator=(const Font&) = delete;
-    bool ok() const { return m_ok; }
-
-    // Draws text with its baseline starting at (x, y); returns the advance.
-    double draw(Picture& pic, const std::string& text, int pixels, double x, double y, const Rgb& colour,
-                double alpha) const
-    {
-        FT_Set_Pixel_Sizes(m_face, 0, static_cast<FT_UInt>(pixels));
-        double pen = x;
-        FT_UInt previous = 0;
-        for (unsigned char ch : text) {
-            FT_UInt glyph = FT_Get_Char_Index(m_face, ch);
-            if (previous && FT_HAS_KERNING(m_face)) {
-                FT_Vector k;
-                FT_Get_Kerning(m_face, previous, glyph, FT_KERNING_DEFAULT, &k);
-                pen += k.x / 64.0;
-            }
-            if (FT_Load_Glyph(m_face, glyph, FT_LOAD_RENDER) != 0)
-                continue;
-            blit(pic, m_face->glyph, static_cast<int>(std::lround(pen)), static_cast<int>(std::lround(y)), colour,
-                 alpha);
-            pen += m_face->glyph->advance.x / 64.0;
-            previous = glyph;
-        }
-        return pen - x;
-    }
-
-private:
-    static void blit(Picture& pic, FT_GlyphSlot g, int x, int y, const Rgb& colour, double alpha)
-    {
-        const FT_Bitmap& b = g->bitmap;
-        for (unsigned row = 0; row < b.rows; row++)
-            for (unsigned col = 0; col < b.width; col++) {
-                double cover = b.buffer[row * static_cast<unsigned>(b.pitch) + col] / 255.0;
-                pic.blend(x + g->bitmap_left + static_cast<int>(col), y - g->bitmap_top + static_cast<int>(row),
-                          colour, cover * alpha);
-            }
-    }
-
-    FT_Face m_face{};
-    bool m_ok = false;
-};
+using namespace art;
 
 // ---- the logo ----
 
@@ -381,26 +161,22 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string dir = argv[1];
-    FT_Library lib;
-    if (FT_Init_FreeType(&lib) != 0) {
+    FontLibrary lib;
+    if (!lib.ok()) {
         std::fprintf(stderr, "ArtGenerator: FreeType cannot start\n");
         return 1;
     }
-    int rc = 0;
-    {
-        Font bold(lib, argv[2]), regular(lib, argv[3]);
-        if (!bold.ok() || !regular.ok()) {
-            std::fprintf(stderr, "ArtGenerator: cannot read the fonts '%s' and '%s'\n", argv[2], argv[3]);
-            rc = 1;
-        } else if (!drawLogo(bold, regular).writePng(dir + "/IDB_LOGO.png")) {
-            rc = 1;
-        }
-        for (int n : {16, 32, 48, 64})
-            if (rc == 0 && !drawIcon(n).writePng(dir + "/mondrian-" + std::to_string(n) + ".png"))
-                rc = 1;
-        if (rc != 0)
-            std::fprintf(stderr, "ArtGenerator: cannot write the pictures into '%s'\n", dir.c_str());
+    Font bold(lib.get(), argv[2]), regular(lib.get(), argv[3]);
+    if (!bold.ok() || !regular.ok()) {
+        std::fprintf(stderr, "ArtGenerator: cannot read the fonts '%s' and '%s'\n", argv[2], argv[3]);
+        return 1;
     }
-    FT_Done_FreeType(lib);
-    return rc;
+    bool written = drawLogo(bold, regular).writePng(dir + "/IDB_LOGO.png");
+    for (int n : {16, 32, 48, 64})
+        written = written && drawIcon(n).writePng(dir + "/mondrian-" + std::to_string(n) + ".png");
+    if (!written) {
+        std::fprintf(stderr, "ArtGenerator: cannot write the pictures into '%s'\n", dir.c_str());
+        return 1;
+    }
+    return 0;
 }

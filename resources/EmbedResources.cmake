@@ -1,7 +1,15 @@
-# Writes a C++ source that holds the bytes of the given files, each named
-# after its file name without the extension.
-# Run as: cmake -DOUTPUT=<file.cpp> -DFILES=<file|file|...> -P EmbedResources.cmake
+# Writes a C++ source that holds the bytes of the given files and of every
+# PNG file in the given directories, each named after its file name without
+# the extension.
+# Run as: cmake -DOUTPUT=<file.cpp> -DFILES=<file|file|...> [-DDIRS=<dir|dir|...>]
+#               -P EmbedResources.cmake
 string(REPLACE "|" ";" files "${FILES}")
+string(REPLACE "|" ";" dirs "${DIRS}")
+foreach(dir ${dirs})
+  file(GLOB found ${dir}/*.png)
+  list(SORT found)
+  list(APPEND files ${found})
+endforeach()
 set(body "// Generated at build time from the pictures of resources/: do not edit.\n")
 string(APPEND body "#include \"resources/Resources.h\"\n\nnamespace {\n")
 set(table "")

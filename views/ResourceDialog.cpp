@@ -16,10 +16,42 @@ namespace {
 // and the item.
 constexpr int labelHeight = 16;
 constexpr int besideGap = 6;
+// Room a label above its item keeps beyond its text.
+constexpr int labelSlack = 4;
 
 wxString labelName(const char* itemName)
 {
     return wxString::FromUTF8(itemName) + "_label";
+}
+
+// The resources' sizes were made for another toolkit: an item that GTK
+// cannot draw that small (a check box's box and text, a choice's button, a
+// label's text) keeps its place and grows to the right (when `wider`) and
+// downwards as far as it needs.
+wxWindow* atLeastBest(wxWindow* item, bool wider)
+{
+    const wxSize size = item->GetSize(), best = item->GetBestSize();
+    item->SetSize(wider ? std::max(size.x, best.x) : size.x, std::max(size.y, best.y));
+    return item;
+}
+
+// A button keeps its height (GTK draws its text whole in the resource's
+// heights) and grows to the right only when its text does not fit.
+wxWindow* atLeastTextWidth(wxWindow* item, const wxString& text)
+{
+    constexpr int padding = 16;
+    const wxSize size = item->GetSize();
+    item->SetSize(std::max(size.x, item->GetTextExtent(text).x + padding), size.y);
+    return item;
+}
+
+// The text as it stands, for a label written in markup.
+wxString markupText(wxString text)
+{
+    text.Replace("&", "&amp;");
+    text.Replace("<", "&lt;");
+    text.Replace(">", "&gt;");
+    return text;
 }
 
 bool hasOwnText(DialogItem::Kind kind)
@@ -40,7 +72,7 @@ ResourceDialog::ResourceDialog(wxWindow* parent, const DialogResource& resource)
     SetAffirmativeId(wxID_NONE);
     for (const DialogItem& item : resource.items)
         buildItem(item, resource.labelsAbove);
-    SetClientSize(resource.width, resource.height);
+    SetClientSize(fittingSize(wxSize(resource.width, resource.height)));
     Move(resource.x, resource.y);
 
     Bind(wxEVT_BUTTON, &ResourceDialog::onItemEvent, this);
@@ -53,9 +85,21 @@ ResourceDialog::ResourceDialog(wxWindow* parent, const DialogResource& resource)
 
 ResourceDialog::~ResourceDialog() = default;
 
+wxSize ResourceDialog::fittingSize(wxSize size) const
+{
+    // Items that grew to show their whole text still lie inside the dialog,
+    // with the margin the resource leaves on the right and at the bottom.
+    constexpr int margin = 8;
+    for (const wxWindow* child : GetChildren()) {
+        const wxRect r = child->GetRect();
+        size.x = std::max(size.x, r.GetRight() + 1 + margin);
+        size.y = std::max(size.y, r.GetBottom() + 1 + margin);
+    }
+    return size;
+}
+
 void ResourceDialog::buildItem(const DialogItem& item, bool labelsAbove)
 {
-    const wxString name = wxString::FromUTF8(item.name);
     const wxString label = wxString::FromUTF8(item.label);
     int x = item.x, y = item.y, width = item.width, height = item.height;
 
@@ -65,7 +109,10 @@ void ResourceDialog::buildItem(const DialogItem& item, bool labelsAbove)
     if (!hasOwnText(item.kind) && item.kind != DialogItem::Picture && !label.empty() && place != DialogItem::None) {
         auto* text = new wxStaticText(this, wxID_ANY, label, wxPoint(x, y), wxDefaultSize, 0, labelName(item.name));
         if (place == DialogItem::Above) {
-            text->SetSize(width, labelHeight);
+            // GTK wraps a label narrower than its text (and under-reports
+            // the width it needs when the text holds two blanks in a row).
+            const int textWidth = text->GetTextExtent(label).x + labelSlack;
+            text->SetSize(std::max(width, textWidth), std::max(labelHeight, text->GetBestSize().y));
             y += labelHeight;
             height = std::max(1, height - labelHeight);
         } else {
@@ -75,37 +122,40 @@ void ResourceDialog::buildItem(const DialogItem& item, bool labelsAbove)
         }
     }
 
-    const wxPoint pos(x, y);
-    const wxSize size(width, height);
+    wxWindow* made = makeItem(item, wxPoint(x, y), wxSize(width, height));
+    if (item.font == DialogItem::BoldUnderlinedFont) {
+        made->SetFont(GetFont().Bold().Underlined());
+        // GTK draws a control's text without the font's underline; markup has it.
+        if (auto* control = dynamic_cast<wxControl*>(made); control && hasOwnText(item.kind))
+            control->SetLabelMarkup("<b><u>" + markupText(label) + "</u></b>");
+    }
+}
+
+wxWindow* ResourceDialog::makeItem(const DialogItem& item, const wxPoint& pos, const wxSize& size)
+{
+    const wxString name = wxString::FromUTF8(item.name);
+    const wxString label = wxString::FromUTF8(item.label);
     switch (item.kind) {
     case DialogItem::Text:
-        new wxTextCtrl(this, wxID_ANY, "", pos, size, 0, wxDefaultValidator, name);
-        break;
+        return new wxTextCtrl(this, wxID_ANY, "", pos, size, 0, wxDefaultValidator, name);
     case DialogItem::ReadOnlyText:
-        new wxTextCtrl(this, wxID_ANY, "", pos, size, wxTE_READONLY, wxDefaultValidator, name);
-        break;
+        return new wxTextCtrl(this, wxID_ANY, "", pos, size, wxTE_READONLY, wxDefaultValidator, name);
     case DialogItem::MultiLineText:
-        new wxTextCtrl(this, wxID_ANY, "", pos, size, wxTE_MULTILINE, wxDefaultValidator, name);
-        break;
+        return new wxTextCtrl(this, wxID_ANY, "", pos, size, wxTE_MULTILINE, wxDefaultValidator, name);
     case DialogItem::Button:
-        new wxButton(this, wxID_ANY, label, pos, size, 0, wxDefaultValidator, name);
-        break;
+        return atLeastTextWidth(new wxButton(this, wxID_ANY, label, pos, size, 0, wxDefaultValidator, name), label);
     case DialogItem::CheckBox:
-        new wxCheckBox(this, wxID_ANY, label, pos, size, 0, wxDefaultValidator, name);
-        break;
+        return atLeastBest(new wxCheckBox(this, wxID_ANY, label, pos, size, 0, wxDefaultValidator, name), true);
     case DialogItem::Choice:
-        new wxChoice(this, wxID_ANY, pos, size, 0, nullptr, 0, wxDefaultValidator, name);
-        break;
+        return atLeastBest(new wxChoice(this, wxID_ANY, pos, size, 0, nullptr, 0, wxDefaultValidator, name), false);
     case DialogItem::ListBox:
-        new wxListBox(this, wxID_ANY, pos, size, 0, nullptr, wxLB_SINGLE, wxDefaultValidator, name);
-        break;
+        return new wxListBox(this, wxID_ANY, pos, size, 0, nullptr, wxLB_SINGLE, wxDefaultValidator, name);
     case DialogItem::Message:
-        new wxStaticText(this, wxID_ANY, label, pos, size, 0, name);
-        break;
+        return new wxStaticText(this, wxID_ANY, label, pos, size, 0, name);
     case DialogItem::Picture:
-        new wxStaticBitmap(this, wxID_ANY, wxNullBitmap, pos, size, 0, name);
         break;
     }
+    return new wxStaticBitmap(this, wxID_ANY, wxNullBitmap, pos, size, 0, name);
 }
 
 bool ResourceDialog::Show(bool show)

@@ -16,7 +16,13 @@ class wxCommandEvent;
 //    ended accepted (its Ok button); Show(false) hides it, ending a modal run.
 //  - The close box does nothing: only the dialog's own buttons close it. A
 //    dialog may choose to treat the close box as its Cancel (onCloseBox).
-//  - Labels, buttons and items use an 11-point sans-serif font.
+//  - Labels, buttons and items use an 11-point sans-serif font (an item may
+//    ask for it bold and underlined).
+//  - Items keep the places the resource gives. A button, a check box, a
+//    choice or a label above its item that GTK cannot draw whole in the size
+//    given grows to the right or downwards as far as it needs; other items
+//    keep their size. The dialog grows with its items, so that all of every
+//    item is shown.
 // All of it runs on the GUI thread.
 
 struct DialogItem {
@@ -37,12 +43,17 @@ struct DialogItem {
         Beside,
         None,
     };
+    enum Font {
+        PlainFont,           // the dialog's 11-point sans-serif font
+        BoldUnderlinedFont,  // the same, bold and underlined
+    };
 
     Kind kind;
     const char* name;   // the item's name, e.g. "IDC_OK"
     const char* label;  // "" for none
     int x, y, width, height;
     LabelPlace labelPlace = DialogDefault;
+    Font font = PlainFont;
 };
 
 struct DialogResource {
@@ -97,7 +108,9 @@ protected:
     int m_cancelled = 1;
 
 private:
+    wxSize fittingSize(wxSize resourceSize) const;
     void buildItem(const DialogItem& item, bool labelsAbove);
+    wxWindow* makeItem(const DialogItem& item, const wxPoint& pos, const wxSize& size);
     void onItemEvent(wxCommandEvent& event);
     void onClose(wxCloseEvent& event);
 

@@ -4,20 +4,12 @@
 // shown in the console's window. Needs an X display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/app_console_bench
 
-#include <benchmark/benchmark.h>
-
-#include <cstdio>
-#include <cstdlib>
-
-#include <wx/app.h>
-#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
 #include "app/ConsoleFrame.h"
+#include "bench/support/GuiBench.h"
 #include "foundation/MessageStream.h"
-
-#include <X11/Xlib.h>
 
 namespace {
 
@@ -61,27 +53,13 @@ BENCHMARK(BM_WriteLine)->Iterations(200000)->Threads(1)->Threads(4)->UseRealTime
 
 int main(int argc, char** argv)
 {
-    XInitThreads();
-    setenv("GDK_BACKEND", "x11", 0);
-    setenv("GSETTINGS_BACKEND", "memory", 0);
-    benchmark::Initialize(&argc, argv);
-    wxApp::SetInstance(new wxApp);
-    if (!std::getenv("DISPLAY") || !wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "app_console_bench needs an X display (xvfb-run)\n");
-        return 1;
-    }
-    int result = 0;
-    {
-        wxGUIEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        wxFrame* parent = new wxFrame(nullptr, wxID_ANY, "parent");
-        console = new ConsoleFrame(parent);
-        consoleStream = console;
-        benchmark::RunSpecifiedBenchmarks();
-        parent->Destroy();
-        wxTheApp->ProcessIdle();
-    }
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return result;
+    wxFrame* parent = nullptr;
+    return runGuiBenchmarks(
+        argc, argv, "app_console_bench",
+        [&] {
+            parent = new wxFrame(nullptr, wxID_ANY, "parent");
+            console = new ConsoleFrame(parent);
+            consoleStream = console;
+        },
+        [&] { parent->Destroy(); });
 }

@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "tests/dialogs/DialogLayout.h"
 #include "tests/support/gui/GuiTest.h"
 #include "views/ResourceDialog.h"
 
@@ -60,7 +61,7 @@ TEST(ResourceDialog, ItemsHaveTheirNamesLabelsAndPlaces)
 {
     SampleDialog dialog;
     EXPECT_EQ(dialog.GetTitle(), "Sample...");
-    EXPECT_EQ(dialog.GetClientSize(), wxSize(300, 120));
+    expectResourceSize(dialog, 300, 120);
     auto* name = dialog.item<wxTextCtrl>("IDC_NAME");
     ASSERT_NE(name, nullptr);
     auto* label = dynamic_cast<wxStaticText*>(dialog.findLabel("IDC_NAME"));
@@ -131,6 +132,44 @@ TEST(ResourceDialog, EscapeDoesNotEndIt)
     });
     EXPECT_TRUE(dialog.Show(true));
     EXPECT_EQ(dialog.item<wxTextCtrl>("IDC_NAME")->GetValue(), "ab");
+}
+
+TEST(ResourceDialog, SmallItemsGrowInPlaceAndButtonsMayBeBoldAndUnderlined)
+{
+    const DialogResource small = {
+        "IDD_SMALL", "Small...", 200, 150, 300, 120, true,
+        {
+            {DialogItem::Choice, "IDC_KIND", "Kind  of thing", 10, 10, 60, 30},
+            {DialogItem::CheckBox, "IDC_FLAG", "A rather long flag text", 100, 10, 50, 10},
+            {DialogItem::Button, "IDC_GO", "Go...", 100, 60, 46, 23, DialogItem::DialogDefault,
+             DialogItem::BoldUnderlinedFont},
+        },
+    };
+    struct Small : ResourceDialog {
+        explicit Small(const DialogResource& r) : ResourceDialog(nullptr, r) {}
+        void OnCommand(wxWindow&, wxCommandEvent&) override {}
+    } dialog(small);
+    // Places are kept; sizes grow to what the toolkit needs to draw the item.
+    wxWindow* label = dialog.findLabel("IDC_KIND");
+    EXPECT_EQ(label->GetPosition(), wxPoint(10, 10));
+    EXPECT_GE(label->GetSize().x, label->GetTextExtent("Kind  of thing").x);
+    wxWindow* kind = dialog.findItem("IDC_KIND");
+    EXPECT_EQ(kind->GetPosition().x, 10);
+    EXPECT_EQ(kind->GetSize().x, 60);
+    EXPECT_GE(kind->GetSize().y, kind->GetBestSize().y);
+    auto* flag = dialog.item<wxCheckBox>("IDC_FLAG");
+    EXPECT_EQ(flag->GetPosition(), wxPoint(100, 10));
+    EXPECT_GE(flag->GetSize().x, flag->GetBestSize().x);
+    EXPECT_GE(flag->GetSize().y, flag->GetBestSize().y);
+    auto* go = dialog.item<wxButton>("IDC_GO");
+    EXPECT_EQ(go->GetPosition(), wxPoint(100, 60));
+    EXPECT_EQ(go->GetSize().y, 23);
+    EXPECT_GE(go->GetSize().x, std::max(46, go->GetTextExtent("Go...").x));
+    EXPECT_EQ(go->GetLabel(), "Go...");
+    EXPECT_EQ(go->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
+    EXPECT_TRUE(go->GetFont().GetUnderlined());
+    EXPECT_EQ(go->GetFont().GetPointSize(), 11);
+    EXPECT_FALSE(dialog.item<wxCheckBox>("IDC_FLAG")->GetFont().GetUnderlined());
 }
 
 class ExpectSample : public wxExpectModalBase<SampleDialog> {

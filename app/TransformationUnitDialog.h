@@ -1,0 +1,51 @@
+#pragma once
+
+#include "language/ModuleManager.h"
+#include "views/ResourceDialog.h"
+
+class dorvaCompiler;
+class dorvaTransformationUnit;
+class wxListBox;
+
+// "Choose transformation unit..." (resource IDD_TUNITS): the interpreter
+// window asks with it which unit to run. IDC_TUNITS lists every exported unit
+// of every module the module manager holds, as module name + "." + unit name
+// (the names the module and the unit declare), in the manager's order and
+// each module's order of exports. Load (IDC_LOAD) compiles a further module
+// chosen by file: the file's name without ".mod" is looked up along the
+// module search path (dorvaModules), not the chosen directory.
+//
+// The window makes one on the stack with itself as parent, calls Show(true)
+// and, when that returned true (Ok on a listed unit), runs
+// getSelectedUnit(). Modules that Load compiled stay with the manager.
+// GUI thread only.
+class TransformationUnitDialog : public ResourceDialog {
+public:
+    // Builds the dialog and lists the units of modules (not owned; the
+    // program's own manager unless a test gives another).
+    explicit TransformationUnitDialog(wxWindow* parent, dorvaModuleManager* modules = &theModuleManager);
+
+    // Show(true) runs the dialog modally: true after an accepted Ok, false
+    // after Cancel.
+
+    // Appends one entry per exported unit of module, the unit as the entry's
+    // client data.
+    void addModule(dorvaCompiler* module);
+
+    // The unit chosen by an accepted Ok (owned by its module); null before,
+    // and after Cancel.
+    dorvaTransformationUnit* getSelectedUnit() const { return m_unit; }
+
+    // IDC_OK, IDC_CANCEL and IDC_LOAD; other items are ignored.
+    void OnCommand(wxWindow& item, wxCommandEvent& event) override;
+
+private:
+    void fillList();
+    void onOk();
+    void onCancel();
+    void onLoad();
+
+    dorvaModuleManager* m_modules;
+    wxListBox* m_units;
+    dorvaTransformationUnit* m_unit = nullptr;
+};

@@ -1,0 +1,94 @@
+// The shipped layout plug-ins, loaded as the windows load them: a fresh
+// force-directed layout of graphs of 100, 1,000 and 10,000 vertices, continuing
+// it after one vertex was added, and the circle layout. Graphs (second
+// argument): 0 a random tree plus half as many random edges again, 1 a square
+// grid.
+//   build/bin/imaging_layout_bench
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "app/LayoutPlugin.h"
+#include "graph/DirectedGraph.h"
+
+namespace {
+
+std::unique_ptr<LayoutPlugin> plugin(const char* file)
+{
+    auto p = LayoutPlugin::open(String(ZX_PLUGIN_DIR "/") + file);
+    if (!p)
+        std::abort();
+    return p;
+}
+
+void makeGraph(DirectedGraph& g, int n, int shape)
+{
+    std::mt19937 random(42);
+    std::vector<DirectedGraphVertex*> v;
+    for (int i = 0; i < n; i++)
+        v.push_back(g.addVertex());
+    if (shape == 1) {
+        const int side = static_cast<int>(std::sqrt(n));
+        for (int i = 0; i + 1 < n; i++) {
+            if ((i + 1) % side != 0)
+                g.addEdge(v[std::size_t(i)], v[std::size_t(i + 1)]);
+            if (i + side < n)
+                g.addEdge(v[std::size_t(i)], v[std::size_t(i + side)]);
+        }
+        return;
+    }
+    for (int i = 1; i < n; i++)
+        g.addEdge(v[std::size_t(random() % unsigned(i))], v[std::size_t(i)]);
+    for (int i = 0; i < n / 2; i++)
+        g.addEdge(v[random() % unsigned(n)], v[random() % unsigned(n)]);
+}
+
+void BM_ForceFresh(benchmark::State& state)
+{
+    auto force = plugin("ForceDirected.layout");
+    DirectedGraph g;
+    makeGraph(g, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        force->configure();
+        force->completeLayout(&g, nullptr);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ForceFresh)->ArgsProduct({{100, 1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// After each rewrite the interpreter lays out again: one vertex more each time.
+void BM_ForceContinued(benchmark::State& state)
+{
+    auto force = plugin("ForceDirected.layout");
+    DirectedGraph g;
+    makeGraph(g, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    force->configure();
+    force->completeLayout(&g, nullptr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.addEdge(g.vertexAt(0), g.addVertex());
+        state.ResumeTiming();
+        force->completeLayout(&g, nullptr);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ForceContinued)->ArgsProduct({{1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+void BM_Circle(benchmark::State& state)
+{
+    auto circle = plugin("Circle.layout");
+    DirectedGraph g;
+    makeGraph(g, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state)
+        circle->completeLayout(&g, nullptr);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Circle)->Args({1000, 0})->Args({10000, 0})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,158 @@
+// A 3D view canvas and another thread: a worker that changes the world under
+// the render lock while the GUI thread repaints, the render lock around the
+// GL context's destruction, and a canvas without context that takes no lock.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "scene/OVXcontext.h"
+#include "scene/OVXglCurrent.h"
+#include "scene/OVXmaterial.h"
+#include "scene/OVXprimitives.h"
+#include "scene/OVXscene.h"
+#include "scene/OVXshape.h"
+#include "support/ViewsTestSupport.h"
+#include "tests/support/gui/GuiTest.h"
+#include "views/OVXCanvas.h"
+
+using namespace viewstest;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+class CanvasThreadTest : public ::testing::Test {
+protected:
+    void TearDown() override { zxtest::destroyAllWindows(); }
+};
+
+constexpr auto kPatience = std::chrono::seconds(60);
+
+// A sphere with its own geometry, drawn through display lists: deleting it
+// deletes lists in the context current at the time.
+OVXshape* newSphere(int i)
+{
+    OVXgeometry* sphere = new OVXsphere(8, 8, 0.4, new OVXmaterial(OVXcolor(0.2, 0.4 + (i % 5) * 0.1, 1)));
+    sphere->useDisplayLists();
+    return new OVXshape(sphere, OVXp3((i % 7) - 3, 0, (i % 3) - 1), OVXquaternion(), OVXp3(1, 1, 1));
+}
+
+int topLevelCount(OVXscene* world)
+{
+    return world->getRoot()->getSiblings().count();
+}
+
+}  // namespace
+
+TEST_F(CanvasThreadTest, WorkerChangesTheWorldWhileTheGuiRepaints)
+{
+    auto* frame = new RecordingFrame;
+    auto* canvas = new OVXCanvas(frame, 0, 0, 240, 160, 1);
+    FrameCounter* counter = countFrames(canvas);
+    ASSERT_TRUE(showAndWait(frame, canvas));
+    ASSERT_TRUE(zxtest::pumpUntil([&] { return counter->frames > 0; }));
+    OVXcontext* context = canvas->getContext();
+    OVXscene* world = canvas->getWorld();
+    const int lightsOnly = topLevelCount(world);
+
+    constexpr int rounds = 500;
+    std::atomic<bool> done{false};
+    std::atomic<int> withoutContext{0}, leftCurrent{0}, starved{0};
+    std::thread worker([&] {
+        OVXshape* mine = nullptr;
+        int seen = 0;
+        for (int i = 0; i < rounds; i++) {
+            // Every few rounds, wait for the GUI thread to have drawn.
+            if (i % 5 == 0) {
+                const auto deadline = Clock::now() + kPatience;
+                while (counter->frames <= seen && Clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                if (counter->frames <= seen)
+                    starved++;
+                seen = counter->frames;
+            }
+            OVXlock(context);
+            if (!OVXglContextIsCurrent())
+                withoutContext++;
+            if (mine) {
+                world->remove(mine);
+                delete mine;
+                mine = nullptr;
+            } else {
+                mine = newSphere(i);
+                world->add(mine, nullptr, 0);
+            }
+            OVXunlock();
+            if (OVXglContextIsCurrent())
+                leftCurrent++;
+        }
+        done = true;
+    });
+    const auto deadline = Clock::now() + kPatience;
+    while (!done && Clock::now() < deadline) {
+        canvas->OnPaint();
+        zxtest::pumpPending();
+    }
+    worker.join();
+
+    EXPECT_EQ(withoutContext.load(), 0);
+    EXPECT_EQ(leftCurrent.load(), 0);
+    EXPECT_EQ(starved.load(), 0);
+    EXPECT_GE(counter->frames.load(), rounds / 5);
+    // An even number of rounds leaves the world as it was, and so the picture.
+    EXPECT_EQ(topLevelCount(world), lightsOnly);
+    const wxImage picture = renderToImage(canvas);
+    ASSERT_TRUE(picture.IsOk());
+    EXPECT_EQ(countPixels(picture, [](int r, int g, int b) { return r + g + b > 0; }), 0);
+}
+
+TEST_F(CanvasThreadTest, ContextIsDestroyedUnderTheRenderLock)
+{
+    auto* frame = new RecordingFrame;
+    auto* canvas = new GLCanvas(frame, 0, 0, 120, 80, 0, "plain", nullptr, nullptr);
+    ASSERT_TRUE(showAndWait(frame, canvas));
+    OVXlock(nullptr);
+    ASSERT_TRUE(canvas->setCurrent());
+    OVXunlock();
+
+    std::atomic<bool> holding{false}, released{false};
+    std::thread holder([&] {
+        OVXlock(nullptr);
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        released = true;
+        OVXunlock();
+    });
+    while (!holding)
+        std::this_thread::yield();
+    canvas->Destroy();
+    EXPECT_TRUE(released.load());
+    holder.join();
+}
+
+TEST_F(CanvasThreadTest, CanvasWithoutContextTakesNoRenderLock)
+{
+    auto* frame = new RecordingFrame;
+    auto* canvas = new NoContextCanvas(frame);
+    ASSERT_TRUE(showAndWait(frame, canvas));
+
+    std::atomic<bool> holding{false}, paintDone{false}, waitedInVain{false};
+    std::thread holder([&] {
+        OVXlock(nullptr);
+        holding = true;
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        while (!paintDone && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        waitedInVain = !paintDone;
+        OVXunlock();
+    });
+    while (!holding)
+        std::this_thread::yield();
+    canvas->Stop();
+    canvas->OnPaint();
+    paintDone = true;
+    holder.join();
+    EXPECT_FALSE(waitedInVain.load());
+}

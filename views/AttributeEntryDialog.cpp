@@ -1,0 +1,246 @@
+#include "views/AttributeEntryDialog.h"
+
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+
+#include "graph/Attribute.h"
+#include "graph/AttributeText.h"
+#include "views/AttributeValueText.h"
+#include "views/DialogText.h"
+
+namespace {
+
+const DialogResource entryResource = {
+    "IDD_VARIABLE", "Enter/Edit attribute...", 267, 459, 455, 130, true,
+    {
+        {DialogItem::Choice, "IDC_TYPE", "Variable  type", 13, 13, 100, 39},
+        {DialogItem::Text, "IDC_NAME", "Name", 130, 13, 100, 38},
+        {DialogItem::Text, "IDC_VALUE", "Value", 245, 13, 190, 38},
+        {DialogItem::Button, "IDC_OK", "Ok", 150, 76, 64, 23},
+        {DialogItem::Button, "IDC_CANCEL", "Cancel", 224, 76, 64, 23},
+    },
+};
+
+// ORDER: the entries of IDC_TYPE (AttributeEntryDialog::TypeEntry) and the
+// type codes they stand for.
+struct TypeEntryRow {
+    const char* text;
+    int typeCode;
+};
+const TypeEntryRow typeEntries[] = {
+    {"integer", Attribute::IntegerType},
+    {"real", Attribute::RealType},
+    {"string", Attribute::StringType},
+    {"vector", Attribute::VectorType},
+    {"boolean", Attribute::BooleanType},
+};
+
+// A value with "[" in it is an expression (vectors excepted): the text
+// without its first and last character, whatever they are.
+bool isExpressionValue(const String& value, int typeCode)
+{
+    return typeCode != Attribute::VectorType && value.find('[', 0) >= 0;
+}
+
+String expressionOf(const String& value)
+{
+    return value.substring(1, value.length() - 2);
+}
+
+// An attribute of a scalar type holding 0, 0.0, "" or false.
+Attribute* zeroOfType(int typeCode, const String& name)
+{
+    switch (typeCode) {
+    case Attribute::IntegerType:
+        return new IntegerAttribute(name, 0);
+    case Attribute::RealType:
+        return new RealAttribute(name, 0.0);
+    case Attribute::StringType:
+        return new StringAttribute(name, String());
+    default:
+        return new BooleanAttribute(name, 0);
+    }
+}
+
+// 1 for "true", 0 for "false", -1 for anything else.
+int booleanOf(const String& value)
+{
+    return value == "true" ? 1 : value == "false" ? 0 : -1;
+}
+
+// The components of a vector value; null when it cannot be read or has none
+// (a vector has at least one component).
+std::unique_ptr<Vector<double>> vectorOf(const String& value)
+{
+    std::vector<double> components;
+    if (!zx::readVectorValue(value, &components) || components.empty())
+        return nullptr;
+    auto vector = std::make_unique<Vector<double>>(static_cast<int>(components.size()));
+    for (std::size_t i = 0; i < components.size(); i++)
+        (*vector)[static_cast<int>(i)] = components[i];
+    return vector;
+}
+
+}  // namespace
+
+AttributeEntryDialog::AttributeEntryDialog(wxWindow* parent, Attribute* attribute, zx::FileKind files)
+    : ResourceDialog(parent, entryResource), m_attribute(attribute), m_files(files)
+{
+    m_type = item<wxChoice>("IDC_TYPE");
+    m_name = item<wxTextCtrl>("IDC_NAME");
+    m_value = item<wxTextCtrl>("IDC_VALUE");
+    for (const TypeEntryRow& row : typeEntries)
+        m_type->Append(row.text);
+    fillControls();
+}
+
+int AttributeEntryDialog::entryOfType(int typeCode)
+{
+    for (int i = 0; i < static_cast<int>(std::size(typeEntries)); i++)
+        if (typeEntries[i].typeCode == typeCode)
+            return i;
+    return stringEntry;
+}
+
+int AttributeEntryDialog::typeOfEntry(int entry)
+{
+    return entry >= 0 && entry < static_cast<int>(std::size(typeEntries)) ? typeEntries[entry].typeCode
+                                                                          : Attribute::StringType;
+}
+
+void AttributeEntryDialog::fillControls()
+{
+    m_type->SetSelection(stringEntry);
+    if (!m_attribute)
+        return;
+    m_type->SetSelection(entryOfType(m_attribute->getType()));
+    m_name->ChangeValue(zx::toWx(m_attribute->getName()));
+    m_shownValue = zx::toWx(zx::attributeValueText(m_attribute, true));
+    m_value->ChangeValue(m_shownValue);
+    m_name->Disable();
+    m_type->Disable();
+}
+
+void AttributeEntryDialog::OnCommand(wxWindow& item, wxCommandEvent&)
+{
+    if (item.GetName() == "IDC_OK")
+        OnOk();
+    else if (item.GetName() == "IDC_CANCEL")
+        OnCancel();
+}
+
+void AttributeEntryDialog::OnOk()
+{
+    if (!applyValue())
+        return;
+    m_cancelled = 0;
+    Show(false);
+}
+
+void AttributeEntryDialog::OnCancel()
+{
+    m_cancelled = 1;
+    Show(false);
+}
+
+bool AttributeEntryDialog::accept(const String& whyNot)
+{
+    return zx::acceptUnlessRefused(this, whyNot);
+}
+
+int AttributeEntryDialog::applyValue()
+{
+    const wxString typed = m_value->GetValue();
+    if (m_attribute) {
+        // Ok on the value as shown keeps the attribute exactly as it was: the
+        // shown text may not give it back (six decimals, a string holding "[").
+        if (typed == m_shownValue)
+            return 1;
+        return changeAttribute(zx::fromWx(typed));
+    }
+    Attribute* created = createAttribute(zx::fromWx(typed));
+    if (!created)
+        return 0;
+    m_attribute = created;
+    return 1;
+}
+
+Attribute* AttributeEntryDialog::createAttribute(const String& value)
+{
+    const String name = zx::fromWx(m_name->GetValue());
+    if (!accept(zx::whyNameCannotBeStored(name, "attribute name", m_files)))
+        return nullptr;
+    const int typeCode = typeOfEntry(m_type->GetSelection());
+    if (isExpressionValue(value, typeCode)) {
+        const String expression = expressionOf(value);
+        if (m_files == zx::FileKind::Rule && !accept(zx::whyExpressionCannotBeStored(expression)))
+            return nullptr;
+        Attribute* created = zeroOfType(typeCode, name);
+        created->setExpression(expression);
+        return created;
+    }
+    switch (typeCode) {
+    case Attribute::IntegerType:
+        return new IntegerAttribute(name, zx::readLeadingInt(value.cstr()));
+    case Attribute::RealType:
+        return new RealAttribute(name, zx::readLeadingReal(value.cstr()));
+    case Attribute::StringType:
+        return accept(zx::whyStringCannotBeStored(value)) ? new StringAttribute(name, value) : nullptr;
+    case Attribute::VectorType: {
+        auto components = vectorOf(value);
+        return components ? new VectorAttribute(name, *components) : nullptr;
+    }
+    default: {
+        const int truth = booleanOf(value);
+        return truth < 0 ? nullptr : new BooleanAttribute(name, truth);
+    }
+    }
+}
+
+int AttributeEntryDialog::changeAttribute(const String& value)
+{
+    Attribute* a = m_attribute;
+    if (!zx::hasValueOfKnownKind(a))
+        return 0;
+    if (isExpressionValue(value, a->getType())) {
+        const String expression = expressionOf(value);
+        if (m_files == zx::FileKind::Rule && !accept(zx::whyExpressionCannotBeStored(expression)))
+            return 0;
+        a->setExpression(expression);  // the value stays
+        return 1;
+    }
+    switch (a->getType()) {
+    case Attribute::BooleanType: {
+        const int truth = booleanOf(value);
+        if (truth < 0)
+            return 0;
+        static_cast<BooleanAttribute*>(a)->getValue() = truth;
+        break;
+    }
+    case Attribute::IntegerType:
+        static_cast<IntegerAttribute*>(a)->getValue() = zx::readLeadingInt(value.cstr());
+        break;
+    case Attribute::RealType:
+        static_cast<RealAttribute*>(a)->getValue() = zx::readLeadingReal(value.cstr());
+        break;
+    case Attribute::StringType:
+        if (!accept(zx::whyStringCannotBeStored(value)))
+            return 0;
+        static_cast<StringAttribute*>(a)->getValue() = value;
+        break;
+    default: {
+        Vector<double>& old = static_cast<VectorAttribute*>(a)->getValue();
+        auto components = vectorOf(value);
+        if (!components || components->size() != old.size())
+            return 0;
+        old = *components;
+        break;
+    }
+    }
+    a->setExpression(String());
+    return 1;
+}

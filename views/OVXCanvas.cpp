@@ -1,0 +1,187 @@
+#include "views/OVXCanvas.h"
+
+#include <wx/dcclient.h>
+#include <wx/font.h>
+
+#include "scene/OVXcamera.h"
+#include "scene/OVXcontext.h"
+#include "scene/OVXlight.h"
+#include "scene/OVXscene.h"
+#include "views/MouseEventSink.h"
+
+const char* const OVXCanvas::disabledNotice = "*** VR Interface disabled ***";
+
+namespace {
+
+// Holds an optional lock for the life of the object.
+class OptionalLock {
+public:
+    explicit OptionalLock(CriticalSection* lock) : m_lock(lock)
+    {
+        if (m_lock)
+            m_lock->lock();
+    }
+    ~OptionalLock()
+    {
+        if (m_lock)
+            m_lock->unlock();
+    }
+    OptionalLock(const OptionalLock&) = delete;
+    OptionalLock& operator=(const OptionalLock&) = delete;
+
+private:
+    CriticalSection* m_lock;
+};
+
+// Switches on lighting and every light found in the tree below and beside
+// node. Walks without moving the lists' cursors.
+void enableLights(OVXobject* node)
+{
+    if (node->getType() == OVX_LIGHT) {
+        glEnable(GL_LIGHTING);
+        glEnable(static_cast<OVXlight*>(node)->getLight());
+    }
+    for (auto* n = node->getChildren().headNode(); n; n = n->next)
+        enableLights(*n->item);
+    for (auto* n = node->getSiblings().headNode(); n; n = n->next)
+        enableLights(*n->item);
+}
+
+}  // namespace
+
+OVXCanvas::OVXCanvas(wxWindow* parent, int x, int y, int width, int height, int)
+    : OVXCanvas(parent, x, y, width, height, true)
+{
+}
+
+OVXCanvas::OVXCanvas(wxWindow* parent, int x, int y, int width, int height, bool makeContext)
+    : GLCanvas(parent, x, y, width, height, 0, "OVXCanvas", GLContext::pixelFormat(), nullptr, makeContext),
+      m_world(nullptr),
+      m_parentFrame(parent),
+      m_context(nullptr),
+      m_extraLock(nullptr),
+      m_timer(this),
+      m_background(OVXcolor::black)
+{
+    // The lights' constructors switch lighting on in whatever context is
+    // current: none may be while they are made (initialiseGL does it later
+    // in this canvas's own context, as it does for depth test and culling).
+    OVXlock(nullptr);
+    GLContext::releaseCurrent();
+    m_world = new OVXscene(new OVXperspectiveCamera(OVXp3(0, -2, -5), OVXquaternion(10, 0, 0), width, height));
+    m_world->add(new OVXlight(GL_LIGHT0, OVXp3(10, 6, 10), OVXcolor::black, OVXcolor::white, OVXcolor::black),
+                 nullptr, 0);
+    m_world->add(new OVXlight(GL_LIGHT1, OVXp3(-12, 7, 6), OVXcolor(0.5, 0.5, 0.5)), nullptr, 0);
+    OVXunlock();
+    m_context = OVXregisterContext(m_world, &OVXCanvas::makeCurrent, this);
+    m_timer.Start(repaintInterval);
+}
+
+OVXCanvas::~OVXCanvas()
+{
+    m_timer.Stop();
+    // The library frees the world's lists and fonts in this canvas's context,
+    // which still exists; the world then goes without any GL call.
+    OVXunregisterContext(m_context);
+    m_context = nullptr;
+    delete m_world;
+    m_world = nullptr;
+}
+
+int OVXCanvas::makeCurrent(OVXcontext* context)
+{
+    OVXCanvas* canvas = static_cast<OVXCanvas*>(OVXgetUserData(context));
+    if (!canvas || !canvas->setCurrent())
+        GLContext::releaseCurrent();
+    return 1;
+}
+
+void OVXCanvas::setBackgroundColour(const OVXcolor& colour)
+{
+    OVXlock(nullptr);
+    m_background = colour;
+    if (setCurrent())
+        m_world->setBackgroundColor(colour);
+    else
+        GLContext::releaseCurrent();
+    OVXunlock();
+}
+
+void OVXCanvas::initialiseGL()
+{
+    glClearColor(static_cast<GLfloat>(m_background.r), static_cast<GLfloat>(m_background.g),
+                 static_cast<GLfloat>(m_background.b), static_cast<GLfloat>(m_background.a));
+    glClearDepth(1.0);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    if (!m_world)
+        return;
+    enableLights(m_world->getRoot());
+    // A size that came while the window had no context yet.
+    const OVXcamera* camera = m_world->getCamera();
+    if (camera && camera->getHeight() > 0)
+        glViewport(0, 0, camera->getWidth(), camera->getHeight());
+}
+
+void OVXCanvas::OnPaint()
+{
+    OptionalLock extra(m_extraLock);
+    if (!getGLContext() || !IsShownOnScreen())
+        return;
+    OVXlock(m_context);
+    if (OVXglContextIsCurrent()) {
+        OVXrender(m_context);
+        swapBuffers();
+    }
+    OVXunlock();
+    if (GetInterval() == 0)
+        drawNotice();
+}
+
+void OVXCanvas::drawNotice()
+{
+    // Over the picture just shown, with the window's own 2D drawing.
+    wxClientDC dc(this);
+    dc.SetBackgroundMode(wxTRANSPARENT);
+    dc.SetFont(wxFont(12, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
+    dc.SetTextForeground(wxColour(0, 0, 255));
+    dc.DrawText(disabledNotice, 11, 11);
+    dc.SetTextForeground(wxColour(0, 255, 255));
+    dc.DrawText(disabledNotice, 10, 10);
+}
+
+void OVXCanvas::OnSize(int width, int height)
+{
+    if (!m_world)
+        return;
+    OVXlock(nullptr);
+    // Without a context the camera still takes the size; the viewport
+    // follows at the first make-current (initialiseGL).
+    if (!setCurrent())
+        GLContext::releaseCurrent();
+    m_world->resize(width, height);
+    OVXunlock();
+}
+
+void OVXCanvas::Notify()
+{
+    OnPaint();
+}
+
+MouseEventSink* OVXCanvas::receiver() const
+{
+    return dynamic_cast<MouseEventSink*>(getParentFrame());
+}
+
+void OVXCanvas::OnEvent(wxMouseEvent& event)
+{
+    if (MouseEventSink* sink = receiver())
+        sink->OnEvent(event);
+}
+
+void OVXCanvas::OnMouseCaptureLost()
+{
+    if (MouseEventSink* sink = receiver())
+        sink->OnMouseCaptureLost();
+}

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <wx/timer.h>
+
+#include "foundation/Thread.h"
+#include "scene/OVXcolor.h"
+#include "views/GLCanvas.h"
+
+class MouseEventSink;
+class OVXscene;
+struct OVXcontext;
+
+// OVXCanvas: the 3D view window. It owns a scene of the 3D scene library (its
+// world: a perspective camera at (0, -2, -5) turned 10 degrees about x, and two
+// lights), registers itself with the library as the window that shows it, and
+// repaints it every 100 ms from a timer (the "VR interface"). Every mouse
+// event goes to the window that owns the canvas (MouseEventSink).
+//
+// The repaint timer: Start(100) / Stop() / GetInterval() (0 when stopped). An
+// owner that stops it calls OnPaint() once, so that the view shows
+// "*** VR Interface disabled ***" (cyan with a blue shadow, at (10, 10)); while
+// stopped, every paint shows it.
+//
+// Thread safety:
+//  - The window, its timer and its events belong to the GUI thread; so does
+//    every operation below except makeCurrent.
+//  - The world is read and changed only under the render lock (OVXlock). The
+//    GUI thread holds it around every paint and resize. Another thread (the
+//    interpreter's worker) reaches the canvas only through the scene library:
+//    OVXlock(getContext()) makes this canvas's GL context current on that
+//    thread (makeCurrent), and its outermost OVXunlock leaves the thread
+//    without a current context before another thread can take the lock.
+//  - m_background is guarded by the render lock.
+//  - Lock order: the extra lock (setCriticalSection), when set, before the
+//    render lock; the console's lock only ever inside the render lock.
+//  - From the start of its destruction on, no other thread may use the
+//    canvas's world or context (the owner makes sure of it).
+class OVXCanvas : public GLCanvas {
+public:
+    static constexpr int repaintInterval = 100;  // milliseconds
+    static const char* const disabledNotice;     // "*** VR Interface disabled ***"
+
+    // The canvas window "OVXCanvas" at (x, y), width x height (-1: the GUI
+    // library's default; the camera then has aspect 1 until the first size
+    // event), its world and its registration; the timer runs with 100 ms. The
+    // last argument is not used. Mouse events go to parent until
+    // setParentFrame says otherwise.
+    OVXCanvas(wxWindow* parent, int x, int y, int width, int height, int unused = 1);
+    // Stops the timer, unregisters (the library frees the world's display
+    // lists and fonts with this canvas's context current), deletes the world
+    // (camera, lights and whatever the owner put there), then the context.
+    ~OVXCanvas() override;
+    OVXCanvas(const OVXCanvas&) = delete;
+    OVXCanvas& operator=(const OVXCanvas&) = delete;
+
+    // The scene shown; owned by the canvas.
+    OVXscene* getWorld() const { return m_world; }
+    // The canvas's registration: the argument of OVXlock, OVXrender, OVXpick.
+    OVXcontext* getContext() const { return m_context; }
+
+    // The window that receives the mouse events from now on; null: the
+    // canvas's parent. A rule editor's canvases live in a splitter window and
+    // name the frame here.
+    void setParentFrame(wxWindow* frame) { m_parentFrame = frame; }
+    wxWindow* getParentFrame() const { return m_parentFrame ? m_parentFrame : GetParent(); }
+
+    // An extra lock held during every paint (taken before the render lock);
+    // null: none. Not owned.
+    void setCriticalSection(CriticalSection* lock) { m_extraLock = lock; }
+
+    // The make-current callback registered with the scene library: makes the
+    // canvas (the record's user data) current on the calling thread; when it
+    // cannot (no context, no window yet), leaves the thread without a current
+    // context, so that GL calls go nowhere rather than into another window.
+    // Returns 1. Called under the render lock, on any thread.
+    static int makeCurrent(OVXcontext* context);
+
+    // ---- the repaint timer ----
+    // Starts (or restarts) it; oneShot: a single tick.
+    bool Start(int milliseconds, bool oneShot = false) { return m_timer.Start(milliseconds, oneShot); }
+    void Stop() { m_timer.Stop(); }
+    // The interval while it runs, 0 when stopped.
+    int GetInterval() const { return m_timer.IsRunning() ? m_timer.GetInterval() : 0; }
+
+    // The clear colour of this canvas's context (the picture's background),
+    // now when the context can be made current, else at the first time it is.
+    void setBackgroundColour(const OVXcolor& colour);
+
+    // Renders the world and shows it, under the render lock (and the extra
+    // lock); then, when the timer is stopped, the notice. Nothing without a
+    // context or while the window is not shown (no lock is taken then). Owners
+    // may call it directly.
+    void OnPaint() override;
+    // The camera takes the new size and the viewport follows (under the render
+    // lock); nothing is drawn.
+    void OnSize(int width, int height) override;
+    // Hands the event to the receiver window (getParentFrame()), unchanged.
+    void OnEvent(wxMouseEvent& event) override;
+    void OnMouseCaptureLost() override;
+    // A tick of the timer: OnPaint().
+    virtual void Notify();
+
+protected:
+    // The same without a GL context when makeContext is false: for tests that
+    // need a canvas whose context could not be made.
+    OVXCanvas(wxWindow* parent, int x, int y, int width, int height, bool makeContext);
+
+    // The GL state of a new context: the library's defaults (clear colour, clear
+    // depth 1, depth test "less"), depth testing and back-face culling, lighting
+    // with every light of the world, and the camera's viewport.
+    void initialiseGL() override;
+
+private:
+    class RepaintTimer : public wxTimer {
+    public:
+        explicit RepaintTimer(OVXCanvas* canvas) : m_canvas(canvas) {}
+        void Notify() override { m_canvas->Notify(); }
+
+    private:
+        OVXCanvas* m_canvas;
+    };
+
+    void drawNotice();
+    MouseEventSink* receiver() const;
+
+    OVXscene* m_world;
+    wxWindow* m_parentFrame;
+    OVXcontext* m_context;
+    CriticalSection* m_extraLock;
+    RepaintTimer m_timer;
+    OVXcolor m_background;
+};
