@@ -38,6 +38,7 @@
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/colordlg.h>
 #include <wx/dialog.h>
 #include <wx/event.h>
 #include <wx/filedlg.h>
@@ -169,6 +170,21 @@ private:
     std::function<void()> m_whileOpen;
 };
 
+// Expects the GUI library's colour dialog (wxColourDialog) and answers it
+// with `colour` and `id`. (GTK's dialog reads its colour back from its own
+// widget when it ends, so the colour is set there.)
+class ExpectColourDialog : public wxExpectModalBase<wxColourDialog, ExpectColourDialog> {
+public:
+    explicit ExpectColourDialog(const wxColour& colour, int id = wxID_OK) : m_colour(colour), m_id(id) {}
+
+protected:
+    int OnInvoked(wxColourDialog* dialog) const override;
+
+private:
+    wxColour m_colour;
+    int m_id;
+};
+
 // Expects a message box with this text and caption and answers it with `id`
 // (wxID_OK, wxID_CANCEL, wxID_YES, wxID_NO).
 class ExpectMessageBox : public wxExpectModalBase<wxMessageDialog, ExpectMessageBox> {
@@ -234,6 +250,14 @@ private:
 // screen and uncovered. Waits until the window system has delivered the
 // release. Returns false when the window is not shown.
 bool clickWindow(wxWindow* window, int button = wxMOUSE_BTN_LEFT, wxPoint at = wxDefaultPosition);
+
+// The parts of a click, for drags: a real press of `button` at `at`, a real
+// move of the pointer to `at` (buttons held stay held: a drag), a real release
+// at `at`; `at` in the window's client coordinates. Each waits until the
+// window system has delivered it. False when the window is not shown.
+bool pressInWindow(wxWindow* window, int button, wxPoint at);
+bool moveInWindow(wxWindow* window, wxPoint at);
+bool releaseInWindow(wxWindow* window, int button, wxPoint at);
 
 // Types the text with the keyboard into the window that has the focus (real
 // key presses through the X server's input emulation).

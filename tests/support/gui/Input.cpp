@@ -129,7 +129,16 @@ void sendInput(wxWindow* window, Send send)
 
 }  // namespace
 
-bool clickWindow(wxWindow* window, int button, wxPoint at)
+namespace {
+
+unsigned int xButtonOf(int button)
+{
+    return button == wxMOUSE_BTN_MIDDLE ? 2 : button == wxMOUSE_BTN_RIGHT ? 3 : 1;
+}
+
+// Moves the pointer to `at` in the window (its centre for wxDefaultPosition),
+// then presses and/or releases the button.
+bool pointerInput(wxWindow* window, int button, wxPoint at, bool press, bool release)
 {
     if (!window || !pumpUntil([&] { return window->IsShownOnScreen(); }))
         return false;
@@ -140,13 +149,28 @@ bool clickWindow(wxWindow* window, int button, wxPoint at)
         at = wxPoint(size.x / 2, size.y / 2);
     }
     const wxPoint screen = window->ClientToScreen(at);
-    const unsigned int xButton = button == wxMOUSE_BTN_MIDDLE ? 2 : button == wxMOUSE_BTN_RIGHT ? 3 : 1;
+    const unsigned int xButton = xButtonOf(button);
     sendInput(window, [&](const XTest& x, Display* display) {
         x.motion(display, -1, screen.x, screen.y, 0);
-        x.button(display, xButton, True, 0);
-        x.button(display, xButton, False, 0);
+        if (press)
+            x.button(display, xButton, True, 0);
+        if (release)
+            x.button(display, xButton, False, 0);
     });
     return true;
+}
+
+}  // namespace
+
+bool clickWindow(wxWindow* window, int button, wxPoint at) { return pointerInput(window, button, at, true, true); }
+
+bool pressInWindow(wxWindow* window, int button, wxPoint at) { return pointerInput(window, button, at, true, false); }
+
+bool moveInWindow(wxWindow* window, wxPoint at) { return pointerInput(window, wxMOUSE_BTN_LEFT, at, false, false); }
+
+bool releaseInWindow(wxWindow* window, int button, wxPoint at)
+{
+    return pointerInput(window, button, at, false, true);
 }
 
 void typeText(const wxString& text)

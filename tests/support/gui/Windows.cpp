@@ -37,8 +37,12 @@ bool clickMenu(wxFrame* frame, int id)
     wxMenuItem* item = bar->FindItem(id, &menu);
     if (!item || !menu || item->IsSeparator() || item->IsSubMenu() || !item->IsEnabled())
         return false;
-    // What GTK's "activate" of the item does.
-    return menu->SendEvent(id, item->IsCheckable() ? !item->IsChecked() : -1);
+    // What GTK's "activate" of the item does: a check item changes its mark
+    // first, then the command arrives.
+    if (!item->IsCheckable())
+        return menu->SendEvent(id, -1);
+    item->Check(!item->IsChecked());
+    return menu->SendEvent(id, item->IsChecked());
 }
 
 namespace {
