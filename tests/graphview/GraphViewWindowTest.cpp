@@ -94,13 +94,11 @@ TEST_F(GraphViewWindow, ARealDragMovesAVertexAndTheGraphFollows)
     // The drag starts away from the click (a second press there would be a
     // double click): handles move wherever a drag starts.
     wxPoint start = at + wxPoint(0, 12);
-    ASSERT_TRUE(pressInWindow(window->canvas, wxMOUSE_BTN_LEFT, start));
-    EXPECT_EQ(navigator()->getButtons(), 1);
-    EXPECT_TRUE(window->canvas->HasCapture()) << "the window holds the mouse while a button is down";
-    ASSERT_TRUE(moveInWindow(window->canvas, start + wxPoint(20, 0)));
-    ASSERT_TRUE(moveInWindow(window->canvas, start + wxPoint(40, 0)));
-    ASSERT_TRUE(waitFrames(3));  // the handle follows on the frames while the button is held
-    ASSERT_TRUE(releaseInWindow(window->canvas, wxMOUSE_BTN_LEFT, start + wxPoint(40, 0)));
+    ASSERT_TRUE(dragInWindow(window->canvas, wxMOUSE_BTN_LEFT, start, start + wxPoint(40, 0), [&] {
+        EXPECT_EQ(navigator()->getButtons(), 1);
+        EXPECT_TRUE(waitFrames(3));  // the handle follows on the frames while the button is held
+        EXPECT_TRUE(window->canvas->HasCapture()) << "the window holds the mouse during a drag";
+    }));
     EXPECT_FALSE(window->canvas->HasCapture());
     EXPECT_TRUE(near(b->getPosition(1), OVXp3(2.5, 0, 0), 1e-9));
     ASSERT_TRUE(pumpUntil([&] { return window->view->isModified() == 1; }));
@@ -113,15 +111,15 @@ TEST_F(GraphViewWindow, LosingTheCaptureReleasesTheButtons)
 {
     navigator()->setMode(SceneNavigator::Fly);
     OVXcamera* camera = window->canvas->getWorld()->getCamera();
-    ASSERT_TRUE(pressInWindow(window->canvas, wxMOUSE_BTN_LEFT, wxPoint(100, 100)));
-    ASSERT_TRUE(moveInWindow(window->canvas, wxPoint(200, 100)));
-    EXPECT_EQ(navigator()->getButtons(), 1);
-    window->canvas->OnMouseCaptureLost();
-    EXPECT_EQ(navigator()->getButtons(), 0);
-    OVXp3 turned = camera->getOrientation(1).getEuler();
-    ASSERT_TRUE(waitFrames(3));
-    EXPECT_TRUE(near(camera->getOrientation(1).getEuler(), turned, 1e-9)) << "the camera stops";
-    releaseInWindow(window->canvas, wxMOUSE_BTN_LEFT, wxPoint(200, 100));
+    OVXp3 turned;
+    ASSERT_TRUE(dragInWindow(window->canvas, wxMOUSE_BTN_LEFT, wxPoint(100, 100), wxPoint(200, 100), [&] {
+        EXPECT_EQ(navigator()->getButtons(), 1);
+        window->canvas->OnMouseCaptureLost();
+        EXPECT_EQ(navigator()->getButtons(), 0);
+        turned = camera->getOrientation(1).getEuler();
+        EXPECT_TRUE(waitFrames(3));
+        EXPECT_TRUE(near(camera->getOrientation(1).getEuler(), turned, 1e-9)) << "the camera stops";
+    }));
 }
 
 TEST_F(GraphViewWindow, GroundEntriesCheckOneModeAtATime)
@@ -171,7 +169,7 @@ TEST_F(GraphViewWindow, TheVRInterfaceSwitchStopsAndStartsTheRepaints)
 // shows, top row first.
 TEST_F(GraphViewWindow, BackgroundColourAndScreenshotOfEachWindow)
 {
-    auto* other = new ViewWindow("second graph view", wxPoint(480, 30));
+    auto* other = new ViewWindow("second graph view", wxPoint(20, 650));
     ASSERT_TRUE(viewstest::showAndWait(other, other->canvas));
     for (ViewWindow* w : {window, other})
         ASSERT_TRUE(clickMenu(w, HideGround));

@@ -24,7 +24,9 @@ class ViewWindow : public CommandFrame, public MouseEventSink {
 public:
     enum Command : int { Background = 54, Screenshot = 53, Zoom = 57, VRInterface = 58 };
 
-    explicit ViewWindow(const wxString& title = "graph view test", const wxPoint& at = wxPoint(30, 30))
+    // By default at the screen's lower right, away from where the other GUI
+    // tests (which may run at the same time on the same display) put theirs.
+    explicit ViewWindow(const wxString& title = "graph view test", const wxPoint& at = wxPoint(830, 650))
         : CommandFrame(nullptr, title, at, wxSize(420, 340))
     {
         auto* options = new wxMenu;
@@ -80,13 +82,17 @@ public:
     }
 
     // The middle button is the window's own; the navigator gets the rest.
+    // The mouse is captured for a drag, so that its release arrives even
+    // outside the canvas. (Capturing on every press would leave GTK grabbing
+    // the pointer for a moment after a plain click, taking the clicks of other
+    // programs on the display.)
     void OnEvent(wxMouseEvent& event) override
     {
         if (event.GetButton() == wxMOUSE_BTN_MIDDLE)
             return;
         SceneNavigator* navigator = view->getNavigator();
         navigator->handleMouse(event);
-        if (navigator->getButtons() && !canvas->HasCapture())
+        if (navigator->getButtons() && event.Dragging() && !canvas->HasCapture())
             canvas->CaptureMouse();
         else if (!navigator->getButtons() && canvas->HasCapture())
             canvas->ReleaseMouse();

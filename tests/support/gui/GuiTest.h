@@ -251,13 +251,13 @@ private:
 // release. Returns false when the window is not shown.
 bool clickWindow(wxWindow* window, int button = wxMOUSE_BTN_LEFT, wxPoint at = wxDefaultPosition);
 
-// The parts of a click, for drags: a real press of `button` at `at`, a real
-// move of the pointer to `at` (buttons held stay held: a drag), a real release
-// at `at`; `at` in the window's client coordinates. Each waits until the
-// window system has delivered it. False when the window is not shown.
-bool pressInWindow(wxWindow* window, int button, wxPoint at);
-bool moveInWindow(wxWindow* window, wxPoint at);
-bool releaseInWindow(wxWindow* window, int button, wxPoint at);
+// A real drag with the mouse `button`: press at `from`, move to `to` (both in
+// the window's client coordinates), run `whileHeld` with the button down (it
+// may run the event loop), release at `to`. The whole drag happens while no
+// other client of the X server can act, so that nothing else clicks in
+// between and a mouse capture the window takes holds nobody else's input.
+// Keep whileHeld short. False when the window is not shown.
+bool dragInWindow(wxWindow* window, int button, wxPoint from, wxPoint to, const std::function<void()>& whileHeld);
 
 // Types the text with the keyboard into the window that has the focus (real
 // key presses through the X server's input emulation).

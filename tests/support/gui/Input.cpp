@@ -122,6 +122,10 @@ void sendInput(wxWindow* window, Send send)
     XSync(display, False);
     send(x, display);
     XSync(display, False);
+    // What the input caused is handled before anyone else can act, so that a
+    // test running beside this one on the display cannot slip its own input
+    // in between.
+    pumpPending();
     XUngrabServer(display);
     XFlush(display);
     pumpPending();
@@ -136,41 +140,56 @@ unsigned int xButtonOf(int button)
     return button == wxMOUSE_BTN_MIDDLE ? 2 : button == wxMOUSE_BTN_RIGHT ? 3 : 1;
 }
 
-// Moves the pointer to `at` in the window (its centre for wxDefaultPosition),
-// then presses and/or releases the button.
-bool pointerInput(wxWindow* window, int button, wxPoint at, bool press, bool release)
+// The window's point `at` on the screen (its centre for wxDefaultPosition),
+// once everything the window has to draw and place has happened; false when
+// the window is not shown.
+bool screenPoint(wxWindow* window, wxPoint& at)
 {
     if (!window || !pumpUntil([&] { return window->IsShownOnScreen(); }))
         return false;
-    // Everything the window has to draw and place happens first.
     pumpPending();
     if (at == wxDefaultPosition) {
         const wxSize size = window->GetClientSize();
         at = wxPoint(size.x / 2, size.y / 2);
     }
-    const wxPoint screen = window->ClientToScreen(at);
-    const unsigned int xButton = xButtonOf(button);
-    sendInput(window, [&](const XTest& x, Display* display) {
-        x.motion(display, -1, screen.x, screen.y, 0);
-        if (press)
-            x.button(display, xButton, True, 0);
-        if (release)
-            x.button(display, xButton, False, 0);
-    });
+    at = window->ClientToScreen(at);
     return true;
 }
 
 }  // namespace
 
-bool clickWindow(wxWindow* window, int button, wxPoint at) { return pointerInput(window, button, at, true, true); }
-
-bool pressInWindow(wxWindow* window, int button, wxPoint at) { return pointerInput(window, button, at, true, false); }
-
-bool moveInWindow(wxWindow* window, wxPoint at) { return pointerInput(window, wxMOUSE_BTN_LEFT, at, false, false); }
-
-bool releaseInWindow(wxWindow* window, int button, wxPoint at)
+bool clickWindow(wxWindow* window, int button, wxPoint at)
 {
-    return pointerInput(window, button, at, false, true);
+    if (!screenPoint(window, at))
+        return false;
+    const unsigned int xButton = xButtonOf(button);
+    sendInput(window, [&](const XTest& x, Display* display) {
+        x.motion(display, -1, at.x, at.y, 0);
+        x.button(display, xButton, True, 0);
+        x.button(display, xButton, False, 0);
+    });
+    return true;
+}
+
+bool dragInWindow(wxWindow* window, int button, wxPoint from, wxPoint to, const std::function<void()>& whileHeld)
+{
+    if (!screenPoint(window, from) || !screenPoint(window, to))
+        return false;
+    const unsigned int xButton = xButtonOf(button);
+    sendInput(window, [&](const XTest& x, Display* display) {
+        // Each step reaches the window before the next one is sent.
+        x.motion(display, -1, from.x, from.y, 0);
+        x.button(display, xButton, True, 0);
+        XSync(display, False);
+        pumpPending();
+        x.motion(display, -1, to.x, to.y, 0);
+        XSync(display, False);
+        pumpPending();
+        if (whileHeld)
+            whileHeld();
+        x.button(display, xButton, False, 0);
+    });
+    return true;
 }
 
 void typeText(const wxString& text)
