@@ -12,7 +12,6 @@
 #include "scene/OVXglCurrent.h"
 #include "scene/OVXscene.h"
 #include "views/ElementAttributes.h"
-#include "views/ParallelEdges.h"
 #include "views/SceneNavigator.h"
 
 const OVXcolor GraphView::labelColor(1, 0.5, 0);
@@ -125,15 +124,7 @@ void GraphView::buildScene()
         return;
     for (auto* n = graph->getVertices()->headNode(); n; n = n->next)
         makeVertexObject(*n->item, false);
-    ParallelEdges parallels;
-    List<DirectedGraphEdge*>* edges = graph->getEdges();
-    for (auto* n = edges->headNode(); n; n = n->next)
-        parallels.count(*n->item);
-    for (auto* n = edges->headNode(); n; n = n->next) {
-        int count, place;
-        parallels.place(*n->item, count, place);
-        makeLinkObject(*n->item, count, place, true);
-    }
+    linkEdges(true);
     inStep();
 }
 

@@ -192,6 +192,7 @@ private:
 
     // Synchronisation (GraphViewSync.cpp).
     void syncAll();
+    void linkEdges(bool rebuilding);
     bool syncSteps();
     void inStep();
     std::vector<DirectedGraphVertex*> newVertices();

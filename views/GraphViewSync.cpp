@@ -104,6 +104,17 @@ void GraphView::syncAll()
     }
 
     // 3. Edges in order, then their order numbers afresh in list order.
+    linkEdges(false);
+    index.restartOrders();
+    for (auto* n = graph->getEdges()->headNode(); n; n = n->next)
+        if (SceneIndex::Entry* entry = index.entryOf(*n->item))
+            entry->order = index.takeOrder();
+}
+
+// Every edge in list order: a link for each one without (the rebuild makes
+// all), an update for each one with one.
+void GraphView::linkEdges(bool rebuilding)
+{
     ParallelEdges parallels;
     List<DirectedGraphEdge*>* edges = graph->getEdges();
     for (auto* n = edges->headNode(); n; n = n->next)
@@ -111,15 +122,11 @@ void GraphView::syncAll()
     for (auto* n = edges->headNode(); n; n = n->next) {
         int count, place;
         parallels.place(*n->item, count, place);
-        if (index.entryOf(*n->item))
+        if (!rebuilding && index.entryOf(*n->item))
             update(*n->item);
         else
-            makeLinkObject(*n->item, count, place, false);
+            makeLinkObject(*n->item, count, place, rebuilding);
     }
-    index.restartOrders();
-    for (auto* n = edges->headNode(); n; n = n->next)
-        if (SceneIndex::Entry* entry = index.entryOf(*n->item))
-            entry->order = index.takeOrder();
 }
 
 // ---- what the noted steps changed -------------------------------------------------------------

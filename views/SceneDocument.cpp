@@ -33,14 +33,7 @@ Vector<double> SceneDocument::pointToVector(const OVXp3& p)
     return v;
 }
 
-Vector<double> SceneDocument::colorToVector(const OVXcolor& c)
-{
-    Vector<double> v(3);
-    v[0] = c.r;
-    v[1] = c.g;
-    v[2] = c.b;
-    return v;
-}
+Vector<double> SceneDocument::colorToVector(const OVXcolor& c) { return pointToVector(OVXp3(c.r, c.g, c.b)); }
 
 OVXcolor SceneDocument::vectorToColor(const Vector<double>& v)
 {

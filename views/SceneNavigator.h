@@ -169,6 +169,9 @@ private:
     void dropTarget(OVXobject* node) { removeTarget(node); }
     NavigatorTransform* recordOf(const OVXobject* widget);
     void unselect(OVXobject*& node);
+    bool clickEnds(int code);
+    void dropSelection();
+    void selectOnly(OVXobject*& slot, OVXobject* hit);
     void storeHandled();
 
     GraphView* m_owner;

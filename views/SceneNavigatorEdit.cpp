@@ -190,30 +190,15 @@ void SceneNavigator::selectHandler(int code, double x, double y, double previous
         m_dragged = 1;
     m_currentX = x;
     m_currentY = y;
-    if (code != LeftUp)
+    if (!clickEnds(code))
         return;
-    if (m_dragged) {
-        m_dragged = 0;
-        return;
-    }
     OVXobject* hit = pick();
-    if (!hit) {
-        unselect(m_selectedVertex);
-        unselect(m_selectedEdge);
-        m_hasSelection = 0;
-    } else if (hit->getType() == OVX_SHAPE) {
-        unselect(m_selectedVertex);
-        unselect(m_selectedEdge);
-        m_selectedVertex = hit;
-        hit->setSelected(1);
-        m_hasSelection = 1;
-    } else if (hit->getType() == OVX_LINK) {
-        unselect(m_selectedVertex);
-        unselect(m_selectedEdge);
-        m_selectedEdge = hit;
-        hit->setSelected(1);
-        m_hasSelection = 1;
-    }
+    if (!hit)
+        dropSelection();
+    else if (hit->getType() == OVX_SHAPE)
+        selectOnly(m_selectedVertex, hit);
+    else if (hit->getType() == OVX_LINK)
+        selectOnly(m_selectedEdge, hit);
 }
 
 void SceneNavigator::connectHandler(int code, double x, double y)
@@ -224,17 +209,11 @@ void SceneNavigator::connectHandler(int code, double x, double y)
     m_currentY = y;
     if (code == Drag && m_buttons)
         m_dragged = 1;
-    if (code != LeftUp)
+    if (!clickEnds(code))
         return;
-    if (m_dragged) {
-        m_dragged = 0;
-        return;
-    }
     OVXobject* hit = pick();
     if (!hit || hit->getType() != OVX_SHAPE) {
-        unselect(m_selectedVertex);
-        unselect(m_selectedEdge);
-        m_hasSelection = 0;
+        dropSelection();
     } else if (m_hasSelection && m_selectedVertex) {
         OVXobject* first = m_selectedVertex;
         first->setSelected(0);
@@ -243,10 +222,35 @@ void SceneNavigator::connectHandler(int code, double x, double y)
         if (m_owner)
             m_owner->connect(first, hit);
     } else {
-        m_selectedVertex = hit;
-        hit->setSelected(1);
-        m_hasSelection = 1;
+        selectOnly(m_selectedVertex, hit);
     }
+}
+
+// A left release that ends no drag is a click; the release of a drag only
+// ends it.
+bool SceneNavigator::clickEnds(int code)
+{
+    if (code != LeftUp)
+        return false;
+    bool click = !m_dragged;
+    m_dragged = 0;
+    return click;
+}
+
+void SceneNavigator::dropSelection()
+{
+    unselect(m_selectedVertex);
+    unselect(m_selectedEdge);
+    m_hasSelection = 0;
+}
+
+// The previous vertex or edge is unmarked; `hit` is the one selection, marked.
+void SceneNavigator::selectOnly(OVXobject*& slot, OVXobject* hit)
+{
+    dropSelection();
+    slot = hit;
+    hit->setSelected(1);
+    m_hasSelection = 1;
 }
 
 // ---- handles ------------------------------------------------------------------------------------------
@@ -312,9 +316,7 @@ void SceneNavigator::clickHandles()
         return;
     if (!hit) {
         unwrapAll();
-        m_hasSelection = 0;
-        unselect(m_selectedVertex);
-        unselect(m_selectedEdge);
+        dropSelection();
         return;
     }
     NavigatorTransform* record = hit->getType() == OVX_WIDGET ? recordOf(hit) : nullptr;

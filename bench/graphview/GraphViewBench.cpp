@@ -32,7 +32,7 @@
 #include "scene/OVXcontext.h"
 #include "scene/OVXlight.h"
 #include "scene/OVXscene.h"
-#include "support/EglContext.h"
+#include "support/Worlds.h"
 #include "views/GraphView.h"
 #include "views/RenderLock.h"
 #include "views/SceneCommands.h"
@@ -86,11 +86,6 @@ DirectedGraph* makeGraph(int n, double spread)
     return g;
 }
 
-OVXscene* newWorld(int w, int h)
-{
-    return new OVXscene(new OVXperspectiveCamera(OVXp3(0, -2, -5), OVXquaternion(10.0, 0.0, 0.0), w, h));
-}
-
 class Silence {
 public:
     Silence() : m_previous(consoleStream) { consoleStream = &m_quiet; }
@@ -104,7 +99,7 @@ private:
 void BuildScene(benchmark::State& state)
 {
     int n = static_cast<int>(state.range(0));
-    OVXscene* world = newWorld(640, 480);
+    OVXscene* world = zxtest::newWorld(640, 480);
     auto* view = new GraphView(makeGraph(n, 10), world, nullptr);
     view->buildScene();
     for (auto _ : state) {
@@ -139,7 +134,7 @@ void syncStep(benchmark::State& state, bool noted)
 {
     int n = static_cast<int>(state.range(0));
     Silence quiet;
-    OVXscene* world = newWorld(640, 480);
+    OVXscene* world = zxtest::newWorld(640, 480);
     auto* view = new GraphView(makeGraph(n, 10), world, nullptr);
     view->buildScene();
     DirectedGraph* g = view->getGraph();
@@ -193,47 +188,25 @@ BENCHMARK(SyncFullWalk)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Un
 
 // ---- picking next to a repaint ---------------------------------------------------------------------
 
-int makeCurrent(OVXcontext* c)
-{
-    static_cast<EglContext*>(OVXgetUserData(c))->makeCurrent();
-    return 1;
-}
-
 struct DrawnWorld {
     static constexpr int W = 640, H = 480;
-    EglContext gl{W, H};
-    OVXscene* world = newWorld(W, H);
-    OVXcontext* context = OVXregisterContext(world, makeCurrent, &gl);
+    zxtest::OffscreenWorld offscreen{W, H};
     GraphView* view = nullptr;
 
     DrawnWorld()
     {
-        if (!gl.ok())
+        if (!offscreen.gl.ok())
             std::abort();
-        {
-            RenderLock lock(context);
-            glEnable(GL_DEPTH_TEST);
-            glEnable(GL_CULL_FACE);
-            world->add(new OVXlight(GL_LIGHT0, OVXp3(10, 6, 10), OVXcolor(0, 0, 0), OVXcolor(1, 1, 1),
-                                    OVXcolor(0, 0, 0)),
-                       nullptr, 1);
-            world->resize(W, H);
-        }
-        view = new GraphView(makeGraph(10000, 8), world, context);
+        view = new GraphView(makeGraph(10000, 8), offscreen.world, offscreen.context);
         view->buildScene();
         zoomToFit(view);
         repaint();  // the display lists are made in the first frame
     }
-    ~DrawnWorld()
-    {
-        delete view;
-        OVXunregisterContext(context);
-        delete world;
-    }
+    ~DrawnWorld() { delete view; }
     void repaint()
     {
-        RenderLock lock(context);
-        OVXrender(context);
+        RenderLock lock(offscreen.context);
+        OVXrender(offscreen.context);
     }
 };
 
@@ -256,7 +229,7 @@ void Pick(benchmark::State& state)
     DrawnWorld& w = drawnWorld();
     OVXobject* hit = nullptr;
     for (auto _ : state)
-        benchmark::DoNotOptimize(hit = OVXpick(w.context, DrawnWorld::W / 2, DrawnWorld::H / 2, 4, 4));
+        benchmark::DoNotOptimize(hit = OVXpick(w.offscreen.context, DrawnWorld::W / 2, DrawnWorld::H / 2, 4, 4));
     state.counters["hit"] = hit ? 1 : 0;
 }
 BENCHMARK(Pick)->Unit(benchmark::kMillisecond);

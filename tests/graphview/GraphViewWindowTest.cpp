@@ -21,11 +21,6 @@ namespace {
 using namespace zxtest;
 namespace EA = ElementAttributes;
 
-const char* const scene = R"(directed graph G {
-    vertex 1 { label a vector position = (-1.5 0 0) }
-    vertex 2 { label b vector position = (1.5 0 0) }
-    edge 1 -> 2
-})";
 
 class GraphViewWindow : public ::testing::Test {
 protected:
@@ -68,7 +63,7 @@ protected:
 
 TEST_F(GraphViewWindow, RealClicksPickWhatTheCanvasShows)
 {
-    load(scene);
+    load(clickScene);
     navigator()->setMode(SceneNavigator::Select);
     ASSERT_TRUE(waitFrames(2));
     OVXobject* a = objectOf(0);
@@ -82,7 +77,7 @@ TEST_F(GraphViewWindow, RealClicksPickWhatTheCanvasShows)
 
 TEST_F(GraphViewWindow, ARealDragMovesAVertexAndTheGraphFollows)
 {
-    load(scene);
+    load(clickScene);
     navigator()->setMode(SceneNavigator::Translate);
     ASSERT_TRUE(waitFrames(2));
     OVXobject* b = objectOf(1);
@@ -195,7 +190,7 @@ TEST_F(GraphViewWindow, BackgroundColourAndScreenshotOfEachWindow)
 
 TEST_F(GraphViewWindow, ScreenshotOfTheGraphMatchesTheCanvas)
 {
-    load(scene);
+    load(clickScene);
     ASSERT_TRUE(waitFrames(2));
     std::string file = screenshotOf(window, "graph.ppm");
     wxImage shown = viewstest::renderToImage(window->canvas);
@@ -216,7 +211,7 @@ TEST_F(GraphViewWindow, AScreenshotThatCannotBeWrittenIsReported)
 
 TEST_F(GraphViewWindow, ZoomToFitShowsEveryVertex)
 {
-    load(scene);
+    load(clickScene);
     OVXcamera* camera = window->canvas->getWorld()->getCamera();
     {
         RenderLock lock(window->canvas->getContext());

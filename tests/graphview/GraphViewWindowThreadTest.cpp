@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "support/Mouse.h"
+#include "support/WorkerSteps.h"
 #include "support/ViewFixture.h"
 #include "support/ViewWindow.h"
 #include "support/ViewsTestSupport.h"
@@ -18,30 +19,6 @@
 namespace {
 
 using namespace zxtest;
-
-const char* const grow = R"(directed graphrule grow {
-    left-hand side { vertex 1 { label a } }
-    interface { vertex 1 <-> 2 }
-    right-hand side { vertex 2 { label b } vertex 3 { label c } edge 4 : 2 -> 3 { label e } edge 5 : 3 -> 2 } })";
-const char* const drop = R"(directed graphrule drop {
-    left-hand side { vertex @ 1 { label c } }
-    interface { }
-    right-hand side { vertex 2 @ 1 { label a } } })";
-
-class CanvasObserver : public GraphObserver {
-public:
-    CanvasObserver(GraphView* v, OVXcontext* c) : view(v), context(c) {}
-    void notify(int event, void* d1, void* d2, void*, void*) override
-    {
-        view->trackStep(event, d1, d2);
-        if (event != RuleApplied)
-            return;
-        RenderLock lock(context);
-        view->syncScene();
-    }
-    GraphView* view;
-    OVXcontext* context;
-};
 
 TEST(GraphViewWindowThread, WorkerSynchronisesWhileTheCanvasRepaints)
 {
@@ -55,15 +32,15 @@ TEST(GraphViewWindowThread, WorkerSynchronisesWhileTheCanvasRepaints)
         vertex 2 { label a vector position = (1 0 0) } vertex 3 { label x } edge 1 -> 3 })").c_str()));
     unsetenv("ZentabrixFont");
     view->getNavigator()->setMode(SceneNavigator::Select);
-    auto growRule = ruleFrom(dir, grow);
-    auto dropRule = ruleFrom(dir, drop);
-    ASSERT_TRUE(growRule && dropRule);
+    auto grow = ruleFrom(dir, growRule);
+    auto drop = ruleFrom(dir, dropRule);
+    ASSERT_TRUE(grow && drop);
 
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        CanvasObserver observer(view, window->canvas->getContext());
+        WorkerObserver observer(view, window->canvas->getContext());
         for (int i = 0; (i < 60 || frames->frames < 10) && i < 2000; i++)
-            view->getGraph()->apply(i % 3 == 2 ? dropRule.get() : growRule.get(), 1, &observer);
+            view->getGraph()->apply(i % 3 == 2 ? drop.get() : grow.get(), 1, &observer);
         done = true;
     });
     // The GUI thread runs its event loop (the timer's repaints) and feeds the

@@ -15,19 +15,13 @@ namespace {
 using namespace zxtest;
 namespace EA = ElementAttributes;
 
-const char* const scene = R"(directed graph G {
-    vertex 1 { label a vector position = (-1.5 0 0) }
-    vertex 2 { label b vector position = (1.5 0 0) }
-    vertex 3 { vector position = (0 1.2 0) }
-    edge 1 -> 2
-})";
 
 class NavigatorPick : public GlViewTest {
 protected:
     void SetUp() override
     {
         GlViewTest::SetUp();
-        load(scene);
+        load(clickScene);
         std::vector<DirectedGraphVertex*> v = vertices(graph());
         a = shapeOf(v[0]);
         b = shapeOf(v[1]);

@@ -11,38 +11,11 @@
 
 #include "support/GlView.h"
 #include "support/Mouse.h"
+#include "support/WorkerSteps.h"
 
 namespace {
 
 using namespace zxtest;
-
-// "grow" hangs a new labelled vertex on an a; "drop" deletes a labelled c
-// with every edge at it and joins a new a to its neighbours.
-const char* const grow = R"(directed graphrule grow {
-    left-hand side { vertex 1 { label a } }
-    interface { vertex 1 <-> 2 }
-    right-hand side { vertex 2 { label b } vertex 3 { label c } edge 4 : 2 -> 3 { label e } edge 5 : 3 -> 2 } })";
-const char* const drop = R"(directed graphrule drop {
-    left-hand side { vertex @ 1 { label c } }
-    interface { }
-    right-hand side { vertex 2 @ 1 { label a } } })";
-
-// Forwards the steps to the view, synchronising at the end of each under
-// the render lock, as the interpreter window's observer does.
-class WorkerObserver : public GraphObserver {
-public:
-    WorkerObserver(GraphView* v, OVXcontext* c) : view(v), context(c) {}
-    void notify(int event, void* d1, void* d2, void*, void*) override
-    {
-        view->trackStep(event, d1, d2);
-        if (event != RuleApplied)
-            return;
-        RenderLock lock(context);
-        view->syncScene();
-    }
-    GraphView* view;
-    OVXcontext* context;
-};
 
 class SyncThread : public GlViewTest {};
 
@@ -53,9 +26,9 @@ TEST_F(SyncThread, WorkerSynchronisesWhileTheGuiDraws)
         vertex 3 { label x vector position = (-1 0 0) } edge 1 -> 3 })");
     unsetenv("ZentabrixFont");
     navigator->setMode(SceneNavigator::Select);
-    auto growRule = ruleFrom(dir, grow);
-    auto dropRule = ruleFrom(dir, drop);
-    ASSERT_TRUE(growRule && dropRule);
+    auto grow = ruleFrom(dir, growRule);
+    auto drop = ruleFrom(dir, dropRule);
+    ASSERT_TRUE(grow && drop);
     std::atomic<bool> done{false};
     std::atomic<int> steps{0};
     std::atomic<int> frames{0};
@@ -64,7 +37,7 @@ TEST_F(SyncThread, WorkerSynchronisesWhileTheGuiDraws)
     std::thread worker([&] {
         WorkerObserver observer(view.get(), context);
         for (int i = 0; (i < 60 || frames < 12) && i < 2000; i++) {
-            graph().apply(i % 3 == 2 ? dropRule.get() : growRule.get(), 1, &observer);
+            graph().apply(i % 3 == 2 ? drop.get() : grow.get(), 1, &observer);
             steps++;
         }
         done = true;

@@ -9,11 +9,8 @@
 
 #include <wx/gdicmn.h>
 
-#include "scene/OVXcontext.h"
-#include "scene/OVXlight.h"
-#include "support/EglContext.h"
 #include "support/ViewFixture.h"
-#include "views/RenderLock.h"
+#include "support/Worlds.h"
 
 namespace zxtest {
 
@@ -21,35 +18,13 @@ class GlViewTest : public ::testing::Test {
 protected:
     static constexpr int W = 160, H = 120;
 
-    static int makeCurrent(OVXcontext* c)
-    {
-        static_cast<EglContext*>(OVXgetUserData(c))->makeCurrent();
-        return 1;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(gl.ok()) << gl.error();
-        world = newWorld(W, H);
-        context = OVXregisterContext(world, makeCurrent, &gl);
-        {
-            RenderLock lock(context);
-            glEnable(GL_DEPTH_TEST);
-            glEnable(GL_CULL_FACE);
-            world->add(new OVXlight(GL_LIGHT0, OVXp3(10, 6, 10), OVXcolor(0, 0, 0), OVXcolor(1, 1, 1),
-                                    OVXcolor(0, 0, 0)),
-                       nullptr, 1);
-            world->resize(W, H);
-        }
         view = std::make_unique<GraphView>(new DirectedGraph, world, context);
         navigator = view->getNavigator();
     }
-    void TearDown() override
-    {
-        view.reset();
-        OVXunregisterContext(context);
-        delete world;
-    }
+    void TearDown() override { view.reset(); }
 
     void load(const std::string& dgText)
     {
@@ -98,10 +73,11 @@ protected:
     OVXlink* linkOf(AttributedObject* e) { return static_cast<OVXlink*>(view->objectOf(e)); }
     DirectedGraph& graph() { return *view->getGraph(); }
 
-    EglContext gl{W, H};
+    OffscreenWorld offscreen{W, H};
+    EglContext& gl = offscreen.gl;
+    OVXscene* world = offscreen.world;
+    OVXcontext* context = offscreen.context;
     TempDir dir;
-    OVXscene* world = nullptr;
-    OVXcontext* context = nullptr;
     std::unique_ptr<GraphView> view;
     SceneNavigator* navigator = nullptr;
 };

@@ -24,17 +24,13 @@
 #include "scene/OVXscene.h"
 #include "scene/OVXshape.h"
 #include "scene/OVXtext.h"
+#include "support/Worlds.h"
 #include "tests/graph/support/RuleTestSupport.h"
 #include "views/ElementAttributes.h"
 #include "views/GraphView.h"
 #include "views/SceneNavigator.h"
 
 namespace zxtest {
-
-inline OVXscene* newWorld(int width = 64, int height = 64)
-{
-    return new OVXscene(new OVXperspectiveCamera(OVXp3(0, -2, -5), OVXquaternion(10.0, 0.0, 0.0), width, height));
-}
 
 // The view's objects at the top level of the world (shapes and links of
 // subtype -1), in list order.
@@ -133,6 +129,15 @@ inline std::string describeScene(GraphView& view, const TempDir& dir)
 }
 
 // Forwards a rewriting step's events to a view, as the interpreter window does.
+// Two vertices left and right of the origin joined by an edge, and a third
+// one above, as the picking and window tests click at them.
+inline const char* const clickScene = R"(directed graph G {
+    vertex 1 { label a vector position = (-1.5 0 0) }
+    vertex 2 { label b vector position = (1.5 0 0) }
+    vertex 3 { vector position = (0 1.2 0) }
+    edge 1 -> 2
+})";
+
 // Without tracking it only synchronises where asked to.
 class StepTracker : public GraphObserver {
 public:
