@@ -110,8 +110,11 @@ void SceneBounds(OVXobject* node, OVXp3& min, OVXp3& max, int reset)
         }
 }
 
+// Under the render lock: the interpreter's worker may change the same world
+// meanwhile.
 bool zoomToFit(GraphView* view)
 {
+    RenderLock lock(view->getContext());
     OVXscene* world = view->getWorld();
     OVXcamera* camera = world ? world->getCamera() : nullptr;
     if (!camera)

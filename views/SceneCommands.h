@@ -55,7 +55,7 @@ void SceneBounds(OVXobject* node, OVXp3& min, OVXp3& max, int reset);
 // Places the world camera of the view so that every vertex shape is seen,
 // by the view's viewpoint (0 perspective, 1 top, 2 front, 3 left; others do
 // nothing). False, and the camera unchanged, when the world has no vertex
-// shape.
+// shape. Takes the render lock for the view's context.
 bool zoomToFit(GraphView* view);
 
 // ---- screenshots ---------------------------------------------------------------------------------
