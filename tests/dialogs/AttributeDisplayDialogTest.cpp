@@ -9,20 +9,12 @@
 
 #include "app/AttributeDisplayDialog.h"
 #include "graph/DirectedGraph.h"
+#include "tests/dialogs/DialogTestSupport.h"
 #include "tests/support/gui/GuiTest.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-Vector<double> vector3(double x, double y, double z)
-{
-    Vector<double> v(3);
-    v[0] = x;
-    v[1] = y;
-    v[2] = z;
-    return v;
-}
 
 template <class A, class V>
 A* withExpression(const char* name, V value, const char* expression)
@@ -34,10 +26,7 @@ A* withExpression(const char* name, V value, const char* expression)
 
 Lines linesOf(const AttributeDisplayDialog& d)
 {
-    Lines lines;
-    for (unsigned i = 0; i < d.getList()->GetCount(); i++)
-        lines.push_back(d.getList()->GetString(i).utf8_string());
-    return lines;
+    return listLines(d.getList());
 }
 
 struct AttributeDisplayDialogTest : ::testing::Test {
