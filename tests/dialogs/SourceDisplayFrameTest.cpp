@@ -16,6 +16,7 @@
 #include "language/Statement.h"
 #include "tests/language/support/ModuleFixture.h"
 #include "tests/support/gui/GuiTest.h"
+#include "tests/support/gui/KeyboardFocus.h"
 
 using namespace zxtest;
 
@@ -166,6 +167,7 @@ TEST_F(SourceDisplayTest, SelectsTheTokensTheCompilerLocatedInAUtf8FileWithCrLf)
     const std::string file = modulePath("m");
     const wxString shown = wxString::FromUTF8(utf8Module).Clone();
     ExclusiveDisplay alone;  // no other client's selection may take ours away
+    KeyboardFocusReturns focus;  // the shown display takes the focus
     for (const Token& token : tokens) {
         ASSERT_NE(token.location, nullptr) << token.text;
         ASSERT_EQ(token.location->file, String(file.c_str()));
@@ -246,6 +248,7 @@ TEST_F(SourceDisplayTest, ScrollsToTheSelectionAndTakesTheFocus)
     display->Show();
     ASSERT_TRUE(pumpUntil([&] { return display->IsShownOnScreen(); }));
     ExclusiveDisplay alone;  // nothing else may take the focus meanwhile
+    KeyboardFocusReturns focus;
     const int start = static_cast<int>(text.find("line 500 "));
     display->showSource(file.c_str(), start, start + 8);
     EXPECT_EQ(selection(display), "line 500");
