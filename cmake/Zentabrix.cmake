@@ -25,13 +25,14 @@ if(ZX_FUZZ)
 endif()
 
 # zx_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
-#             [ENV <VAR=value...>] [TIMEOUT <seconds>])
-# One GoogleTest executable, registered with CTest as one test.
+#             [ENV <VAR=value...>] [TIMEOUT <seconds>] [LAUNCHER <command...>])
+# One GoogleTest executable, registered with CTest as one test; LAUNCHER is a
+# command that runs it (the program and its arguments follow it).
 function(zx_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV;LAUNCHER" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${name}>)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
