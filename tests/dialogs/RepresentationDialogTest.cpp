@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <typeinfo>
@@ -17,6 +20,7 @@
 #include "scene/OVXprimitives.h"
 #include "scene/OVXscene.h"
 #include "scene/OVXshape.h"
+#include "scene/OVXtexture.h"
 #include "support/ViewsTestSupport.h"
 #include "tests/dialogs/DialogLayout.h"
 #include "tests/support/gui/ExpectColourDialog.h"
@@ -531,6 +535,76 @@ TEST_F(RepresentationDialogTest, OpensOnAGeometryFile)
         EXPECT_EQ(text(dialog.getRepresentation()), c.representation);
         EXPECT_EQ(dialog.getPreviewShape() != nullptr, c.shapeName != nullptr);
     }
+}
+
+// A square seen from both sides, textured with a picture of 2 x 2 green pixels.
+class TexturedSquare {
+public:
+    TexturedSquare()
+    {
+        const char* base = std::getenv("TMPDIR");
+        m_dir = std::string(base && *base ? base : "/tmp") + "/zxrepresentationXXXXXX";
+        if (!mkdtemp(m_dir.data()))
+            std::abort();
+        write("green.ppm", "P3\n2 2\n255\n0 255 0 0 255 0 0 255 0 0 255 0\n");
+        const std::string texture = "TEXTURE \"" + m_dir + "/green.ppm\"";
+        m_file = write("square.3rd", "3rd v1\nsquare {\n  VERTICES 4 -1 -1 0 1 -1 0 1 1 0 -1 1 0\n"
+                                     "  FACES 2 4 0 1 2 3 " + texture + " 4 3 2 1 0 " + texture + "\n}\n");
+    }
+    ~TexturedSquare() { std::filesystem::remove_all(m_dir); }
+    TexturedSquare(const TexturedSquare&) = delete;
+    TexturedSquare& operator=(const TexturedSquare&) = delete;
+
+    const std::string& file() const { return m_file; }
+
+    // The width of the texture picture of the shape's first face.
+    static int pictureWidth(const OVXshape* shape)
+    {
+        OVXattribute* a = shape->getGeometry()->getPolygon(0)->getAttribute();
+        return a && a->getKind() == OVX_TEXTURE ? static_cast<OVXtexture*>(a)->getImage()->getWidth() : -1;
+    }
+
+private:
+    std::string write(const std::string& name, const std::string& content) const
+    {
+        const std::string path = m_dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+
+    std::string m_dir, m_file;
+};
+
+// A textured file read for the first preview (before the dialog shows, no GL
+// context current) shows its texture, and so does the editor's vertex that
+// takes the geometry into another window after the preview's context is gone.
+TEST_F(RepresentationDialogTest, AGeometryFilesTexturesShowInThePreviewAndTheEditor)
+{
+    TexturedSquare square;
+    auto* frame = new viewstest::RecordingFrame("editor", wxSize(320, 260));
+    auto* canvas = new OVXCanvas(frame, 0, 0, 300, 220, 1);
+    OVXshape* vertex = viewstest::cubeShape(OVXcolor(0, 0.5, 1));
+    viewstest::addToWorld(canvas, vertex);
+    ASSERT_TRUE(viewstest::showAndWait(frame, canvas));
+    {
+        RepresentationDialog dialog(frame, square.file().c_str(), OVXcolor(0, 0.5, 1));
+        ASSERT_TRUE(run(dialog, [&] {
+            ASSERT_TRUE(zxtest::pumpUntil([&] {
+                return dialog.getPreviewShape() && TexturedSquare::pictureWidth(dialog.getPreviewShape()) == 2;
+            })) << "the preview's texture has no picture";
+            EXPECT_EQ(shapesIn(dialog.getPreview()->getWorld()), 1);
+            expectFramed(dialog);
+            EXPECT_GT(countPixels(previewPicture(dialog, "representation_textured"), greenish), 100);
+            closeWith(dialog, "ID_OK");
+        }));
+        ASSERT_NE(dialog.getPreviewShape(), nullptr);
+        OVXlock(canvas->getContext());
+        vertex->setGeometry(dialog.getPreviewShape()->getGeometry());
+        OVXunlock();
+    }
+    EXPECT_EQ(TexturedSquare::pictureWidth(vertex), 2);
+    const wxImage picture = renderToImage(canvas);
+    EXPECT_GT(countPixels(picture, greenish), 300) << zxtest::saveScreenshot(picture, "representation_editor_textured");
 }
 
 // ---- ending the dialog -------------------------------------------------------------------
