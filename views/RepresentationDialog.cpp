@@ -144,7 +144,7 @@ bool RepresentationDialog::Show(bool show)
     const Kind kind = buildPreview();
     enableFor(kind);
     if (kind == userDefinedKind)
-        m_file->ChangeValue(zx::toWx(m_representation));
+        showFile(m_representation);
     m_choice->SetSelection(kind);
     m_timer.Start(turnInterval);
     m_inShow = true;
@@ -194,8 +194,7 @@ void RepresentationDialog::onChoice()
         return;
     const Kind kind = selected < userDefinedKind ? static_cast<Kind>(selected) : userDefinedKind;
     enableFor(kind);
-    m_representation = kind == userDefinedKind ? zx::fromWx(m_file->GetValue())
-                                               : String(builtInShapes[kind].representation);
+    m_representation = kind == userDefinedKind ? fileOfItem() : String(builtInShapes[kind].representation);
     buildPreview();
 }
 
@@ -204,9 +203,21 @@ void RepresentationDialog::onChoose()
     const wxString path = wxLoadFileSelector("Geometry files (*.3rd)", "3rd", wxEmptyString, this);
     if (path.empty())
         return;
-    m_file->ChangeValue(path);
-    m_representation = zx::fromWx(m_file->GetValue());
+    showFile(zx::fromWx(path));
+    m_representation = fileOfItem();
     buildPreview();
+}
+
+void RepresentationDialog::showFile(const String& file)
+{
+    m_fileShown = zx::toWx(file);
+    m_fileText = file;
+    m_file->ChangeValue(m_fileShown);
+}
+
+String RepresentationDialog::fileOfItem() const
+{
+    return zx::textOfItem(m_file->GetValue(), m_fileText, m_fileShown);
 }
 
 void RepresentationDialog::onColor()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <wx/string.h>
 #include <wx/timer.h>
 
 #include "foundation/String.h"
@@ -122,6 +123,10 @@ private:
     void frameShape();
     // Browse enabled exactly for a geometry file, Color for a built-in shape.
     void enableFor(Kind kind);
+    // IDC_FILE shows the path, and what it holds is read back as the path
+    // itself while it shows it unchanged (also a path that is not UTF-8).
+    void showFile(const String& file);
+    String fileOfItem() const;
 
     void onChoice();
     void onChoose();
@@ -140,6 +145,8 @@ private:
     wxButton* m_colorButton;
     wxButton* m_chooseButton;
     wxTextCtrl* m_file;
+    String m_fileText;     // the path put into IDC_FILE
+    wxString m_fileShown;  // how IDC_FILE shows it
 };
 
 // The dialog "Object Info..." (resource IDD_OBJECT_INFO): the fields of an

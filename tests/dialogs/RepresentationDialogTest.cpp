@@ -25,6 +25,7 @@
 #include "tests/dialogs/DialogLayout.h"
 #include "tests/support/gui/ExpectColourDialog.h"
 #include "tests/support/gui/GuiTest.h"
+#include "views/DialogText.h"
 #include "views/OVXCanvas.h"
 #include "views/RepresentationDialog.h"
 
@@ -510,12 +511,13 @@ TEST_F(RepresentationDialogTest, OpensOnAGeometryFile)
         {shapeFile("missing.3rd"), nullptr},
         {"Sphere", nullptr},
         {"", nullptr},
+        {shapeFile("caf\xe9.3rd"), nullptr},  // a name that is not UTF-8
     };
     for (const Case& c : cases) {
         RepresentationDialog dialog(nullptr, c.representation.c_str(), OVXcolor(1, 0, 0));
         ASSERT_TRUE(run(dialog, [&] {
             EXPECT_EQ(choiceOf(dialog)->GetSelection(), RepresentationDialog::userDefinedKind);
-            EXPECT_EQ(fileOf(dialog), c.representation);
+            EXPECT_EQ(fileOf(dialog), zx::toWx(c.representation.c_str()));
             EXPECT_FALSE(button(dialog, "IDC_COLOR")->IsEnabled());
             EXPECT_TRUE(button(dialog, "IDC_CHOOSE")->IsEnabled());
             EXPECT_TRUE(dialog.isTurning());
@@ -530,6 +532,10 @@ TEST_F(RepresentationDialogTest, OpensOnAGeometryFile)
                 EXPECT_EQ(shapesIn(dialog.getPreview()->getWorld()), 0);
                 EXPECT_EQ(countPixels(picture, drawn), 0) << c.representation;
             }
+            // Away to a built-in shape and back: the same file again.
+            choose(dialog, RepresentationDialog::cubeKind);
+            choose(dialog, RepresentationDialog::userDefinedKind);
+            EXPECT_EQ(dialog.getPreviewShape() != nullptr, c.shapeName != nullptr);
             closeWith(dialog, "ID_OK");
         }));
         EXPECT_EQ(text(dialog.getRepresentation()), c.representation);
