@@ -118,6 +118,7 @@ RepresentationDialog::RepresentationDialog(wxWindow* parent, const String& repre
         m_preview->getWorld()->getCamera()->setPosition(previewCamera);
     }
     m_preview->setBackgroundColour(previewGround);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Notify(); }, m_timer.GetId());
 }
 
 RepresentationDialog::~RepresentationDialog()

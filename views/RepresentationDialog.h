@@ -106,15 +106,6 @@ protected:
     void onCloseBox() override;
 
 private:
-    class TurnTimer : public wxTimer {
-    public:
-        explicit TurnTimer(RepresentationDialog* dialog) : m_dialog(dialog) {}
-        void Notify() override { m_dialog->Notify(); }
-
-    private:
-        RepresentationDialog* m_dialog;
-    };
-
     // Replaces the preview shape by one for m_representation, frames it and
     // repaints; returns its kind.
     Kind buildPreview();
@@ -138,7 +129,7 @@ private:
     OVXmaterial* m_material = nullptr;
     OVXshape* m_previewShape = nullptr;
     String m_representation;
-    TurnTimer m_timer;
+    wxTimer m_timer;  // ticks Notify
     bool m_inShow = false;
 
     wxChoice* m_choice;

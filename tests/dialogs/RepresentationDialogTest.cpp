@@ -2,9 +2,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <typeinfo>
@@ -23,6 +20,7 @@
 #include "scene/OVXtexture.h"
 #include "support/ViewsTestSupport.h"
 #include "tests/dialogs/DialogLayout.h"
+#include "tests/graph/support/GraphTestSupport.h"
 #include "tests/support/gui/ExpectColourDialog.h"
 #include "tests/support/gui/GuiTest.h"
 #include "views/DialogText.h"
@@ -99,16 +97,24 @@ bool run(RepresentationDialog& d, const std::function<void()>& whileOpen)
     return d.Show(true);
 }
 
-// Clicks the named button, each time at another end of it: GTK takes quick
-// clicks at one spot for a double or triple click, of which a button may
-// miss one.
 bool clickButton(RepresentationDialog& d, const char* name)
 {
-    static int clicks = 0;
-    wxButton* b = button(d, name);
-    const wxSize size = b->GetClientSize();
-    const int x = clicks++ % 2 ? size.x / 4 : size.x * 3 / 4;
-    return zxtest::clickWindow(b, wxMOUSE_BTN_LEFT, wxPoint(x, size.y / 2));
+    return zxtest::clickWindow(button(d, name));
+}
+
+// Clicks the named button, which opens the dialog `expected` answers, and
+// waits until it has answered: GTK may handle a click a little later than
+// the window system delivers it.
+template <class Expectation>
+void clickToOpen(RepresentationDialog& d, const char* name, const Expectation& expected)
+{
+    bool answered = false;
+    wxTEST_DIALOG(
+        {
+            EXPECT_TRUE(clickButton(d, name));
+            EXPECT_TRUE(zxtest::pumpUntil([&] { return answered; })) << "no dialog opened from " << name;
+        },
+        expected.whileOpen([&] { answered = true; }));
 }
 
 bool closeWith(RepresentationDialog& d, const char* name)
@@ -136,6 +142,12 @@ bool greenish(int r, int g, int b)
 bool bluish(int r, int g, int b)
 {
     return b > 90 && r < b / 4 && g < b;
+}
+
+// The house's walls (0.85, 0.8, 0.7), lit.
+bool wallColoured(int r, int g, int b)
+{
+    return r > g && g > b && b > 60 && r - b < 80;
 }
 
 // Not the grey ground: something is drawn there.
@@ -172,6 +184,14 @@ void expectFramed(RepresentationDialog& d)
     EXPECT_NEAR(camera.x, 0, 1e-12);
     EXPECT_NEAR(camera.y, -l / 2, 1e-12);
     EXPECT_NEAR(camera.z, -2 * l, 1e-12);
+}
+
+void expectSize(const OVXshape* shape, const OVXp3& expected)
+{
+    const OVXp3 size = shape->getSize();
+    EXPECT_NEAR(size.x, expected.x, 1e-12);
+    EXPECT_NEAR(size.y, expected.y, 1e-12);
+    EXPECT_NEAR(size.z, expected.z, 1e-12);
 }
 
 void expectColour(const OVXcolor& c, double r, double g, double b)
@@ -318,10 +338,7 @@ TEST_F(RepresentationDialogTest, CubeOpensInItsColourOnGreyAndTurns)
         ASSERT_NE(shape, nullptr);
         EXPECT_EQ(shapesIn(dialog.getPreview()->getWorld()), 1);
         EXPECT_NE(dynamic_cast<OVXcube*>(shape->getGeometry()), nullptr);
-        const OVXp3 size = shape->getSize();
-        EXPECT_NEAR(size.x, 0.7, 1e-12);
-        EXPECT_NEAR(size.y, 0.7, 1e-12);
-        EXPECT_NEAR(size.z, 0.7, 1e-12);
+        expectSize(shape, OVXp3(0.7, 0.7, 0.7));
         expectFramed(dialog);
 
         const wxImage first = previewPicture(dialog, "representation_cube");
@@ -397,14 +414,12 @@ TEST_F(RepresentationDialogTest, EveryBuiltInShapeHasTheVertexSizes)
             EXPECT_EQ(shapesIn(dialog.getPreview()->getWorld()), 1) << c.representation;
 
             OVXshape reference(c.reference(), OVXp3(), OVXquaternion(), OVXp3(1, 1, 1));
-            OVXgeometry* g = shape->getGeometry();
-            EXPECT_EQ(typeid(*g), typeid(*reference.getGeometry())) << c.representation;
-            EXPECT_EQ(g->getVertexCount(), reference.getGeometry()->getVertexCount()) << c.representation;
-            EXPECT_EQ(g->getPolygonCount(), reference.getGeometry()->getPolygonCount()) << c.representation;
-            const OVXp3 size = shape->getSize(), expected = reference.getSize();
-            EXPECT_NEAR(size.x, expected.x, 1e-12) << c.representation;
-            EXPECT_NEAR(size.y, expected.y, 1e-12) << c.representation;
-            EXPECT_NEAR(size.z, expected.z, 1e-12) << c.representation;
+            const OVXgeometry& g = *shape->getGeometry();
+            const OVXgeometry& expectedGeometry = *reference.getGeometry();
+            EXPECT_EQ(typeid(g), typeid(expectedGeometry)) << c.representation;
+            EXPECT_EQ(g.getVertexCount(), expectedGeometry.getVertexCount()) << c.representation;
+            EXPECT_EQ(g.getPolygonCount(), expectedGeometry.getPolygonCount()) << c.representation;
+            expectSize(shape, reference.getSize());
             expectFramed(dialog);
 
             EXPECT_TRUE(button(dialog, "IDC_COLOR")->IsEnabled());
@@ -426,8 +441,7 @@ TEST_F(RepresentationDialogTest, ChosenColourRecoloursThePreviewAtOnceAndIsKept)
         EXPECT_GT(countPixels(previewPicture(dialog, "representation_cone_blue"), bluish), 200);
         OVXshape* shape = dialog.getPreviewShape();
 
-        wxTEST_DIALOG(EXPECT_TRUE(clickButton(dialog, "IDC_COLOR")),
-                      zxtest::ExpectColourDialog(wxColour(0, 255, 0)).childOf(&dialog));
+        clickToOpen(dialog, "IDC_COLOR", zxtest::ExpectColourDialog(wxColour(0, 255, 0)).childOf(&dialog));
         expectColour(dialog.getColor(), 0, 1, 0);
         EXPECT_EQ(dialog.getPreviewShape(), shape);
         const wxImage green = previewPicture(dialog, "representation_cone_green");
@@ -435,19 +449,16 @@ TEST_F(RepresentationDialogTest, ChosenColourRecoloursThePreviewAtOnceAndIsKept)
         EXPECT_EQ(countPixels(green, bluish), 0);
 
         // Components are read as parts of 255.
-        wxTEST_DIALOG(clickButton(dialog, "IDC_COLOR"),
-                      zxtest::ExpectColourDialog(wxColour(255, 128, 51)));
+        clickToOpen(dialog, "IDC_COLOR", zxtest::ExpectColourDialog(wxColour(255, 128, 51)));
         expectColour(dialog.getColor(), 1, 128 / 255.0, 51 / 255.0);
 
         // A cancelled colour dialog changes nothing.
-        wxTEST_DIALOG(clickButton(dialog, "IDC_COLOR"),
-                      zxtest::ExpectColourDialog(wxColour(255, 0, 0), wxID_CANCEL));
+        clickToOpen(dialog, "IDC_COLOR", zxtest::ExpectColourDialog(wxColour(255, 0, 0), wxID_CANCEL));
         expectColour(dialog.getColor(), 1, 128 / 255.0, 51 / 255.0);
 
         // A new shape takes the colour chosen.
         choose(dialog, RepresentationDialog::cubeKind);
-        wxTEST_DIALOG(clickButton(dialog, "IDC_COLOR"),
-                      zxtest::ExpectColourDialog(wxColour(255, 0, 0)));
+        clickToOpen(dialog, "IDC_COLOR", zxtest::ExpectColourDialog(wxColour(255, 0, 0)));
         choose(dialog, RepresentationDialog::sphereKind);
         EXPECT_GT(countPixels(previewPicture(dialog, "representation_sphere_red"), reddish), 200);
 
@@ -482,8 +493,7 @@ TEST_F(RepresentationDialogTest, BrowseLoadsAGeometryFile)
         choose(dialog, RepresentationDialog::userDefinedKind);
         EXPECT_EQ(dialog.getPreviewShape(), nullptr);
 
-        wxTEST_DIALOG(EXPECT_TRUE(clickButton(dialog, "IDC_CHOOSE")),
-                      zxtest::ExpectFileDialog(house).withPrompt("Load Geometry files (*.3rd) file", "*.3rd"));
+        clickToOpen(dialog, "IDC_CHOOSE", zxtest::ExpectFileDialog(house).withPrompt("Load Geometry files (*.3rd) file", "*.3rd"));
         EXPECT_EQ(fileOf(dialog), house);
         EXPECT_EQ(text(dialog.getRepresentation()), house);
         OVXshape* shape = dialog.getPreviewShape();
@@ -494,21 +504,18 @@ TEST_F(RepresentationDialogTest, BrowseLoadsAGeometryFile)
         EXPECT_EQ(shapesIn(dialog.getPreview()->getWorld()), 1);
         const OVXp3 at = shape->getPosition(1);
         EXPECT_EQ(at.x + at.y + at.z, 0);
-        const OVXp3 size = shape->getSize();
-        EXPECT_NEAR(size.x, 2, 1e-12);
-        EXPECT_NEAR(size.y, 1.5, 1e-12);
-        EXPECT_NEAR(size.z, 2, 1e-12);
+        expectSize(shape, OVXp3(2, 1.5, 2));
         // A big shape is framed as a small one: the camera stands back further.
         expectFramed(dialog);
         const wxImage picture = previewPicture(dialog, "representation_house");
         expectGroundCorners(picture);
         // The walls' own colour (0.85, 0.8, 0.7), not the chosen one.
-        EXPECT_GT(countPixels(picture, [](int r, int g, int b) { return r > g && g > b && b > 60 && r - b < 80; }),
+        EXPECT_GT(countPixels(picture, wallColoured),
                   300);
         EXPECT_EQ(countPixels(picture, bluish), 0);
 
         // A cancelled selector changes nothing.
-        wxTEST_DIALOG(clickButton(dialog, "IDC_CHOOSE"), zxtest::ExpectFileDialog("", wxID_CANCEL));
+        clickToOpen(dialog, "IDC_CHOOSE", zxtest::ExpectFileDialog("", wxID_CANCEL));
         EXPECT_EQ(fileOf(dialog), house);
         EXPECT_EQ(dialog.getPreviewShape(), shape);
 
@@ -573,18 +580,12 @@ class TexturedSquare {
 public:
     TexturedSquare()
     {
-        const char* base = std::getenv("TMPDIR");
-        m_dir = std::string(base && *base ? base : "/tmp") + "/zxrepresentationXXXXXX";
-        if (!mkdtemp(m_dir.data()))
-            std::abort();
-        write("green.ppm", "P3\n2 2\n255\n0 255 0 0 255 0 0 255 0 0 255 0\n");
-        const std::string texture = "TEXTURE \"" + m_dir + "/green.ppm\"";
-        m_file = write("square.3rd", "3rd v1\nsquare {\n  VERTICES 4 -1 -1 0 1 -1 0 1 1 0 -1 1 0\n"
-                                     "  FACES 2 4 0 1 2 3 " + texture + " 4 3 2 1 0 " + texture + "\n}\n");
+        const std::string texture = "TEXTURE \"" +
+                                    m_dir.write("green.ppm", "P3\n2 2\n255\n0 255 0 0 255 0 0 255 0 0 255 0\n") +
+                                    "\"";
+        m_file = m_dir.write("square.3rd", "3rd v1\nsquare {\n  VERTICES 4 -1 -1 0 1 -1 0 1 1 0 -1 1 0\n"
+                                           "  FACES 2 4 0 1 2 3 " + texture + " 4 3 2 1 0 " + texture + "\n}\n");
     }
-    ~TexturedSquare() { std::filesystem::remove_all(m_dir); }
-    TexturedSquare(const TexturedSquare&) = delete;
-    TexturedSquare& operator=(const TexturedSquare&) = delete;
 
     const std::string& file() const { return m_file; }
 
@@ -596,14 +597,8 @@ public:
     }
 
 private:
-    std::string write(const std::string& name, const std::string& content) const
-    {
-        const std::string path = m_dir + "/" + name;
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
-    }
-
-    std::string m_dir, m_file;
+    zxtest::TempDir m_dir;
+    std::string m_file;
 };
 
 // A textured file read for the first preview (before the dialog shows, no GL
@@ -679,7 +674,7 @@ TEST_F(RepresentationDialogTest, EditorsTakeTheGeometryAndKeepItAfterTheDialog)
     };
     const Case cases[] = {
         {"cylinder", reddish},
-        {shapeFile("house.3rd"), [](int r, int g, int b) { return r > g && g > b && b > 60 && r - b < 80; }},
+        {shapeFile("house.3rd"), wallColoured},
     };
     for (const Case& c : cases) {
         {
@@ -687,12 +682,10 @@ TEST_F(RepresentationDialogTest, EditorsTakeTheGeometryAndKeepItAfterTheDialog)
             ASSERT_TRUE(run(dialog, [&] {
                 if (c.representation == "cylinder") {
                     choose(dialog, RepresentationDialog::cylinderKind);
-                    wxTEST_DIALOG(clickButton(dialog, "IDC_COLOR"),
-                                  zxtest::ExpectColourDialog(wxColour(255, 0, 0)));
+                    clickToOpen(dialog, "IDC_COLOR", zxtest::ExpectColourDialog(wxColour(255, 0, 0)));
                 } else {
                     choose(dialog, RepresentationDialog::userDefinedKind);
-                    wxTEST_DIALOG(clickButton(dialog, "IDC_CHOOSE"),
-                                  zxtest::ExpectFileDialog(c.representation));
+                    clickToOpen(dialog, "IDC_CHOOSE", zxtest::ExpectFileDialog(c.representation));
                 }
                 closeWith(dialog, "ID_OK");
             }));

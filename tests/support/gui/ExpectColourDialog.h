@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 #include <wx/colordlg.h>
 #include <wx/testing.h>
 
@@ -25,9 +28,19 @@ public:
         return e;
     }
 
+    // Runs `action` when the dialog is opened, before it answers.
+    ExpectColourDialog whileOpen(std::function<void()> action) const
+    {
+        ExpectColourDialog e(*this);
+        e.m_whileOpen = std::move(action);
+        return e;
+    }
+
 protected:
     int OnInvoked(wxColourDialog* dialog) const override
     {
+        if (m_whileOpen)
+            m_whileOpen();
         if (m_checkParent) {
             EXPECT_EQ(dialog->GetParent(), m_parent) << "the colour dialog has another parent";
         }
@@ -50,6 +63,7 @@ private:
     int m_id;
     const wxWindow* m_parent = nullptr;
     bool m_checkParent = false;
+    std::function<void()> m_whileOpen;
 };
 
 }  // namespace zxtest
