@@ -90,9 +90,15 @@ void expectWholeText(wxWindow* text)
     EXPECT_GE(text->GetSize().x, text->GetTextExtent(text->GetLabel()).x) << text->GetLabel();
 }
 
+// GUI tests running side by side share one display: the windows here keep to
+// a corner of the screen that the other tests' windows leave free, so that
+// showing and hiding them does not make those windows repaint.
+const wxPoint dialogPlace(880, 640), editorPlace(940, 330);
+
 // Runs the dialog modally for real; `whileOpen` acts in it and ends it.
 bool run(RepresentationDialog& d, const std::function<void()>& whileOpen)
 {
+    d.Move(dialogPlace);
     zxtest::RealModal real(zxtest::RealModal::ofType<RepresentationDialog>(), [&](wxDialog*) { whileOpen(); });
     return d.Show(true);
 }
@@ -608,6 +614,7 @@ TEST_F(RepresentationDialogTest, AGeometryFilesTexturesShowInThePreviewAndTheEdi
 {
     TexturedSquare square;
     auto* frame = new viewstest::RecordingFrame("editor", wxSize(320, 260));
+    frame->Move(editorPlace);
     auto* canvas = new OVXCanvas(frame, 0, 0, 300, 220, 1);
     OVXshape* vertex = viewstest::cubeShape(OVXcolor(0, 0.5, 1));
     viewstest::addToWorld(canvas, vertex);
@@ -662,6 +669,7 @@ TEST_F(RepresentationDialogTest, CancelAndTheCloseBoxReturnFalse)
 TEST_F(RepresentationDialogTest, EditorsTakeTheGeometryAndKeepItAfterTheDialog)
 {
     auto* frame = new viewstest::RecordingFrame("editor", wxSize(320, 260));
+    frame->Move(editorPlace);
     auto* canvas = new OVXCanvas(frame, 0, 0, 300, 220, 1);
     OVXshape* vertex = viewstest::cubeShape(OVXcolor(0, 0.5, 1));
     viewstest::addToWorld(canvas, vertex);
