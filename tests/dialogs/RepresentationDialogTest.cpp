@@ -581,6 +581,21 @@ TEST_F(RepresentationDialogTest, OpensOnAGeometryFile)
     }
 }
 
+// An editor's window: a 3D view with one vertex object, a blue cube.
+struct Editor {
+    viewstest::RecordingFrame* frame = new viewstest::RecordingFrame("editor", wxSize(320, 260));
+    OVXCanvas* canvas = new OVXCanvas(frame, 0, 0, 300, 220, 1);
+    OVXshape* vertex = viewstest::cubeShape(OVXcolor(0, 0.5, 1));
+
+    // Shows the window; whether it came on screen.
+    bool show()
+    {
+        frame->Move(editorPlace);
+        viewstest::addToWorld(canvas, vertex);
+        return viewstest::showAndWait(frame, canvas);
+    }
+};
+
 // A square seen from both sides, textured with a picture of 2 x 2 green pixels.
 class TexturedSquare {
 public:
@@ -613,12 +628,11 @@ private:
 TEST_F(RepresentationDialogTest, AGeometryFilesTexturesShowInThePreviewAndTheEditor)
 {
     TexturedSquare square;
-    auto* frame = new viewstest::RecordingFrame("editor", wxSize(320, 260));
-    frame->Move(editorPlace);
-    auto* canvas = new OVXCanvas(frame, 0, 0, 300, 220, 1);
-    OVXshape* vertex = viewstest::cubeShape(OVXcolor(0, 0.5, 1));
-    viewstest::addToWorld(canvas, vertex);
-    ASSERT_TRUE(viewstest::showAndWait(frame, canvas));
+    Editor editor;
+    ASSERT_TRUE(editor.show());
+    wxFrame* frame = editor.frame;
+    OVXCanvas* canvas = editor.canvas;
+    OVXshape* vertex = editor.vertex;
     {
         RepresentationDialog dialog(frame, square.file().c_str(), OVXcolor(0, 0.5, 1));
         ASSERT_TRUE(run(dialog, [&] {
@@ -668,12 +682,11 @@ TEST_F(RepresentationDialogTest, CancelAndTheCloseBoxReturnFalse)
 // shares the preview's geometry and keeps it after the dialog is gone.
 TEST_F(RepresentationDialogTest, EditorsTakeTheGeometryAndKeepItAfterTheDialog)
 {
-    auto* frame = new viewstest::RecordingFrame("editor", wxSize(320, 260));
-    frame->Move(editorPlace);
-    auto* canvas = new OVXCanvas(frame, 0, 0, 300, 220, 1);
-    OVXshape* vertex = viewstest::cubeShape(OVXcolor(0, 0.5, 1));
-    viewstest::addToWorld(canvas, vertex);
-    ASSERT_TRUE(viewstest::showAndWait(frame, canvas));
+    Editor editor;
+    ASSERT_TRUE(editor.show());
+    wxFrame* frame = editor.frame;
+    OVXCanvas* canvas = editor.canvas;
+    OVXshape* vertex = editor.vertex;
     EXPECT_GT(countPixels(renderToImage(canvas), bluish), 300);
 
     struct Case {
