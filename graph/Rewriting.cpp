@@ -121,50 +121,50 @@ struct DirectedGraph::StepPlan {
 int DirectedGraph::apply(GraphRule* rule, GraphMorphism* match, GraphObserver* observer)
 {
     if (!rule)
-        return 1;
+        return NullRule;
     DirectedGraphRule* r = toDirectedGraphRule(rule);
     if (!r)
-        return 7;
+        return WrongRuleClass;
     if (!rule->isConsistent())
-        return 2;
+        return InconsistentRule;
     if (r->leftSide()->isEmpty())
-        return rewrite(r, nullptr, observer) ? 0 : 5;
+        return rewrite(r, nullptr, observer) ? Applied : StepFailed;
     ElementMap images;
     if (!readMatch(this, r->leftSide(), match, &images))
-        return 4;
+        return NoAcceptableMatch;
     if (violatesDanglingCondition(r, match) || !rule->testCondition(match))
-        return 4;
+        return NoAcceptableMatch;
     return applyAt(r, match, observer);
 }
 
 int DirectedGraph::apply(GraphRule* rule, int mode, GraphObserver* observer)
 {
     if (!rule)
-        return 1;
+        return NullRule;
     DirectedGraphRule* r = toDirectedGraphRule(rule);
     if (!r)
-        return 7;
+        return WrongRuleClass;
     if (!rule->isConsistent())
-        return 2;
+        return InconsistentRule;
     if (r->leftSide()->isEmpty()) {
         if (!rewrite(r, nullptr, observer))
-            return 5;
+            return StepFailed;
         notify(observer, GraphObserver::RuleApplied, nullptr, nullptr);
-        return 0;
+        return Applied;
     }
     switch (mode) {
-    case 0:
+    case FirstMatch:
         return applyFirst(r, observer);
-    case 1: {
+    case RandomMatch: {
         GraphMorphism m;
         if (!findMatch(rule, &m, 1))
-            return 3;
+            return NoMatch;
         return applyAt(r, &m, observer);
     }
-    case 2:
+    case AllMatches:
         return applyAll(r, observer);
     default:
-        return 6;
+        return UnknownMode;
     }
 }
 
@@ -174,9 +174,9 @@ int DirectedGraph::applyAt(DirectedGraphRule* rule, GraphMorphism* match, GraphO
 {
     notify(observer, GraphObserver::MatchFound, rule, match);
     if (!rewrite(rule, match, observer))
-        return 5;
+        return StepFailed;
     notify(observer, GraphObserver::RuleApplied, rule, match);
-    return 0;
+    return Applied;
 }
 
 // The matches come in the order of findAllMatches and the search stops at the
@@ -190,7 +190,7 @@ int DirectedGraph::applyFirst(DirectedGraphRule* rule, GraphObserver* observer)
     bool found = engine.run(&m, 0, MatchEngine::Leaf::greedy,
                             [rule](GraphMorphism& candidate) { return rule->testCondition(&candidate); });
     if (!found)
-        return 4;
+        return NoAcceptableMatch;
     return applyAt(rule, &m, observer);
 }
 
@@ -217,7 +217,7 @@ int DirectedGraph::applyAll(DirectedGraphRule* rule, GraphObserver* observer)
     }
     std::size_t size = vertexPairs + edgePairs;
     if (listed.empty() || size == 0)
-        return 3;
+        return NoMatch;
     PointerMap<const AttributedObject*, char> applied;
     for (std::size_t at = 0; at < listed.size(); at += size) {
         bool overlaps = false;
@@ -232,12 +232,12 @@ int DirectedGraph::applyAll(DirectedGraphRule* rule, GraphObserver* observer)
             m.getEdgePairs()->append(listed[i]);
         if (violatesDanglingCondition(rule, &m) || !rule->testCondition(&m))
             continue;
-        if (applyAt(rule, &m, observer) != 0)
-            return 5;
+        if (applyAt(rule, &m, observer) != Applied)
+            return StepFailed;
         for (std::size_t i = at; i < at + size; i++)
             applied.insert(listed[i].to, 1);
     }
-    return 0;
+    return Applied;
 }
 
 // ---- the rewriting step ---------------------------------------------------------------------
