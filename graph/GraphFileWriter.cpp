@@ -137,8 +137,8 @@ bool GraphFileWriter::writeBody(const AttributedObject* x, const String& what)
         put("\n");
     }
     static const String systemNames("__*__");
-    for (auto* n = x->getAttributes()->headNode(); n; n = n->next)
-        if (!(*n->item)->name().matches(systemNames) && !writeAttribute(*n->item, what))
+    for (auto* a : *x->getAttributes())
+        if (!a->name().matches(systemNames) && !writeAttribute(a, what))
             return false;
     return true;
 }

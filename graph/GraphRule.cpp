@@ -81,14 +81,14 @@ void GraphRule::bindVariables(GraphMorphism* match)
     static const String original(".org");
     static const String none;
     const DirectedGraph* left = toDirectedGraph(lhs());
-    for (auto* n = m_variables.headNode(); n; n = n->next) {
-        if (left && !zx::vertexIn(left, n->item->element) && !zx::edgeIn(left, n->item->element))
+    for (auto& variable : m_variables) {
+        if (left && !zx::vertexIn(left, variable.element) && !zx::edgeIn(left, variable.element))
             return;
-        bindElement(n->item->element, n->item->name, original);
-        AttributedObject* image = imageUnderMatch(match, n->item->element);
+        bindElement(variable.element, variable.name, original);
+        AttributedObject* image = imageUnderMatch(match, variable.element);
         if (!image)
             return;
-        bindElement(image, n->item->name, none);
+        bindElement(image, variable.name, none);
     }
 }
 
@@ -136,8 +136,8 @@ void GraphRule::bindElement(AttributedObject* element, const String& variableNam
         return;
     define(m_conditionExpression, variableName + ".label" + suffix, new ExprString(element->label()));
     String prefix = variableName + ".";
-    for (auto* n = element->getAttributes()->headNode(); n; n = n->next)
-        define(m_conditionExpression, prefix + (*n->item)->name() + suffix, bindingValue(*n->item));
+    for (auto* a : *element->getAttributes())
+        define(m_conditionExpression, prefix + a->name() + suffix, bindingValue(a));
 }
 
 // ---- variables ----------------------------------------------------------------------
@@ -146,8 +146,8 @@ bool GraphRule::addVariable(const String& name, AttributedObject* element)
 {
     if (!element || name.isEmpty())
         return false;
-    for (auto* n = m_variables.headNode(); n; n = n->next)
-        if (n->item->name == name)
+    for (auto& variable : m_variables)
+        if (variable.name == name)
             return false;
     if (!element->findAttribute(variableMarker))
         element->addAttribute(new StringAttribute(variableMarker, name));
@@ -171,10 +171,10 @@ bool GraphRule::getVariable(AttributedObject* element, String* name) const
 {
     if (!element)
         return false;
-    for (auto* n = m_variables.headNode(); n; n = n->next)
-        if (n->item->element == element) {
+    for (auto& variable : m_variables)
+        if (variable.element == element) {
             if (name)
-                *name = n->item->name;
+                *name = variable.name;
             return true;
         }
     return false;
@@ -207,8 +207,8 @@ bool GraphRule::addReferring(GraphVertex* vertex, GraphVertex* referring)
     ReferenceRecord* record = vertex && referring ? findRecord(m_references, vertex) : nullptr;
     if (!record)
         return false;
-    for (auto* n = record->referring.headNode(); n; n = n->next)
-        if (*n->item == referring)
+    for (auto* w : record->referring)
+        if (w == referring)
             return false;
     return record->referring.append(referring) != 0;
 }

@@ -55,13 +55,13 @@ namespace {
 bool hasEdge(DirectedGraphVertex* a, DirectedGraphVertex* b)
 {
     if (a->outDegree() <= b->inDegree()) {
-        for (auto* n = a->getOutgoing()->headNode(); n; n = n->next)
-            if ((*n->item)->getTarget() == b)
+        for (auto* e : *a->getOutgoing())
+            if (e->getTarget() == b)
                 return true;
         return false;
     }
-    for (auto* n = b->getIncoming()->headNode(); n; n = n->next)
-        if ((*n->item)->getSource() == a)
+    for (auto* e : *b->getIncoming())
+        if (e->getSource() == a)
             return true;
     return false;
 }
@@ -88,8 +88,7 @@ void MatchEngine::readPattern(DirectedGraph& pattern)
     PointerMap<const DirectedGraphEdge*, int> edgeIndex;
     vertexIndex.reserve(static_cast<std::size_t>(pattern.vertexCount()));
     edgeIndex.reserve(static_cast<std::size_t>(pattern.edgeCount()));
-    for (auto* n = pattern.getVertices()->headNode(); n; n = n->next) {
-        DirectedGraphVertex* v = *n->item;
+    for (DirectedGraphVertex* v : *pattern.getVertices()) {
         if (vertexIndex.contains(v)) {
             m_sound = false;
             return;
@@ -97,8 +96,7 @@ void MatchEngine::readPattern(DirectedGraph& pattern)
         vertexIndex.insert(v, static_cast<int>(m_vertices.size()));
         m_vertices.push_back({v, &v->label(), v->label() == "*", v->inDegree(), v->outDegree(), false, {}});
     }
-    for (auto* n = pattern.getEdges()->headNode(); n; n = n->next) {
-        DirectedGraphEdge* e = *n->item;
+    for (DirectedGraphEdge* e : *pattern.getEdges()) {
         const int* s = vertexIndex.find(e->getSource());
         const int* t = vertexIndex.find(e->getTarget());
         if (!s || !t || edgeIndex.contains(e)) {
@@ -179,11 +177,11 @@ void MatchEngine::requireDanglingCondition(DirectedGraphRule* rule)
     GraphMorphism* interface = rule ? rule->interface() : nullptr;
     PointerMap<const AttributedObject*, char> kept;
     if (interface)
-        for (auto* n = interface->getVertexPairs()->headNode(); n; n = n->next) {
-            if (n->item->from)
-                kept.insert(n->item->from, 1);
-            if (n->item->to)
-                kept.insert(n->item->to, 1);
+        for (auto& pair : *interface->getVertexPairs()) {
+            if (pair.from)
+                kept.insert(pair.from, 1);
+            if (pair.to)
+                kept.insert(pair.to, 1);
         }
     m_strict.clear();
     for (std::size_t i = 0; i < m_vertices.size(); i++) {
@@ -237,8 +235,8 @@ void MatchEngine::startLevel(int k)
     std::vector<DirectedGraphVertex*>& found = level.candidates;
     found.clear();
     List<DirectedGraphEdge*>* edges = outgoing ? anchor->getOutgoing() : anchor->getIncoming();
-    for (auto* n = edges->headNode(); n; n = n->next)
-        found.push_back(outgoing ? (*n->item)->getTarget() : (*n->item)->getSource());
+    for (auto* e : *edges)
+        found.push_back(outgoing ? e->getTarget() : e->getSource());
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     found.erase(std::remove_if(found.begin(), found.end(),

@@ -203,9 +203,9 @@ int dorvaCompiler::lineOf(int offset) const
 
 dorvaTransformationUnit* dorvaCompiler::getExportedUnit(const String& name) const
 {
-    for (auto* n = m_exported.headNode(); n; n = n->next)
-        if ((*n->item)->getName() == name)
-            return *n->item;
+    for (auto* unit : m_exported)
+        if (unit->getName() == name)
+            return unit;
     return nullptr;
 }
 
@@ -213,9 +213,9 @@ dorvaTransformationUnit* dorvaCompiler::getUnit(const String& name) const
 {
     if (dorvaTransformationUnit* u = getExportedUnit(name))
         return u;
-    for (auto* n = m_others.headNode(); n; n = n->next)
-        if ((*n->item)->getName() == name)
-            return *n->item;
+    for (auto* unit : m_others)
+        if (unit->getName() == name)
+            return unit;
     return nullptr;
 }
 

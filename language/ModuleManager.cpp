@@ -66,9 +66,9 @@ int dorvaModuleManager::takeChanged()
 dorvaCompiler* dorvaModuleManager::findModule(const String& name)
 {
     String key = zx::dorvaKey(name);
-    for (auto* n = m_modules.headNode(); n; n = n->next)
-        if ((*n->item)->getName() == key)
-            return *n->item;
+    for (auto* module : m_modules)
+        if (module->getName() == key)
+            return module;
     return loadModule(name);
 }
 
@@ -130,9 +130,9 @@ dorvaTransformationUnit* dorvaModuleManager::findExportedUnit(const String& qual
 
 dorvaLibrary* dorvaModuleManager::getHandler(const String& graphClass)
 {
-    for (auto* n = m_handlers.headNode(); n; n = n->next)
-        if (n->item->graphClass == graphClass)
-            return n->item->library;
+    for (auto& handler : m_handlers)
+        if (handler.graphClass == graphClass)
+            return handler.library;
     try {
         return loadHandler(graphClass);
     } catch (const dorvaException&) {
@@ -175,8 +175,7 @@ dorvaLibrary* dorvaModuleManager::loadHandler(const String& graphClass)
 GraphRule* dorvaModuleManager::findExternalRule(const String& name, const String& graphClass)
 {
     String key = zx::dorvaKey(name);
-    for (auto* n = m_rules.headNode(); n; n = n->next) {
-        GraphRule* r = *n->item;
+    for (GraphRule* r : m_rules) {
         if (r->getName() == key && r->getClassName() == graphClass)
             return r;
     }

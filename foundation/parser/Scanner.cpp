@@ -115,9 +115,9 @@ int Scanner::expectDefinition(const TokenDefinition* def)
 
 TokenDefinition* Scanner::findDefinition(const char* name) const
 {
-    for (auto* n = definitions.headNode(); n; n = n->next)
-        if ((*n->item)->name == name)
-            return *n->item;
+    for (auto* d : definitions)
+        if (d->name == name)
+            return d;
     return nullptr;
 }
 

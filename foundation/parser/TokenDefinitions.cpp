@@ -267,8 +267,7 @@ void Scanner::findFirstCharacters()
             }
         }
     }
-    for (auto* n = definitions.headNode(); n; n = n->next) {
-        TokenDefinition* d = *n->item;
+    for (TokenDefinition* d : definitions) {
         m_order.push_back(Candidate{d, first[d], d->matchesEmpty || reachesCycle(d, calls)});
     }
 }

@@ -120,11 +120,11 @@ public:
         c.setString(input.c_str());
         setCache(&c);
         for (int pos = 0; pos <= static_cast<int>(input.size()); pos += 3) {
-            for (auto* n = definitions.headNode(); n; n = n->next) {
+            for (auto* d : definitions) {
                 c.setPos(pos);
                 text.clear();
                 int matched = 0;
-                matchDefinition(*n->item, &matched);
+                matchDefinition(d, &matched);
             }
         }
         c.setPos(0);
@@ -133,8 +133,8 @@ public:
                 c.getChar();
         }
         c.setPos(0);
-        for (auto* n = definitions.headNode(); n; n = n->next)
-            expect((*n->item)->name.cstr());
+        for (auto* d : definitions)
+            expect(d->name.cstr());
         c.clearString();
     }
 };

@@ -28,9 +28,9 @@ public:
     std::string current() const { return text.cstr(); }
     TokenDefinition* definition(const char* name)
     {
-        for (auto* n = definitions.headNode(); n; n = n->next)
-            if ((*n->item)->name == name)
-                return *n->item;
+        for (auto* d : definitions)
+            if (d->name == name)
+                return d;
         return nullptr;
     }
 
