@@ -4,10 +4,10 @@
 #include <new>
 #include <vector>
 
-#include "graph/DirectedGraphIndex.h"
-#include "graph/ListNodes.h"
-#include "graph/PointerMap.h"
-#include "graph/VertexOrder.h"
+#include "graph/internal/DirectedGraphIndex.h"
+#include "graph/internal/ListNodes.h"
+#include "graph/internal/PointerMap.h"
+#include "graph/internal/VertexOrder.h"
 
 // ---- construction ---------------------------------------------------------------
 

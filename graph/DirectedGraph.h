@@ -9,8 +9,8 @@
 #include "graph/DirectedGraphVertex.h"
 #include "graph/Graph.h"
 #include "graph/GraphMorphism.h"
-#include "graph/GraphScanner.h"
-#include "graph/VertexNeighbourhood.h"
+#include "graph/internal/GraphScanner.h"
+#include "graph/internal/VertexNeighbourhood.h"
 
 class DirectedGraphRule;
 class GraphObserver;

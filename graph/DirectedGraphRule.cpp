@@ -1,7 +1,7 @@
 #include "graph/DirectedGraphRule.h"
 
-#include "graph/ElementKeys.h"
-#include "graph/PointerMap.h"
+#include "graph/internal/ElementKeys.h"
+#include "graph/internal/PointerMap.h"
 
 // ---- the scanner ---------------------------------------------------------------------
 

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "graph/ListNodes.h"
+#include "graph/internal/ListNodes.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include <string>
 
 #include "foundation/MessageStream.h"
-#include "graph/AttributeText.h"
+#include "graph/internal/AttributeText.h"
 #include "graph/DirectedGraph.h"
-#include "graph/GraphFileFormat.h"
-#include "graph/PointerMap.h"
+#include "graph/internal/GraphFileFormat.h"
+#include "graph/internal/PointerMap.h"
 #include "graph/ReplacingFile.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "graph/GraphMorphism.h"
 
-#include "graph/PointerMap.h"
+#include "graph/internal/PointerMap.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "graph/GraphRule.h"
 
 #include "graph/DirectedGraph.h"
-#include "graph/ElementKeys.h"
+#include "graph/internal/ElementKeys.h"
 #include "graph/Graph.h"
 #include "graph/GraphMorphism.h"
-#include "graph/RuleAttributes.h"
+#include "graph/internal/RuleAttributes.h"
 
 namespace {
 

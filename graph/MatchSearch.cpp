@@ -3,11 +3,11 @@
 
 #include "graph/MatchSearch.h"
 
-#include "graph/ElementKeys.h"
-#include "graph/ListOrder.h"
-#include "graph/MatchEngine.h"
-#include "graph/PointerMap.h"
-#include "graph/VertexOrder.h"
+#include "graph/internal/ElementKeys.h"
+#include "graph/internal/ListOrder.h"
+#include "graph/internal/MatchEngine.h"
+#include "graph/internal/PointerMap.h"
+#include "graph/internal/VertexOrder.h"
 
 // Strictly greater: the list's quicksort moves elements that the predicate
 // places before the pivot past it from both sides, so with "at least" it can

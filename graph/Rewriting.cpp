@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "graph/DirectedGraphRule.h"
-#include "graph/ElementKeys.h"
+#include "graph/internal/ElementKeys.h"
 #include "graph/GraphObserver.h"
-#include "graph/MatchEngine.h"
-#include "graph/PointerMap.h"
-#include "graph/RuleAttributes.h"
+#include "graph/internal/MatchEngine.h"
+#include "graph/internal/PointerMap.h"
+#include "graph/internal/RuleAttributes.h"
 
 namespace {
 

@@ -28,13 +28,13 @@
 #include <vector>
 
 #include "foundation/MessageStream.h"
-#include "graph/AttributeText.h"
+#include "graph/internal/AttributeText.h"
 #include "graph/DirectedGraphRule.h"
-#include "graph/ElementKeys.h"
-#include "graph/GraphFileFormat.h"
-#include "graph/PointerMap.h"
+#include "graph/internal/ElementKeys.h"
+#include "graph/internal/GraphFileFormat.h"
+#include "graph/internal/PointerMap.h"
 #include "graph/ReplacingFile.h"
-#include "graph/RuleFileFormat.h"
+#include "graph/internal/RuleFileFormat.h"
 
 namespace {
 

@@ -131,6 +131,16 @@ bool readWholeFile(const char* path, std::vector<char>* bytes)
 
 }  // namespace
 
+const char* dorvaCompiler::tokenDefinitions()
+{
+    return moduleTokens;
+}
+
+const char* dorvaCompiler::grammar()
+{
+    return moduleGrammar;
+}
+
 // ---- scanner ----------------------------------------------------------------------
 
 int dorvaCompilerScanner::onToken(int number)

@@ -15,7 +15,7 @@
 
 #include <memory>
 
-#include "foundation/expression/ExprParser.h"
+#include "foundation/expression/internal/ExprParser.h"
 #include "foundation/expression/Expression.h"
 
 namespace {

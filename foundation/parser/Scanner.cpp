@@ -4,8 +4,6 @@
 
 Scanner::Scanner()
     : cache(nullptr),
-      m_first(nullptr),
-      m_last(nullptr),
       m_initialised(false),
       m_overflow(false),
       m_steps(0),

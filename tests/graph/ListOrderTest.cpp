@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "graph/ListOrder.h"
+#include "graph/internal/ListOrder.h"
 
 namespace {
 

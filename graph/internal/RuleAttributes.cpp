@@ -1,4 +1,4 @@
-#include "graph/RuleAttributes.h"
+#include "graph/internal/RuleAttributes.h"
 
 #include "graph/GraphMorphism.h"
 

@@ -1,4 +1,4 @@
-#include "graph/VertexOrder.h"
+#include "graph/internal/VertexOrder.h"
 
 #include <algorithm>
 #include <cmath>

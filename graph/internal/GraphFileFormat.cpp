@@ -1,4 +1,4 @@
-#include "graph/GraphFileFormat.h"
+#include "graph/internal/GraphFileFormat.h"
 
 #include <charconv>
 #include <cstring>

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "graph/DirectedGraph.h"
-#include "graph/PointerMap.h"
-#include "graph/VertexOrder.h"
+#include "graph/internal/PointerMap.h"
+#include "graph/internal/VertexOrder.h"
 
 class DirectedGraphRule;
 

@@ -1,10 +1,10 @@
-#include "graph/MatchEngine.h"
+#include "graph/internal/MatchEngine.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "graph/DirectedGraphRule.h"
-#include "graph/ElementKeys.h"
+#include "graph/internal/ElementKeys.h"
 
 struct MatchEngine::PatternVertex {
     // A pattern vertex mapped before this one, and how the two are joined.
