@@ -18,10 +18,10 @@ DirectedGraph::DirectedGraph()
     : Parser(&m_scanner),
       Graph("DirectedGraph"),
       m_currentElement(nullptr),
-      m_index(new Index),
+      m_index(std::make_unique<Index>()),
       m_reading(nullptr),
       m_readerReady(false),
-      m_order(new VertexOrder(*this, m_vertices))
+      m_order(std::make_unique<VertexOrder>(*this, m_vertices))
 {
 }
 
@@ -42,8 +42,6 @@ DirectedGraph::DirectedGraph(const Matrix<short>& m) : DirectedGraph()
 DirectedGraph::~DirectedGraph()
 {
     deleteContent();
-    delete m_order;
-    delete m_index;
 }
 
 DirectedGraph* toDirectedGraph(Graph* g)
@@ -109,17 +107,15 @@ Graph* DirectedGraph::clone()
 {
     static const String temporaryNumber("__ID__");
     settleOrder();
-    DirectedGraph* copy = new DirectedGraph();
+    auto copy = std::make_unique<DirectedGraph>();
     PointerMap<const DirectedGraphVertex*, DirectedGraphVertex*> copies;
     copies.reserve(static_cast<std::size_t>(m_vertices.count()));
     copy->m_index->vertices.reserve(static_cast<std::size_t>(m_vertices.count()));
     copy->m_index->edges.reserve(static_cast<std::size_t>(m_edges.count()));
     for (const DirectedGraphVertex* v : m_vertices) {
         DirectedGraphVertex* c = copy->addVertex();
-        if (!c) {
-            delete copy;
+        if (!c)
             return nullptr;
-        }
         c->setAttributes(v->getAttributes());
         c->setLabel(v->label());
         copies.insert(v, c);
@@ -128,10 +124,8 @@ Graph* DirectedGraph::clone()
         DirectedGraphVertex** s = copies.find(e->getSource());
         DirectedGraphVertex** t = copies.find(e->getTarget());
         DirectedGraphEdge* c = s && t ? copy->addEdge(*s, *t) : nullptr;
-        if (!c) {
-            delete copy;
+        if (!c)
             return nullptr;
-        }
         c->setAttributes(e->getAttributes());
         c->setLabel(e->label());
     }
@@ -139,7 +133,7 @@ Graph* DirectedGraph::clone()
     // never carries one.
     for (auto* v : copy->m_vertices)
         v->removeAttribute(temporaryNumber);
-    return copy;
+    return copy.release();
 }
 
 // ---- vertices ----------------------------------------------------------------------

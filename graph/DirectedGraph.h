@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "foundation/String.h"
 #include "foundation/include/List.h"
 #include "foundation/include/Matrix.h"
@@ -292,10 +294,10 @@ private:
     List<DirectedGraphVertex*> m_vertices;
     List<DirectedGraphEdge*> m_edges;
 
-    Index* m_index;
+    std::unique_ptr<Index> m_index;
     Reading* m_reading;  // the graph being read and its vertex numbers; only in load()
     bool m_readerReady;
-    VertexOrder* m_order;  // the vertex order the searches read
+    std::unique_ptr<VertexOrder> m_order;  // the vertex order the searches read
 };
 
 // The whole DirectedGraph of a Graph* of the class "DirectedGraph", null for any

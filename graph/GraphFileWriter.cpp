@@ -15,11 +15,11 @@
 #include <string>
 
 #include "foundation/MessageStream.h"
-#include "graph/internal/AttributeText.h"
 #include "graph/DirectedGraph.h"
+#include "graph/ReplacingFile.h"
+#include "graph/internal/AttributeText.h"
 #include "graph/internal/GraphFileFormat.h"
 #include "graph/internal/PointerMap.h"
-#include "graph/ReplacingFile.h"
 
 namespace {
 

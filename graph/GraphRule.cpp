@@ -1,9 +1,9 @@
 #include "graph/GraphRule.h"
 
 #include "graph/DirectedGraph.h"
-#include "graph/internal/ElementKeys.h"
 #include "graph/Graph.h"
 #include "graph/GraphMorphism.h"
+#include "graph/internal/ElementKeys.h"
 #include "graph/internal/RuleAttributes.h"
 
 namespace {
@@ -12,12 +12,10 @@ const String variableMarker("__var__");
 
 }  // namespace
 
-GraphRule::GraphRule(const String& className) : m_className(className), m_expressions(nullptr) {}
+GraphRule::GraphRule(const String& className) : m_className(className) {}
 
-GraphRule::~GraphRule()
-{
-    delete m_expressions;
-}
+// Out of line: RuleExpressions is complete only here.
+GraphRule::~GraphRule() = default;
 
 Graph* GraphRule::lhs()
 {
@@ -234,6 +232,5 @@ void GraphRule::takeRuleContentOf(GraphRule& other)
     other.m_conditionExpression.clear();
     Expression none;
     other.m_conditionExpression.swapTree(none);
-    delete m_expressions;
-    m_expressions = nullptr;
+    m_expressions.reset();
 }

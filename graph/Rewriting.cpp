@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "graph/DirectedGraphRule.h"
-#include "graph/internal/ElementKeys.h"
 #include "graph/GraphObserver.h"
+#include "graph/internal/ElementKeys.h"
 #include "graph/internal/MatchEngine.h"
 #include "graph/internal/PointerMap.h"
 #include "graph/internal/RuleAttributes.h"
@@ -304,8 +304,8 @@ bool DirectedGraph::planStep(DirectedGraphRule* rule, GraphMorphism* match, Step
     // the condition test, so computing them before the deletions changes nothing.
     SymbolTable* context = rule->getSymbolTable();
     if (!rule->m_expressions)
-        rule->m_expressions = new RuleExpressions;
-    RuleExpressions* expressions = rule->m_expressions;
+        rule->m_expressions = std::make_unique<RuleExpressions>();
+    RuleExpressions* expressions = rule->m_expressions.get();
     plan.vertices.reserve(static_cast<std::size_t>(right->vertexCount()));
     plan.vertexIndex.reserve(static_cast<std::size_t>(right->vertexCount()));
     for (DirectedGraphVertex* r : *right->getVertices()) {

@@ -28,12 +28,12 @@
 #include <vector>
 
 #include "foundation/MessageStream.h"
-#include "graph/internal/AttributeText.h"
 #include "graph/DirectedGraphRule.h"
+#include "graph/ReplacingFile.h"
+#include "graph/internal/AttributeText.h"
 #include "graph/internal/ElementKeys.h"
 #include "graph/internal/GraphFileFormat.h"
 #include "graph/internal/PointerMap.h"
-#include "graph/ReplacingFile.h"
 #include "graph/internal/RuleFileFormat.h"
 
 namespace {

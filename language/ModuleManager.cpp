@@ -40,17 +40,13 @@ dorvaModuleManager::dorvaModuleManager() = default;
 
 dorvaModuleManager::~dorvaModuleManager()
 {
-    for (dorvaCompiler** m = m_modules.first(); m; m = m_modules.next())
-        delete *m;
-    m_modules.clear();
-    for (dorvaCompiler* m : m_failed)
+    for (dorvaCompiler* m : m_modules)
         delete m;
+    m_modules.clear();
     m_failed.clear();
-    for (GraphRule** r = m_rules.first(); r; r = m_rules.next())
-        delete *r;
+    for (GraphRule* r : m_rules)
+        delete r;
     m_rules.clear();
-    for (HandlerRecord* h = m_handlers.first(); h; h = m_handlers.next())
-        delete h->library;
     m_handlers.clear();
 }
 
@@ -94,7 +90,7 @@ dorvaCompiler* dorvaModuleManager::loadModule(const String& name)
             m_modules.removeCurrent();
             break;
         }
-    m_failed.push_back(module);
+    m_failed.emplace_back(module);
     return nullptr;
 }
 
@@ -132,7 +128,7 @@ dorvaLibrary* dorvaModuleManager::getHandler(const String& graphClass)
 {
     for (auto& handler : m_handlers)
         if (handler.graphClass == graphClass)
-            return handler.library;
+            return handler.library.get();
     try {
         return loadHandler(graphClass);
     } catch (const dorvaException&) {
@@ -147,27 +143,19 @@ dorvaLibrary* dorvaModuleManager::getHandler(const String& graphClass)
 dorvaLibrary* dorvaModuleManager::loadHandler(const String& graphClass)
 {
     String file = graphClass + ".gc";
-    dorvaLibrary* library;
+    std::unique_ptr<dorvaLibrary> library;
     if (environmentValue("dorvaGraphClasses").isEmpty()) {
         String dir = dorvaPluginDirectory();
         String path = dir + "/" + file;
         if (graphClass.isEmpty() || dir.isEmpty() || !dorvaFileExists(path))
             throw dorvaException("dorvaLibrary", String("Could not load the library '") + file + "' !!!");
-        library = new dorvaLibrary();
-        try {
-            library->load(path);
-        } catch (...) {
-            delete library;
-            throw;
-        }
+        library = std::make_unique<dorvaLibrary>();
+        library->load(path);
     } else {
-        library = new dorvaLibrary(file, "dorvaGraphClasses");
+        library = std::make_unique<dorvaLibrary>(file, "dorvaGraphClasses");
     }
-    HandlerRecord record;
-    record.library = library;
-    record.graphClass = graphClass;
-    m_handlers.append(record);
-    return library;
+    m_handlers.push_back(HandlerRecord{std::move(library), graphClass});
+    return m_handlers.back().library.get();
 }
 
 // ---- external rules and graphs ---------------------------------------------------------

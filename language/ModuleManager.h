@@ -3,6 +3,7 @@
 #include "foundation/String.h"
 #include "foundation/include/List.h"
 
+#include <memory>
 #include <vector>
 
 class Graph;
@@ -96,7 +97,7 @@ protected:
 
 private:
     struct HandlerRecord {
-        dorvaLibrary* library;
+        std::unique_ptr<dorvaLibrary> library;
         String graphClass;
     };
 
@@ -107,14 +108,14 @@ private:
 
     dorvaTransformationUnit* unitOf(const String& qualifiedName, const String& graphClass, bool exportedOnly);
 
-    List<HandlerRecord> m_handlers;
+    std::vector<HandlerRecord> m_handlers;
     List<dorvaCompiler*> m_modules;
     List<GraphRule*> m_rules;
     // Modules being compiled (innermost last), and modules that failed: the
     // latter are out of the lookup list but kept, since modules compiled
     // meanwhile may apply their units.
     std::vector<Compiling> m_compiling;
-    std::vector<dorvaCompiler*> m_failed;
+    std::vector<std::unique_ptr<dorvaCompiler>> m_failed;
     int m_changed = 0;
 };
 

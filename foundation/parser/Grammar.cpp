@@ -1,8 +1,8 @@
 // Parser::init: reading a grammar text and compiling its rules into chains of
 // GrammarNodes.
 
-#include "foundation/parser/internal/Notation.h"
 #include "foundation/parser/Parser.h"
+#include "foundation/parser/internal/Notation.h"
 
 using namespace zx::notation;
 

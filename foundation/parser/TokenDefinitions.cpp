@@ -1,8 +1,8 @@
 // Scanner::init: reading a token-definition text and compiling it into chains
 // of TokenNodes.
 
-#include "foundation/parser/internal/Notation.h"
 #include "foundation/parser/Scanner.h"
+#include "foundation/parser/internal/Notation.h"
 
 using namespace zx::notation;
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "graph/DirectedGraph.h"
+#include "graph/ReplacingFile.h"
 #include "graph/internal/GraphFileFormat.h"
 #include "graph/internal/GraphScanner.h"
-#include "graph/ReplacingFile.h"
 #include "tests/graph/support/GraphTestSupport.h"
 #include "tests/support/CommaLocale.h"
 
