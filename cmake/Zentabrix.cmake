@@ -67,9 +67,12 @@ function(zx_add_benchmark name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
 endfunction()
 
+# Builds every plug-in shipped with the program.
+add_custom_target(zx_plugins)
+
 # zx_add_plugin(<name> <output file name> SOURCES <files...> [LIBS <targets...>])
 # A MODULE library written to the program's plug-in directory under its exact
-# file name (e.g. "DirectedGraph.gc").
+# file name (e.g. "DirectedGraph.gc"); part of zx_plugins.
 function(zx_add_plugin name filename)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} MODULE ${P_SOURCES})
@@ -78,4 +81,5 @@ function(zx_add_plugin name filename)
   get_filename_component(ext ${filename} LAST_EXT)
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${base} SUFFIX ${ext}
                         LIBRARY_OUTPUT_DIRECTORY ${ZX_PLUGIN_DIR})
+  add_dependencies(zx_plugins ${name})
 endfunction()
