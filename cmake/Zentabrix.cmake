@@ -25,13 +25,14 @@ if(ZX_FUZZ)
 endif()
 
 # zx_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABELS <labels...>]
-#             [ENV <VAR=value...>] [TIMEOUT <seconds>])
-# One GoogleTest executable, registered with CTest as one test.
+#             [ENV <VAR=value...>] [TIMEOUT <seconds>] [LAUNCHER <command...>])
+# One GoogleTest executable, registered with CTest as one test; LAUNCHER is a
+# command that runs it (the program and its arguments follow it).
 function(zx_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV;LAUNCHER" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${T_LAUNCHER} $<TARGET_FILE:${name}>)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 600)
   endif()
@@ -66,9 +67,12 @@ function(zx_add_benchmark name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
 endfunction()
 
+# Builds every plug-in shipped with the program.
+add_custom_target(zx_plugins)
+
 # zx_add_plugin(<name> <output file name> SOURCES <files...> [LIBS <targets...>])
 # A MODULE library written to the program's plug-in directory under its exact
-# file name (e.g. "DirectedGraph.gc").
+# file name (e.g. "DirectedGraph.gc"); part of zx_plugins.
 function(zx_add_plugin name filename)
   cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} MODULE ${P_SOURCES})
@@ -77,4 +81,5 @@ function(zx_add_plugin name filename)
   get_filename_component(ext ${filename} LAST_EXT)
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${base} SUFFIX ${ext}
                         LIBRARY_OUTPUT_DIRECTORY ${ZX_PLUGIN_DIR})
+  add_dependencies(zx_plugins ${name})
 endfunction()

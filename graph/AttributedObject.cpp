@@ -9,26 +9,26 @@ AttributedObject::~AttributedObject()
 
 Attribute* AttributedObject::findAttribute(const String& name) const
 {
-    for (auto* n = m_attributes.headNode(); n; n = n->next)
-        if ((*n->item)->name() == name)
-            return *n->item;
+    for (auto* a : m_attributes)
+        if (a->name() == name)
+            return a;
     return nullptr;
 }
 
 Attribute* AttributedObject::findAttributeByType(int type) const
 {
-    for (auto* n = m_attributes.headNode(); n; n = n->next)
-        if ((*n->item)->isType(type))
-            return *n->item;
+    for (auto* a : m_attributes)
+        if (a->isType(type))
+            return a;
     return nullptr;
 }
 
 List<Attribute*> AttributedObject::getAttributesByType(int type) const
 {
     List<Attribute*> found;
-    for (auto* n = m_attributes.headNode(); n; n = n->next)
-        if ((*n->item)->isType(type))
-            found.append(*n->item);
+    for (auto* a : m_attributes)
+        if (a->isType(type))
+            found.append(a);
     return found;
 }
 
@@ -52,8 +52,8 @@ bool AttributedObject::removeAttribute(const String& name)
 
 void AttributedObject::clearAttributes()
 {
-    for (auto* n = m_attributes.headNode(); n; n = n->next)
-        delete *n->item;
+    for (auto* a : m_attributes)
+        delete a;
     m_attributes.clear();
 }
 
@@ -65,16 +65,15 @@ void AttributedObject::setAttributes(const List<Attribute*>* source)
     clearAttributes();
     if (!source)
         return;
-    for (auto* n = source->headNode(); n; n = n->next)
-        m_attributes.append((*n->item)->clone());
+    for (auto* a : *source)
+        m_attributes.append(a->clone());
 }
 
 void AttributedObject::mergeAttributes(const List<Attribute*>* source)
 {
     if (!source || source == &m_attributes)
         return;
-    for (auto* n = source->headNode(); n; n = n->next) {
-        const Attribute* s = *n->item;
+    for (const Attribute* s : *source) {
         Attribute* mine = findAttribute(s->name());
         if (mine)
             assignAttributeValue(mine, s);

@@ -4,10 +4,10 @@
 #include <new>
 #include <vector>
 
-#include "graph/DirectedGraphIndex.h"
-#include "graph/ListNodes.h"
-#include "graph/PointerMap.h"
-#include "graph/VertexOrder.h"
+#include "graph/internal/DirectedGraphIndex.h"
+#include "graph/internal/ListNodes.h"
+#include "graph/internal/PointerMap.h"
+#include "graph/internal/VertexOrder.h"
 
 // ---- construction ---------------------------------------------------------------
 
@@ -18,10 +18,10 @@ DirectedGraph::DirectedGraph()
     : Parser(&m_scanner),
       Graph("DirectedGraph"),
       m_currentElement(nullptr),
-      m_index(new Index),
+      m_index(std::make_unique<Index>()),
       m_reading(nullptr),
       m_readerReady(false),
-      m_order(new VertexOrder(*this, m_vertices))
+      m_order(std::make_unique<VertexOrder>(*this, m_vertices))
 {
 }
 
@@ -42,8 +42,6 @@ DirectedGraph::DirectedGraph(const Matrix<short>& m) : DirectedGraph()
 DirectedGraph::~DirectedGraph()
 {
     deleteContent();
-    delete m_order;
-    delete m_index;
 }
 
 DirectedGraph* toDirectedGraph(Graph* g)
@@ -73,11 +71,11 @@ int DirectedGraph::isEmpty()
 // vertices' epochs.
 void DirectedGraph::deleteContent()
 {
-    for (auto* n = m_vertices.headNode(); n; n = n->next)
-        delete *n->item;
+    for (auto* v : m_vertices)
+        delete v;
     m_vertices.clear();
-    for (auto* n = m_edges.headNode(); n; n = n->next)
-        delete *n->item;
+    for (auto* e : m_edges)
+        delete e;
     m_edges.clear();
     m_index->vertices.clear();
     m_index->edges.clear();
@@ -91,10 +89,10 @@ void DirectedGraph::takeContentOf(DirectedGraph& other)
     deleteContent();
     m_index->vertices.reserve(static_cast<std::size_t>(other.m_vertices.count()));
     m_index->edges.reserve(static_cast<std::size_t>(other.m_edges.count()));
-    for (auto* n = other.m_vertices.headNode(); n; n = n->next)
-        m_index->vertices.insert(*n->item, zx::appendNode(m_vertices, *n->item));
-    for (auto* n = other.m_edges.headNode(); n; n = n->next)
-        m_index->edges.insert(*n->item, zx::appendNode(m_edges, *n->item));
+    for (auto* v : other.m_vertices)
+        m_index->vertices.insert(v, zx::appendNode(m_vertices, v));
+    for (auto* e : other.m_edges)
+        m_index->edges.insert(e, zx::appendNode(m_edges, e));
     other.m_vertices.clear();
     other.m_edges.clear();
     other.m_index->vertices.clear();
@@ -109,39 +107,33 @@ Graph* DirectedGraph::clone()
 {
     static const String temporaryNumber("__ID__");
     settleOrder();
-    DirectedGraph* copy = new DirectedGraph();
+    auto copy = std::make_unique<DirectedGraph>();
     PointerMap<const DirectedGraphVertex*, DirectedGraphVertex*> copies;
     copies.reserve(static_cast<std::size_t>(m_vertices.count()));
     copy->m_index->vertices.reserve(static_cast<std::size_t>(m_vertices.count()));
     copy->m_index->edges.reserve(static_cast<std::size_t>(m_edges.count()));
-    for (auto* n = m_vertices.headNode(); n; n = n->next) {
-        const DirectedGraphVertex* v = *n->item;
+    for (const DirectedGraphVertex* v : m_vertices) {
         DirectedGraphVertex* c = copy->addVertex();
-        if (!c) {
-            delete copy;
+        if (!c)
             return nullptr;
-        }
         c->setAttributes(v->getAttributes());
         c->setLabel(v->label());
         copies.insert(v, c);
     }
-    for (auto* n = m_edges.headNode(); n; n = n->next) {
-        const DirectedGraphEdge* e = *n->item;
+    for (const DirectedGraphEdge* e : m_edges) {
         DirectedGraphVertex** s = copies.find(e->getSource());
         DirectedGraphVertex** t = copies.find(e->getTarget());
         DirectedGraphEdge* c = s && t ? copy->addEdge(*s, *t) : nullptr;
-        if (!c) {
-            delete copy;
+        if (!c)
             return nullptr;
-        }
         c->setAttributes(e->getAttributes());
         c->setLabel(e->label());
     }
     // "__ID__" is the temporary vertex number of copies and readers: a copy
     // never carries one.
-    for (auto* n = copy->m_vertices.headNode(); n; n = n->next)
-        (*n->item)->removeAttribute(temporaryNumber);
-    return copy;
+    for (auto* v : copy->m_vertices)
+        v->removeAttribute(temporaryNumber);
+    return copy.release();
 }
 
 // ---- vertices ----------------------------------------------------------------------
@@ -228,10 +220,10 @@ DirectedGraphVertex* DirectedGraph::findVertexByAttribute(const Attribute* a) co
     if (!a)
         return nullptr;
     settleOrder();
-    for (auto* n = m_vertices.headNode(); n; n = n->next)
-        for (auto* x = (*n->item)->getAttributes()->headNode(); x; x = x->next)
-            if ((*x->item)->name() == a->name() && (*x->item)->equals(a))
-                return *n->item;
+    for (auto* v : m_vertices)
+        for (auto* x : *v->getAttributes())
+            if (x->name() == a->name() && x->equals(a))
+                return v;
     return nullptr;
 }
 
@@ -336,14 +328,13 @@ bool DirectedGraph::removeEdge(DirectedGraphVertex* source, DirectedGraphVertex*
 
 void DirectedGraph::removeAllEdges()
 {
-    for (auto* n = m_vertices.headNode(); n; n = n->next) {
-        DirectedGraphVertex* v = *n->item;
+    for (DirectedGraphVertex* v : m_vertices) {
         v->m_incoming.clear();
         v->m_outgoing.clear();
         v->renewEpoch();
     }
-    for (auto* n = m_edges.headNode(); n; n = n->next)
-        delete *n->item;
+    for (auto* e : m_edges)
+        delete e;
     m_edges.clear();
     m_index->edges.clear();
 }
@@ -353,14 +344,14 @@ void DirectedGraph::removeAllEdges()
 DirectedGraphEdge* DirectedGraph::findEdge(const DirectedGraphVertex* source, const DirectedGraphVertex* target) const
 {
     if (containsVertex(source)) {
-        for (auto* n = const_cast<DirectedGraphVertex*>(source)->getOutgoing()->headNode(); n; n = n->next)
-            if (containsEdge(*n->item) && (*n->item)->getTarget() == target)
-                return *n->item;
+        for (auto* e : *const_cast<DirectedGraphVertex*>(source)->getOutgoing())
+            if (containsEdge(e) && e->getTarget() == target)
+                return e;
         return nullptr;
     }
-    for (auto* n = m_edges.headNode(); n; n = n->next)
-        if ((*n->item)->getSource() == source && (*n->item)->getTarget() == target)
-            return *n->item;
+    for (auto* e : m_edges)
+        if (e->getSource() == source && e->getTarget() == target)
+            return e;
     return nullptr;
 }
 
@@ -368,10 +359,10 @@ DirectedGraphEdge* DirectedGraph::findEdgeByAttribute(const Attribute* a) const
 {
     if (!a)
         return nullptr;
-    for (auto* n = m_edges.headNode(); n; n = n->next)
-        for (auto* x = (*n->item)->getAttributes()->headNode(); x; x = x->next)
-            if ((*x->item)->name() == a->name() && (*x->item)->equals(a))
-                return *n->item;
+    for (auto* e : m_edges)
+        for (auto* x : *e->getAttributes())
+            if (x->name() == a->name() && x->equals(a))
+                return e;
     return nullptr;
 }
 
@@ -390,11 +381,11 @@ Matrix<short> DirectedGraph::getAdjacencyMatrix() const
     PointerMap<const DirectedGraphVertex*, int> position;
     position.reserve(static_cast<std::size_t>(n));
     int i = 0;
-    for (auto* v = m_vertices.headNode(); v; v = v->next)
-        position.insert(*v->item, i++);
-    for (auto* e = m_edges.headNode(); e; e = e->next) {
-        const int* s = position.find((*e->item)->getSource());
-        const int* t = position.find((*e->item)->getTarget());
+    for (auto* v : m_vertices)
+        position.insert(v, i++);
+    for (auto* e : m_edges) {
+        const int* s = position.find(e->getSource());
+        const int* t = position.find(e->getTarget());
         if (s && t && m(*s, *t) < SHRT_MAX)
             m(*s, *t) = static_cast<short>(m(*s, *t) + 1);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "foundation/String.h"
 #include "foundation/include/List.h"
 #include "foundation/include/Matrix.h"
@@ -9,8 +11,8 @@
 #include "graph/DirectedGraphVertex.h"
 #include "graph/Graph.h"
 #include "graph/GraphMorphism.h"
-#include "graph/GraphScanner.h"
-#include "graph/VertexNeighbourhood.h"
+#include "graph/internal/GraphScanner.h"
+#include "graph/internal/VertexNeighbourhood.h"
 
 class DirectedGraphRule;
 class GraphObserver;
@@ -138,10 +140,11 @@ public:
     bool violatesDanglingCondition(DirectedGraphRule* rule, GraphMorphism* match);
 
     // ---- rewriting (Rewriting.cpp) -------------------------------------------------
-    // Result codes: 0 applied, 1 null rule, 2 rule not consistent, 3 no match,
-    // 4 no acceptable match, 5 the rewriting step failed, 6 mode not recognised,
-    // 7 the rule is not of the class "DirectedGraphRule". Every code but 0
-    // leaves the graph as it was (a search may have reordered lists), except 5
+    // Result codes (Graph::ApplyResult): 0 Applied, 1 NullRule, 2
+    // InconsistentRule (not consistent), 3 NoMatch, 4 NoAcceptableMatch, 5
+    // StepFailed (the rewriting step failed), 6 UnknownMode, 7 WrongRuleClass
+    // (not of the class "DirectedGraphRule"). Every code but 0 leaves the graph
+    // as it was (a search may have reordered lists), except 5
     // in mode 2, where the applications made before the failed one stay.
     // Events to a non-null observer, per match applied: 2000 (rule, match), 2002
     // after the deletions when the rule has no references, 2001 (rule, match)
@@ -291,10 +294,10 @@ private:
     List<DirectedGraphVertex*> m_vertices;
     List<DirectedGraphEdge*> m_edges;
 
-    Index* m_index;
+    std::unique_ptr<Index> m_index;
     Reading* m_reading;  // the graph being read and its vertex numbers; only in load()
     bool m_readerReady;
-    VertexOrder* m_order;  // the vertex order the searches read
+    std::unique_ptr<VertexOrder> m_order;  // the vertex order the searches read
 };
 
 // The whole DirectedGraph of a Graph* of the class "DirectedGraph", null for any

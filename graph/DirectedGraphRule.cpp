@@ -1,7 +1,7 @@
 #include "graph/DirectedGraphRule.h"
 
-#include "graph/ElementKeys.h"
-#include "graph/PointerMap.h"
+#include "graph/internal/ElementKeys.h"
+#include "graph/internal/PointerMap.h"
 
 // ---- the scanner ---------------------------------------------------------------------
 
@@ -86,8 +86,8 @@ namespace {
 
 bool hasVertexPairExactly(const GraphMorphism& m, const AttributedObject* from, const AttributedObject* to)
 {
-    for (auto* n = const_cast<GraphMorphism&>(m).getVertexPairs()->headNode(); n; n = n->next)
-        if (n->item->from == from && n->item->to == to)
+    for (auto& pair : *const_cast<GraphMorphism&>(m).getVertexPairs())
+        if (pair.from == from && pair.to == to)
             return true;
     return false;
 }
@@ -103,25 +103,25 @@ int DirectedGraphRule::isConsistent()
     if (!m_lhs || !m_rhs || !m_interface)
         return 0;
     PointerMap<const AttributedObject*, char> keptRight;
-    for (auto* n = m_interface->getVertexPairs()->headNode(); n; n = n->next) {
-        if (!zx::vertexIn(m_lhs, n->item->from) || !zx::vertexIn(m_rhs, n->item->to))
+    for (auto& pair : *m_interface->getVertexPairs()) {
+        if (!zx::vertexIn(m_lhs, pair.from) || !zx::vertexIn(m_rhs, pair.to))
             return 0;
-        keptRight.insert(n->item->to, 1);
+        keptRight.insert(pair.to, 1);
     }
-    for (auto* n = m_interface->getEdgePairs()->headNode(); n; n = n->next) {
-        DirectedGraphEdge* from = zx::edgeIn(m_lhs, n->item->from);
-        DirectedGraphEdge* to = zx::edgeIn(m_rhs, n->item->to);
+    for (auto& pair : *m_interface->getEdgePairs()) {
+        DirectedGraphEdge* from = zx::edgeIn(m_lhs, pair.from);
+        DirectedGraphEdge* to = zx::edgeIn(m_rhs, pair.to);
         if (!from || !to)
             return 0;
         if (!hasVertexPairExactly(*m_interface, from->getSource(), to->getSource())
             || !hasVertexPairExactly(*m_interface, from->getTarget(), to->getTarget()))
             return 0;
     }
-    for (auto* n = getReferences()->headNode(); n; n = n->next) {
-        if (!zx::vertexIn(m_lhs, n->item->vertex))
+    for (auto& reference : *getReferences()) {
+        if (!zx::vertexIn(m_lhs, reference.vertex))
             return 0;
-        for (auto* w = n->item->referring.headNode(); w; w = w->next)
-            if (!zx::vertexIn(m_rhs, *w->item) || keptRight.contains(*w->item))
+        for (auto* w : reference.referring)
+            if (!zx::vertexIn(m_rhs, w) || keptRight.contains(w))
                 return 0;
     }
     return 1;

@@ -6,7 +6,7 @@
 #include "graph/DirectedGraph.h"
 #include "graph/GraphMorphism.h"
 #include "graph/GraphRule.h"
-#include "graph/GraphScanner.h"
+#include "graph/internal/GraphScanner.h"
 
 // The scanner of rule files: a GraphScanner that also remembers the token
 // numbers of the most recent tokens, which some actions tell apart by kind (an

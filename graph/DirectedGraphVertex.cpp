@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "graph/ListNodes.h"
+#include "graph/internal/ListNodes.h"
 
 namespace {
 
@@ -142,17 +142,17 @@ void DirectedGraphVertex::clear()
 
 DirectedGraphEdge* DirectedGraphVertex::findEdgeTo(const DirectedGraphVertex* v) const
 {
-    for (auto* n = m_outgoing.headNode(); n; n = n->next)
-        if ((*n->item)->getTarget() == v)
-            return *n->item;
+    for (auto* e : m_outgoing)
+        if (e->getTarget() == v)
+            return e;
     return nullptr;
 }
 
 bool DirectedGraphVertex::hasParallelEdgesTo(const DirectedGraphVertex* v) const
 {
     int found = 0;
-    for (auto* n = m_outgoing.headNode(); n; n = n->next)
-        if ((*n->item)->getTarget() == v && ++found == 2)
+    for (auto* e : m_outgoing)
+        if (e->getTarget() == v && ++found == 2)
             return true;
     return false;
 }
@@ -160,8 +160,8 @@ bool DirectedGraphVertex::hasParallelEdgesTo(const DirectedGraphVertex* v) const
 int DirectedGraphVertex::countEdgesTo(const DirectedGraphVertex* v) const
 {
     int found = 0;
-    for (auto* n = m_outgoing.headNode(); n; n = n->next)
-        if ((*n->item)->getTarget() == v)
+    for (auto* e : m_outgoing)
+        if (e->getTarget() == v)
             found++;
     return found;
 }

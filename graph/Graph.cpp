@@ -18,12 +18,12 @@ int Graph::isEmpty()
 
 int Graph::apply(GraphRule*, GraphMorphism*, GraphObserver*)
 {
-    return 5;
+    return StepFailed;
 }
 
 int Graph::apply(GraphRule*, int, GraphObserver*)
 {
-    return 5;
+    return StepFailed;
 }
 
 int Graph::findMatch(GraphRule*, GraphMorphism*, int)

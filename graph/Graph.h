@@ -21,6 +21,24 @@ class GraphObserver;
 // reinterpreting the pointer: the Graph part does not start the object.
 class Graph {
 public:
+    // ORDER: the numbers of apply's modes and results are part of the interface
+    // with the graph-class handlers and the interpreter; keep them.
+    enum ApplyMode : int {
+        FirstMatch = 0,   // the first acceptable match
+        RandomMatch = 1,  // a random acceptable match
+        AllMatches = 2,   // every acceptable match that overlaps none applied before
+    };
+    enum ApplyResult : int {
+        Applied = 0,
+        NullRule = 1,
+        InconsistentRule = 2,
+        NoMatch = 3,
+        NoAcceptableMatch = 4,
+        StepFailed = 5,
+        UnknownMode = 6,
+        WrongRuleClass = 7,  // the rule is not of the graph's rule class
+    };
+
     explicit Graph(const String& className);
     Graph(const Graph&) = delete;
     Graph& operator=(const Graph&) = delete;
@@ -32,9 +50,9 @@ public:
     virtual void clear();
     // 1 when the graph holds no element (the base: 1).
     virtual int isEmpty();
-    // Rewrites at a given match; result codes 0 to 7 (the base: 5, failed).
+    // Rewrites at a given match; an ApplyResult (the base: StepFailed).
     virtual int apply(GraphRule* rule, GraphMorphism* match, GraphObserver* observer);
-    // Applies a rule in a mode (0 first, 1 random, 2 all); codes as above (base: 5).
+    // Applies a rule in an ApplyMode; an ApplyResult (the base: StepFailed).
     virtual int apply(GraphRule* rule, int mode, GraphObserver* observer);
     // 1 and an accepted complete match in match, or 0 (the base: 0).
     virtual int findMatch(GraphRule* rule, GraphMorphism* match, int shuffle);

@@ -4,7 +4,7 @@
 
 #include "foundation/MessageStream.h"
 #include "graph/DirectedGraph.h"
-#include "graph/GraphFileFormat.h"
+#include "graph/internal/GraphFileFormat.h"
 
 // The graph being read and the numbers its vertices have in the file. The
 // content goes to a fresh graph and replaces this graph's only when the whole

@@ -15,11 +15,11 @@
 #include <string>
 
 #include "foundation/MessageStream.h"
-#include "graph/AttributeText.h"
 #include "graph/DirectedGraph.h"
-#include "graph/GraphFileFormat.h"
-#include "graph/PointerMap.h"
 #include "graph/ReplacingFile.h"
+#include "graph/internal/AttributeText.h"
+#include "graph/internal/GraphFileFormat.h"
+#include "graph/internal/PointerMap.h"
 
 namespace {
 
@@ -137,8 +137,8 @@ bool GraphFileWriter::writeBody(const AttributedObject* x, const String& what)
         put("\n");
     }
     static const String systemNames("__*__");
-    for (auto* n = x->getAttributes()->headNode(); n; n = n->next)
-        if (!(*n->item)->name().matches(systemNames) && !writeAttribute(*n->item, what))
+    for (auto* a : *x->getAttributes())
+        if (!a->name().matches(systemNames) && !writeAttribute(a, what))
             return false;
     return true;
 }

@@ -1,6 +1,6 @@
 #include "graph/GraphMorphism.h"
 
-#include "graph/PointerMap.h"
+#include "graph/internal/PointerMap.h"
 
 namespace {
 
@@ -61,9 +61,9 @@ public:
     explicit ToSet(const Pairs& pairs)
     {
         m_set.reserve(static_cast<std::size_t>(pairs.count()));
-        for (auto* n = pairs.headNode(); n; n = n->next) {
-            if (n->item->to)
-                m_set.insert(n->item->to, 0);
+        for (auto& pair : pairs) {
+            if (pair.to)
+                m_set.insert(pair.to, 0);
             else
                 m_hasNull = true;
         }
@@ -181,16 +181,16 @@ bool GraphMorphism::isInjective()
     PointerMap<const AttributedObject*, int> counts;
     counts.reserve(static_cast<std::size_t>(m_vertexPairs.count()));
     int nullTos = 0;
-    for (auto* n = m_vertexPairs.headNode(); n; n = n->next) {
-        if (!n->item->to) {
+    for (auto& pair : m_vertexPairs) {
+        if (!pair.to) {
             nullTos++;
             continue;
         }
-        int* c = counts.find(n->item->to);
+        int* c = counts.find(pair.to);
         if (c)
             (*c)++;
         else
-            counts.insert(n->item->to, 1);
+            counts.insert(pair.to, 1);
     }
     for (MorphismPair* p = m_vertexPairs.first(); p; p = m_vertexPairs.next()) {
         int* c = counts.find(p->to);

@@ -1,10 +1,10 @@
 #include "graph/GraphRule.h"
 
 #include "graph/DirectedGraph.h"
-#include "graph/ElementKeys.h"
 #include "graph/Graph.h"
 #include "graph/GraphMorphism.h"
-#include "graph/RuleAttributes.h"
+#include "graph/internal/ElementKeys.h"
+#include "graph/internal/RuleAttributes.h"
 
 namespace {
 
@@ -12,12 +12,10 @@ const String variableMarker("__var__");
 
 }  // namespace
 
-GraphRule::GraphRule(const String& className) : m_className(className), m_expressions(nullptr) {}
+GraphRule::GraphRule(const String& className) : m_className(className) {}
 
-GraphRule::~GraphRule()
-{
-    delete m_expressions;
-}
+// Out of line: RuleExpressions is complete only here.
+GraphRule::~GraphRule() = default;
 
 Graph* GraphRule::lhs()
 {
@@ -81,14 +79,14 @@ void GraphRule::bindVariables(GraphMorphism* match)
     static const String original(".org");
     static const String none;
     const DirectedGraph* left = toDirectedGraph(lhs());
-    for (auto* n = m_variables.headNode(); n; n = n->next) {
-        if (left && !zx::vertexIn(left, n->item->element) && !zx::edgeIn(left, n->item->element))
+    for (auto& variable : m_variables) {
+        if (left && !zx::vertexIn(left, variable.element) && !zx::edgeIn(left, variable.element))
             return;
-        bindElement(n->item->element, n->item->name, original);
-        AttributedObject* image = imageUnderMatch(match, n->item->element);
+        bindElement(variable.element, variable.name, original);
+        AttributedObject* image = imageUnderMatch(match, variable.element);
         if (!image)
             return;
-        bindElement(image, n->item->name, none);
+        bindElement(image, variable.name, none);
     }
 }
 
@@ -136,8 +134,8 @@ void GraphRule::bindElement(AttributedObject* element, const String& variableNam
         return;
     define(m_conditionExpression, variableName + ".label" + suffix, new ExprString(element->label()));
     String prefix = variableName + ".";
-    for (auto* n = element->getAttributes()->headNode(); n; n = n->next)
-        define(m_conditionExpression, prefix + (*n->item)->name() + suffix, bindingValue(*n->item));
+    for (auto* a : *element->getAttributes())
+        define(m_conditionExpression, prefix + a->name() + suffix, bindingValue(a));
 }
 
 // ---- variables ----------------------------------------------------------------------
@@ -146,8 +144,8 @@ bool GraphRule::addVariable(const String& name, AttributedObject* element)
 {
     if (!element || name.isEmpty())
         return false;
-    for (auto* n = m_variables.headNode(); n; n = n->next)
-        if (n->item->name == name)
+    for (auto& variable : m_variables)
+        if (variable.name == name)
             return false;
     if (!element->findAttribute(variableMarker))
         element->addAttribute(new StringAttribute(variableMarker, name));
@@ -171,10 +169,10 @@ bool GraphRule::getVariable(AttributedObject* element, String* name) const
 {
     if (!element)
         return false;
-    for (auto* n = m_variables.headNode(); n; n = n->next)
-        if (n->item->element == element) {
+    for (auto& variable : m_variables)
+        if (variable.element == element) {
             if (name)
-                *name = n->item->name;
+                *name = variable.name;
             return true;
         }
     return false;
@@ -207,8 +205,8 @@ bool GraphRule::addReferring(GraphVertex* vertex, GraphVertex* referring)
     ReferenceRecord* record = vertex && referring ? findRecord(m_references, vertex) : nullptr;
     if (!record)
         return false;
-    for (auto* n = record->referring.headNode(); n; n = n->next)
-        if (*n->item == referring)
+    for (auto* w : record->referring)
+        if (w == referring)
             return false;
     return record->referring.append(referring) != 0;
 }
@@ -234,6 +232,5 @@ void GraphRule::takeRuleContentOf(GraphRule& other)
     other.m_conditionExpression.clear();
     Expression none;
     other.m_conditionExpression.swapTree(none);
-    delete m_expressions;
-    m_expressions = nullptr;
+    m_expressions.reset();
 }

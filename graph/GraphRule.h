@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "foundation/String.h"
 #include "foundation/expression/Expression.h"
 #include "foundation/include/List.h"
@@ -140,5 +142,5 @@ private:
 
     // The compiled right-hand-side attribute expressions (RuleAttributes.h),
     // made on the first rewriting step, dropped when the content is replaced.
-    RuleExpressions* m_expressions;
+    std::unique_ptr<RuleExpressions> m_expressions;
 };

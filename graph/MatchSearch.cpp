@@ -3,11 +3,11 @@
 
 #include "graph/MatchSearch.h"
 
-#include "graph/ElementKeys.h"
-#include "graph/ListOrder.h"
-#include "graph/MatchEngine.h"
-#include "graph/PointerMap.h"
-#include "graph/VertexOrder.h"
+#include "graph/internal/ElementKeys.h"
+#include "graph/internal/ListOrder.h"
+#include "graph/internal/MatchEngine.h"
+#include "graph/internal/PointerMap.h"
+#include "graph/internal/VertexOrder.h"
 
 // Strictly greater: the list's quicksort moves elements that the predicate
 // places before the pivot past it from both sides, so with "at least" it can
@@ -59,8 +59,7 @@ int DirectedGraph::completeMatch(GraphRule* rule, GraphMorphism* match)
     if (!pattern)
         return 0;
     PointerMap<const AttributedObject*, char> froms, tos;
-    for (auto* n = match->getVertexPairs()->headNode(); n; n = n->next) {
-        const MorphismPair& p = *n->item;
+    for (const MorphismPair& p : *match->getVertexPairs()) {
         if (!zx::vertexIn(pattern, p.from) || !zx::vertexIn(this, p.to) || froms.contains(p.from)
             || tos.contains(p.to))
             return 0;
@@ -71,8 +70,8 @@ int DirectedGraph::completeMatch(GraphRule* rule, GraphMorphism* match)
     // The mapped vertices go first, in reverse order of their places, the others
     // after them in their order.
     std::vector<DirectedGraphVertex*> mapped, others;
-    for (auto* n = pattern->getVertices()->headNode(); n; n = n->next)
-        (froms.contains(*n->item) ? mapped : others).push_back(*n->item);
+    for (auto* v : *pattern->getVertices())
+        (froms.contains(v) ? mapped : others).push_back(v);
     auto* node = pattern->getVertices()->headNode();
     for (auto it = mapped.rbegin(); it != mapped.rend(); ++it, node = node->next)
         *node->item = *it;
@@ -130,11 +129,10 @@ bool DirectedGraph::violatesDanglingCondition(DirectedGraphRule* rule, GraphMorp
     GraphMorphism* interface = rule->interface();
     PointerMap<const AttributedObject*, char> edgeImages;
     edgeImages.reserve(static_cast<std::size_t>(match->getEdgePairs()->count()));
-    for (auto* n = match->getEdgePairs()->headNode(); n; n = n->next)
-        if (n->item->to)
-            edgeImages.insert(n->item->to, 1);
-    for (auto* n = pattern->getVertices()->headNode(); n; n = n->next) {
-        DirectedGraphVertex* v = *n->item;
+    for (auto& pair : *match->getEdgePairs())
+        if (pair.to)
+            edgeImages.insert(pair.to, 1);
+    for (DirectedGraphVertex* v : *pattern->getVertices()) {
         if ((interface && interface->findVertexPair(v)) || rule->isReferenced(v))
             continue;
         MorphismPair* p = match->findVertexPairFrom(v);
@@ -142,8 +140,8 @@ bool DirectedGraph::violatesDanglingCondition(DirectedGraphRule* rule, GraphMorp
         if (!h)
             return true;
         for (List<DirectedGraphEdge*>* edges : {h->getIncoming(), h->getOutgoing()})
-            for (auto* e = edges->headNode(); e; e = e->next)
-                if (!edgeImages.contains(*e->item))
+            for (auto* e : *edges)
+                if (!edgeImages.contains(e))
                     return true;
     }
     return false;

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "graph/DirectedGraphRule.h"
-#include "graph/ElementKeys.h"
 #include "graph/GraphObserver.h"
-#include "graph/MatchEngine.h"
-#include "graph/PointerMap.h"
-#include "graph/RuleAttributes.h"
+#include "graph/internal/ElementKeys.h"
+#include "graph/internal/MatchEngine.h"
+#include "graph/internal/PointerMap.h"
+#include "graph/internal/RuleAttributes.h"
 
 namespace {
 
@@ -33,16 +33,14 @@ bool readMatch(DirectedGraph* host, DirectedGraph* pattern, GraphMorphism* match
         return false;
     images->reserve(static_cast<std::size_t>(pattern->vertexCount() + pattern->edgeCount()));
     PointerMap<const AttributedObject*, char> used;
-    for (auto* n = match->getVertexPairs()->headNode(); n; n = n->next) {
-        const MorphismPair& p = *n->item;
+    for (const MorphismPair& p : *match->getVertexPairs()) {
         if (!zx::vertexIn(pattern, p.from) || !zx::vertexIn(host, p.to) || images->contains(p.from)
             || used.contains(p.to))
             return false;
         images->insert(p.from, p.to);
         used.insert(p.to, 1);
     }
-    for (auto* n = match->getEdgePairs()->headNode(); n; n = n->next) {
-        const MorphismPair& p = *n->item;
+    for (const MorphismPair& p : *match->getEdgePairs()) {
         DirectedGraphEdge* e = zx::edgeIn(pattern, p.from);
         DirectedGraphEdge* c = zx::edgeIn(host, p.to);
         if (!e || !c || images->contains(p.from) || used.contains(p.to))
@@ -61,9 +59,9 @@ bool readMatch(DirectedGraph* host, DirectedGraph* pattern, GraphMorphism* match
 void readPreimages(List<MorphismPair>* pairs, ElementMap* preimages)
 {
     preimages->reserve(static_cast<std::size_t>(pairs->count()));
-    for (auto* n = pairs->headNode(); n; n = n->next)
-        if (n->item->to && !preimages->contains(n->item->to))
-            preimages->insert(n->item->to, n->item->from);
+    for (auto& pair : *pairs)
+        if (pair.to && !preimages->contains(pair.to))
+            preimages->insert(pair.to, pair.from);
 }
 
 // The image of a left-hand-side element, null when it has none.
@@ -121,50 +119,50 @@ struct DirectedGraph::StepPlan {
 int DirectedGraph::apply(GraphRule* rule, GraphMorphism* match, GraphObserver* observer)
 {
     if (!rule)
-        return 1;
+        return NullRule;
     DirectedGraphRule* r = toDirectedGraphRule(rule);
     if (!r)
-        return 7;
+        return WrongRuleClass;
     if (!rule->isConsistent())
-        return 2;
+        return InconsistentRule;
     if (r->leftSide()->isEmpty())
-        return rewrite(r, nullptr, observer) ? 0 : 5;
+        return rewrite(r, nullptr, observer) ? Applied : StepFailed;
     ElementMap images;
     if (!readMatch(this, r->leftSide(), match, &images))
-        return 4;
+        return NoAcceptableMatch;
     if (violatesDanglingCondition(r, match) || !rule->testCondition(match))
-        return 4;
+        return NoAcceptableMatch;
     return applyAt(r, match, observer);
 }
 
 int DirectedGraph::apply(GraphRule* rule, int mode, GraphObserver* observer)
 {
     if (!rule)
-        return 1;
+        return NullRule;
     DirectedGraphRule* r = toDirectedGraphRule(rule);
     if (!r)
-        return 7;
+        return WrongRuleClass;
     if (!rule->isConsistent())
-        return 2;
+        return InconsistentRule;
     if (r->leftSide()->isEmpty()) {
         if (!rewrite(r, nullptr, observer))
-            return 5;
+            return StepFailed;
         notify(observer, GraphObserver::RuleApplied, nullptr, nullptr);
-        return 0;
+        return Applied;
     }
     switch (mode) {
-    case 0:
+    case FirstMatch:
         return applyFirst(r, observer);
-    case 1: {
+    case RandomMatch: {
         GraphMorphism m;
         if (!findMatch(rule, &m, 1))
-            return 3;
+            return NoMatch;
         return applyAt(r, &m, observer);
     }
-    case 2:
+    case AllMatches:
         return applyAll(r, observer);
     default:
-        return 6;
+        return UnknownMode;
     }
 }
 
@@ -174,9 +172,9 @@ int DirectedGraph::applyAt(DirectedGraphRule* rule, GraphMorphism* match, GraphO
 {
     notify(observer, GraphObserver::MatchFound, rule, match);
     if (!rewrite(rule, match, observer))
-        return 5;
+        return StepFailed;
     notify(observer, GraphObserver::RuleApplied, rule, match);
-    return 0;
+    return Applied;
 }
 
 // The matches come in the order of findAllMatches and the search stops at the
@@ -190,7 +188,7 @@ int DirectedGraph::applyFirst(DirectedGraphRule* rule, GraphObserver* observer)
     bool found = engine.run(&m, 0, MatchEngine::Leaf::greedy,
                             [rule](GraphMorphism& candidate) { return rule->testCondition(&candidate); });
     if (!found)
-        return 4;
+        return NoAcceptableMatch;
     return applyAt(rule, &m, observer);
 }
 
@@ -208,16 +206,16 @@ int DirectedGraph::applyAll(DirectedGraphRule* rule, GraphObserver* observer)
         engine.run(&m, 0, MatchEngine::Leaf::greedy, [&](GraphMorphism& found) {
             vertexPairs = static_cast<std::size_t>(found.getVertexPairs()->count());
             edgePairs = static_cast<std::size_t>(found.getEdgePairs()->count());
-            for (auto* n = found.getVertexPairs()->headNode(); n; n = n->next)
-                listed.push_back(*n->item);
-            for (auto* n = found.getEdgePairs()->headNode(); n; n = n->next)
-                listed.push_back(*n->item);
+            for (const MorphismPair& pair : *found.getVertexPairs())
+                listed.push_back(pair);
+            for (const MorphismPair& pair : *found.getEdgePairs())
+                listed.push_back(pair);
             return false;
         });
     }
     std::size_t size = vertexPairs + edgePairs;
     if (listed.empty() || size == 0)
-        return 3;
+        return NoMatch;
     PointerMap<const AttributedObject*, char> applied;
     for (std::size_t at = 0; at < listed.size(); at += size) {
         bool overlaps = false;
@@ -232,12 +230,12 @@ int DirectedGraph::applyAll(DirectedGraphRule* rule, GraphObserver* observer)
             m.getEdgePairs()->append(listed[i]);
         if (violatesDanglingCondition(rule, &m) || !rule->testCondition(&m))
             continue;
-        if (applyAt(rule, &m, observer) != 0)
-            return 5;
+        if (applyAt(rule, &m, observer) != Applied)
+            return StepFailed;
         for (std::size_t i = at; i < at + size; i++)
             applied.insert(listed[i].to, 1);
     }
-    return 0;
+    return Applied;
 }
 
 // ---- the rewriting step ---------------------------------------------------------------------
@@ -291,27 +289,27 @@ bool DirectedGraph::planStep(DirectedGraphRule* rule, GraphMorphism* match, Step
     readPreimages(interface->getEdgePairs(), &leftOf);
     PointerMap<const AttributedObject*, char> kept;
     for (List<MorphismPair>* pairs : {interface->getVertexPairs(), interface->getEdgePairs()})
-        for (auto* n = pairs->headNode(); n; n = n->next)
-            kept.insert(n->item->from, 1);
+        for (auto& pair : *pairs)
+            kept.insert(pair.from, 1);
 
-    for (auto* n = left->getEdges()->headNode(); n; n = n->next)
-        if (!kept.contains(*n->item))
-            plan.deletedEdges.push_back(zx::edgeIn(this, imageIn(images, *n->item)));
-    for (auto* n = left->getVertices()->headNode(); n; n = n->next)
-        if (!kept.contains(*n->item))
-            plan.deletedVertices.push_back(zx::vertexIn(this, imageIn(images, *n->item)));
+    for (auto* e : *left->getEdges())
+        if (!kept.contains(e))
+            plan.deletedEdges.push_back(zx::edgeIn(this, imageIn(images, e)));
+    for (auto* v : *left->getVertices())
+        if (!kept.contains(v))
+            plan.deletedVertices.push_back(zx::vertexIn(this, imageIn(images, v)));
 
     // Attribute values in the order the step would compute them: the vertices
     // of the right-hand side, then its edges. The bindings are copies made at
     // the condition test, so computing them before the deletions changes nothing.
     SymbolTable* context = rule->getSymbolTable();
     if (!rule->m_expressions)
-        rule->m_expressions = new RuleExpressions;
-    RuleExpressions* expressions = rule->m_expressions;
+        rule->m_expressions = std::make_unique<RuleExpressions>();
+    RuleExpressions* expressions = rule->m_expressions.get();
     plan.vertices.reserve(static_cast<std::size_t>(right->vertexCount()));
     plan.vertexIndex.reserve(static_cast<std::size_t>(right->vertexCount()));
-    for (auto* n = right->getVertices()->headNode(); n; n = n->next) {
-        plan.vertices.push_back({*n->item, nullptr, {}});
+    for (DirectedGraphVertex* r : *right->getVertices()) {
+        plan.vertices.push_back({r, nullptr, {}});
         StepPlan::Vertex& v = plan.vertices.back();
         plan.vertexIndex.insert(v.rule, plan.vertices.size() - 1);
         if (AttributedObject** l = leftOf.find(v.rule)) {
@@ -323,8 +321,8 @@ bool DirectedGraph::planStep(DirectedGraphRule* rule, GraphMorphism* match, Step
             return false;
     }
     plan.edges.reserve(static_cast<std::size_t>(right->edgeCount()));
-    for (auto* n = right->getEdges()->headNode(); n; n = n->next) {
-        plan.edges.push_back({*n->item, nullptr, 0, 0, {}});
+    for (DirectedGraphEdge* f : *right->getEdges()) {
+        plan.edges.push_back({f, nullptr, 0, 0, {}});
         StepPlan::Edge& e = plan.edges.back();
         if (AttributedObject** l = leftOf.find(e.rule)) {
             e.host = zx::edgeIn(this, imageIn(images, *l));
@@ -344,9 +342,9 @@ bool DirectedGraph::planStep(DirectedGraphRule* rule, GraphMorphism* match, Step
 
     // Referring vertices must be new: only a vertex the step makes gets the
     // referenced vertex's neighbours.
-    for (auto* n = rule->getReferences()->headNode(); n; n = n->next)
-        for (auto* w = n->item->referring.headNode(); w; w = w->next) {
-            const std::size_t* i = plan.vertexIndex.find(zx::vertexKey(*w->item));
+    for (auto& reference : *rule->getReferences())
+        for (auto* w : reference.referring) {
+            const std::size_t* i = plan.vertexIndex.find(zx::vertexKey(w));
             if (!i || plan.vertices[*i].host)
                 return false;
         }
@@ -406,23 +404,23 @@ bool DirectedGraph::storeNeighbourhoods(DirectedGraphRule* rule, GraphMorphism* 
     // image of a kept vertex.
     GraphMorphism* interface = rule->interface();
     PointerMap<const AttributedObject*, char> doomed;
-    for (auto* n = match->getVertexPairs()->headNode(); n; n = n->next)
-        if (!(interface && interface->findVertexPair(n->item->from)) && !doomed.contains(n->item->to))
-            doomed.insert(n->item->to, 1);
-    for (auto* n = rule->getReferences()->headNode(); n; n = n->next) {
-        DirectedGraphVertex* h = zx::vertexIn(this, imageUnderMatch(match, n->item->vertex));
+    for (auto& pair : *match->getVertexPairs())
+        if (!(interface && interface->findVertexPair(pair.from)) && !doomed.contains(pair.to))
+            doomed.insert(pair.to, 1);
+    for (auto& reference : *rule->getReferences()) {
+        DirectedGraphVertex* h = zx::vertexIn(this, imageUnderMatch(match, reference.vertex));
         if (!h) {
             m_neighbourhoods.clear();
             return false;
         }
         VertexNeighbourhood record;
-        record.vertex = const_cast<DirectedGraphVertex*>(zx::vertexKey(n->item->vertex));
-        for (auto* e = h->getOutgoing()->headNode(); e; e = e->next)
-            if (!doomed.contains((*e->item)->getTarget()))
-                record.successors.append((*e->item)->getTarget());
-        for (auto* e = h->getIncoming()->headNode(); e; e = e->next)
-            if (!doomed.contains((*e->item)->getSource()))
-                record.predecessors.append((*e->item)->getSource());
+        record.vertex = const_cast<DirectedGraphVertex*>(zx::vertexKey(reference.vertex));
+        for (auto* e : *h->getOutgoing())
+            if (!doomed.contains(e->getTarget()))
+                record.successors.append(e->getTarget());
+        for (auto* e : *h->getIncoming())
+            if (!doomed.contains(e->getSource()))
+                record.predecessors.append(e->getSource());
         m_neighbourhoods.append(record);
     }
     return true;
@@ -430,20 +428,21 @@ bool DirectedGraph::storeNeighbourhoods(DirectedGraphRule* rule, GraphMorphism* 
 
 bool DirectedGraph::connectReferrers(DirectedGraphRule* rule, StepPlan& plan)
 {
-    for (auto* n = rule->getReferences()->headNode(); n; n = n->next) {
-        VertexNeighbourhood* around = findNeighbourhood(const_cast<DirectedGraphVertex*>(zx::vertexKey(n->item->vertex)));
+    for (auto& reference : *rule->getReferences()) {
+        VertexNeighbourhood* around =
+            findNeighbourhood(const_cast<DirectedGraphVertex*>(zx::vertexKey(reference.vertex)));
         if (!around)
             return false;
-        for (auto* w = n->item->referring.headNode(); w; w = w->next) {
-            const std::size_t* i = plan.vertexIndex.find(zx::vertexKey(*w->item));
+        for (auto* w : reference.referring) {
+            const std::size_t* i = plan.vertexIndex.find(zx::vertexKey(w));
             DirectedGraphVertex* made = i ? plan.vertices[*i].host : nullptr;
             if (!made)
                 return false;
-            for (auto* s = around->successors.headNode(); s; s = s->next)
-                if (!addEdge(made, *s->item))
+            for (auto* s : around->successors)
+                if (!addEdge(made, s))
                     return false;
-            for (auto* p = around->predecessors.headNode(); p; p = p->next)
-                if (!addEdge(*p->item, made))
+            for (auto* p : around->predecessors)
+                if (!addEdge(p, made))
                     return false;
         }
     }

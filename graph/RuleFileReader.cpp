@@ -7,8 +7,8 @@
 
 #include "foundation/MessageStream.h"
 #include "graph/DirectedGraphRule.h"
-#include "graph/GraphFileFormat.h"
-#include "graph/RuleFileFormat.h"
+#include "graph/internal/GraphFileFormat.h"
+#include "graph/internal/RuleFileFormat.h"
 
 // The rule being read and the numbers its elements have in the file. The file
 // is read into a fresh rule, whose content replaces this rule's only when the

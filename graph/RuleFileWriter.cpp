@@ -28,13 +28,13 @@
 #include <vector>
 
 #include "foundation/MessageStream.h"
-#include "graph/AttributeText.h"
 #include "graph/DirectedGraphRule.h"
-#include "graph/ElementKeys.h"
-#include "graph/GraphFileFormat.h"
-#include "graph/PointerMap.h"
 #include "graph/ReplacingFile.h"
-#include "graph/RuleFileFormat.h"
+#include "graph/internal/AttributeText.h"
+#include "graph/internal/ElementKeys.h"
+#include "graph/internal/GraphFileFormat.h"
+#include "graph/internal/PointerMap.h"
+#include "graph/internal/RuleFileFormat.h"
 
 namespace {
 
@@ -130,10 +130,10 @@ bool RuleFileWriter::number()
     long next = 1;
     for (DirectedGraph* side : {m_rule.m_lhs, m_rule.m_rhs}) {
         m_numbers.reserve(static_cast<std::size_t>(side->vertexCount() + side->edgeCount()));
-        for (auto* n = side->getVertices()->headNode(); n; n = n->next)
-            m_numbers.insert(*n->item, next++);
-        for (auto* n = side->getEdges()->headNode(); n; n = n->next)
-            m_numbers.insert(*n->item, next++);
+        for (auto* v : *side->getVertices())
+            m_numbers.insert(v, next++);
+        for (auto* e : *side->getEdges())
+            m_numbers.insert(e, next++);
     }
     if (next - 1 > 2147483647L)
         return refuse("the rule has too many elements");
@@ -145,8 +145,7 @@ bool RuleFileWriter::number()
 bool RuleFileWriter::checkVariables()
 {
     DirectedGraph* left = m_rule.m_lhs;
-    for (auto* n = m_rule.getVariables().headNode(); n; n = n->next) {
-        const RuleVariable& v = *n->item;
+    for (const RuleVariable& v : m_rule.getVariables()) {
         if (!readable(v.name))
             return refuse(String("the variable name '") + shorten(v.name) + "' cannot be read back");
         if (!zx::vertexIn(left, v.element) && !zx::edgeIn(left, v.element))
@@ -163,16 +162,16 @@ bool RuleFileWriter::checkVariables()
 // on the right-hand side, each referring to one vertex only.
 bool RuleFileWriter::checkReferences()
 {
-    for (auto* n = m_rule.getReferences()->headNode(); n; n = n->next) {
-        if (!zx::vertexIn(m_rule.m_lhs, n->item->vertex))
+    for (auto& reference : *m_rule.getReferences()) {
+        if (!zx::vertexIn(m_rule.m_lhs, reference.vertex))
             return refuse("a reference names a vertex that is not on the left-hand side");
-        m_referenced.insert(n->item->vertex, 1);
-        for (auto* w = n->item->referring.headNode(); w; w = w->next) {
-            if (!zx::vertexIn(m_rule.m_rhs, *w->item))
+        m_referenced.insert(reference.vertex, 1);
+        for (auto* w : reference.referring) {
+            if (!zx::vertexIn(m_rule.m_rhs, w))
                 return refuse("a referring vertex is not on the right-hand side");
-            if (m_refers.contains(*w->item))
-                return refuse(describe(*w->item, false, true) + " refers to more than one vertex");
-            m_refers.insert(*w->item, n->item->vertex);
+            if (m_refers.contains(w))
+                return refuse(describe(w, false, true) + " refers to more than one vertex");
+            m_refers.insert(w, reference.vertex);
         }
     }
     return true;
@@ -183,11 +182,11 @@ bool RuleFileWriter::writeSide(DirectedGraph* side, bool left, const char* title
     put("\t");
     put(title);
     put("\n\t{\n");
-    for (auto* n = side->getVertices()->headNode(); n; n = n->next)
-        if (!writeVertex(*n->item, left))
+    for (auto* v : *side->getVertices())
+        if (!writeVertex(v, left))
             return false;
-    for (auto* n = side->getEdges()->headNode(); n; n = n->next)
-        if (!writeEdge(*n->item, left))
+    for (auto* e : *side->getEdges())
+        if (!writeEdge(e, left))
             return false;
     put("\t}\n");
     return true;
@@ -281,8 +280,8 @@ bool RuleFileWriter::writeBody(const AttributedObject* x, bool left, const Strin
         put("\n");
     }
     static const String systemNames("__*__");
-    for (auto* n = x->getAttributes()->headNode(); n; n = n->next)
-        if (!(*n->item)->name().matches(systemNames) && !writeAttribute(*n->item, left, what))
+    for (auto* a : *x->getAttributes())
+        if (!a->name().matches(systemNames) && !writeAttribute(a, left, what))
             return false;
     return true;
 }

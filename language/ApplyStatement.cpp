@@ -18,15 +18,15 @@ dorvaRuntimeException failure(const String& what, dorvaTransformationUnit* unit)
 String applyFailureText(int code, GraphRule* rule)
 {
     switch (code) {
-    case 1:
+    case Graph::NullRule:
         return "Rule was a null pointer";
-    case 2:
+    case Graph::InconsistentRule:
         return String("Inconsistant rule: ") + rule->getName();
-    case 5:
+    case Graph::StepFailed:
         return String("Execution error: ") + rule->getName();
-    case 6:
+    case Graph::UnknownMode:
         return "Unkown apply mode";
-    case 7:
+    case Graph::WrongRuleClass:
         return String("The type of the rule '") + rule->getName() + "' and the graph are different!!!";
     default:
         return String("Unkown error occured: ") + (rule ? rule->getName() : String());
@@ -82,10 +82,10 @@ bool dorvaApply::attemptRule(GraphRule* rule, Graph* graph, dorvaTransformationU
 {
     if (rule)
         notify(rule->getName(), observer);
-    int code = graph->apply(rule, 1, observer);
-    if (code == 0)
+    int code = graph->apply(rule, Graph::RandomMatch, observer);
+    if (code == Graph::Applied)
         return true;
-    if (code == 3 || code == 4)
+    if (code == Graph::NoMatch || code == Graph::NoAcceptableMatch)
         return false;
     throw failure(applyFailureText(code, rule), unit);
 }

@@ -131,6 +131,16 @@ bool readWholeFile(const char* path, std::vector<char>* bytes)
 
 }  // namespace
 
+const char* dorvaCompiler::tokenDefinitions()
+{
+    return moduleTokens;
+}
+
+const char* dorvaCompiler::grammar()
+{
+    return moduleGrammar;
+}
+
 // ---- scanner ----------------------------------------------------------------------
 
 int dorvaCompilerScanner::onToken(int number)
@@ -203,9 +213,9 @@ int dorvaCompiler::lineOf(int offset) const
 
 dorvaTransformationUnit* dorvaCompiler::getExportedUnit(const String& name) const
 {
-    for (auto* n = m_exported.headNode(); n; n = n->next)
-        if ((*n->item)->getName() == name)
-            return *n->item;
+    for (auto* unit : m_exported)
+        if (unit->getName() == name)
+            return unit;
     return nullptr;
 }
 
@@ -213,9 +223,9 @@ dorvaTransformationUnit* dorvaCompiler::getUnit(const String& name) const
 {
     if (dorvaTransformationUnit* u = getExportedUnit(name))
         return u;
-    for (auto* n = m_others.headNode(); n; n = n->next)
-        if ((*n->item)->getName() == name)
-            return *n->item;
+    for (auto* unit : m_others)
+        if (unit->getName() == name)
+            return unit;
     return nullptr;
 }
 

@@ -69,6 +69,10 @@ public:
 
     int onAction(int number) override;
 
+    // The token-definition and grammar texts of the module language.
+    static const char* tokenDefinitions();
+    static const char* grammar();
+
 private:
     // An open if or while and the temporary head of the chain its current
     // part is built on.

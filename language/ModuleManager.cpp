@@ -40,20 +40,14 @@ dorvaModuleManager::dorvaModuleManager() = default;
 
 dorvaModuleManager::~dorvaModuleManager()
 {
-    for (dorvaCompiler** m = m_modules.first(); m; m = m_modules.next())
-        delete *m;
+    for (dorvaCompiler* m : m_modules)
+        delete m;
     m_modules.clear();
-    for (dorvaCompiler* m : m_failed)
-        delete m;
     m_failed.clear();
-    for (dorvaCompiler* m : m_replaced)
-        delete m;
     m_replaced.clear();
-    for (GraphRule** r = m_rules.first(); r; r = m_rules.next())
-        delete *r;
+    for (GraphRule* r : m_rules)
+        delete r;
     m_rules.clear();
-    for (HandlerRecord* h = m_handlers.first(); h; h = m_handlers.next())
-        delete h->library;
     m_handlers.clear();
 }
 
@@ -69,9 +63,9 @@ int dorvaModuleManager::takeChanged()
 dorvaCompiler* dorvaModuleManager::findModule(const String& name)
 {
     String key = zx::dorvaKey(name);
-    for (auto* n = m_modules.headNode(); n; n = n->next)
-        if ((*n->item)->getName() == key)
-            return *n->item;
+    for (auto* module : m_modules)
+        if (module->getName() == key)
+            return module;
     return loadModule(name);
 }
 
@@ -93,7 +87,7 @@ dorvaCompiler* dorvaModuleManager::compileModule(const String& path)
         return nullptr;
     for (dorvaCompiler** m = m_modules.first(); m; m = m_modules.next())
         if (*m != module && (*m)->getName() == module->getName()) {
-            m_replaced.push_back(*m);
+            m_replaced.emplace_back(*m);
             m_modules.removeCurrent();
         }
     return module;
@@ -115,7 +109,7 @@ dorvaCompiler* dorvaModuleManager::compileFile(const String& path)
             m_modules.removeCurrent();
             break;
         }
-    m_failed.push_back(module);
+    m_failed.emplace_back(module);
     return nullptr;
 }
 
@@ -151,9 +145,9 @@ dorvaTransformationUnit* dorvaModuleManager::findExportedUnit(const String& qual
 
 dorvaLibrary* dorvaModuleManager::getHandler(const String& graphClass)
 {
-    for (auto* n = m_handlers.headNode(); n; n = n->next)
-        if (n->item->graphClass == graphClass)
-            return n->item->library;
+    for (auto& handler : m_handlers)
+        if (handler.graphClass == graphClass)
+            return handler.library.get();
     try {
         return loadHandler(graphClass);
     } catch (const dorvaException&) {
@@ -168,27 +162,19 @@ dorvaLibrary* dorvaModuleManager::getHandler(const String& graphClass)
 dorvaLibrary* dorvaModuleManager::loadHandler(const String& graphClass)
 {
     String file = graphClass + ".gc";
-    dorvaLibrary* library;
+    std::unique_ptr<dorvaLibrary> library;
     if (environmentValue("dorvaGraphClasses").isEmpty()) {
         String dir = dorvaPluginDirectory();
         String path = dir + "/" + file;
         if (graphClass.isEmpty() || dir.isEmpty() || !dorvaFileExists(path))
             throw dorvaException("dorvaLibrary", String("Could not load the library '") + file + "' !!!");
-        library = new dorvaLibrary();
-        try {
-            library->load(path);
-        } catch (...) {
-            delete library;
-            throw;
-        }
+        library = std::make_unique<dorvaLibrary>();
+        library->load(path);
     } else {
-        library = new dorvaLibrary(file, "dorvaGraphClasses");
+        library = std::make_unique<dorvaLibrary>(file, "dorvaGraphClasses");
     }
-    HandlerRecord record;
-    record.library = library;
-    record.graphClass = graphClass;
-    m_handlers.append(record);
-    return library;
+    m_handlers.push_back(HandlerRecord{std::move(library), graphClass});
+    return m_handlers.back().library.get();
 }
 
 // ---- external rules and graphs ---------------------------------------------------------
@@ -196,8 +182,7 @@ dorvaLibrary* dorvaModuleManager::loadHandler(const String& graphClass)
 GraphRule* dorvaModuleManager::findExternalRule(const String& name, const String& graphClass)
 {
     String key = zx::dorvaKey(name);
-    for (auto* n = m_rules.headNode(); n; n = n->next) {
-        GraphRule* r = *n->item;
+    for (GraphRule* r : m_rules) {
         if (r->getName() == key && r->getClassName() == graphClass)
             return r;
     }

@@ -3,6 +3,7 @@
 #include "foundation/String.h"
 #include "foundation/include/List.h"
 
+#include <memory>
 #include <vector>
 
 class Graph;
@@ -105,7 +106,7 @@ protected:
 
 private:
     struct HandlerRecord {
-        dorvaLibrary* library;
+        std::unique_ptr<dorvaLibrary> library;
         String graphClass;
     };
 
@@ -116,16 +117,16 @@ private:
 
     dorvaTransformationUnit* unitOf(const String& qualifiedName, const String& graphClass, bool exportedOnly);
 
-    List<HandlerRecord> m_handlers;
+    std::vector<HandlerRecord> m_handlers;
     List<dorvaCompiler*> m_modules;
     List<GraphRule*> m_rules;
     // Modules being compiled (innermost last), and modules that failed: the
     // latter are out of the lookup list but kept, since modules compiled
     // meanwhile may apply their units.
     std::vector<Compiling> m_compiling;
-    std::vector<dorvaCompiler*> m_failed;
+    std::vector<std::unique_ptr<dorvaCompiler>> m_failed;
     // Modules replaced by a fresh compile of their name: kept like failed ones.
-    std::vector<dorvaCompiler*> m_replaced;
+    std::vector<std::unique_ptr<dorvaCompiler>> m_replaced;
     int m_changed = 0;
 };
 

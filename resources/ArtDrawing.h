@@ -92,7 +92,6 @@ public:
     {
         std::vector<unsigned char> bytes;
         bytes.reserve(m_px.size() * 4);
-        auto byte = [](double v) { return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
         for (size_t i = 0; i < m_px.size(); i++) {
             for (double v : {m_px[i].r, m_px[i].g, m_px[i].b})
                 bytes.push_back(byte(v));
@@ -107,12 +106,65 @@ public:
         return png_image_write_to_file(&image, file.c_str(), 0, bytes.data(), 0, nullptr) != 0;
     }
 
+    // Every pixel as the nearest colour of the palette (at most 256 colours),
+    // written as a colour-mapped PNG: a picture of a limited palette. The
+    // coverage is not written.
+    bool writeIndexedPng(const std::string& file, const std::vector<Rgb>& palette) const
+    {
+        if (palette.empty() || palette.size() > 256)
+            return false;
+        std::vector<unsigned char> colourMap;
+        for (const Rgb& c : palette)
+            for (double v : {c.r, c.g, c.b})
+                colourMap.push_back(byte(v));
+        std::vector<unsigned char> indices;
+        indices.reserve(m_px.size());
+        for (const Rgb& p : m_px)
+            indices.push_back(static_cast<unsigned char>(nearest(palette, p)));
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = static_cast<png_uint_32>(m_w);
+        image.height = static_cast<png_uint_32>(m_h);
+        image.format = PNG_FORMAT_RGB_COLORMAP;
+        image.colormap_entries = static_cast<png_uint_32>(palette.size());
+        return png_image_write_to_file(&image, file.c_str(), 0, indices.data(), 0, colourMap.data()) != 0;
+    }
+
 private:
+    static unsigned char byte(double v) { return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
+
+    static size_t nearest(const std::vector<Rgb>& palette, const Rgb& c)
+    {
+        size_t best = 0;
+        double bestDistance = 1e9;
+        for (size_t i = 0; i < palette.size(); i++) {
+            const double dr = palette[i].r - c.r, dg = palette[i].g - c.g, db = palette[i].b - c.b;
+            const double d = dr * dr + dg * dg + db * db;
+            if (d < bestDistance)
+                best = i, bestDistance = d;
+        }
+        return best;
+    }
+
     int m_w, m_h;
     bool m_transparent;
     std::vector<Rgb> m_px;
     std::vector<double> m_alpha;
 };
+
+// The colours of `base` and, between every two of them, their mixes at 1/4,
+// 1/2 and 3/4: 210 colours for 12, enough to keep the anti-aliased edges of
+// shapes drawn in those colours smooth in a picture of one limited palette
+// (Picture::writeIndexedPng).
+inline std::vector<Rgb> paletteWithBlends(const std::vector<Rgb>& base)
+{
+    std::vector<Rgb> palette = base;
+    for (size_t i = 0; i < base.size(); i++)
+        for (size_t j = i + 1; j < base.size(); j++)
+            for (double t : {0.25, 0.5, 0.75})
+                palette.push_back(mix(base[i], base[j], t));
+    return palette;
+}
 
 // ---- anti-aliased shapes ----
 

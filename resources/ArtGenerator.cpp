@@ -1,11 +1,14 @@
 // Draws the program's own pictures and writes them as PNG files:
 //   IDB_LOGO.png                 the logo of the main window, 384 x 256
 //   mondrian-<n>.png             the program icon, n = 16, 32, 48 and 64
+//   bitmap3.png                  the step dialog's picture, 211 x 212, in a
+//                                palette of 210 colours
 // Usage: ArtGenerator <output directory> <bold TrueType font> <regular font>
 //
 // Everything is drawn from geometry here: a ground grid and a small directed
-// graph of shaded spheres seen in perspective, and the program's name. Edges
-// of shapes are anti-aliased by sampling each pixel 4 x 4 times.
+// graph of shaded spheres seen in perspective, and the program's name; a
+// processor chip rewriting a small graph. Edges of shapes are anti-aliased by
+// sampling each pixel 4 x 4 times.
 
 #include <cstdio>
 #include <string>
@@ -152,6 +155,114 @@ Picture drawIcon(int n)
     return pic;
 }
 
+// ---- the step dialog's picture ----
+
+// The colours of the step picture; every pixel is one of them or a mix of two
+// (paletteWithBlends), a picture of 210 colours.
+namespace step {
+const Rgb paper{0.86, 0.91, 0.98};
+const Rgb trace{0.56, 0.68, 0.88};
+const Rgb body{0.16, 0.19, 0.26};
+const Rgb face{0.25, 0.29, 0.38};
+const Rgb pin{0.78, 0.80, 0.85};
+const Rgb pinShade{0.52, 0.55, 0.62};
+const Rgb red{0.88, 0.24, 0.21};
+const Rgb yellow{0.98, 0.78, 0.20};
+const Rgb green{0.27, 0.72, 0.38};
+const Rgb blue{0.27, 0.55, 0.95};
+const Rgb light{0.93, 0.95, 0.99};
+const Rgb lilac{0.66, 0.40, 0.86};
+const std::vector<Rgb> colours = {paper, trace, body, face, pin, pinShade, red, yellow, green, blue, light, lilac};
+}  // namespace step
+
+void fillRect(Picture& pic, double x0, double y0, double x1, double y1, const Rgb& colour)
+{
+    fillPolygon(pic, {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, colour, 1.0);
+}
+
+void fillRoundedRect(Picture& pic, double x0, double y0, double x1, double y1, double corner, const Rgb& colour)
+{
+    fillSampled(pic, x0, y0, x1, y1, 1.0, [&](double x, double y, Rgb& c) {
+        const double cx = std::clamp(x, x0 + corner, x1 - corner), cy = std::clamp(y, y0 + corner, y1 - corner);
+        c = colour;
+        return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= corner * corner;
+    });
+}
+
+// The chip's pins on all four sides, with the board's traces running from
+// them to the edges of the picture, each ending in a round pad.
+void drawPinsAndTraces(Picture& pic, double x0, double x1, int pins)
+{
+    const double spacing = (x1 - x0) / pins, pinLength = 12, pinWidth = 7;
+    for (int i = 0; i < pins; i++) {
+        const double along = x0 + spacing * (i + 0.5);
+        // Each side: where its pins start, the outward direction, the edge.
+        for (int side = 0; side < 4; side++) {
+            const bool horizontal = side % 2 == 1;
+            const double base = side < 2 ? x0 : x1;
+            const double out = side < 2 ? -1 : 1;
+            const double edge = side < 2 ? 6 : pic.width() - 7;
+            auto at = [&](double a, double d) { return horizontal ? P2{d, a} : P2{a, d}; };
+            drawLine(pic, at(along, base + out * pinLength), at(along, edge), 2.0, step::trace, 1.0);
+            drawEllipse(pic, at(along, edge), 3.5, 3.5, step::trace, 1.0);
+            const P2 a = at(along - pinWidth / 2, base), b = at(along + pinWidth / 2, base + out * pinLength);
+            fillRect(pic, std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y), step::pin);
+            const P2 c = at(along + pinWidth / 2 - 2, base), d = at(along + pinWidth / 2, base + out * pinLength);
+            fillRect(pic, std::min(c.x, d.x), std::min(c.y, d.y), std::max(c.x, d.x), std::max(c.y, d.y),
+                     step::pinShade);
+        }
+    }
+}
+
+void drawNode(Picture& pic, P2 at, const Rgb& colour)
+{
+    drawEllipse(pic, at, 8, 8, colour, 1.0);
+    drawEllipse(pic, {at.x - 2.5, at.y - 2.5}, 2.5, 2.5, step::light, 0.8);
+}
+
+void drawArc(Picture& pic, P2 from, P2 to)
+{
+    drawLine(pic, from, to, 2.4, step::light, 1.0);
+}
+
+// On the chip: a small graph and, beyond the arrow, the graph one step later.
+void drawRewriting(Picture& pic)
+{
+    const P2 a{72, 80}, b{72, 118};
+    drawArc(pic, a, b);
+    drawNode(pic, a, step::red);
+    drawNode(pic, b, step::blue);
+
+    drawLine(pic, {89, 99}, {106, 99}, 3.0, step::yellow, 1.0);
+    drawTriangle(pic, {114, 99}, {104, 91}, {104, 107}, step::yellow, 1.0);
+
+    const P2 top{138, 78}, left{122, 118}, right{154, 118};
+    drawArc(pic, top, left);
+    drawArc(pic, left, right);
+    drawArc(pic, right, top);
+    drawNode(pic, top, step::red);
+    drawNode(pic, left, step::blue);
+    drawNode(pic, right, step::green);
+}
+
+// "bitmap3", the picture beside the step dialog's buttons: a processor chip
+// on a board, rewriting a graph one step at a time.
+Picture drawStepPicture(const Font& bold)
+{
+    Picture pic(211, 212);
+    fillRect(pic, 0, 0, pic.width(), pic.height(), step::paper);
+    const double x0 = 46, x1 = 165;
+    drawPinsAndTraces(pic, x0, x1, 6);
+    fillRoundedRect(pic, x0, x0, x1, x1, 7, step::body);
+    fillRoundedRect(pic, x0 + 6, x0 + 6, x1 - 6, x1 - 6, 4, step::face);
+    drawEllipse(pic, {x0 + 14, x0 + 14}, 3.5, 3.5, step::lilac, 1.0);
+    drawRewriting(pic);
+    const std::string name = "DORVA";
+    const double width = bold.draw(pic, name, 14, 0, 0, step::light, 0.0);
+    bold.draw(pic, name, 14, (x0 + x1 - width) / 2, x1 - 13, step::light, 1.0);
+    return pic;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -174,6 +285,7 @@ int main(int argc, char** argv)
     bool written = drawLogo(bold, regular).writePng(dir + "/IDB_LOGO.png");
     for (int n : {16, 32, 48, 64})
         written = written && drawIcon(n).writePng(dir + "/mondrian-" + std::to_string(n) + ".png");
+    written = written && drawStepPicture(bold).writeIndexedPng(dir + "/bitmap3.png", paletteWithBlends(step::colours));
     if (!written) {
         std::fprintf(stderr, "ArtGenerator: cannot write the pictures into '%s'\n", dir.c_str());
         return 1;

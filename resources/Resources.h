@@ -10,6 +10,7 @@
 // resource name. Each is a PNG file:
 //   "IDB_LOGO"         the logo of the main window, 384 x 256, 24 bits
 //   "mondrian-<n>"     the program icon in n x n pixels (n = 16, 32, 48, 64)
+//   "bitmap3"          the picture of the step dialog, 211 x 212, 210 colours
 // plus every "resources/bitmaps/<name>.png" under <name>.
 
 struct EmbeddedResource {

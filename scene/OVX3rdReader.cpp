@@ -267,153 +267,97 @@ bool OVX3rdReader::countWithin(int& n, int least, long long& total, long long li
 // MTSIMPLE = COLOR | (AMBIENT DIFFUSE SPECULAR EMISSION SHININESS <23>)
 // COLOR <18>, AMBIENT <19>, DIFFUSE <20>, SPECULAR <21>, EMISSION <22>,
 // SHININESS <27>, MTTEXTURE = $LTEXTURE $STRING <24>
-
-namespace {
-
-// The tokens each action takes: the ones read since the action before it on
-// every path of the grammar (keywords included; the version mark goes to the
-// first action of the file). Must agree with the grammar above.
-constexpr int kTokensTaken[29] = {
-    0,
-    1, 2, 2, 3, 4, 0, 2, 1, 1, 4,  // 1..10
-    2, 0, 4, 4, 4, 4, 1, 4, 4, 4,  // 11..20
-    4, 4, 0, 2, 2, 0, 2, 2,        // 21..28
-};
-
-}  // namespace
-
-bool OVX3rdReader::tokensClaimed(int action)
-{
-    long taken = action >= 1 && action <= 28 ? kTokensTaken[action] : 0;
-    if (m_claimed == 0)
-        taken++;  // the version mark
-    m_claimed += taken;
-    return m_claimed == m_scanner.acceptedTokens();
-}
+//
+// ORDER: the numbers are those of kGrammar. Each case first claims the tokens
+// its action takes: the ones read since the action before it on every path of
+// the grammar (keywords included; POINT and RGB are three numbers each; quoted
+// texts such as the braces are read directly, not as tokens; the version mark
+// goes to the first action of the file). A count that disagrees with the
+// grammar makes every file that reaches the action fail to read.
 
 int OVX3rdReader::onAction(int action)
 {
-    if (!tokensClaimed(action))
-        return 0;
-    // A face or material definition begun and never finished was dropped by
-    // the walk together with what it read.
-    if ((m_polygon && (action == 8 || action == 12)) || (m_defining && (action == 1 || action == 25)))
-        return 0;
     switch (action) {
-    case 1:
-        return beginObject();
-    case 2: {
-        const char* keyword = tokenText(1);
-        m_parentRelation = keyword && (keyword[0] == 'C' || keyword[0] == 'c') ? tokChild : tokSibling;
-        m_parentName = tokenText(0);
-        return 1;
-    }
-    case 3: {
-        int n;
-        return countWithin(n, 0, m_vertices, m_countLimit) && m_geometry->setVertexCount(n);
-    }
-    case 4:
-        m_point = point();
-        m_normal = OVXp3();
-        return 1;
-    case 5:
-        m_faceNormals = 0;
-        m_normal = point();
-        return 1;
+    case 1:  // $IDENTIFIER
+        return claim(1) && beginObject();
+    case 2:  // ($LCHILD | $LSIBLING) $IDENTIFIER
+        return claim(2) && setParent();
+    case 3:  // $LVERTICES $NUMBER
+        return claim(2) && setVertexCount();
+    case 4:  // POINT
+        return claim(3) && readVertex();
+    case 5:  // $LNORMAL POINT
+        return claim(4) && readNormal();
     case 6:
-        m_geometry->setVertex(m_counter++, m_point, m_normal);  // surplus vertices are dropped
-        return 1;
-    case 7: {
-        int n;
-        m_counter = 0;
-        return countWithin(n, 0, m_faces, m_countLimit) && m_geometry->setPolygonCount(n);
-    }
-    case 8: {
-        int n;
-        if (!countWithin(n, 1, m_corners, 4LL * m_countLimit))
-            return 0;
-        m_polygon = new (std::nothrow) OVXpolygon(n);
-        m_corner = 0;
-        return m_polygon != nullptr;
-    }
-    case 9:
-        return addCorner();
-    case 10:
-        return finishFace(new OVXmaterial(color()));
-    case 11:
-        return finishFace(new OVXtexture(String(tokenText(0)), kTextureFlags));
+        return claim(0) && addVertex();
+    case 7:  // $LFACES $NUMBER
+        return claim(2) && setFaceCount();
+    case 8:  // $NUMBER
+        return claim(1) && beginFace();
+    case 9:  // $NUMBER
+        return claim(1) && addCorner();
+    case 10:  // $LCOLOR RGB
+        return claim(4) && finishFace(new OVXmaterial(color()));
+    case 11:  // $LTEXTURE $STRING
+        return claim(2) && finishFace(new OVXtexture(String(tokenText(0)), kTextureFlags));
     case 12:
-        m_lastObjectEnd = getCache()->getPos();
-        return endObject();
-    case 13:
-        m_position = point();
-        m_hasPosition = 1;
-        return 1;
-    case 14:
-        m_orientation = point();
-        m_hasOrientation = 1;
-        return 1;
-    case 15:
-        m_pivot = point();
-        m_hasPivot = 1;
-        return 1;
-    case 16:
-        m_scale = point();
-        m_hasScale = 1;
-        return 1;
-    case 17: {
-        // CW: the corners are given clockwise; turn them round.
-        int n = m_polygon->getVertexCount();
-        for (int j = 0; j < n / 2; j++) {
-            OVXvertex* a = m_polygon->getVertex(j);
-            m_polygon->setVertex(j, m_polygon->getVertex(n - 1 - j));
-            m_polygon->setVertex(n - 1 - j, a);
-        }
-        return 1;
-    }
-    case 18:
-        setDefinedMaterial(new OVXmaterial(color()));
-        return 1;
-    case 19:
-        m_ambient = color();
-        return 1;
-    case 20:
-        m_diffuse = color();
-        return 1;
-    case 21:
-        m_specular = color();
-        return 1;
-    case 22:
-        m_emission = color();
-        return 1;
+        return claim(0) && endObject();
+    case 13:  // $LPOSITION POINT
+        return claim(4) && setPlacement(m_position, m_hasPosition);
+    case 14:  // $LORIENTATION POINT
+        return claim(4) && setPlacement(m_orientation, m_hasOrientation);
+    case 15:  // $LPIVOT POINT
+        return claim(4) && setPlacement(m_pivot, m_hasPivot);
+    case 16:  // $LSCALE POINT
+        return claim(4) && setPlacement(m_scale, m_hasScale);
+    case 17:  // $LCW
+        return claim(1) && turnFace();
+    case 18:  // $LCOLOR RGB
+        return claim(4) && defineMaterial(new OVXmaterial(color()));
+    case 19:  // $LAMBIENT RGB
+        return claim(4) && setColor(m_ambient);
+    case 20:  // $LDIFFUSE RGB
+        return claim(4) && setColor(m_diffuse);
+    case 21:  // $LSPECULAR RGB
+        return claim(4) && setColor(m_specular);
+    case 22:  // $LEMISSION RGB
+        return claim(4) && setColor(m_emission);
     case 23:
-        setDefinedMaterial(new OVXmaterial(m_ambient, m_diffuse, m_specular, m_emission, m_shininess));
-        return 1;
-    case 24:
-        setDefinedMaterial(new OVXtexture(String(tokenText(0)), kTextureFlags));
-        return 1;
-    case 25:
-        m_materialName = tokenText(0);
-        m_defining = true;
-        return 1;
+        return claim(0) &&
+               defineMaterial(new OVXmaterial(m_ambient, m_diffuse, m_specular, m_emission, m_shininess));
+    case 24:  // $LTEXTURE $STRING
+        return claim(2) && defineMaterial(new OVXtexture(String(tokenText(0)), kTextureFlags));
+    case 25:  // $LMATERIAL $IDENTIFIER
+        return claim(2) && beginMaterial();
     case 26:
-        m_defining = false;
-        if (!m_material || !m_materials.prepend(MaterialDef{m_materialName, m_material, 0}))
-            return 0;
-        m_material = nullptr;  // the list holds its reference now
-        return 1;
-    case 27:
-        m_shininess = toDouble(tokenText(0));
-        return 1;
-    case 28:
-        return useMaterial();
+        return claim(0) && endMaterial();
+    case 27:  // $LSHININESS $NUMBER
+        return claim(2) && setShininess();
+    case 28:  // $LMATERIAL $IDENTIFIER
+        return claim(2) && useMaterial();
     default:
         return 0;
     }
 }
 
+// A rule that fails after reading some tokens keeps them read, and inside a
+// repetition or an option the walk goes on without them: every token accepted
+// must have been claimed by the actions.
+bool OVX3rdReader::claim(int tokens)
+{
+    if (m_claimed == 0)
+        tokens++;  // the version mark
+    m_claimed += tokens;
+    return m_claimed == m_scanner.acceptedTokens();
+}
+
+// A material definition begun and never finished (here, and at the next
+// definition) or a face begun and never finished (at the next face and at the
+// end of the object) was dropped by the walk together with what it read.
 int OVX3rdReader::beginObject()
 {
+    if (m_defining)
+        return 0;
     m_faceNormals = 1;
     m_hasPosition = m_hasOrientation = m_hasPivot = m_hasScale = 0;
     m_parentRelation = 0;
@@ -424,6 +368,64 @@ int OVX3rdReader::beginObject()
     m_geometry->beginEdit();
     m_counter = 0;
     return 1;
+}
+
+int OVX3rdReader::setParent()
+{
+    const char* keyword = tokenText(1);
+    m_parentRelation = keyword && (keyword[0] == 'C' || keyword[0] == 'c') ? tokChild : tokSibling;
+    m_parentName = tokenText(0);
+    return 1;
+}
+
+int OVX3rdReader::setPlacement(OVXp3& value, int& given)
+{
+    value = point();
+    given = 1;
+    return 1;
+}
+
+int OVX3rdReader::setVertexCount()
+{
+    int n;
+    return countWithin(n, 0, m_vertices, m_countLimit) && m_geometry->setVertexCount(n);
+}
+
+int OVX3rdReader::readVertex()
+{
+    m_point = point();
+    m_normal = OVXp3();
+    return 1;
+}
+
+int OVX3rdReader::readNormal()
+{
+    m_faceNormals = 0;
+    m_normal = point();
+    return 1;
+}
+
+int OVX3rdReader::addVertex()
+{
+    m_geometry->setVertex(m_counter++, m_point, m_normal);  // surplus vertices are dropped
+    return 1;
+}
+
+int OVX3rdReader::setFaceCount()
+{
+    int n;
+    m_counter = 0;
+    return countWithin(n, 0, m_faces, m_countLimit) && m_geometry->setPolygonCount(n);
+}
+
+int OVX3rdReader::beginFace()
+{
+    int n;
+    if (m_polygon || !countWithin(n, 1, m_corners, 4LL * m_countLimit))
+        return 0;
+    m_polygon = new (std::nothrow) OVXpolygon(n);
+    m_corner = 0;
+    return m_polygon != nullptr;
 }
 
 int OVX3rdReader::addCorner()
@@ -454,6 +456,48 @@ int OVX3rdReader::finishFace(OVXattribute* a)
     return 1;
 }
 
+// CW: the corners are given clockwise; turn them round.
+int OVX3rdReader::turnFace()
+{
+    int n = m_polygon->getVertexCount();
+    for (int j = 0; j < n / 2; j++) {
+        OVXvertex* a = m_polygon->getVertex(j);
+        m_polygon->setVertex(j, m_polygon->getVertex(n - 1 - j));
+        m_polygon->setVertex(n - 1 - j, a);
+    }
+    return 1;
+}
+
+int OVX3rdReader::setColor(OVXcolor& value)
+{
+    value = color();
+    return 1;
+}
+
+int OVX3rdReader::setShininess()
+{
+    m_shininess = toDouble(tokenText(0));
+    return 1;
+}
+
+int OVX3rdReader::beginMaterial()
+{
+    if (m_defining)
+        return 0;
+    m_materialName = tokenText(0);
+    m_defining = true;
+    return 1;
+}
+
+int OVX3rdReader::endMaterial()
+{
+    m_defining = false;
+    if (!m_material || !m_materials.prepend(MaterialDef{m_materialName, m_material, 0}))
+        return 0;
+    m_material = nullptr;  // the list holds its reference now
+    return 1;
+}
+
 int OVX3rdReader::useMaterial()
 {
     String name(tokenText(0));
@@ -465,11 +509,12 @@ int OVX3rdReader::useMaterial()
     return 0;
 }
 
-void OVX3rdReader::setDefinedMaterial(OVXattribute* a)
+int OVX3rdReader::defineMaterial(OVXattribute* a)
 {
     a->AddRef();
     releaseAttribute(m_material);
     m_material = a;
+    return 1;
 }
 
 OVXobject* OVX3rdReader::findParent() const
@@ -482,6 +527,9 @@ OVXobject* OVX3rdReader::findParent() const
 
 int OVX3rdReader::endObject()
 {
+    if (m_polygon)
+        return 0;
+    m_lastObjectEnd = getCache()->getPos();
     m_geometry->endEdit();
     OVXshape* s = m_shape;
     if (m_hasPosition)

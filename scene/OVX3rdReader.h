@@ -85,19 +85,31 @@ private:
         int uses;
     };
 
-    // Action helpers.
+    // One helper per action (see onAction); each returns 0 to fail the read.
     int beginObject();
-    int endObject();
-    OVXobject* findParent() const;
+    int setParent();
+    int setPlacement(OVXp3& value, int& given);
+    int setVertexCount();
+    int readVertex();
+    int readNormal();
+    int addVertex();
+    int setFaceCount();
+    int beginFace();
     int addCorner();
+    int turnFace();
     int finishFace(OVXattribute* a);
     int useMaterial();
-    void setDefinedMaterial(OVXattribute* a);
+    int endObject();
+    OVXobject* findParent() const;
+    int beginMaterial();
+    int setColor(OVXcolor& value);
+    int setShininess();
+    int defineMaterial(OVXattribute* a);
+    int endMaterial();
 
-    // Whether every token accepted before this action belongs to an action:
-    // a rule that fails after reading some tokens keeps them read, and inside
-    // a repetition or an option the walk goes on without them.
-    bool tokensClaimed(int action);
+    // Counts the tokens an action takes; whether every token accepted so far
+    // belongs to an action.
+    bool claim(int tokens);
     bool onlyBlanksFollow(const char* text);
     // Frees everything a failed read built.
     void discard();

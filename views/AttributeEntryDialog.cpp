@@ -8,7 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "graph/Attribute.h"
-#include "graph/AttributeText.h"
+#include "graph/FileTexts.h"
 #include "views/AttributeValueText.h"
 #include "views/DialogText.h"
 

@@ -1,6 +1,6 @@
 #include "views/AttributeValueText.h"
 
-#include "graph/AttributeText.h"
+#include "graph/FileTexts.h"
 #include "views/DialogText.h"
 
 namespace zx {

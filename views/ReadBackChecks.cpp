@@ -2,9 +2,7 @@
 
 #include <cstring>
 
-#include "graph/AttributeText.h"
-#include "graph/GraphFileFormat.h"
-#include "graph/RuleFileFormat.h"
+#include "graph/FileTexts.h"
 
 namespace zx {
 

@@ -15,8 +15,8 @@
 
 #include <memory>
 
-#include "foundation/expression/ExprParser.h"
 #include "foundation/expression/Expression.h"
+#include "foundation/expression/internal/ExprParser.h"
 
 namespace {
 

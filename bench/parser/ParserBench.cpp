@@ -9,7 +9,7 @@
 #include <string>
 
 #include "foundation/parser/Parser.h"
-#include "tests/parser/SampleTexts.h"
+#include "graph/internal/GraphFileFormat.h"
 #include "tests/parser/TempFile.h"
 
 namespace {
@@ -43,7 +43,7 @@ class GraphParser : public Parser {
 public:
     GraphParser() : Parser(&m_scanner)
     {
-        if (!init(sample::graphGrammar, sample::graphTokens))
+        if (!init(zx::graphFileGrammar, zx::graphFileTokens))
             std::abort();
     }
     int onAction(int) override
@@ -61,7 +61,7 @@ class TokenScanner : public Scanner {
 public:
     TokenScanner()
     {
-        if (!init(sample::graphTokens))
+        if (!init(zx::graphFileTokens))
             std::abort();
     }
 };

@@ -11,8 +11,8 @@ struct ArgumentValues {
     List<ExprValue*> list;
     ~ArgumentValues()
     {
-        for (auto* n = list.headNode(); n; n = n->next)
-            delete *n->item;
+        for (auto* argument : list)
+            delete argument;
     }
 };
 
@@ -70,8 +70,8 @@ ExprCall::~ExprCall()
 {
     m_function = nullptr;
     m_library.close();
-    for (auto* n = m_arguments.headNode(); n; n = n->next)
-        delete *n->item;
+    for (auto* argument : m_arguments)
+        delete argument;
 }
 
 void ExprCall::addArgument(ExprNode* argument)
@@ -84,8 +84,8 @@ ExprValue* ExprCall::evaluate(SymbolTable* context)
     if (!m_function)
         throw exprException(exprException::codeNoValue, this, nullptr);
     ArgumentValues arguments;
-    for (auto* n = m_arguments.headNode(); n; n = n->next) {
-        ExprValue* v = (*n->item)->evaluate(context);
+    for (auto* argument : m_arguments) {
+        ExprValue* v = argument->evaluate(context);
         if (!v)
             throw exprException(exprException::codeNoValue, this, nullptr);
         arguments.list.append(v);

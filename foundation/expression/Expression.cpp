@@ -3,7 +3,7 @@
 #include <memory>
 #include <utility>
 
-#include "foundation/expression/ExprParser.h"
+#include "foundation/expression/internal/ExprParser.h"
 
 Expression::Expression() : m_tree(nullptr) {}
 

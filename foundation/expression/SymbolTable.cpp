@@ -45,7 +45,7 @@ ExprValue* SymbolTable::lookup(const String& name) const
 
 void SymbolTable::clear()
 {
-    for (auto* n = m_symbols.headNode(); n; n = n->next)
-        delete n->item->value;
+    for (auto& symbol : m_symbols)
+        delete symbol.value;
     m_symbols.clear();
 }

@@ -178,9 +178,41 @@ public:
         return (m_cursor == none() || m_cursor == beforeFirst()) ? nullptr : m_cursor->item;
     }
 
-    // Walks without touching the cursor, for const access and simple loops:
+    // Walks without touching the cursor, node by node:
     // for (auto* n = l.headNode(); n; n = n->next) use(*n->item);
     const Node* headNode() const { return m_head; }
+
+    // Range-for over the stored elements, head to tail, without touching the
+    // cursor: for (DirectedGraphVertex* v : *graph->getVertices()) ...
+    // Each step reads the next node after the loop body ran, as the headNode()
+    // walk does: the body may change or delete what an element points to, and
+    // elements appended during the walk are reached, but removing the element
+    // the walk stands on (removeCurrent, removeFirst, removeLast, pop, clear)
+    // or reordering the list (sort, shuffle) invalidates the walk.
+    template <class Value, class NodePointer>
+    class Iterator {
+    public:
+        explicit Iterator(NodePointer n) : m_node(n) {}
+        Value& operator*() const { return *m_node->item; }
+        Value* operator->() const { return m_node->item; }
+        Iterator& operator++()
+        {
+            m_node = m_node->next;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return m_node == other.m_node; }
+        bool operator!=(const Iterator& other) const { return m_node != other.m_node; }
+
+    private:
+        NodePointer m_node;
+    };
+    typedef Iterator<T, Node*> iterator;
+    typedef Iterator<const T, const Node*> const_iterator;
+
+    iterator begin() { return iterator(m_head); }
+    iterator end() { return iterator(nullptr); }
+    const_iterator begin() const { return const_iterator(m_head); }
+    const_iterator end() const { return const_iterator(nullptr); }
 
     // Cursor: before-first, wherever it was.
     int removeFirst()

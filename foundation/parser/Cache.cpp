@@ -10,7 +10,6 @@ Cache::Cache(int size)
     : m_file(nullptr),
       m_length(0),
       m_pos(0),
-      m_buffer(nullptr),
       m_bufferStart(-1),
       m_bufferFill(-1),
       m_bufferSize(size),
@@ -22,10 +21,7 @@ Cache::Cache(int size)
     ZX_ASSERT(0 < Size);
 }
 
-Cache::~Cache()
-{
-    delete[] m_buffer;
-}
+Cache::~Cache() = default;
 
 bool Cache::open(const char* fileName)
 {
@@ -78,8 +74,7 @@ void Cache::close()
     m_pos = 0;
     m_bufferStart = -1;
     m_bufferFill = -1;
-    delete[] m_buffer;
-    m_buffer = nullptr;
+    m_buffer.reset();
     if (!m_string)
         m_length = 0;
     forgetLines();
@@ -95,8 +90,7 @@ bool Cache::setString(const char* text)
     m_string = text;
     m_length = static_cast<std::int32_t>(n);
     m_pos = 0;
-    delete[] m_buffer;
-    m_buffer = nullptr;
+    m_buffer.reset();
     m_bufferStart = -1;
     m_bufferFill = -1;
     forgetLines();
@@ -130,12 +124,12 @@ char Cache::refill()
     if (!m_file)
         return 0;
     if (!m_buffer)
-        m_buffer = new char[static_cast<std::size_t>(m_bufferSize)];
+        m_buffer.reset(new char[static_cast<std::size_t>(m_bufferSize)]);
     if (fseeko(m_file, m_pos, SEEK_SET) != 0) {
         m_pos = -1;
         return 0;
     }
-    std::size_t n = std::fread(m_buffer, 1, static_cast<std::size_t>(m_bufferSize), m_file);
+    std::size_t n = std::fread(m_buffer.get(), 1, static_cast<std::size_t>(m_bufferSize), m_file);
     m_bufferStart = m_pos;
     m_bufferFill = static_cast<std::int32_t>(n);
     if (n == 0)

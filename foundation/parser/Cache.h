@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 // Buffered character input of the scanner and parser engine.
 //
@@ -95,7 +96,7 @@ private:
     FILE* m_file;
     std::int32_t m_length;
     std::int32_t m_pos;
-    char* m_buffer;
+    std::unique_ptr<char[]> m_buffer;
     std::int32_t m_bufferStart;
     std::int32_t m_bufferFill;
     std::int32_t m_bufferSize;

@@ -1,21 +1,16 @@
 // Parser::init: reading a grammar text and compiling its rules into chains of
 // GrammarNodes.
 
-#include "foundation/parser/Notation.h"
 #include "foundation/parser/Parser.h"
+#include "foundation/parser/internal/Notation.h"
 
 using namespace zx::notation;
 
 namespace {
 
-bool isEmptyLiteral(const GrammarNode* n)
-{
-    return n->kind == GrammarNode::kindLiteral && n->text.length() == 0;
-}
-
 // Empty steps of a compiled rule (see Notation.h). An action reads nothing
 // and may go either way, as it passes on the result before it.
-struct GrammarProbe {
+struct GrammarProbe : EmptyLiteralsNeverFail<GrammarNode> {
     bool matchesEmpty(const GrammarNode* n) const
     {
         switch (n->kind) {
@@ -29,7 +24,6 @@ struct GrammarProbe {
             return true;
         }
     }
-    bool failsEmpty(const GrammarNode* n) const { return !isEmptyLiteral(n); }
 };
 
 }  // namespace
@@ -45,7 +39,7 @@ struct Parser::Builder {
                c == '<' || c == '$' || (first && c >= '0' && c <= '9');
     }
 
-    GrammarNode* newEmpty() { return parser.newNode(GrammarNode::kindLiteral); }
+    GrammarNode* newEmpty() { return parser.m_nodes.make(GrammarNode::kindLiteral); }
 
     bool readAtom(NotationReader& r, Fragment<GrammarNode>& out)
     {
@@ -88,7 +82,7 @@ struct Parser::Builder {
             if (!chars.append(c))
                 return nullptr;
         }
-        GrammarNode* n = parser.newNode(GrammarNode::kindLiteral);
+        GrammarNode* n = parser.m_nodes.make(GrammarNode::kindLiteral);
         n->text = String(chars.cstr());
         return n;
     }
@@ -100,7 +94,7 @@ struct Parser::Builder {
         String name;
         if (!r.readName(name))
             return nullptr;
-        GrammarNode* n = parser.newNode(GrammarNode::kindToken);
+        GrammarNode* n = parser.m_nodes.make(GrammarNode::kindToken);
         n->text = name;
         return n;
     }
@@ -116,7 +110,7 @@ struct Parser::Builder {
         r.skipSpace();
         if (!r.take('>'))
             return nullptr;
-        GrammarNode* n = parser.newNode(GrammarNode::kindAction);
+        GrammarNode* n = parser.m_nodes.make(GrammarNode::kindAction);
         n->number = number;
         return n;
     }
@@ -126,8 +120,8 @@ struct Parser::Builder {
         String name;
         if (!r.readName(name))
             return nullptr;
-        GrammarNode* n = parser.newNode(GrammarNode::kindRule);
-        n->rule = parser.lookupRule(name);
+        GrammarNode* n = parser.m_nodes.make(GrammarNode::kindRule);
+        n->rule = parser.m_rules.lookup(name);
         return n;
     }
 };
@@ -161,85 +155,33 @@ bool Parser::readRules(const char* grammar)
             String name;
             if (!r.readName(name))
                 return false;
-            m_start = lookupRule(name);
+            m_start = m_rules.lookup(name);
             return true;
         }
         String name;
         if (!r.readName(name))
             return false;
-        r.skipSpace();
-        if (!r.take('='))
+        lastDefined = readDefinition(builder, r, m_rules, name);
+        if (!lastDefined)
             return false;
-        GrammarRule* rule = lookupRule(name);
-        if (rule->expr)
-            return false;  // defined twice
-        Fragment<GrammarNode> body;
-        if (!readExpression(builder, r, body, 0))
-            return false;
-        r.skipSpace();
-        if (!r.take('.'))
-            return false;
-        finish(body);
-        rule->expr = body.entry;
-        lastDefined = rule;
     }
 }
 
 bool Parser::checkRules()
 {
-    for (GrammarRule* rule = m_first; rule; rule = rule->next)
-        if (!rule->expr)
-            return false;  // referenced, never defined
-    for (auto& n : m_nodes)
+    if (!m_rules.allDefined())
+        return false;
+    for (auto& n : m_nodes.all())
         if (n->kind == GrammarNode::kindToken)
             n->token = scanner->findDefinition(n->text.cstr());
     GrammarProbe probe;
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (GrammarRule* rule = m_first; rule; rule = rule->next) {
-            if (!rule->matchesEmpty && canMatchEmpty(rule->expr, probe)) {
-                rule->matchesEmpty = true;
-                changed = true;
-            }
-        }
-    }
-    return !hasEmptyCycle(m_nodes, probe);
+    findEmptyMatches(m_rules, probe);
+    return !hasEmptyCycle(m_nodes.all(), probe);
 }
 
 void Parser::forget()
 {
     m_nodes.clear();
     m_rules.clear();
-    m_first = m_last = m_start = nullptr;
-}
-
-GrammarNode* Parser::newNode(int kind)
-{
-    m_nodes.push_back(std::make_unique<GrammarNode>());
-    GrammarNode* n = m_nodes.back().get();
-    n->next = n->alt = nullptr;
-    n->kind = kind;
-    n->number = 0;
-    n->rule = nullptr;
-    n->token = nullptr;
-    return n;
-}
-
-GrammarRule* Parser::lookupRule(const String& name)
-{
-    for (GrammarRule* rule = m_first; rule; rule = rule->next)
-        if (rule->name == name)
-            return rule;
-    m_rules.push_back(std::make_unique<GrammarRule>());
-    GrammarRule* rule = m_rules.back().get();
-    rule->name = name;
-    rule->expr = nullptr;
-    rule->next = nullptr;
-    rule->matchesEmpty = false;
-    if (m_last)
-        m_last->next = rule;
-    else
-        m_first = rule;
-    m_last = rule;
-    return rule;
+    m_start = nullptr;
 }

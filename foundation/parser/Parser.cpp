@@ -3,8 +3,6 @@
 Parser::Parser(Scanner* scanner)
     : cache(1024),
       scanner(scanner),
-      m_first(nullptr),
-      m_last(nullptr),
       m_start(nullptr),
       m_initialised(false),
       m_stop(Stop::none)

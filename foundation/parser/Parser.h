@@ -7,6 +7,7 @@
 #include "foundation/String.h"
 #include "foundation/parser/Cache.h"
 #include "foundation/parser/Scanner.h"
+#include "foundation/parser/internal/NameTable.h"
 
 struct GrammarNode;
 
@@ -143,8 +144,6 @@ private:
     bool readRules(const char* grammar);
     bool checkRules();
     void forget();
-    GrammarNode* newNode(int kind);
-    GrammarRule* lookupRule(const String& name);
 
     // Runs the walk over the current input; 1 matched, 0 failed, -1 stopped.
     int run();
@@ -152,10 +151,8 @@ private:
     int matchElement(const GrammarNode* node, int result, int depth);
     bool matchLiteral(const String& literal);
 
-    std::vector<std::unique_ptr<GrammarNode>> m_nodes;
-    std::vector<std::unique_ptr<GrammarRule>> m_rules;
-    GrammarRule* m_first;
-    GrammarRule* m_last;
+    zx::notation::NodePool<GrammarNode> m_nodes;
+    zx::notation::NameTable<GrammarRule> m_rules;  // every rule, in the order of first appearance
     GrammarRule* m_start;
     bool m_initialised;
     Stop m_stop;

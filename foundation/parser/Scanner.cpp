@@ -4,8 +4,6 @@
 
 Scanner::Scanner()
     : cache(nullptr),
-      m_first(nullptr),
-      m_last(nullptr),
       m_initialised(false),
       m_overflow(false),
       m_steps(0),
@@ -115,9 +113,9 @@ int Scanner::expectDefinition(const TokenDefinition* def)
 
 TokenDefinition* Scanner::findDefinition(const char* name) const
 {
-    for (auto* n = definitions.headNode(); n; n = n->next)
-        if ((*n->item)->name == name)
-            return *n->item;
+    for (auto* d : definitions)
+        if (d->name == name)
+            return d;
     return nullptr;
 }
 

@@ -9,7 +9,8 @@
 #include "foundation/include/List.h"
 #include "foundation/parser/Cache.h"
 #include "foundation/parser/TextBuffer.h"
-#include "foundation/parser/TokenHistory.h"
+#include "foundation/parser/internal/NameTable.h"
+#include "foundation/parser/internal/TokenHistory.h"
 
 struct TokenNode;
 
@@ -173,8 +174,6 @@ private:
     bool checkDefinitions();
     void findFirstCharacters();
     void forget();
-    TokenNode* newNode(int kind);
-    TokenDefinition* lookupName(const String& name);
 
     // A token definition as nextToken() tries it: a definition that can
     // neither match without reading nor recurse without reading cannot match
@@ -188,10 +187,8 @@ private:
 
     std::vector<Candidate> m_order;      // the token definitions in text order
     TokenHistory m_history;
-    std::vector<std::unique_ptr<TokenNode>> m_nodes;
-    std::vector<std::unique_ptr<TokenDefinition>> m_names;
-    TokenDefinition* m_first;
-    TokenDefinition* m_last;
+    zx::notation::NodePool<TokenNode> m_nodes;
+    zx::notation::NameTable<TokenDefinition> m_names;  // every name, in the order of first appearance
     bool m_initialised;
     bool m_overflow;
     std::int64_t m_steps;

@@ -1,26 +1,20 @@
 // Scanner::init: reading a token-definition text and compiling it into chains
 // of TokenNodes.
 
-#include "foundation/parser/Notation.h"
 #include "foundation/parser/Scanner.h"
+#include "foundation/parser/internal/Notation.h"
 
 using namespace zx::notation;
 
 namespace {
 
-bool isEmptyLiteral(const TokenNode* n)
-{
-    return n->kind == TokenNode::kindLiteral && n->text.length() == 0;
-}
-
 // Empty steps of a compiled definition (see Notation.h).
-struct TokenProbe {
+struct TokenProbe : EmptyLiteralsNeverFail<TokenNode> {
     bool matchesEmpty(const TokenNode* n) const
     {
         return isEmptyLiteral(n) ||
                (n->kind == TokenNode::kindReference && n->definition->matchesEmpty);
     }
-    bool failsEmpty(const TokenNode* n) const { return !isEmptyLiteral(n); }
 };
 
 // The characters n itself can read first (a reference: what its definition
@@ -91,7 +85,7 @@ struct Scanner::Builder {
                (first && c >= '0' && c <= '9');
     }
 
-    TokenNode* newEmpty() { return scanner.newNode(TokenNode::kindLiteral); }
+    TokenNode* newEmpty() { return scanner.m_nodes.make(TokenNode::kindLiteral); }
 
     bool readAtom(NotationReader& r, Fragment<TokenNode>& out)
     {
@@ -100,8 +94,8 @@ struct Scanner::Builder {
         String name;
         if (!r.readName(name))
             return false;
-        TokenNode* n = scanner.newNode(TokenNode::kindReference);
-        n->definition = scanner.lookupName(name);
+        TokenNode* n = scanner.m_nodes.make(TokenNode::kindReference);
+        n->definition = scanner.m_names.lookup(name);
         out = single(n);
         return true;
     }
@@ -143,22 +137,22 @@ struct Scanner::Builder {
     {
         String collected(chars.cstr());
         if (collected == "$CHAR$")
-            return scanner.newNode(TokenNode::kindAnyChar);
+            return scanner.m_nodes.make(TokenNode::kindAnyChar);
         if (range) {
             if (chars.length() < 2)
                 return nullptr;
             char bounds[3] = {chars[0], chars[1], 0};
-            TokenNode* n = scanner.newNode(TokenNode::kindRange);
+            TokenNode* n = scanner.m_nodes.make(TokenNode::kindRange);
             n->text = String(static_cast<const char*>(bounds));
             return n;
         }
         if (anyBut) {
             char excluded[2] = {chars[0], 0};
-            TokenNode* n = scanner.newNode(TokenNode::kindAnyBut);
+            TokenNode* n = scanner.m_nodes.make(TokenNode::kindAnyBut);
             n->text = String(static_cast<const char*>(excluded));
             return n;
         }
-        TokenNode* n = scanner.newNode(TokenNode::kindLiteral);
+        TokenNode* n = scanner.m_nodes.make(TokenNode::kindLiteral);
         n->text = collected;
         return n;
     }
@@ -198,21 +192,10 @@ bool Scanner::readDefinitions(const char* definitionText)
             r.skipSpace();
             if (!r.readNumber(number, true))
                 return false;
-            r.skipSpace();
         }
-        if (!r.take('='))
+        TokenDefinition* def = readDefinition(builder, r, m_names, name);
+        if (!def)
             return false;
-        TokenDefinition* def = lookupName(name);
-        if (def->expr)
-            return false;  // defined twice
-        Fragment<TokenNode> body;
-        if (!readExpression(builder, r, body, 0))
-            return false;
-        r.skipSpace();
-        if (!r.take('.'))
-            return false;
-        finish(body);
-        def->expr = body.entry;
         if (token) {
             def->number = number;
             definitions.append(def);
@@ -222,21 +205,11 @@ bool Scanner::readDefinitions(const char* definitionText)
 
 bool Scanner::checkDefinitions()
 {
-    for (TokenDefinition* d = m_first; d; d = d->next)
-        if (!d->expr)
-            return false;  // referenced, never defined
-    // Which definitions can match without reading: grows until nothing changes.
+    if (!m_names.allDefined())
+        return false;
     TokenProbe probe;
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (TokenDefinition* d = m_first; d; d = d->next) {
-            if (!d->matchesEmpty && canMatchEmpty(d->expr, probe)) {
-                d->matchesEmpty = true;
-                changed = true;
-            }
-        }
-    }
-    if (hasEmptyCycle(m_nodes, probe))
+    findEmptyMatches(m_names, probe);
+    if (hasEmptyCycle(m_nodes.all(), probe))
         return false;
     findFirstCharacters();
     return true;
@@ -250,7 +223,7 @@ void Scanner::findFirstCharacters()
     TokenProbe probe;
     std::unordered_map<const TokenDefinition*, std::bitset<256>> first;
     std::unordered_map<const TokenDefinition*, std::vector<const TokenDefinition*>> calls;
-    for (TokenDefinition* d = m_first; d; d = d->next) {
+    for (TokenDefinition* d = m_names.first(); d; d = d->next) {
         forEachEmptyReachable(d->expr, probe, [&](TokenNode* n) {
             if (n->kind == TokenNode::kindReference)
                 calls[d].push_back(n->definition);
@@ -258,7 +231,7 @@ void Scanner::findFirstCharacters()
     }
     for (bool changed = true; changed;) {
         changed = false;
-        for (TokenDefinition* d = m_first; d; d = d->next) {
+        for (TokenDefinition* d = m_names.first(); d; d = d->next) {
             std::bitset<256> set;
             forEachEmptyReachable(d->expr, probe, [&](TokenNode* n) { set |= firstOf(n, first); });
             if (set != first[d]) {
@@ -267,8 +240,7 @@ void Scanner::findFirstCharacters()
             }
         }
     }
-    for (auto* n = definitions.headNode(); n; n = n->next) {
-        TokenDefinition* d = *n->item;
+    for (TokenDefinition* d : definitions) {
         m_order.push_back(Candidate{d, first[d], d->matchesEmpty || reachesCycle(d, calls)});
     }
 }
@@ -279,35 +251,4 @@ void Scanner::forget()
     m_order.clear();
     m_nodes.clear();
     m_names.clear();
-    m_first = m_last = nullptr;
-}
-
-TokenNode* Scanner::newNode(int kind)
-{
-    m_nodes.push_back(std::make_unique<TokenNode>());
-    TokenNode* n = m_nodes.back().get();
-    n->next = n->alt = nullptr;
-    n->kind = kind;
-    n->definition = nullptr;
-    return n;
-}
-
-TokenDefinition* Scanner::lookupName(const String& name)
-{
-    for (TokenDefinition* d = m_first; d; d = d->next)
-        if (d->name == name)
-            return d;
-    m_names.push_back(std::make_unique<TokenDefinition>());
-    TokenDefinition* d = m_names.back().get();
-    d->name = name;
-    d->number = 0;
-    d->expr = nullptr;
-    d->next = nullptr;
-    d->matchesEmpty = false;
-    if (m_last)
-        m_last->next = d;
-    else
-        m_first = d;
-    m_last = d;
-    return d;
 }

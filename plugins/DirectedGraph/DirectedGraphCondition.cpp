@@ -42,8 +42,8 @@ bool DirectedGraphCondition::resolveNames(ExprNode* node, dorvaModuleManager* ma
         return resolveNames(c->getCondition(), manager) && resolveNames(c->getThen(), manager)
             && resolveNames(c->getElse(), manager);
     if (auto* call = dynamic_cast<ExprCall*>(node)) {
-        for (auto* n = call->getArguments().headNode(); n; n = n->next)
-            if (!resolveNames(*n->item, manager))
+        for (auto* argument : call->getArguments())
+            if (!resolveNames(argument, manager))
                 return false;
         return true;
     }

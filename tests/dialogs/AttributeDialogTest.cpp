@@ -14,6 +14,7 @@
 #include "graph/DirectedGraphRule.h"
 #include "graph/GraphMorphism.h"
 #include "tests/dialogs/DialogLayout.h"
+#include "tests/dialogs/DialogTestSupport.h"
 #include "tests/support/gui/GuiTest.h"
 #include "views/AttributeDialog.h"
 #include "views/AttributeEntryDialog.h"
@@ -22,15 +23,6 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-
-Vector<double> vector3(double x, double y, double z)
-{
-    Vector<double> v(3);
-    v[0] = x;
-    v[1] = y;
-    v[2] = z;
-    return v;
-}
 
 // Gives the element the attributes of the list tests, system ones included.
 void addSampleAttributes(AttributedObject* x)
@@ -54,11 +46,7 @@ void addSampleAttributes(AttributedObject* x)
 
 Lines linesOf(AttributeDialog& d)
 {
-    Lines lines;
-    auto* list = d.item<wxListBox>("IDC_ATTRIBUTES");
-    for (unsigned i = 0; i < list->GetCount(); i++)
-        lines.push_back(list->GetString(i).utf8_string());
-    return lines;
+    return listLines(d.item<wxListBox>("IDC_ATTRIBUTES"));
 }
 
 // Every attribute of the object, hidden ones included, expressions shown.

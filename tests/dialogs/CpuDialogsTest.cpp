@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -119,6 +121,35 @@ TEST_F(CpuDialogsTest, CancelLeavesTheSettings)
     EXPECT_EQ(dialog.getTrace(), 1);
 }
 
+// A picture, not a blank: many colours, none of them covering most of it, and
+// no more than a 256-colour bitmap holds.
+void expectAPicture(const wxImage& image)
+{
+    std::map<unsigned long, int> colours;
+    for (int y = 0; y < image.GetHeight(); y++)
+        for (int x = 0; x < image.GetWidth(); x++)
+            colours[(image.GetRed(x, y) << 16) | (image.GetGreen(x, y) << 8) | image.GetBlue(x, y)]++;
+    int most = 0;
+    for (const auto& [colour, count] : colours)
+        most = std::max(most, count);
+    EXPECT_GE(colours.size(), 16u);
+    EXPECT_LE(colours.size(), 256u);
+    EXPECT_LT(most, image.GetWidth() * image.GetHeight() * 3 / 4);
+}
+
+// How many pixels two images of the same size have alike.
+int samePixels(const wxImage& a, const wxImage& b)
+{
+    if (a.GetSize() != b.GetSize())
+        return 0;
+    int same = 0;
+    for (int y = 0; y < a.GetHeight(); y++)
+        for (int x = 0; x < a.GetWidth(); x++)
+            same += a.GetRed(x, y) == b.GetRed(x, y) && a.GetGreen(x, y) == b.GetGreen(x, y) &&
+                    a.GetBlue(x, y) == b.GetBlue(x, y);
+    return same;
+}
+
 // Runs a step dialog and clicks the named button (after trying its close box).
 CpuDebugDialog::Choice step(std::atomic<int>* snooze, const char* button)
 {
@@ -154,14 +185,18 @@ TEST_F(CpuDialogsTest, StepDialogLayout)
     zxtest::RealModal real(zxtest::RealModal::ofType<CpuDebugDialog>(), [&](wxDialog* d) {
         auto* dialog = static_cast<CpuDebugDialog*>(d);
         expectResourceSize(*dialog, 320, 240);
-        // The picture's place and size, whether the picture is there or not.
+        // The picture "bitmap3", where the resource puts it, shown as drawn.
         auto* picture = dynamic_cast<wxStaticBitmap*>(dialog->findItem("IDC_PICTURE"));
         ASSERT_NE(picture, nullptr);
         EXPECT_EQ(picture->GetRect(), wxRect(2, 2, 211, 212));
-        EXPECT_EQ(picture->GetBitmap().IsOk(), dialog->getBitmap().IsOk());
-        if (dialog->getBitmap().IsOk()) {
-            EXPECT_EQ(dialog->getBitmap().GetSize(), wxSize(211, 212));
-        }
+        ASSERT_TRUE(dialog->getBitmap().IsOk());
+        EXPECT_EQ(dialog->getBitmap().GetSize(), wxSize(211, 212));
+        EXPECT_EQ(picture->GetBitmap().GetSize(), wxSize(211, 212));
+        expectAPicture(dialog->getBitmap().ConvertToImage());
+        const wxImage shown = zxtest::captureWindow(picture);
+        ASSERT_TRUE(shown.IsOk());
+        EXPECT_EQ(samePixels(shown, dialog->getBitmap().ConvertToImage()), 211 * 212)
+            << zxtest::saveScreenshot(shown, "cpu_step_picture");
         const std::pair<const char*, wxRect> buttons[] = {{"ID_STEP", {221, 63, 85, 23}},
                                                           {"ID_STOP", {244, 96, 62, 23}},
                                                           {"ID_GO", {259, 130, 46, 23}}};

@@ -11,6 +11,7 @@
 #include "language/Statement.h"
 #include "tests/language/support/ModuleFixture.h"
 #include "tests/dialogs/DialogLayout.h"
+#include "tests/dialogs/DialogTestSupport.h"
 #include "tests/support/gui/GuiTest.h"
 
 using namespace zxtest;
@@ -37,11 +38,7 @@ struct TransformationUnitDialogTest : ModuleFixture {
 
     static std::vector<std::string> entries(TransformationUnitDialog& d)
     {
-        std::vector<std::string> lines;
-        auto* list = d.item<wxListBox>("IDC_TUNITS");
-        for (unsigned i = 0; i < list->GetCount(); i++)
-            lines.push_back(list->GetString(i).utf8_string());
-        return lines;
+        return listLines(d.item<wxListBox>("IDC_TUNITS"));
     }
 
     static void pressLoad(TransformationUnitDialog& d)

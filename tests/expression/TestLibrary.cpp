@@ -63,8 +63,8 @@ int zxLiveValues()
 ExprValue* describe(List<ExprValue*>* arguments, SymbolTable*)
 {
     String out;
-    for (auto* n = arguments->headNode(); n; n = n->next)
-        out += (out.isEmpty() ? String() : String(",")) + describeValue(*n->item);
+    for (auto* argument : *arguments)
+        out += (out.isEmpty() ? String() : String(",")) + describeValue(argument);
     return new ExprString(out);
 }
 
@@ -72,9 +72,9 @@ ExprValue* describe(List<ExprValue*>* arguments, SymbolTable*)
 ExprValue* sum(List<ExprValue*>* arguments, SymbolTable*)
 {
     int s = 0;
-    for (auto* n = arguments->headNode(); n; n = n->next)
-        if ((*n->item)->isType(ExprValue::typeInteger))
-            s += static_cast<ExprInteger*>(*n->item)->getValue();
+    for (auto* argument : *arguments)
+        if (argument->isType(ExprValue::typeInteger))
+            s += static_cast<ExprInteger*>(argument)->getValue();
     return new ExprInteger(s);
 }
 

@@ -64,8 +64,8 @@ inline std::string treeText(ExprNode* n)
     if (auto* call = dynamic_cast<ExprCall*>(n)) {
         std::string s = std::string(call->getName().cstr()) + "[";
         bool first = true;
-        for (auto* a = call->getArguments().headNode(); a; a = a->next) {
-            s += (first ? "" : ",") + treeText(*a->item);
+        for (auto* a : call->getArguments()) {
+            s += (first ? "" : ",") + treeText(a);
             first = false;
         }
         return s + "]";

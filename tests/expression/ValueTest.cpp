@@ -134,8 +134,8 @@ TEST(SymbolTable, NamesAreExactAndNewestFirst)
     EXPECT_EQ(t.lookup(String("ab")), nullptr);
     const char* order[] = {"a.b", "A", "a"};
     int k = 0;
-    for (auto* n = t.symbols().headNode(); n; n = n->next)
-        EXPECT_STREQ(n->item->name.cstr(), order[k++]);
+    for (auto& symbol : t.symbols())
+        EXPECT_STREQ(symbol.name.cstr(), order[k++]);
     EXPECT_EQ(k, 3);
 }
 

@@ -218,6 +218,31 @@ TEST(List, OwnsElementCopies)
     EXPECT_EQ(Counted::alive, 0);
 }
 
+TEST(List, RangeForWalksHeadToTailAndLeavesTheCursor)
+{
+    List<int> l = listOf({3, 1, 2});
+    l.at(1);
+    std::vector<int> seen;
+    for (int& x : l) {
+        seen.push_back(x);
+        x *= 10;
+        if (x == 20)
+            l.append(7);  // reached: the walk reads the next node after the body
+    }
+    EXPECT_EQ(seen, (std::vector<int>{3, 1, 2, 7}));
+    ASSERT_NE(l.current(), nullptr);
+    EXPECT_EQ(*l.current(), 10);
+    const List<int>& c = l;
+    seen.clear();
+    for (const int& x : c)
+        seen.push_back(x);
+    EXPECT_EQ(seen, (std::vector<int>{30, 10, 20, 70}));
+    List<int> empty;
+    EXPECT_TRUE(empty.begin() == empty.end());
+    // Plug-ins share the layout: virtual table, head, tail, cursor, count, half.
+    static_assert(sizeof(List<int>) == 4 * sizeof(void*) + 2 * sizeof(std::int32_t));
+}
+
 TEST(Vector, ValuesAndArithmetic)
 {
     Vector<int> v(3);

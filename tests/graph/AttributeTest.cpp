@@ -27,8 +27,8 @@ std::unique_ptr<Attribute> withExpression(Attribute* a, const char* text)
 std::vector<std::string> names(const AttributedObject& o)
 {
     std::vector<std::string> n;
-    for (auto* x = o.getAttributes()->headNode(); x; x = x->next)
-        n.push_back((*x->item)->getName().cstr());
+    for (auto* a : *o.getAttributes())
+        n.push_back(a->getName().cstr());
     return n;
 }
 

@@ -24,16 +24,16 @@ int idOf(const AttributedObject* x)
 std::vector<int> ids(const List<DirectedGraphVertex*>& l)
 {
     std::vector<int> r;
-    for (auto* n = l.headNode(); n; n = n->next)
-        r.push_back(idOf(*n->item));
+    for (auto* x : l)
+        r.push_back(idOf(x));
     return r;
 }
 
 std::vector<int> ids(const List<DirectedGraphEdge*>& l)
 {
     std::vector<int> r;
-    for (auto* n = l.headNode(); n; n = n->next)
-        r.push_back(idOf(*n->item));
+    for (auto* x : l)
+        r.push_back(idOf(x));
     return r;
 }
 
@@ -65,17 +65,17 @@ public:
 
     DirectedGraphVertex* vertex(int id)
     {
-        for (auto* n = g.getVertices()->headNode(); n; n = n->next)
-            if (idOf(*n->item) == id)
-                return *n->item;
+        for (auto* v : *g.getVertices())
+            if (idOf(v) == id)
+                return v;
         return nullptr;
     }
 
     DirectedGraphEdge* edge(int id)
     {
-        for (auto* n = g.getEdges()->headNode(); n; n = n->next)
-            if (idOf(*n->item) == id)
-                return *n->item;
+        for (auto* e : *g.getEdges())
+            if (idOf(e) == id)
+                return e;
         return nullptr;
     }
 
@@ -173,8 +173,8 @@ public:
             });
         } else {
             std::vector<DirectedGraphVertex*> order;
-            for (auto* n = g.getVertices()->headNode(); n; n = n->next)
-                order.push_back(*n->item);
+            for (auto* v : *g.getVertices())
+                order.push_back(v);
             std::shuffle(order.begin(), order.end(), m_rng);
             int i = 0;
             for (DirectedGraphVertex** v = g.getVertices()->first(); v; v = g.getVertices()->next())
@@ -511,8 +511,8 @@ TEST(DirectedGraph, CloneCopiesStructureLabelsAndAttributes)
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(graphIsSound(*c));
     EXPECT_TRUE(sameGraph(g, *c, false));
-    for (auto* n = c->getVertices()->headNode(); n; n = n->next)
-        EXPECT_EQ((*n->item)->findAttribute("__ID__"), nullptr);
+    for (auto* v : *c->getVertices())
+        EXPECT_EQ(v->findAttribute("__ID__"), nullptr);
     // The copy owns its own elements.
     g.clear();
     EXPECT_TRUE(graphIsSound(*c));

@@ -11,11 +11,10 @@
 #include <vector>
 
 #include "graph/DirectedGraph.h"
-#include "graph/GraphFileFormat.h"
-#include "graph/GraphScanner.h"
 #include "graph/ReplacingFile.h"
+#include "graph/internal/GraphFileFormat.h"
+#include "graph/internal/GraphScanner.h"
 #include "tests/graph/support/GraphTestSupport.h"
-#include "tests/parser/SampleTexts.h"
 #include "tests/support/CommaLocale.h"
 
 using zxtest::ConsoleCapture;
@@ -61,27 +60,13 @@ std::string squeezed(const std::string& s)
     return r;
 }
 
-std::string without(std::string s, const std::string& part)
-{
-    std::size_t at = s.find(part);
-    EXPECT_NE(at, std::string::npos) << part;
-    return at == std::string::npos ? s : s.erase(at, part.size());
-}
-
 }  // namespace
 
 TEST(GraphFile, ReaderTextsAreTheFormatWithTheWildcardLabel)
 {
-    // Apart from the token of the label "*" and its place in the label rule, the
-    // reader's texts are those of the graph format as the engine's own tests
-    // write them out.
-    EXPECT_EQ(without(squeezed(zx::graphFileTokens), "$WILDCARD:24=\"*\"."), squeezed(sample::graphTokens));
-    std::string grammar = squeezed(zx::graphFileGrammar);
-    std::string label = "LABEL=$LLABEL($IDENTIFIER|$WILDCARD)<11>.";
-    std::size_t at = grammar.find(label);
-    ASSERT_NE(at, std::string::npos);
-    grammar.replace(at, label.size(), "LABEL=$LLABEL$IDENTIFIER<11>.");
-    EXPECT_EQ(grammar, squeezed(sample::graphGrammar));
+    // The token of the label "*" is one of the pieces the rule reader shares,
+    // and the label rule takes it beside an identifier.
+    EXPECT_NE(squeezed(zx::graphFileGrammar).find("LABEL=$LLABEL($IDENTIFIER|$WILDCARD)<11>."), std::string::npos);
     EXPECT_EQ(squeezed(zx::graphFileTokens),
               squeezed(std::string(zx::graphCommentToken) + "$LGRAPH:1=\"directedgraph\"." + zx::graphAttributeTokens
                        + zx::graphEdgeTokens + "$WILDCARD:24=\"*\"." + zx::graphValueTokens + "."));

@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "graph/ListOrder.h"
+#include "graph/internal/ListOrder.h"
 
 namespace {
 
@@ -28,8 +28,8 @@ int keyAtLeast(Item* a, Item* b)
 std::vector<int> ids(const List<Item>& list)
 {
     std::vector<int> out;
-    for (auto* n = list.headNode(); n; n = n->next)
-        out.push_back(n->item->id);
+    for (auto& x : list)
+        out.push_back(x.id);
     return out;
 }
 

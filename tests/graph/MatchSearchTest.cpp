@@ -31,10 +31,10 @@ struct Found {
 Found found(GraphMorphism& m)
 {
     Found f;
-    for (auto* n = m.getVertexPairs()->headNode(); n; n = n->next)
-        f.vertices.emplace_back(n->item->from, n->item->to);
-    for (auto* n = m.getEdgePairs()->headNode(); n; n = n->next)
-        f.edges.emplace_back(n->item->from, n->item->to);
+    for (auto& pair : *m.getVertexPairs())
+        f.vertices.emplace_back(pair.from, pair.to);
+    for (auto& pair : *m.getEdgePairs())
+        f.edges.emplace_back(pair.from, pair.to);
     return f;
 }
 
@@ -98,8 +98,7 @@ public:
         for (std::size_t k = 0; k < P.size(); k++)
             image[P[k]] = img[k];
         for (std::size_t k = P.size(); k-- > 0;)
-            for (auto* n = P[k]->getOutgoing()->headNode(); n; n = n->next) {
-                DirectedGraphEdge* e = *n->item;
+            for (DirectedGraphEdge* e : *P[k]->getOutgoing()) {
                 DirectedGraphEdge* c = nullptr;
                 for (auto* x = img[k]->getOutgoing()->headNode(); x && !c; x = x->next)
                     if ((*x->item)->getTarget() == image[e->getTarget()] && !m.findEdgePairTo(*x->item))
@@ -170,8 +169,7 @@ private:
         };
         DirectedGraphVertex* s = img[index(PE[j]->getSource())];
         DirectedGraphVertex* t = img[index(PE[j]->getTarget())];
-        for (auto* n = s->getOutgoing()->headNode(); n; n = n->next) {
-            DirectedGraphEdge* x = *n->item;
+        for (DirectedGraphEdge* x : *s->getOutgoing()) {
             if (x->getTarget() != t || std::find(c.begin(), c.begin() + static_cast<long>(j), x) != c.begin() + static_cast<long>(j))
                 continue;
             if (!labelFits(PE[j]->label(), x->label()))
@@ -199,8 +197,8 @@ bool dangles(DirectedGraphRule& rule, DirectedGraph& host, const Found& f)
         auto* v = static_cast<DirectedGraphVertex*>(static_cast<AttributedObject*>(const_cast<void*>(p.first)));
         if (rule.interface()->findVertexPairFrom(v) || rule.isReferenced(v))
             continue;
-        for (auto* e = host.getEdges()->headNode(); e; e = e->next)
-            if (((*e->item)->getSource() == p.second || (*e->item)->getTarget() == p.second) && !images.count(*e->item))
+        for (auto* e : *host.getEdges())
+            if ((e->getSource() == p.second || e->getTarget() == p.second) && !images.count(e))
                 return true;
     }
     return false;
@@ -443,8 +441,8 @@ TEST(MatchSearchOracle, FindAllMatchesListsEveryMappingOnce)
         auto p = problems.next(false);
         List<GraphMorphism> list = p->host.findAllMatches(p->rule->leftSide());
         std::vector<Found> got;
-        for (auto* n = list.headNode(); n; n = n->next)
-            got.push_back(found(*n->item));
+        for (GraphMorphism& m : list)
+            got.push_back(found(m));
         Oracle oracle(*p->rule->leftSide(), p->host);
         ASSERT_EQ(oracle.allMatches(), got) << "problem " << i;
     }
@@ -646,8 +644,8 @@ TEST(MatchSearch, MultiplicitiesAndLoops)
         if (c.matches && c.hostEdges == 3) {
             // The first two host edges, in outgoing order.
             std::set<const void*> used;
-            for (auto* n = m.getEdgePairs()->headNode(); n; n = n->next)
-                used.insert(n->item->to);
+            for (auto& pair : *m.getEdgePairs())
+                used.insert(pair.to);
             EXPECT_EQ((std::set<const void*>{hostEdges[0], hostEdges[1]}), used);
         }
     }

@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "graph/PointerMap.h"
+#include "graph/internal/PointerMap.h"
 
 TEST(PointerMap, AgreesWithAStandardMap)
 {

@@ -487,8 +487,8 @@ TEST_F(Rewriting, FailedStepLeavesTheGraphAsItWas)
     EXPECT_EQ(5, g->apply(r.get(), 0, &events));
     EXPECT_EQ((std::vector<int>{2000}), events.numbers());
     EXPECT_EQ(before, text(*g));
-    for (auto* n = g->getVertices()->headNode(); n; n = n->next)
-        EXPECT_FALSE((*n->item)->findAttribute("__ID__"));
+    for (auto* v : *g->getVertices())
+        EXPECT_FALSE(v->findAttribute("__ID__"));
 }
 
 TEST_F(Rewriting, FailedStepWithReferencesLeavesNoRecords)
@@ -584,8 +584,8 @@ TEST_F(Rewriting, NoTemporaryNumbersAfterAStep)
     auto g = host("directed graph { vertex 1 }");
     for (int i = 0; i < 3; i++)
         ASSERT_EQ(0, g->apply(r.get(), 1, nullptr));
-    for (auto* n = g->getVertices()->headNode(); n; n = n->next)
-        EXPECT_FALSE((*n->item)->findAttribute("__ID__"));
+    for (auto* v : *g->getVertices())
+        EXPECT_FALSE(v->findAttribute("__ID__"));
     EXPECT_EQ(7, g->vertexCount());
     EXPECT_TRUE(graphIsSound(*g));
 }

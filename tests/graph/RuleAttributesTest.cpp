@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "graph/DirectedGraphRule.h"
-#include "graph/RuleAttributes.h"
+#include "graph/internal/RuleAttributes.h"
 #include "tests/graph/support/RuleTestSupport.h"
 
 using namespace zxtest;

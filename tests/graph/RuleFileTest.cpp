@@ -50,16 +50,16 @@ std::string variableOf(DirectedGraphRule& r, AttributedObject* x)
     auto pairs = [&](DirectedGraphRule& r) {
         std::vector<std::pair<int, int>> p;
         for (auto* list : {r.interface()->getVertexPairs(), r.interface()->getEdgePairs()})
-            for (auto* n = list->headNode(); n; n = n->next)
-                p.emplace_back(position(*r.leftSide(), n->item->from), position(*r.rightSide(), n->item->to));
+            for (auto& pair : *list)
+                p.emplace_back(position(*r.leftSide(), pair.from), position(*r.rightSide(), pair.to));
         return p;
     };
     if (pairs(a) != pairs(b))
         return ::testing::AssertionFailure() << "interface";
     auto variables = [&](DirectedGraphRule& r) {
         std::vector<std::pair<std::string, int>> v;
-        for (auto* n = r.getVariables().headNode(); n; n = n->next)
-            v.emplace_back(n->item->name.cstr(), position(*r.leftSide(), n->item->element));
+        for (auto& variable : r.getVariables())
+            v.emplace_back(variable.name.cstr(), position(*r.leftSide(), variable.element));
         std::sort(v.begin(), v.end());
         return v;
     };
@@ -67,11 +67,11 @@ std::string variableOf(DirectedGraphRule& r, AttributedObject* x)
         return ::testing::AssertionFailure() << "variables";
     auto references = [&](DirectedGraphRule& r) {
         std::vector<std::pair<int, std::vector<int>>> refs;
-        for (auto* n = r.getReferences()->headNode(); n; n = n->next) {
+        for (auto& reference : *r.getReferences()) {
             std::vector<int> referring;
-            for (auto* w = n->item->referring.headNode(); w; w = w->next)
-                referring.push_back(position(*r.rightSide(), *w->item));
-            refs.emplace_back(position(*r.leftSide(), n->item->vertex), referring);
+            for (auto* w : reference.referring)
+                referring.push_back(position(*r.rightSide(), w));
+            refs.emplace_back(position(*r.leftSide(), reference.vertex), referring);
         }
         std::sort(refs.begin(), refs.end());
         return refs;
@@ -142,10 +142,10 @@ TEST_F(RuleFile, ReadsLabelsAttributesVariablesAndTheCondition)
     EXPECT_EQ(1, r.isConsistent());
     // No temporary numbers are left on any element.
     for (DirectedGraph* side : {r.leftSide(), r.rightSide()}) {
-        for (auto* x = side->getVertices()->headNode(); x; x = x->next)
-            EXPECT_FALSE((*x->item)->findAttribute("__ID__"));
-        for (auto* x = side->getEdges()->headNode(); x; x = x->next)
-            EXPECT_FALSE((*x->item)->findAttribute("__ID__"));
+        for (auto* v : *side->getVertices())
+            EXPECT_FALSE(v->findAttribute("__ID__"));
+        for (auto* e : *side->getEdges())
+            EXPECT_FALSE(e->findAttribute("__ID__"));
     }
 }
 
@@ -340,28 +340,28 @@ TEST_F(RuleFile, SaveAndReloadGiveTheSameRule)
         random.fill(*left, 1 + random.pick(4), random.pick(5));
         random.fill(*right, random.pick(4), random.pick(5));
         for (DirectedGraph* side : {left, right}) {
-            for (auto* n = side->getVertices()->headNode(); n; n = n->next)
-                (*n->item)->removeAttribute("__link__");
-            for (auto* n = side->getEdges()->headNode(); n; n = n->next)
-                (*n->item)->removeAttribute("__link__");
+            for (auto* v : *side->getVertices())
+                v->removeAttribute("__link__");
+            for (auto* e : *side->getEdges())
+                e->removeAttribute("__link__");
         }
-        for (auto* n = right->getVertices()->headNode(); n; n = n->next)
+        for (auto* v : *right->getVertices())
             if (random.pick(2))
-                interface->addVertexPair(left->vertexAt(random.pick(left->vertexCount())), *n->item);
+                interface->addVertexPair(left->vertexAt(random.pick(left->vertexCount())), v);
         DirectedGraphRule r(String("rule") + String(round), left, interface, right);
         r.addVariable("v", left->vertexAt(0));
         if (left->edgeCount())
             r.addVariable("e", edgeAtPosition(*left, 0));
-        for (auto* n = right->getVertices()->headNode(); n; n = n->next) {
-            if (!interface->findVertexPairTo(*n->item) && random.pick(2)) {
+        for (auto* w : *right->getVertices()) {
+            if (!interface->findVertexPairTo(w) && random.pick(2)) {
                 DirectedGraphVertex* referenced = left->vertexAt(left->vertexCount() - 1);
                 r.addReference(referenced);
-                r.addReferring(referenced, *n->item);
+                r.addReferring(referenced, w);
             }
             if (random.pick(2)) {
                 Attribute* a = new IntegerAttribute("computed", 0);
                 a->setExpression("v.n * 2");
-                if (!(*n->item)->addAttribute(a))
+                if (!w->addAttribute(a))
                     delete a;
             }
         }

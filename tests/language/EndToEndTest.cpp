@@ -5,6 +5,8 @@
 #include <regex>
 #include <sstream>
 
+#include <sys/wait.h>
+
 #include "tests/language/support/ModuleFixture.h"
 
 using namespace zxtest;
@@ -13,11 +15,10 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// Runs dorva_run with the example modules (or dir) on the path; its output
-// lines.
-Lines run(const std::string& args, int* status = nullptr)
+// Runs a shell command; its output lines (standard output and error).
+Lines runShell(const std::string& command, int* status = nullptr)
 {
-    std::string cmd = std::string(ZX_BIN_DIR) + "/dorva_run " + args + " 2>&1";
+    std::string cmd = command + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     Lines lines;
     char buf[4096];
@@ -31,6 +32,12 @@ Lines run(const std::string& args, int* status = nullptr)
     if (status)
         *status = rc;
     return lines;
+}
+
+// Runs dorva_run with these arguments; its output lines.
+Lines run(const std::string& args, int* status = nullptr)
+{
+    return runShell(std::string(ZX_BIN_DIR) + "/dorva_run " + args, status);
 }
 
 std::string examples()
@@ -192,4 +199,89 @@ TEST_F(EndToEnd, CompileErrorsAndBadUseEndTheRunner)
     EXPECT_EQ(lines[0].rfind("Module '" + dir.path("bad.mod") + "' contains errors near position 47 in line 4", 0),
               0u);
     EXPECT_EQ(lines[2], "dorva_run: no exported unit 'bad.u'");
+}
+
+TEST_F(EndToEnd, RelabelExampleTurnsEveryAIntoB)
+{
+    std::string out = dir.path("r.dg");
+    expectFrame(run(exampleArgs() + "relabel.all " + examples() + "/relabel/start.dg " + out), "all", {});
+    int edges = 0;
+    auto counts = labelCounts(out, &edges);
+    EXPECT_EQ(counts["b"], 4);
+    EXPECT_EQ(counts["c"], 2);
+    EXPECT_EQ(counts["a"], 0);
+    EXPECT_EQ(edges, 5);
+}
+
+TEST_F(EndToEnd, WithoutAnOutputFileALineSumsTheRunUp)
+{
+    int status = -1;
+    Lines lines = run(exampleArgs() + "relabel.all " + examples() + "/relabel/start.dg", &status);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[2], "RUNNING 'all'...");
+    EXPECT_TRUE(std::regex_match(lines[4], std::regex("dorva_run: 6 vertices, 5 edges, 4 steps, [0-9]+\\.[0-9]{3} seconds; "
+                                                      "the resulting graph is not written \\(no OUT\\.dg\\)")))
+        << lines[4];
+    // --quiet drops the summary with the banner.
+    lines = run("--quiet " + exampleArgs() + "relabel.all " + examples() + "/relabel/start.dg");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "RUNNING 'all'...");
+}
+
+TEST_F(EndToEnd, HelpAndAModuleThatIsNowhere)
+{
+    int status = -1;
+    Lines lines = run("--help", &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("usage: dorva_run ", 0), 0u) << lines[0];
+
+    Lines bad = run("--bogus", &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_EQ(bad.at(0).rfind("usage: dorva_run ", 0), 0u);
+
+    std::string graph = examples() + "/tree/start.dg";
+    EXPECT_EQ(run("--modules " + dir.path() + " nowhere.g3 " + graph, &status),
+              (Lines{"dorva_run: module 'nowhere' not found: no file 'nowhere.mod' in '" + dir.path()
+                     + "' (dorvaModules)"}));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_EQ(run("--modules " + dir.path() + " lib.nowhere.u " + graph),
+              (Lines{"dorva_run: module 'lib.nowhere' not found: no file 'lib/nowhere.mod' in '" + dir.path()
+                     + "' (dorvaModules)"}));
+    EXPECT_EQ(run("--modules " + dir.path() + " nodot " + graph), (Lines{"dorva_run: 'nodot' is not MODULE.UNIT"}));
+}
+
+// The README's dorva_run examples, run as written from the top of the
+// repository (with the build's bin directory and graphs written to the test's
+// own folder instead of /tmp).
+TEST_F(EndToEnd, ReadmeExamplesRunAsWritten)
+{
+    std::istringstream readme(readFile(std::string(ZX_SOURCE_DIR) + "/README.md"));
+    std::vector<std::string> commands;
+    std::string line;
+    while (std::getline(readme, line)) {
+        if (line.rfind("    build/bin/dorva_run ", 0) != 0)
+            continue;
+        std::string command = line.substr(4);
+        while (!command.empty() && command.back() == '\\' && std::getline(readme, line))
+            command = command.substr(0, command.size() - 1) + line.substr(line.find_first_not_of(' '));
+        commands.push_back(command);
+    }
+    ASSERT_EQ(commands.size(), 4u);
+    for (std::string command : commands) {
+        command.replace(0, std::string("build/bin/dorva_run").size(), "");
+        std::string folder = dir.path() + "/";
+        for (std::size_t p = command.find("/tmp/"); p != std::string::npos; p = command.find("/tmp/", p + folder.size()))
+            command.replace(p, 5, folder);
+        int status = -1;
+        Lines lines =
+            runShell("cd " + std::string(ZX_SOURCE_DIR) + " && " + ZX_BIN_DIR + "/dorva_run" + command, &status);
+        std::string output;
+        for (const std::string& l : lines)
+            output += l + "\n";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << output;
+        EXPECT_NE(output.find("READY '"), std::string::npos) << command << "\n" << output;
+        EXPECT_EQ(output.find("caugh't"), std::string::npos) << command << "\n" << output;
+    }
 }

@@ -19,8 +19,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/expression/internal/ExprParser.h"
 #include "foundation/parser/Parser.h"
-#include "tests/parser/SampleTexts.h"
+#include "graph/internal/GraphFileFormat.h"
 
 namespace {
 
@@ -120,11 +121,11 @@ public:
         c.setString(input.c_str());
         setCache(&c);
         for (int pos = 0; pos <= static_cast<int>(input.size()); pos += 3) {
-            for (auto* n = definitions.headNode(); n; n = n->next) {
+            for (auto* d : definitions) {
                 c.setPos(pos);
                 text.clear();
                 int matched = 0;
-                matchDefinition(*n->item, &matched);
+                matchDefinition(d, &matched);
             }
         }
         c.setPos(0);
@@ -133,8 +134,8 @@ public:
                 c.getChar();
         }
         c.setPos(0);
-        for (auto* n = definitions.headNode(); n; n = n->next)
-            expect((*n->item)->name.cstr());
+        for (auto* d : definitions)
+            expect(d->name.cstr());
         c.clearString();
     }
 };
@@ -204,10 +205,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (flags & 3) {
     case 0:
-        parse(sample::graphGrammar, sample::graphTokens, rest, flags);
+        parse(zx::graphFileGrammar, zx::graphFileTokens, rest, flags);
         break;
     case 1:
-        parse(sample::expressionGrammar, sample::expressionTokens, rest, flags);
+        parse(ExprParser::grammar(), ExprParser::tokenDefinitions(), rest, flags);
         break;
     case 2:
         arbitrary(rest, flags);

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "foundation/expression/internal/ExprParser.h"
 #include "foundation/parser/Parser.h"
-#include "tests/parser/SampleTexts.h"
+#include "graph/internal/GraphFileFormat.h"
 #include "tests/parser/TempFile.h"
 
 namespace {
@@ -66,7 +67,7 @@ private:
 
 class GraphParser : public RecordingParser {
 public:
-    GraphParser() : RecordingParser(sample::graphGrammar, sample::graphTokens) {}
+    GraphParser() : RecordingParser(zx::graphFileGrammar, zx::graphFileTokens) {}
 };
 
 // E matches the empty text anywhere, so it stands last.
@@ -110,15 +111,15 @@ TEST(Parser, ParseFileResults)
         int errorPos;
         std::string dump;
     } cases[] = {
-        {sample::graphGrammar, "", false, 0, ""},
-        {sample::graphGrammar, "directed graph {} } stray words", true, -1, ""},
-        {sample::graphGrammar, "directed graph\n{\n}\n\n", true, -1, ""},
+        {zx::graphFileGrammar, "", false, 0, ""},
+        {zx::graphFileGrammar, "directed graph {} } stray words", true, -1, ""},
+        {zx::graphFileGrammar, "directed graph\n{\n}\n\n", true, -1, ""},
         {"S = \"abc\" \"x\". #S", "abcdefghijklmnopqrstuvwxyz", false, 3, "abcdefghijklmnopqrs"},
         {"S = \"x\". #S", "0123456789", false, 0, "0123456789"},
         {"S = \"ab\" \"c\". #S", "ab   d", false, 5, "ab   d"},  // after the blanks
     };
     for (const Case& k : cases) {
-        RecordingParser p(k.grammar, sample::graphTokens);
+        RecordingParser p(k.grammar, zx::graphFileTokens);
         ASSERT_TRUE(p.ok);
         EXPECT_EQ(p.parseContent(k.input), k.result) << k.input;
         EXPECT_EQ(p.errorPos, k.errorPos) << k.input;
@@ -367,7 +368,7 @@ TEST(Parser, LongOrdinaryInputsStayWithinTheLimits)
     for (int i = 0; i < 150; i++)
         conditional += " ? p == q : y";
     for (const std::string& input : {sum, conditional}) {
-        RecordingParser p(sample::expressionGrammar, sample::expressionTokens);
+        RecordingParser p(ExprParser::grammar(), ExprParser::tokenDefinitions());
         EXPECT_TRUE(p.parseString(input.c_str())) << input.substr(0, 40);
     }
 
@@ -392,7 +393,7 @@ TEST(Parser, ExpressionGrammar)
         {"", false},              {"1 2", true},                {".5", false},
     };
     for (const Case& k : cases) {
-        RecordingParser p(sample::expressionGrammar, sample::expressionTokens);
+        RecordingParser p(ExprParser::grammar(), ExprParser::tokenDefinitions());
         ASSERT_TRUE(p.ok);
         EXPECT_EQ(p.parseString(k.input), k.result) << k.input;
     }

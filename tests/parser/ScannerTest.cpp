@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "foundation/expression/internal/ExprParser.h"
 #include "foundation/parser/Scanner.h"
-#include "tests/parser/SampleTexts.h"
+#include "graph/internal/GraphFileFormat.h"
+#include "graph/internal/RuleFileFormat.h"
+#include "language/Compiler.h"
 
 namespace {
 
@@ -28,9 +31,9 @@ public:
     std::string current() const { return text.cstr(); }
     TokenDefinition* definition(const char* name)
     {
-        for (auto* n = definitions.headNode(); n; n = n->next)
-            if ((*n->item)->name == name)
-                return *n->item;
+        for (auto* d : definitions)
+            if (d->name == name)
+                return d;
         return nullptr;
     }
 
@@ -57,7 +60,7 @@ using Tokens = std::vector<std::string>;
 
 TEST(Scanner, GraphFileTokens)
 {
-    TestScanner s(sample::graphTokens);
+    TestScanner s(zx::graphFileTokens);
     ASSERT_TRUE(s.ok());
     struct Case {
         const char* input;
@@ -94,7 +97,8 @@ TEST(Scanner, NextTokenAgreesWithWalkingEveryDefinition)
     const char alphabet[] = "aetrlvxdgiE_09.-> \"\\%\n\t=(){}$|&<!?:*/+\xC3\xA9";
     unsigned seed = 7;
     int tokens = 0;
-    for (const char* table : {sample::graphTokens, sample::expressionTokens}) {
+    for (const char* table :
+         {zx::graphFileTokens, ExprParser::tokenDefinitions(), zx::ruleFileTokens, dorvaCompiler::tokenDefinitions()}) {
         TestScanner fast(table), slow(table);
         for (int round = 0; round < 300; round++) {
             std::string input;
@@ -136,7 +140,7 @@ TEST(Scanner, NextTokenAgreesWithWalkingEveryDefinition)
 
 TEST(Scanner, NoTokenLeavesThePositionAfterTheBlanks)
 {
-    TestScanner s(sample::graphTokens);
+    TestScanner s(zx::graphFileTokens);
     s.scan("   12. x");
     EXPECT_EQ(s.nextToken(), -1);
     EXPECT_EQ(s.pos(), 3);
@@ -144,7 +148,7 @@ TEST(Scanner, NoTokenLeavesThePositionAfterTheBlanks)
 
 TEST(Scanner, ExpressionTokensFollowTheOrderOfTheText)
 {
-    TestScanner s(sample::expressionTokens);
+    TestScanner s(ExprParser::tokenDefinitions());
     ASSERT_TRUE(s.ok());
     struct Case {
         const char* input;
@@ -167,7 +171,7 @@ TEST(Scanner, ExpressionTokensFollowTheOrderOfTheText)
 
 TEST(Scanner, HighBytesAreOrdinaryCharacters)
 {
-    TestScanner s(sample::graphTokens);
+    TestScanner s(zx::graphFileTokens);
     // UTF-8 in a comment runs to the line end; in a string it is kept as written.
     s.scan("% gr\xC3\xBC\xC3\x9F" "e\nvertex \"\xE2\x82\xAC 5\"");
     EXPECT_EQ(s.tokens(), (Tokens{"0:% gr\xC3\xBC\xC3\x9F" "e", "2:vertex", "1002:\"\xE2\x82\xAC 5\""}));
@@ -320,7 +324,7 @@ TEST(Scanner, TheFirstFactorDecidesAnAlternative)
 
 TEST(Scanner, ExpectAcceptsOnlyTheNamedToken)
 {
-    TestScanner s(sample::graphTokens);
+    TestScanner s(zx::graphFileTokens);
     s.scan("vertex 12");
     EXPECT_EQ(s.expect("NUMBER"), 0);
     EXPECT_EQ(s.pos(), 0);
@@ -339,7 +343,7 @@ TEST(Scanner, ExpectAcceptsOnlyTheNamedToken)
 
 TEST(Scanner, ExpectSkipsCommentsAndKeepsThemSkipped)
 {
-    TestScanner s(sample::graphTokens);
+    TestScanner s(zx::graphFileTokens);
     s.scan("% one\n  % two\nedge");
     EXPECT_EQ(s.nextToken(), 0);  // nextToken returns comments
     s.scan("% one\n  % two\nedge");
@@ -365,7 +369,7 @@ namespace {
 // Strips the quotes of strings, refuses identifiers "no".
 class QuoteScanner : public TestScanner {
 public:
-    QuoteScanner() : TestScanner(sample::graphTokens) {}
+    QuoteScanner() : TestScanner(zx::graphFileTokens) {}
     int onToken(int number) override
     {
         calls++;
@@ -399,7 +403,7 @@ TEST(Scanner, OnTokenRewritesAndMayRefuse)
 TEST(Scanner, ModuleEditorStyleMatching)
 {
     // A caller that walks the definitions itself, as a syntax colourer does.
-    TestScanner s(sample::graphTokens);
+    TestScanner s(zx::graphFileTokens);
     s.scan("  edge 7");
     s.skipBlanks();
     EXPECT_EQ(s.pos(), 2);
@@ -419,7 +423,7 @@ TEST(Scanner, ModuleEditorStyleMatching)
 
 TEST(Scanner, NoInputMeansNoToken)
 {
-    TestScanner s(sample::graphTokens);
+    TestScanner s(zx::graphFileTokens);
     s.setCache(nullptr);
     EXPECT_EQ(s.nextToken(), -1);
     EXPECT_EQ(s.expect("NUMBER"), 0);
@@ -430,7 +434,7 @@ TEST(Scanner, NoInputMeansNoToken)
 
 TEST(Scanner, LongTokensGrowUpToTheCapAndFailBeyondIt)
 {
-    TestScanner s(sample::graphTokens);
+    TestScanner s(zx::graphFileTokens);
     std::string id(TextBuffer::maxLength, 'a');
     s.scan(id + " 1");
     ASSERT_EQ(s.nextToken(), 1001);

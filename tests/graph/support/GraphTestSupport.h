@@ -126,8 +126,7 @@ inline ::testing::AssertionResult graphIsSound(DirectedGraph& g)
         for (int side = 0; side < 2; side++) {
             List<DirectedGraphEdge*>* list = side ? vv->getOutgoing() : vv->getIncoming();
             int last = -1;
-            for (auto* n = list->headNode(); n; n = n->next) {
-                const DirectedGraphEdge* e = *n->item;
+            for (const DirectedGraphEdge* e : *list) {
                 if (!edgePos.count(e))
                     return ::testing::AssertionFailure() << "vertex " << pos << " lists an edge outside the graph";
                 if ((side ? e->getSource() : e->getTarget()) != v)
@@ -155,12 +154,12 @@ inline bool sameAttributes(const AttributedObject* a, const AttributedObject* b,
         return false;
     }
     std::vector<const Attribute*> xs, ys;
-    for (auto* n = a->getAttributes()->headNode(); n; n = n->next)
-        if (!skipSystem || !(*n->item)->name().matches("__*__"))
-            xs.push_back(*n->item);
-    for (auto* n = b->getAttributes()->headNode(); n; n = n->next)
-        if (!skipSystem || !(*n->item)->name().matches("__*__"))
-            ys.push_back(*n->item);
+    for (const Attribute* x : *a->getAttributes())
+        if (!skipSystem || !x->name().matches("__*__"))
+            xs.push_back(x);
+    for (const Attribute* y : *b->getAttributes())
+        if (!skipSystem || !y->name().matches("__*__"))
+            ys.push_back(y);
     if (xs.size() != ys.size()) {
         *why = "attribute counts " + std::to_string(xs.size()) + " and " + std::to_string(ys.size());
         return false;

@@ -103,16 +103,16 @@ inline DirectedGraphEdge* edge(DirectedGraph& g, DirectedGraphVertex* s, Directe
 inline std::vector<DirectedGraphVertex*> vertices(DirectedGraph& g)
 {
     std::vector<DirectedGraphVertex*> v;
-    for (auto* n = g.getVertices()->headNode(); n; n = n->next)
-        v.push_back(*n->item);
+    for (auto* x : *g.getVertices())
+        v.push_back(x);
     return v;
 }
 
 inline std::vector<DirectedGraphEdge*> edges(DirectedGraph& g)
 {
     std::vector<DirectedGraphEdge*> e;
-    for (auto* n = g.getEdges()->headNode(); n; n = n->next)
-        e.push_back(*n->item);
+    for (auto* x : *g.getEdges())
+        e.push_back(x);
     return e;
 }
 

@@ -1,11 +1,14 @@
 // dorva_run: runs a transformation unit of a DORVA module on a graph, without
-// the windows (a development tool for tests and benchmarks).
+// the windows.
 //
 //   dorva_run [--modules DIRS] [--rules DIRS] [--quiet] [--deterministic]
 //             [--abort-after N [--second-start]] MODULE.UNIT START.dg [OUT.dg]
+//   dorva_run --help
 //
 // The console lines go to standard output; the resulting graph is written to
-// OUT.dg. Exit status 0 when the unit ran (whatever its outcome), 2 otherwise.
+// OUT.dg, or, without OUT.dg, a line sums it up (vertices, edges, rewriting
+// steps, seconds). Exit status 0 when the unit ran (whatever its outcome) and
+// for --help, 2 otherwise.
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,12 +31,36 @@ public:
     }
 };
 
+const char* const usageText =
+    "usage: dorva_run [--modules DIRS] [--rules DIRS] [--quiet] [--deterministic]\n"
+    "                 [--abort-after N [--second-start]] MODULE.UNIT START.dg [OUT.dg]\n";
+
+const char* const helpText =
+    "Runs the exported unit MODULE.UNIT on the graph START.dg and writes the\n"
+    "resulting graph to OUT.dg (without OUT.dg, one line sums it up).\n"
+    "\n"
+    "  --modules DIRS     where modules (MODULE.mod) are found (dorvaModules)\n"
+    "  --rules DIRS       where external rules are found (dorvaGraphRules)\n"
+    "  --quiet            no banner and no summary line\n"
+    "  --deterministic    the same random choices at every run\n"
+    "  --abort-after N    abort the run after N rewriting steps\n"
+    "  --second-start     with --abort-after: try to start a second run first\n"
+    "  --help             this text\n"
+    "\n"
+    "DIRS is a ';'-separated list of directories. Exit status 0 when the unit\n"
+    "ran, whatever its outcome; 2 for bad use or nothing to run.\n";
+
 int usage()
 {
-    std::fputs("usage: dorva_run [--modules DIRS] [--rules DIRS] [--quiet] [--deterministic]\n"
-               "                 [--abort-after N [--second-start]] MODULE.UNIT START.dg [OUT.dg]\n",
-               stderr);
+    std::fputs(usageText, stderr);
     return 2;
+}
+
+int help()
+{
+    std::fputs(usageText, stdout);
+    std::fputs(helpText, stdout);
+    return 0;
 }
 
 }  // namespace
@@ -48,6 +75,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         bool hasValue = i + 1 < argc;
+        if (a == "--help" || a == "-h")
+            return help();
         if (a == "--modules" && hasValue)
             o.modules = argv[++i];
         else if (a == "--rules" && hasValue)

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "graph/DirectedGraph.h"
 #include "graph/GraphObserver.h"
 #include "language/InterpreterCPU.h"
+#include "language/Library.h"
 #include "language/ModuleManager.h"
 
 namespace zxrun {
@@ -64,6 +66,38 @@ void setDefault(const char* name, const char* value)
     setenv(name, value, 0);
 }
 
+// Whether the module part of "module.unit" names a module file along
+// dorvaModules; if not, says so and where it looked.
+bool moduleFileExists(const std::string& qualifiedName)
+{
+    std::size_t dot = qualifiedName.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == qualifiedName.size()) {
+        *consoleStream << "dorva_run: '" << qualifiedName.c_str() << "' is not MODULE.UNIT" << '\n';
+        return false;
+    }
+    String module(qualifiedName.substr(0, dot).c_str());
+    String file = zx::dorvaPathForm(module) + ".mod";
+    if (!dorvaSearchFile(file, "dorvaModules").isEmpty())
+        return true;
+    const char* path = std::getenv("dorvaModules");
+    *consoleStream << "dorva_run: module '" << module << "' not found: no file '" << file << "'";
+    if (path && *path)
+        *consoleStream << " in '" << path << "' (dorvaModules)" << '\n';
+    else
+        *consoleStream << " in the current directory (dorvaModules is not set; --modules DIRS sets it)" << '\n';
+    return false;
+}
+
+// What a run that writes no graph file leaves behind: its figures.
+void printSummary(DirectedGraph& graph, const Result& result)
+{
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3f", result.seconds);
+    *consoleStream << "dorva_run: " << graph.vertexCount() << " vertices, " << graph.edgeCount() << " edges, "
+                   << result.rewrites << " steps, " << seconds
+                   << " seconds; the resulting graph is not written (no OUT.dg)" << '\n';
+}
+
 }  // namespace
 
 Result runUnit(const Options& options)
@@ -92,6 +126,10 @@ Result runUnit(const Options& options)
         result.exitCode = 2;
         return result;
     }
+    if (!moduleFileExists(options.unit)) {
+        result.exitCode = 2;
+        return result;
+    }
     dorvaTransformationUnit* unit = theModuleManager.findExportedUnit(String(options.unit.c_str()), String());
     if (!unit) {
         *consoleStream << "dorva_run: no exported unit '" << options.unit.c_str() << "'" << '\n';
@@ -117,8 +155,12 @@ Result runUnit(const Options& options)
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     result.rewrites = observer.rewrites;
     result.statements = observer.statements;
-    if (!options.outFile.empty() && !graph->write(String(options.outFile.c_str())))
-        result.exitCode = 2;
+    if (!options.outFile.empty()) {
+        if (!graph->write(String(options.outFile.c_str())))
+            result.exitCode = 2;
+    } else if (!options.quiet) {
+        printSummary(*toDirectedGraph(graph.get()), result);
+    }
     return result;
 }
 

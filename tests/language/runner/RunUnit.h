@@ -15,7 +15,7 @@ struct Options {
     std::string outFile;     // where the resulting graph goes ("" for nowhere)
     std::string modules;     // dorvaModules, when not empty
     std::string rules;       // dorvaGraphRules, when not empty
-    bool quiet = false;      // no banner
+    bool quiet = false;      // no banner, and no summary line without outFile
     bool deterministic = false;  // the worker's random draws repeat from run to run
     int abortAfter = 0;      // > 0: abort from this thread after that many rewrites
     bool secondStart = false;    // with abortAfter: try a second start first
@@ -29,7 +29,8 @@ struct Result {
 };
 
 // Compiles and runs as Options say; the console lines go wherever
-// consoleStream writes. The graph is written to outFile after the run.
+// consoleStream writes. The graph is written to outFile after the run;
+// without outFile (and not quiet) one line sums the run up.
 Result runUnit(const Options& options);
 
 }  // namespace zxrun

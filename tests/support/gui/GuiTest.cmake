@@ -2,8 +2,9 @@
 #                 [ENV <VAR=value...>] [TIMEOUT <seconds>])
 # A GoogleTest program of GUI tests (tests/support/gui/GuiTest.h): linked with
 # the harness and its main, labelled "gui" (add "threads" for tests that
-# exercise threads, so that they run under ThreadSanitizer too). It needs an X
-# display: CI runs ctest under xvfb-run.
+# exercise threads, so that they run under ThreadSanitizer too). It runs in an
+# X server of its own (run-in-own-display starts one Xvfb per test program),
+# so that its real clicks and keys never reach another test's windows.
 # Use it from any test directory with
 #   include(${CMAKE_SOURCE_DIR}/tests/support/gui/GuiTest.cmake)
 function(zx_add_gui_test name)
@@ -24,5 +25,6 @@ function(zx_add_gui_test name)
     LIBS ${G_LIBS} zxguitest
     LABELS gui ${G_LABELS}
     ENV ${env}
-    TIMEOUT ${G_TIMEOUT})
+    TIMEOUT ${G_TIMEOUT}
+    LAUNCHER ${CMAKE_SOURCE_DIR}/tests/support/gui/run-in-own-display)
 endfunction()

@@ -260,7 +260,8 @@ bool clickWindow(wxWindow* window, int button = wxMOUSE_BTN_LEFT, wxPoint at = w
 bool dragInWindow(wxWindow* window, int button, wxPoint from, wxPoint to, const std::function<void()>& whileHeld);
 
 // Types the text with the keyboard into the window that has the focus (real
-// key presses through the X server's input emulation).
+// key presses through the X server's input emulation). The pointer moves onto
+// that window first.
 void typeText(const wxString& text);
 
 // ---- screenshots ----

@@ -194,7 +194,15 @@ bool dragInWindow(wxWindow* window, int button, wxPoint from, wxPoint to, const 
 
 void typeText(const wxString& text)
 {
-    sendInput(wxWindow::FindFocus(), [&](const XTest& x, Display* display) {
+    // The display's keyboard focus follows the pointer, which a test program
+    // running beside this one may have moved anywhere.
+    wxWindow* focus = wxWindow::FindFocus();
+    wxPoint onFocus;
+    if (focus)
+        onFocus = focus->ClientToScreen(wxPoint(focus->GetClientSize().x / 2, focus->GetClientSize().y / 2));
+    sendInput(focus, [&](const XTest& x, Display* display) {
+        if (focus)
+            x.motion(display, -1, onFocus.x, onFocus.y, 0);
         const unsigned int shift = XKeysymToKeycode(display, XK_Shift_L);
         for (wxUniChar c : text) {
             // Latin-1 characters are their own key symbols.

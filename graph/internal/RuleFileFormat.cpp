@@ -1,8 +1,8 @@
-#include "graph/RuleFileFormat.h"
+#include "graph/internal/RuleFileFormat.h"
 
 #include <string>
 
-#include "graph/GraphFileFormat.h"
+#include "graph/internal/GraphFileFormat.h"
 
 namespace zx {
 

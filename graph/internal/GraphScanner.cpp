@@ -1,4 +1,4 @@
-#include "graph/GraphScanner.h"
+#include "graph/internal/GraphScanner.h"
 
 int GraphScanner::onToken(int number)
 {

@@ -1,4 +1,4 @@
-#include "graph/RuleAttributes.h"
+#include "graph/internal/RuleAttributes.h"
 
 #include "graph/GraphMorphism.h"
 
@@ -34,8 +34,8 @@ Expression* RuleExpressions::compiled(const String& text)
 
 void deleteAttributes(List<Attribute*>* list)
 {
-    for (auto* n = list->headNode(); n; n = n->next)
-        delete *n->item;
+    for (auto* a : *list)
+        delete a;
     list->clear();
 }
 
@@ -88,8 +88,7 @@ bool computeRuleAttributes(const AttributedObject* source, SymbolTable* context,
                            List<Attribute*>* out)
 {
     List<Attribute*> made;
-    for (auto* n = source->getAttributes()->headNode(); n; n = n->next) {
-        const Attribute* a = *n->item;
+    for (const Attribute* a : *source->getAttributes()) {
         Attribute* result = nullptr;
         if (a->hasExpression()) {
             ExprValue* value = evaluateText(a, context, expressions);
@@ -104,8 +103,8 @@ bool computeRuleAttributes(const AttributedObject* source, SymbolTable* context,
         }
         made.append(result);
     }
-    for (auto* n = made.headNode(); n; n = n->next)
-        out->append(*n->item);
+    for (auto* a : made)
+        out->append(a);
     return true;
 }
 

@@ -1,4 +1,4 @@
-#include "graph/VertexOrder.h"
+#include "graph/internal/VertexOrder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,8 +122,8 @@ void VertexOrder::rebuild()
     m_all.clear();
     m_all.reserve(static_cast<std::size_t>(m_list.count()));
     m_nextKey = 0;
-    for (auto* n = m_list.headNode(); n; n = n->next)
-        added(*n->item);
+    for (auto* v : m_list)
+        added(v);
     m_stale = false;
 }
 

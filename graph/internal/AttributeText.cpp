@@ -1,6 +1,6 @@
-#include "graph/AttributeText.h"
+#include "graph/internal/AttributeText.h"
 
-#include "graph/GraphFileFormat.h"
+#include "graph/internal/GraphFileFormat.h"
 
 namespace zx {
 

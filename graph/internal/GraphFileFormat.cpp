@@ -1,4 +1,4 @@
-#include "graph/GraphFileFormat.h"
+#include "graph/internal/GraphFileFormat.h"
 
 #include <charconv>
 #include <cstring>
@@ -143,8 +143,8 @@ Vector<double> takeVectorValue(List<double>& values)
 {
     Vector<double> value(values.count());
     int i = 0;
-    for (auto* n = values.headNode(); n; n = n->next)
-        value[i++] = *n->item;
+    for (double x : values)
+        value[i++] = x;
     values.clear();
     return value;
 }

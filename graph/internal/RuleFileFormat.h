@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/String.h"
+#include "graph/FileTexts.h"
 
 // The texts of rule files (.drl): the reader's token definitions and grammar
 // and the keywords a writer must keep names clear of. The graph-file tokens
@@ -25,14 +26,6 @@ enum RuleFileToken {
 extern const char* const ruleFileTokens;
 // The reader's grammar; its actions are DirectedGraphRule::onAction's.
 extern const char* const ruleFileGrammar;
-// The keywords of the rule-file tokens, null-terminated (see
-// isReadableName).
-extern const char* const ruleFileKeywords[];
-
-// Whether an expression text written between brackets reads back as it is:
-// every closing bracket must stand where the reader keeps it (after a backslash
-// that begins a pair), the text may not end in a backslash, and the bracketed
-// text must fit one token.
-bool isWritableExpression(const String& s);
+// The keywords and the expressions the files can hold: graph/FileTexts.h.
 
 }  // namespace zx

@@ -7,6 +7,7 @@
 
 #include "foundation/String.h"
 #include "foundation/parser/Cache.h"
+#include "foundation/parser/internal/NameTable.h"
 
 // The EBNF notation shared by token-definition texts (Scanner::init) and
 // grammar texts (Parser::init): reading the text character by character,
@@ -193,6 +194,31 @@ bool readExpression(Builder& b, NotationReader& r, Fragment<typename Builder::No
     }
 }
 
+// definition = NAME "=" expression "."
+//
+// Reads the rest of a definition whose name was just read (blanks may come
+// before the "=") and compiles its expression into the name's entry. Null on
+// a syntax error, or when the name was defined before.
+template <class Builder, class Entry>
+Entry* readDefinition(Builder& b, NotationReader& r, NameTable<Entry>& names, const String& name)
+{
+    r.skipSpace();
+    if (!r.take('='))
+        return nullptr;
+    Entry* entry = names.lookup(name);
+    if (entry->expr)
+        return nullptr;  // defined twice
+    Fragment<typename Builder::Node> body;
+    if (!readExpression(b, r, body, 0))
+        return nullptr;
+    r.skipSpace();
+    if (!r.take('.'))
+        return nullptr;
+    finish(body);
+    entry->expr = body.entry;
+    return entry;
+}
+
 // ---- checking compiled chains ----------------------------------------------
 //
 // A walk that can go round a repetition without reading a character never
@@ -204,6 +230,19 @@ bool readExpression(Builder& b, NotationReader& r, Fragment<typename Builder::No
 // Probe supplies:
 //   bool matchesEmpty(const Node*) const;  // can match without reading
 //   bool failsEmpty(const Node*) const;    // can fail without reading
+
+// A literal of no characters: it matches at once and never fails.
+template <class Node>
+bool isEmptyLiteral(const Node* n)
+{
+    return n->kind == Node::kindLiteral && n->text.length() == 0;
+}
+
+// The failing half of every probe: only an empty literal cannot fail.
+template <class Node>
+struct EmptyLiteralsNeverFail {
+    bool failsEmpty(const Node* n) const { return !isEmptyLiteral(n); }
+};
 
 // Calls visit(node) once for each node that a run of empty steps from entry
 // reaches (entry included): the nodes that may read the first character of
@@ -238,6 +277,23 @@ bool canMatchEmpty(Node* entry, const Probe& probe)
             found = true;
     });
     return found;
+}
+
+// Sets matchesEmpty on every entry whose expression can match without
+// reading. An entry's answer may depend on entries that come after it, so the
+// entries are gone through until nothing changes.
+template <class Entry, class Probe>
+void findEmptyMatches(const NameTable<Entry>& names, const Probe& probe)
+{
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (Entry* e = names.first(); e; e = e->next) {
+            if (!e->matchesEmpty && canMatchEmpty(e->expr, probe)) {
+                e->matchesEmpty = true;
+                changed = true;
+            }
+        }
+    }
 }
 
 // True when the empty steps between the nodes contain a cycle: some

@@ -34,6 +34,10 @@ public:
 
     int onAction(int number) override;
 
+    // The token-definition and grammar texts of the expression language.
+    static const char* tokenDefinitions();
+    static const char* grammar();
+
 private:
     // A finished subtree and its depth (a single node has depth 1).
     struct Operand {

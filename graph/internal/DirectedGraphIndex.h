@@ -1,7 +1,7 @@
 #pragma once
 
 #include "graph/DirectedGraph.h"
-#include "graph/PointerMap.h"
+#include "graph/internal/PointerMap.h"
 
 // The graph's index of its own lists: for each vertex and edge, the node of the
 // vertex or edge list that holds it. It answers membership without following

@@ -1,4 +1,4 @@
-#include "foundation/parser/Notation.h"
+#include "foundation/parser/internal/Notation.h"
 
 #include "foundation/parser/TextBuffer.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/expression/ExprParser.h"
+#include "foundation/expression/internal/ExprParser.h"
 
 #include <algorithm>
 #include <charconv>
@@ -22,7 +22,7 @@ namespace {
 // (1002, 18, 1003). ORDER ACTIONS: the action numbers in the grammar must
 // agree with ExprParser::onAction.
 
-const char* const tokenDefinitions = R"TXT(
+const char* const expressionTokens = R"TXT(
 $LXIF : 1 = "?".
 $LXELSE : 2 = ":".
 $LXOR : 3 = "||".
@@ -62,7 +62,7 @@ LETTER = "a-z"|"A-Z".
 //  - PRIMARY tries LITERAL last: a call whose argument list fails after its
 //    "(" then fails the whole text, instead of leaving its half-built node
 //    behind while an identifier is tried at the point of failure.
-const char* const grammarText = R"TXT(
+const char* const expressionGrammar = R"TXT(
 TEXT = EXPRESSION <30>.
 EXPRESSION = CONDITIONAL.
 CONDITIONAL = OR [$LXIF <12> EXPRESSION $LXELSE CONDITIONAL <20>].
@@ -127,6 +127,16 @@ ParserPool& pool()
 
 }  // namespace
 
+const char* ExprParser::tokenDefinitions()
+{
+    return expressionTokens;
+}
+
+const char* ExprParser::grammar()
+{
+    return expressionGrammar;
+}
+
 ExprNode* compileExpression(const char* text)
 {
     std::unique_ptr<ExprParser> parser = pool().take();
@@ -169,7 +179,7 @@ int ExprScanner::onToken(int number)
 
 ExprParser::ExprParser() : Parser(&m_scanner), m_atEnd(false)
 {
-    bool compiled = init(grammarText, tokenDefinitions);
+    bool compiled = init(expressionGrammar, expressionTokens);
     ZX_ASSERT(compiled);
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/String.h"
 #include "foundation/include/List.h"
 #include "foundation/include/Vector.h"
+#include "graph/FileTexts.h"
 
 class Attribute;
 class AttributedObject;
@@ -49,23 +50,8 @@ extern const char* const graphValueTokens;
 // The reader's grammar; its actions are DirectedGraph::onAction's.
 extern const char* const graphFileGrammar;
 
-// The keywords of the graph-file tokens, null-terminated. The scanner takes the
-// first definition that matches without looking for the end of a word, so a
-// name that begins with one of them is read as that keyword.
-extern const char* const graphFileKeywords[];
+// The keywords, names, labels and strings the files can hold: graph/FileTexts.h.
 
-// A letter, then letters, digits and underscores (ASCII).
-bool isIdentifier(const String& s);
-// Whether the reader reads s back as the name it is: an identifier that begins
-// with none of the keywords (null-terminated list) and fits one token.
-bool isReadableName(const String& s, const char* const* keywords = graphFileKeywords);
-// A readable name, or "*".
-bool isReadableLabel(const String& s, const char* const* keywords = graphFileKeywords);
-// Whether a string value written between double quotes reads back as it is:
-// every double quote and the last character must not stand where the reader
-// takes them for the end (a quote not escaped by a backslash pair, a final
-// backslash), and the quoted text must fit one token.
-bool isWritableString(const String& s);
 // The same for a text between an opening character and `closing` (the rule
 // files' bracketed expressions use ']').
 bool isWritableDelimited(const String& s, char closing);

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "graph/DirectedGraph.h"
-#include "graph/PointerMap.h"
-#include "graph/VertexOrder.h"
+#include "graph/internal/PointerMap.h"
+#include "graph/internal/VertexOrder.h"
 
 class DirectedGraphRule;
 
@@ -81,8 +81,16 @@ private:
     struct PatternEdge;
     struct Level;
     struct Multiplicity;
+    struct PatternIndex;
 
+    // Reading the pattern: its vertices and edges, their lists (false when
+    // they disagree), the neighbours and the edge multiplicities.
     void readPattern(DirectedGraph& pattern);
+    bool indexVertices(DirectedGraph& pattern, PatternIndex& index);
+    bool indexEdges(DirectedGraph& pattern, PatternIndex& index);
+    bool readIncidenceLists(const PatternIndex& index);
+    void findNeighbours();
+    void findMultiplicities();
     void startLevel(int k);
     DirectedGraphVertex* nextCandidate(int k);
     bool fits(int k, DirectedGraphVertex* h) const;

@@ -1,10 +1,10 @@
-#include "graph/MatchEngine.h"
+#include "graph/internal/MatchEngine.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "graph/DirectedGraphRule.h"
-#include "graph/ElementKeys.h"
+#include "graph/internal/ElementKeys.h"
 
 struct MatchEngine::PatternVertex {
     // A pattern vertex mapped before this one, and how the two are joined.
@@ -55,13 +55,13 @@ namespace {
 bool hasEdge(DirectedGraphVertex* a, DirectedGraphVertex* b)
 {
     if (a->outDegree() <= b->inDegree()) {
-        for (auto* n = a->getOutgoing()->headNode(); n; n = n->next)
-            if ((*n->item)->getTarget() == b)
+        for (auto* e : *a->getOutgoing())
+            if (e->getTarget() == b)
                 return true;
         return false;
     }
-    for (auto* n = b->getIncoming()->headNode(); n; n = n->next)
-        if ((*n->item)->getSource() == a)
+    for (auto* e : *b->getIncoming())
+        if (e->getSource() == a)
             return true;
     return false;
 }
@@ -82,63 +82,82 @@ MatchEngine::~MatchEngine() = default;
 
 // ---- the pattern ------------------------------------------------------------------------
 
+// Where each pattern vertex and edge stands in m_vertices and m_edges.
+struct MatchEngine::PatternIndex {
+    PointerMap<const DirectedGraphVertex*, int> vertices;
+    PointerMap<const DirectedGraphEdge*, int> edges;
+};
+
+// A pattern whose lists disagree has no match: the search is left unsound and
+// nothing after the failing step is prepared.
 void MatchEngine::readPattern(DirectedGraph& pattern)
 {
-    PointerMap<const DirectedGraphVertex*, int> vertexIndex;
-    PointerMap<const DirectedGraphEdge*, int> edgeIndex;
-    vertexIndex.reserve(static_cast<std::size_t>(pattern.vertexCount()));
-    edgeIndex.reserve(static_cast<std::size_t>(pattern.edgeCount()));
-    for (auto* n = pattern.getVertices()->headNode(); n; n = n->next) {
-        DirectedGraphVertex* v = *n->item;
-        if (vertexIndex.contains(v)) {
-            m_sound = false;
-            return;
-        }
-        vertexIndex.insert(v, static_cast<int>(m_vertices.size()));
+    PatternIndex index;
+    m_sound = indexVertices(pattern, index) && indexEdges(pattern, index) && readIncidenceLists(index);
+    if (!m_sound)
+        return;
+    findNeighbours();
+    findMultiplicities();
+    m_levels.resize(m_vertices.size());
+    m_edgeCursor.resize(m_edges.size());
+    m_images.assign(m_vertices.size(), nullptr);
+    m_edgeImages.assign(m_edges.size(), nullptr);
+}
+
+bool MatchEngine::indexVertices(DirectedGraph& pattern, PatternIndex& index)
+{
+    index.vertices.reserve(static_cast<std::size_t>(pattern.vertexCount()));
+    for (DirectedGraphVertex* v : *pattern.getVertices()) {
+        if (index.vertices.contains(v))
+            return false;
+        index.vertices.insert(v, static_cast<int>(m_vertices.size()));
         m_vertices.push_back({v, &v->label(), v->label() == "*", v->inDegree(), v->outDegree(), false, {}});
     }
-    for (auto* n = pattern.getEdges()->headNode(); n; n = n->next) {
-        DirectedGraphEdge* e = *n->item;
-        const int* s = vertexIndex.find(e->getSource());
-        const int* t = vertexIndex.find(e->getTarget());
-        if (!s || !t || edgeIndex.contains(e)) {
-            m_sound = false;
-            return;
-        }
-        edgeIndex.insert(e, static_cast<int>(m_edges.size()));
+    return true;
+}
+
+bool MatchEngine::indexEdges(DirectedGraph& pattern, PatternIndex& index)
+{
+    index.edges.reserve(static_cast<std::size_t>(pattern.edgeCount()));
+    for (DirectedGraphEdge* e : *pattern.getEdges()) {
+        const int* s = index.vertices.find(e->getSource());
+        const int* t = index.vertices.find(e->getTarget());
+        if (!s || !t || index.edges.contains(e))
+            return false;
+        index.edges.insert(e, static_cast<int>(m_edges.size()));
         m_edges.push_back({e, *s, *t, &e->label(), e->label() == "*"});
     }
+    return true;
+}
 
-    // The vertices' lists must hold exactly the pattern's edges at the right
-    // ends; the greedy assignment walks them.
+// The vertices' lists must hold exactly the pattern's edges at the right ends;
+// the greedy assignment walks the outgoing lists, from the newest vertex on.
+bool MatchEngine::readIncidenceLists(const PatternIndex& index)
+{
     std::size_t outgoing = 0, incoming = 0;
     for (int i = static_cast<int>(m_vertices.size()) - 1; i >= 0; i--) {
         DirectedGraphVertex* v = m_vertices[i].vertex;
-        for (auto* n = v->getOutgoing()->headNode(); n; n = n->next, outgoing++) {
-            const int* j = edgeIndex.find(*n->item);
-            if (!j || m_edges[*j].source != i) {
-                m_sound = false;
-                return;
-            }
+        for (DirectedGraphEdge* e : *v->getOutgoing()) {
+            const int* j = index.edges.find(e);
+            if (!j || m_edges[*j].source != i)
+                return false;
             m_greedyOrder.push_back(*j);
+            outgoing++;
         }
-        for (auto* n = v->getIncoming()->headNode(); n; n = n->next, incoming++) {
-            const int* j = edgeIndex.find(*n->item);
-            if (!j || m_edges[*j].target != i) {
-                m_sound = false;
-                return;
-            }
+        for (DirectedGraphEdge* e : *v->getIncoming()) {
+            const int* j = index.edges.find(e);
+            if (!j || m_edges[*j].target != i)
+                return false;
+            incoming++;
         }
     }
-    if (outgoing != m_edges.size() || incoming != m_edges.size()) {
-        m_sound = false;
-        return;
-    }
+    return outgoing == m_edges.size() && incoming == m_edges.size();
+}
 
-    std::vector<std::pair<int, int>> ends;
-    ends.reserve(m_edges.size());
+// Each vertex's neighbours (loops left out), once each, by index.
+void MatchEngine::findNeighbours()
+{
     for (const PatternEdge& e : m_edges) {
-        ends.emplace_back(e.source, e.target);
         if (e.source != e.target) {
             m_vertices[e.source].neighbours.push_back({e.target, true, false});
             m_vertices[e.target].neighbours.push_back({e.source, false, true});
@@ -158,6 +177,14 @@ void MatchEngine::readPattern(DirectedGraph& pattern)
         }
         nb.resize(k);
     }
+}
+
+void MatchEngine::findMultiplicities()
+{
+    std::vector<std::pair<int, int>> ends;
+    ends.reserve(m_edges.size());
+    for (const PatternEdge& e : m_edges)
+        ends.emplace_back(e.source, e.target);
     std::sort(ends.begin(), ends.end());
     for (std::size_t i = 0; i < ends.size();) {
         std::size_t j = i;
@@ -168,10 +195,6 @@ void MatchEngine::readPattern(DirectedGraph& pattern)
             m_multiplicities.push_back({ends[i].first, ends[i].second, count});
         i = j;
     }
-    m_levels.resize(m_vertices.size());
-    m_edgeCursor.resize(m_edges.size());
-    m_images.assign(m_vertices.size(), nullptr);
-    m_edgeImages.assign(m_edges.size(), nullptr);
 }
 
 void MatchEngine::requireDanglingCondition(DirectedGraphRule* rule)
@@ -179,11 +202,11 @@ void MatchEngine::requireDanglingCondition(DirectedGraphRule* rule)
     GraphMorphism* interface = rule ? rule->interface() : nullptr;
     PointerMap<const AttributedObject*, char> kept;
     if (interface)
-        for (auto* n = interface->getVertexPairs()->headNode(); n; n = n->next) {
-            if (n->item->from)
-                kept.insert(n->item->from, 1);
-            if (n->item->to)
-                kept.insert(n->item->to, 1);
+        for (auto& pair : *interface->getVertexPairs()) {
+            if (pair.from)
+                kept.insert(pair.from, 1);
+            if (pair.to)
+                kept.insert(pair.to, 1);
         }
     m_strict.clear();
     for (std::size_t i = 0; i < m_vertices.size(); i++) {
@@ -237,8 +260,8 @@ void MatchEngine::startLevel(int k)
     std::vector<DirectedGraphVertex*>& found = level.candidates;
     found.clear();
     List<DirectedGraphEdge*>* edges = outgoing ? anchor->getOutgoing() : anchor->getIncoming();
-    for (auto* n = edges->headNode(); n; n = n->next)
-        found.push_back(outgoing ? (*n->item)->getTarget() : (*n->item)->getSource());
+    for (auto* e : *edges)
+        found.push_back(outgoing ? e->getTarget() : e->getSource());
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
     found.erase(std::remove_if(found.begin(), found.end(),

@@ -1,0 +1,4 @@
+% Größe 😀
+module m
+	apply once r
+end.
