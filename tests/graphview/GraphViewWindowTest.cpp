@@ -14,6 +14,7 @@
 #include "support/ViewFixture.h"
 #include "support/ViewWindow.h"
 #include "support/ViewsTestSupport.h"
+#include "tests/support/gui/ExpectColourDialog.h"
 #include "tests/support/gui/GuiTest.h"
 
 namespace {

@@ -40,14 +40,6 @@ int ExpectFileDialog::OnInvoked(wxFileDialog* dialog) const
     return m_id;
 }
 
-int ExpectColourDialog::OnInvoked(wxColourDialog* dialog) const
-{
-    dialog->GetColourData().SetColour(m_colour);
-    gtk::realize(dialog);
-    gtk::setChooserColour(dialog, m_colour.Red() / 255.0, m_colour.Green() / 255.0, m_colour.Blue() / 255.0);
-    return m_id;
-}
-
 ExpectMessageBox ExpectMessageBox::containing(const wxString& part, const wxString& caption, int id)
 {
     ExpectMessageBox e(part, caption, id);

@@ -2,8 +2,6 @@
 
 #include <dlfcn.h>
 
-#include <string>
-
 #include <gtest/gtest.h>
 
 #include "tests/support/gui/GuiTest.h"
@@ -67,26 +65,6 @@ bool redrawAndWait(wxWindow* topLevel)
     bool drawn = pumpUntil([&] { return done; });
     disconnect(clock, handler);
     return drawn;
-}
-
-void setChooserColour(wxWindow* chooser, double red, double green, double blue)
-{
-    struct Rgba {
-        double red, green, blue, alpha;
-    };
-    // wxWidgets 3.2 shows a GtkColorSelectionDialog; newer ones a GtkColorChooser.
-    static auto typeName = lookUp<const char* (*)(void*)>("g_type_name_from_instance");
-    static auto selectionOf = lookUp<void* (*)(void*)>("gtk_color_selection_dialog_get_color_selection");
-    static auto setSelection = lookUp<void (*)(void*, const Rgba*)>("gtk_color_selection_set_current_rgba");
-    static auto setChooser = lookUp<void (*)(void*, const Rgba*)>("gtk_color_chooser_set_rgba");
-    if (!chooser || !chooser->GetHandle() || !typeName || !selectionOf || !setSelection || !setChooser)
-        return;
-    const Rgba colour{red, green, blue, 1.0};
-    void* widget = chooser->GetHandle();
-    if (std::string(typeName(widget)) == "GtkColorSelectionDialog")
-        setSelection(selectionOf(widget), &colour);
-    else
-        setChooser(widget, &colour);
 }
 
 }  // namespace zxtest::gtk

@@ -18,8 +18,4 @@ void realize(wxWindow* window);
 // the drawing is done; false when it was not done in time.
 bool redrawAndWait(wxWindow* topLevel);
 
-// Sets the colour a GTK colour chooser (the GUI library's colour dialog)
-// shows, as a user picking it does; the dialog reads it when it ends.
-void setChooserColour(wxWindow* chooser, double red, double green, double blue);
-
 }  // namespace zxtest::gtk

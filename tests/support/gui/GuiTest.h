@@ -38,7 +38,6 @@
 #include <vector>
 
 #include <wx/app.h>
-#include <wx/colordlg.h>
 #include <wx/dialog.h>
 #include <wx/event.h>
 #include <wx/filedlg.h>
@@ -168,21 +167,6 @@ private:
     wxString m_prompt, m_wildcard;
     bool m_checkPrompt = false;
     std::function<void()> m_whileOpen;
-};
-
-// Expects the GUI library's colour dialog (wxColourDialog) and answers it
-// with `colour` and `id`. (GTK's dialog reads its colour back from its own
-// widget when it ends, so the colour is set there.)
-class ExpectColourDialog : public wxExpectModalBase<wxColourDialog, ExpectColourDialog> {
-public:
-    explicit ExpectColourDialog(const wxColour& colour, int id = wxID_OK) : m_colour(colour), m_id(id) {}
-
-protected:
-    int OnInvoked(wxColourDialog* dialog) const override;
-
-private:
-    wxColour m_colour;
-    int m_id;
 };
 
 // Expects a message box with this text and caption and answers it with `id`
