@@ -3,6 +3,7 @@
 #include <wx/menu.h>
 
 #include "app/ConsoleFrame.h"
+#include "app/DocumentWindows.h"
 #include "app/LogoCanvas.h"
 #include "app/ModuleEditorFrame.h"
 #include "resources/Resources.h"
@@ -83,8 +84,8 @@ void MainFrame::OnMenuCommand(int id)
 {
     switch (id) {
     case exitCommand:
-        // Forced: nothing may refuse, and the frame is destroyed when the loop is next idle.
-        Close(true);
+        // Every window with unsaved work is asked first (onCloseWindow).
+        Close(false);
         break;
     case aboutCommand:
         break;
@@ -97,7 +98,7 @@ void MainFrame::OnMenuCommand(int id)
 
 bool MainFrame::OnClose()
 {
-    return true;
+    return everyDocumentWindowMayClose();
 }
 
 void MainFrame::onMenu(wxCommandEvent& event)

@@ -7,8 +7,8 @@ class ConsoleFrame;
 // The main window: a small frame of fixed size that shows the logo and holds
 // the menus from which every other window is opened. It creates the console,
 // which is its child for the life of the program. Closing it ("E&xit..." or
-// the close box) ends the program: destroying it destroys every other window
-// without asking them.
+// the close box) ends the program once every window holding unsaved work
+// (DocumentWindow) has agreed; destroying it then destroys every other window.
 //
 // GUI thread only.
 class MainFrame : public wxFrame {
@@ -34,7 +34,7 @@ public:
 
     // Carries out a menu command; ids without a command do nothing.
     virtual void OnMenuCommand(int id);
-    // Answers a close request: always true, so the frame is destroyed.
+    // Answers a close request: true when every document window may close.
     virtual bool OnClose();
 
 private:

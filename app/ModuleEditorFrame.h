@@ -5,6 +5,8 @@
 
 #include <wx/frame.h>
 
+#include "app/DocumentWindows.h"
+
 #include "foundation/String.h"
 #include "foundation/include/List.h"
 #include "foundation/parser/Cache.h"
@@ -44,7 +46,7 @@ struct EditorToken {
 // errors go to the console.
 //
 // GUI thread only.
-class ModuleEditorFrame : public wxFrame, public Scanner {
+class ModuleEditorFrame : public wxFrame, public Scanner, public DocumentWindow {
 public:
     // The commands of the menus; 5001 and 5006 (wxID_CLOSE, wxID_EXIT) close
     // the window as Exit does.
@@ -92,6 +94,7 @@ public:
     // otherwise the user's answer to "Document was modified!\nAll changes
     // will be lost.\nContinue?".
     virtual bool OnClose();
+    bool mayClose() override { return OnClose(); }
 
     // Recognises the next token of the scan input: its number, or -1 when no
     // token definition matches there (or the input ends). Sets m_tokenStart

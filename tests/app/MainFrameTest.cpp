@@ -4,9 +4,12 @@
 #include <wx/weakref.h>
 
 #include "app/MainFrame.h"
+#include "app/ModuleEditorFrame.h"
+#include "app/editor/TextEditor.h"
 #include "foundation/MessageStream.h"
 #include "resources/Resources.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/gui/GuiTest.h"
 
 using namespace zxtest;
 
@@ -157,5 +160,33 @@ TEST_F(AppTest, CloseBoxEndsTheProgramWithAllItsWindows)
     wxTheApp->CallAfter([&] { EXPECT_TRUE(clickCloseBox(m_main)); });
     EXPECT_TRUE(runMainLoop());
     EXPECT_FALSE(child);
+    EXPECT_TRUE(wxTopLevelWindows.empty());
+}
+
+TEST_F(AppTest, ExitAsksEveryWindowWithUnsavedWork)
+{
+    const char* const question = "Document was modified!\nAll changes will be lost.\nContinue?";
+    ModuleEditorFrame* saved = nullptr;
+    ModuleEditorFrame* edited = nullptr;
+    ASSERT_TRUE(clickMenu(m_main, MainFrame::newModuleCommand));
+    ASSERT_TRUE(clickMenu(m_main, MainFrame::newModuleCommand));
+    for (wxWindow* w : m_main->GetChildren())
+        if (auto* editor = dynamic_cast<ModuleEditorFrame*>(w))
+            (saved ? edited : saved) = editor;
+    ASSERT_TRUE(saved && edited);
+    edited->getCanvas()->SetText("module m;");
+
+    // Cancel: nothing closes, the program goes on.
+    wxTheApp->CallAfter([&] {
+        wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_main, MainFrame::exitCommand)),
+                      ExpectMessageBox(question, "Alert", wxID_CANCEL));
+        EXPECT_TRUE(m_main->IsShown());
+        wxTEST_DIALOG(EXPECT_TRUE(clickCloseBox(m_main)), ExpectMessageBox(question, "Alert", wxID_CANCEL));
+        EXPECT_TRUE(m_main->IsShown());
+        // Ok: the program ends with every window; the unmodified editor is not asked.
+        wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_main, MainFrame::exitCommand)),
+                      ExpectMessageBox(question, "Alert", wxID_OK));
+    });
+    EXPECT_TRUE(runMainLoop());
     EXPECT_TRUE(wxTopLevelWindows.empty());
 }
