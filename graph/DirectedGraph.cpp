@@ -7,6 +7,7 @@
 #include "graph/internal/DirectedGraphIndex.h"
 #include "graph/internal/ListNodes.h"
 #include "graph/internal/PointerMap.h"
+#include "graph/internal/ReadyElements.h"
 #include "graph/internal/VertexOrder.h"
 
 // ---- construction ---------------------------------------------------------------
@@ -140,24 +141,62 @@ Graph* DirectedGraph::clone()
 
 DirectedGraphVertex* DirectedGraph::addVertex()
 {
-    DirectedGraphVertex* v = new (std::nothrow) DirectedGraphVertex();
-    if (v && !addVertex(v)) {
-        delete v;
+    try {
+        ReadyVertex ready;
+        reserveRoom(1, 0);
+        return link(ready);
+    } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    return v;
 }
 
 bool DirectedGraph::addVertex(DirectedGraphVertex* v)
 {
     if (!v || m_index->vertices.contains(v))
         return false;
-    VertexNode* node = zx::appendNode(m_vertices, v);
-    if (!node)
+    try {
+        zx::ReadyNode<DirectedGraphVertex*> node(v);
+        reserveRoom(1, 0);
+        VertexNode* n = node.take();
+        m_vertices.appendDetached(n);
+        m_index->vertices.insert(v, n);
+        m_order->added(v);
+        return true;
+    } catch (const std::bad_alloc&) {
         return false;
+    }
+}
+
+// ---- adding without failing halfway ---------------------------------------------------
+
+// The index grows by doubling and the order's table by reserving amortised
+// room, so reserving for every single addition costs nothing extra.
+void DirectedGraph::reserveRoom(std::size_t vertices, std::size_t edges)
+{
+    m_index->vertices.reserve(m_index->vertices.size() + vertices);
+    m_index->edges.reserve(m_index->edges.size() + edges);
+    m_order->reserve(vertices);
+}
+
+DirectedGraphVertex* DirectedGraph::link(ReadyVertex& ready)
+{
+    DirectedGraphVertex* v = ready.vertex.release();
+    VertexNode* node = ready.node.take();
+    m_vertices.appendDetached(node);
     m_index->vertices.insert(v, node);
     m_order->added(v);
-    return true;
+    return v;
+}
+
+DirectedGraphEdge* DirectedGraph::link(ReadyEdge& ready)
+{
+    DirectedGraphEdge* e = ready.edge.release();
+    EdgeNode* node = ready.node.take();
+    m_edges.appendDetached(node);
+    m_index->edges.insert(e, node);
+    e->getSource()->linkOutgoing(e, ready.outgoing.take());
+    e->getTarget()->linkIncoming(e, ready.incoming.take());
+    return e;
 }
 
 // The node that holds x in list, found through index; after callers reordered
@@ -271,18 +310,13 @@ DirectedGraphVertex* DirectedGraph::vertexAt(int i)
 
 DirectedGraphEdge* DirectedGraph::addEdge(DirectedGraphVertex* source, DirectedGraphVertex* target)
 {
-    DirectedGraphEdge* e = new (std::nothrow) DirectedGraphEdge(source, target);
-    if (!e)
-        return nullptr;
-    EdgeNode* node = zx::appendNode(m_edges, e);
-    if (!node) {
-        delete e;
+    try {
+        ReadyEdge ready(source, target);
+        reserveRoom(0, 1);
+        return link(ready);
+    } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    m_index->edges.insert(e, node);
-    source->linkOutgoing(e);
-    target->linkIncoming(e);
-    return e;
 }
 
 // Unlinks e (known to be an edge of this graph, held by node) from those of its

@@ -80,9 +80,11 @@ public:
     bool load(const String& fileName);
     // Writes the rule as a .drl file, replacing the file only when everything
     // was written. False when the file cannot be created (nothing reported),
-    // when writing fails, or when the rule holds something the reader could not
-    // read back as it is (reported on consoleStream); the file is then left as
-    // it was. References are kept: "@" before each referenced left-side vertex,
+    // when the name is that of something other than a regular file, when
+    // writing fails, or when the rule holds something the reader could not
+    // read back as it is (these three reported on consoleStream), or when
+    // memory runs out (nothing reported); the file is then left as it was.
+    // errno as with DirectedGraph::write. References are kept: "@" before each referenced left-side vertex,
     // "@ n" after each referring right-side vertex.
     bool save(const String& fileName);
 

@@ -17,6 +17,11 @@ inline bool dorvaAborted(int* abort)
     return abort && std::atomic_ref<int>(*abort).load() == 1;
 }
 
+// Tests condition on graph with abort bound as the flag of the match
+// searches the test makes (graph/internal/SearchAbort.h). A result of 0 means
+// nothing when the flag is 1 afterwards: the search may have given up.
+int dorvaTestCondition(dorvaCondition* condition, Graph* graph, int* abort);
+
 // The statement tree of a compiled transformation unit, evaluated recursively
 // on the interpreter's worker thread against one graph. Every statement first
 // tells the observer which part of the source it reached (event 4000 with its

@@ -1,5 +1,7 @@
 #include "graph/internal/GraphFileFormat.h"
 
+#include <string>
+
 #include <charconv>
 #include <cstring>
 #include <system_error>
@@ -179,17 +181,25 @@ bool isWritableString(const String& s)
 
 // ---- numbers ---------------------------------------------------------------------
 
-bool formatReal(double d, String* s)
+bool appendReal(double d, std::string* out)
 {
     if (!(d - d == 0.0))  // infinities and not-a-number
         return false;
     // The longest fixed form of a double is below 330 characters.
     char buffer[400];
-    auto r = std::to_chars(buffer, buffer + sizeof buffer - 1, d, std::chars_format::fixed);
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed);
     if (r.ec != std::errc())
         return false;
-    *r.ptr = 0;
-    *s = String(static_cast<const char*>(buffer));
+    out->append(buffer, r.ptr);
+    return true;
+}
+
+bool formatReal(double d, String* s)
+{
+    std::string text;
+    if (!appendReal(d, &text))
+        return false;
+    *s = String(text.c_str());
     return true;
 }
 

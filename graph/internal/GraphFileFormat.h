@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/String.h"
 #include "foundation/include/List.h"
@@ -59,6 +60,8 @@ bool isWritableDelimited(const String& s, char closing);
 // The shortest fixed notation (no exponent) that reads back to exactly d:
 // 2 for 2.0, 0.1 for 0.1. False (s untouched) for infinities and not-a-number.
 bool formatReal(double d, String* s);
+// The same appended to a writer's text.
+bool appendReal(double d, std::string* out);
 // A number token as an integer: optional minus, digits, and a fraction that is
 // cut off (-3.7 gives -3). False when the text has another form or the integer
 // part does not fit 32 bits.

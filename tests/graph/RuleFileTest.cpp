@@ -470,3 +470,19 @@ TEST_F(RuleFile, FailedWritesKeepTheOldFile)
     DirectedGraphRule empty;
     EXPECT_FALSE(empty.save(dir.path("empty.drl").c_str()));
 }
+
+// The rule writer replaces files as the graph writer does: what is no regular
+// file is refused and stays.
+TEST_F(RuleFile, SaveRefusesWhatIsNoRegularFile)
+{
+    DirectedGraphRule r;
+    ASSERT_TRUE(r.load(file(ruleText("vertex 1", "vertex 1 <-> 2", "vertex 2")).c_str()));
+    std::string fifo = dir.path("fifo.drl");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    console.lines.clear();
+    EXPECT_FALSE(r.save(fifo.c_str()));
+    EXPECT_EQ(Lines{"Rule not written to '" + fifo + "': it is not a regular file!!!"}, console.lines);
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
