@@ -1,6 +1,7 @@
 #include "graph/DirectedGraph.h"
 
 #include <climits>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -102,39 +103,61 @@ void DirectedGraph::takeContentOf(DirectedGraph& other)
     m_order->rebuild();
 }
 
-// The copy finds the copies of an edge's ends through a map from each vertex
-// to its copy: one pass over the vertices, one over the edges.
 Graph* DirectedGraph::clone()
 {
     static const String temporaryNumber("__ID__");
-    settleOrder();
-    auto copy = std::make_unique<DirectedGraph>();
-    PointerMap<const DirectedGraphVertex*, DirectedGraphVertex*> copies;
-    copies.reserve(static_cast<std::size_t>(m_vertices.count()));
-    copy->m_index->vertices.reserve(static_cast<std::size_t>(m_vertices.count()));
-    copy->m_index->edges.reserve(static_cast<std::size_t>(m_edges.count()));
-    for (const DirectedGraphVertex* v : m_vertices) {
-        DirectedGraphVertex* c = copy->addVertex();
-        if (!c)
+    try {
+        auto copy = std::make_unique<DirectedGraph>();
+        PointerMap<const AttributedObject*, AttributedObject*> copies;
+        if (!copyInto(*copy, copies))
             return nullptr;
-        c->setAttributes(v->getAttributes());
-        c->setLabel(v->label());
-        copies.insert(v, c);
+        // "__ID__" is the temporary vertex number of copies and readers: a
+        // copy never carries one.
+        for (auto* v : copy->m_vertices)
+            v->removeAttribute(temporaryNumber);
+        return copy.release();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+namespace {
+
+void copyLabelAndAttributes(const AttributedObject* from, AttributedObject* to)
+{
+    to->setLabel(from->label());
+    for (const Attribute* a : *from->getAttributes()) {
+        std::unique_ptr<Attribute> copy(a->clone());
+        if (!to->getAttributes()->append(copy.get()))
+            throw std::bad_alloc();
+        copy.release();
+    }
+}
+
+}  // namespace
+
+// The copy finds the copies of an edge's ends through the map from each vertex
+// to its copy: one pass over the vertices, one over the edges.
+bool DirectedGraph::copyInto(DirectedGraph& copy, PointerMap<const AttributedObject*, AttributedObject*>& copies)
+{
+    settleOrder();
+    copies.reserve(static_cast<std::size_t>(m_vertices.count() + m_edges.count()));
+    copy.reserveRoom(static_cast<std::size_t>(m_vertices.count()), static_cast<std::size_t>(m_edges.count()));
+    for (const DirectedGraphVertex* v : m_vertices) {
+        ReadyVertex ready;
+        copyLabelAndAttributes(v, ready.vertex.get());
+        copies.insert(v, copy.link(ready));
     }
     for (const DirectedGraphEdge* e : m_edges) {
-        DirectedGraphVertex** s = copies.find(e->getSource());
-        DirectedGraphVertex** t = copies.find(e->getTarget());
-        DirectedGraphEdge* c = s && t ? copy->addEdge(*s, *t) : nullptr;
-        if (!c)
-            return nullptr;
-        c->setAttributes(e->getAttributes());
-        c->setLabel(e->label());
+        AttributedObject** s = copies.find(e->getSource());
+        AttributedObject** t = copies.find(e->getTarget());
+        if (!s || !t)
+            return false;
+        ReadyEdge ready(static_cast<DirectedGraphVertex*>(*s), static_cast<DirectedGraphVertex*>(*t));
+        copyLabelAndAttributes(e, ready.edge.get());
+        copies.insert(e, copy.link(ready));
     }
-    // "__ID__" is the temporary vertex number of copies and readers: a copy
-    // never carries one.
-    for (auto* v : copy->m_vertices)
-        v->removeAttribute(temporaryNumber);
-    return copy.release();
+    return true;
 }
 
 // ---- vertices ----------------------------------------------------------------------

@@ -18,6 +18,8 @@ class DirectedGraphRule;
 class GraphObserver;
 struct ReadyEdge;
 struct ReadyVertex;
+template <class K, class V>
+class PointerMap;
 class GraphRule;
 class VertexOrder;
 struct RuleExpressions;
@@ -83,7 +85,7 @@ public:
     // attributes (attributes named "__ID__" are dropped from the copy's
     // vertices); no rewrite records. The caller owns it (delete it as a
     // DirectedGraph or through Graph*). Null when an edge has an end that is not
-    // a vertex of this graph.
+    // a vertex of this graph, or when memory runs out.
     Graph* clone() override;
     // Deletes every vertex and edge; the rewrite records stay.
     void clear() override;
@@ -293,6 +295,12 @@ private:
     void reserveRoom(std::size_t vertices, std::size_t edges);
     DirectedGraphVertex* link(ReadyVertex& ready);
     DirectedGraphEdge* link(ReadyEdge& ready);
+
+    // Copies every vertex and edge into copy (an empty graph) in list order,
+    // with labels and all attributes, recording each element's copy. False
+    // when an edge has an end that is not a vertex of this graph. Throws
+    // std::bad_alloc when memory runs out.
+    bool copyInto(DirectedGraph& copy, PointerMap<const AttributedObject*, AttributedObject*>& copies);
 
     VertexNode* vertexNode(const DirectedGraphVertex* v);
     // Writes a pending random order into the vertex list (logically const: the

@@ -88,6 +88,16 @@ public:
     // "@ n" after each referring right-side vertex.
     bool save(const String& fileName);
 
+    // A new rule holding copies of everything this one holds: name, both
+    // sides (elements in list order with their labels and attributes), the
+    // interface's pairs in order (a null end stays null), variables,
+    // references and the condition. The caller owns it. Null when memory runs
+    // out, when the rule lacks a side or its interface, or when something it
+    // points to is an element of neither side. Copying is what the module
+    // manager hands each reference to a rule file instead of reading the file
+    // again.
+    DirectedGraphRule* clone();
+
     // The reader's semantic actions (only while load() runs).
     int onAction(int action) override;
 

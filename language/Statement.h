@@ -50,10 +50,10 @@ public:
     dorvaStatement* getNext() const { return m_next; }
     int getKind() const { return m_kind; }
 
-    // Records a copy of the location under key (during compilation only: the
-    // records' addresses change with each insertion).
+    // Records a copy of the location under key (during compilation only:
+    // evaluation reads the records while the statement runs).
     void addLocation(const String& key, int code, int line, int start, int end, const String& file);
-    // The location recorded under key, or null.
+    // The location recorded first under key, or null.
     const dorvaSourceLocation* getLocation(const String& key) const { return m_locations.find(key); }
     const dorvaLocationTree& getLocations() const { return m_locations; }
     // Sends event 4000 with the record of key to observer; nothing without an

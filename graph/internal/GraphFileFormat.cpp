@@ -1,9 +1,10 @@
 #include "graph/internal/GraphFileFormat.h"
 
-#include <string>
-
 #include <charconv>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <string>
 #include <system_error>
 
 #include "foundation/MessageStream.h"
@@ -130,14 +131,26 @@ bool isReadableLabel(const String& s, const char* const* keywords)
     return s == "*" || isReadableName(s, keywords);
 }
 
-bool addReadAttribute(AttributedObject* element, Attribute* a)
+// A new element may come with attributes (none in the readers today): they
+// count when the set starts for it.
+bool ReadAttributes::add(AttributedObject* element, Attribute* a)
 {
-    if (!element) {
-        delete a;
+    std::unique_ptr<Attribute> owned(a);
+    if (!element)
+        return false;
+    if (element != m_element) {
+        m_names.clear();
+        m_element = element;
+        for (const Attribute* x : *element->getAttributes())
+            m_names.emplace(x->name().cstr(), static_cast<std::size_t>(x->name().length()));
+    }
+    if (!m_names.emplace(a->name().cstr(), static_cast<std::size_t>(a->name().length())).second)
+        return true;
+    if (!element->getAttributes()->append(a)) {
+        m_names.erase(std::string(a->name().cstr(), static_cast<std::size_t>(a->name().length())));
         return false;
     }
-    if (!element->addAttribute(a))
-        delete a;
+    owned.release();
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 
 #include "foundation/String.h"
 #include "foundation/include/List.h"
@@ -71,9 +72,20 @@ bool parseInteger(const char* text, std::int32_t* value);
 bool parseReal(const char* text, double* value);
 
 // What both readers do with a value they read for the element they are in
-// (null before the first element): takes the attribute over, dropping a second
-// one of a name the element already has (false, a deleted, without element).
-bool addReadAttribute(AttributedObject* element, Attribute* a);
+// (null before the first element): takes the attribute over (appended: the
+// list keeps the file's order), dropping a second one of a name the element
+// already has (false, a deleted, without element or when memory ran out: the
+// read then fails). The names are checked through a set of the element's
+// names that the reader keeps while it reads the element, so an element with
+// n attributes costs O(n), not O(n^2).
+class ReadAttributes {
+public:
+    bool add(AttributedObject* element, Attribute* a);
+
+private:
+    const AttributedObject* m_element = nullptr;
+    std::unordered_set<std::string> m_names;
+};
 
 // The numbers a reader collected for a vector value, in order; the list is
 // emptied.

@@ -43,7 +43,7 @@ const char* const sprout = R"(directed graphrule sprout
 })";
 
 // Counts the rewriting steps and stops the run after too many of them.
-class StepCounter : public GraphObserver {
+class StepCounter final : public GraphObserver {
 public:
     explicit StepCounter(int* abort) : m_abort(abort) {}
     void notify(int event, void*, void*, void*, void*) override
