@@ -167,17 +167,8 @@ int DirectedGraph::write(const String& fileName)
 {
     try {
         ReplacingFile file(fileName.cstr());
-        switch (file.open()) {
-        case ReplacingFile::Opened::yes:
-            break;
-        case ReplacingFile::Opened::notAFile:
-            *consoleStream << "Graph not written to '" << fileName << "': it is not a regular file!!!" << '\n';
-            errno = 0;
+        if (!zx::openForSaving(file, "Graph", fileName))
             return 0;
-        case ReplacingFile::Opened::cannotCreate:
-            errno = file.error();
-            return 0;
-        }
         GraphFileWriter writer(fileName, file);
         settleOrder();
         bool written = writer.writeGraph(m_vertices, m_edges) && file.commit();

@@ -324,17 +324,8 @@ bool DirectedGraphRule::save(const String& fileName)
 {
     try {
         ReplacingFile file(fileName.cstr());
-        switch (file.open()) {
-        case ReplacingFile::Opened::yes:
-            break;
-        case ReplacingFile::Opened::notAFile:
-            *consoleStream << "Rule not written to '" << fileName << "': it is not a regular file!!!" << '\n';
-            errno = 0;
+        if (!zx::openForSaving(file, "Rule", fileName))
             return false;
-        case ReplacingFile::Opened::cannotCreate:
-            errno = file.error();
-            return false;
-        }
         std::string text;
         RuleFileWriter writer(*this, fileName);
         if (!writer.write(&text)) {

@@ -216,12 +216,9 @@ void BM_Clone(benchmark::State& state)
     report(state, peak);
 }
 
-void BM_Write(benchmark::State& state)
+// Writes g to file at each iteration; the file goes afterwards.
+void timeWrites(benchmark::State& state, DirectedGraph& g, const std::string& file)
 {
-    int n = static_cast<int>(state.range(0));
-    DirectedGraph g;
-    generate(g, n);
-    std::string file = scratchFile(n) + ".out";
     long peak = 0;
     for (auto _ : state) {
         long base = startPeak();
@@ -231,6 +228,14 @@ void BM_Write(benchmark::State& state)
     }
     std::remove(file.c_str());
     report(state, peak);
+}
+
+void BM_Write(benchmark::State& state)
+{
+    int n = static_cast<int>(state.range(0));
+    DirectedGraph g;
+    generate(g, n);
+    timeWrites(state, g, scratchFile(n) + ".out");
 }
 
 // Vertices removed one by one in random order, each with its edges.
@@ -271,15 +276,7 @@ void BM_WriteLongVector(benchmark::State& state)
     std::string file = scratchFile(n) + ".vector";
     if (g.write(file.c_str()) != 1)  // the heap grows once before the timed writes
         std::abort();
-    long peak = 0;
-    for (auto _ : state) {
-        long base = startPeak();
-        if (g.write(file.c_str()) != 1)
-            std::abort();
-        peak = std::max(peak, peakBytes.load() - base);
-    }
-    std::remove(file.c_str());
-    report(state, peak);
+    timeWrites(state, g, file);
 }
 
 // One vertex with n integer attributes of distinct names: the reader checks

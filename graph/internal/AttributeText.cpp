@@ -1,5 +1,9 @@
 #include "graph/internal/AttributeText.h"
 
+#include <cerrno>
+
+#include "foundation/MessageStream.h"
+#include "graph/ReplacingFile.h"
 #include "graph/internal/GraphFileFormat.h"
 
 namespace zx {
@@ -75,6 +79,22 @@ bool appendAttributeValue(const Attribute* a, const String& what, std::string* o
         return true;
     }
     }
+}
+
+bool openForSaving(ReplacingFile& file, const char* kind, const String& fileName)
+{
+    switch (file.open()) {
+    case ReplacingFile::Opened::yes:
+        return true;
+    case ReplacingFile::Opened::notAFile:
+        *consoleStream << kind << " not written to '" << fileName << "': it is not a regular file!!!" << '\n';
+        errno = 0;
+        return false;
+    case ReplacingFile::Opened::cannotCreate:
+        break;
+    }
+    errno = file.error();
+    return false;
 }
 
 }  // namespace zx

@@ -6,6 +6,8 @@
 #include "graph/Attribute.h"
 #include "graph/FileTexts.h"
 
+class ReplacingFile;
+
 // How graph files (.dg) and rule files (.drl) write one attribute line:
 //   <keyword> <name> = <value>
 // shared by the graph writer and the rule writer.
@@ -18,5 +20,11 @@ namespace zx {
 // naming the attribute and `what` (the element it belongs to, e.g. "vertex
 // 3"), and out may hold part of the value.
 bool appendAttributeValue(const Attribute* a, const String& what, std::string* out, String* whyNot);
+
+// Opens file for a writer of `kind` ("Graph", "Rule") saving to fileName.
+// False when it cannot: a target that is no regular file is refused with a
+// message naming it (errno 0); otherwise errno is the system's reason and
+// nothing is printed (the caller reports it).
+bool openForSaving(ReplacingFile& file, const char* kind, const String& fileName);
 
 }  // namespace zx
