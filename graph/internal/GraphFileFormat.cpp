@@ -138,16 +138,19 @@ bool ReadAttributes::add(AttributedObject* element, Attribute* a)
     std::unique_ptr<Attribute> owned(a);
     if (!element)
         return false;
+    auto nameOf = [](const Attribute* x) {
+        return std::string_view(x->name().cstr(), static_cast<std::size_t>(x->name().length()));
+    };
     if (element != m_element) {
         m_names.clear();
         m_element = element;
         for (const Attribute* x : *element->getAttributes())
-            m_names.emplace(x->name().cstr(), static_cast<std::size_t>(x->name().length()));
+            m_names.insert(nameOf(x));
     }
-    if (!m_names.emplace(a->name().cstr(), static_cast<std::size_t>(a->name().length())).second)
+    if (!m_names.insert(nameOf(a)).second)
         return true;
     if (!element->getAttributes()->append(a)) {
-        m_names.erase(std::string(a->name().cstr(), static_cast<std::size_t>(a->name().length())));
+        m_names.erase(nameOf(a));
         return false;
     }
     owned.release();

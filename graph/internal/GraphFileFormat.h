@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 #include "foundation/String.h"
@@ -84,7 +85,8 @@ public:
 
 private:
     const AttributedObject* m_element = nullptr;
-    std::unordered_set<std::string> m_names;
+    // Views of the names of the element's attributes (which own them).
+    std::unordered_set<std::string_view> m_names;
 };
 
 // The numbers a reader collected for a vector value, in order; the list is
