@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "foundation/String.h"
 #include "foundation/include/List.h"
 #include "graph/Attribute.h"
@@ -61,6 +63,8 @@ public:
 
     String getLabel() const { return m_label; }
     void setLabel(const String& label) { m_label = label; }
+    // Takes the text over without copying it (allocates nothing).
+    void setLabel(String&& label) { m_label = std::move(label); }
     // The label without a copy.
     const String& label() const { return m_label; }
     String getClassName() const { return m_className; }

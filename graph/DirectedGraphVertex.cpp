@@ -196,6 +196,20 @@ void DirectedGraphVertex::linkOutgoing(DirectedGraphEdge* e)
     e->m_outEpoch = m_epoch;
 }
 
+void DirectedGraphVertex::linkIncoming(DirectedGraphEdge* e, EdgeNode* node)
+{
+    m_incoming.appendDetached(node);
+    e->m_inNode = node;
+    e->m_inEpoch = m_epoch;
+}
+
+void DirectedGraphVertex::linkOutgoing(DirectedGraphEdge* e, EdgeNode* node)
+{
+    m_outgoing.appendDetached(node);
+    e->m_outNode = node;
+    e->m_outEpoch = m_epoch;
+}
+
 void DirectedGraphVertex::unlinkIncoming(DirectedGraphEdge* e)
 {
     EdgeNode* n = e->m_inNode;

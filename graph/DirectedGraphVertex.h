@@ -59,9 +59,13 @@ private:
     friend class VertexOrder;
     typedef ListNode<DirectedGraphEdge*> EdgeNode;
 
-    // Registration of a new edge by the graph: appends and records the place.
+    // Registration of a new edge by the graph: appends and records the place
+    // (null when memory ran out); with a node made ahead (List::makeDetached)
+    // it cannot fail.
     void linkIncoming(DirectedGraphEdge* e);
     void linkOutgoing(DirectedGraphEdge* e);
+    void linkIncoming(DirectedGraphEdge* e, EdgeNode* node);
+    void linkOutgoing(DirectedGraphEdge* e, EdgeNode* node);
     // Unlinking by the graph, for an edge known to be alive.
     void unlinkIncoming(DirectedGraphEdge* e);
     void unlinkOutgoing(DirectedGraphEdge* e);

@@ -1,5 +1,7 @@
 #include "graph/GraphRule.h"
 
+#include <memory>
+
 #include "graph/DirectedGraph.h"
 #include "graph/Graph.h"
 #include "graph/GraphMorphism.h"
@@ -122,8 +124,9 @@ ExprValue* bindingValue(const Attribute* a)
 void define(SymbolTable& table, const String& name, ExprValue* value)
 {
     // A name bound to another type keeps its first value; the rejected one is ours.
-    if (value && !table.define(name, value))
-        delete value;
+    std::unique_ptr<ExprValue> owned(value);
+    if (owned && table.define(name, owned.get()))
+        owned.release();
 }
 
 }  // namespace

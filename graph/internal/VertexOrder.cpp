@@ -82,6 +82,13 @@ void VertexOrder::setSlot(std::size_t slot, DirectedGraphVertex* v)
     v->m_orderSlot = static_cast<std::uint32_t>(slot);
 }
 
+void VertexOrder::reserve(std::size_t more)
+{
+    std::size_t needed = m_all.size() + more;
+    if (needed > m_all.capacity())
+        m_all.reserve(std::max(needed, 2 * m_all.capacity()));
+}
+
 void VertexOrder::added(DirectedGraphVertex* v)
 {
     m_all.push_back(v);
@@ -139,8 +146,12 @@ void VertexOrder::renumber()
 // ---- the random order --------------------------------------------------------------------
 
 // Five draws of the thread's generator give the stream its 64-bit seed.
+// Every vertex of the shuffle is drawn and read at most once, so the walks'
+// records never outgrow the vertex count.
 void VertexOrder::shuffle()
 {
+    m_drawn.reserve(m_all.size());
+    m_prefix.reserve(m_all.size());
     randomize();
     std::uint64_t seed = 0;
     for (int i = 0; i < 5; i++)

@@ -73,6 +73,9 @@ public:
     VertexOrder& operator=(const VertexOrder&) = delete;
 
     // ---- the graph's changes ------------------------------------------------
+    // Room for that many more vertices: added() cannot fail while it lasts.
+    // Throws std::bad_alloc (nothing changed).
+    void reserve(std::size_t more);
     // v was appended to the list.
     void added(DirectedGraphVertex* v);
     // v, held by node, is about to be unlinked and deleted.
@@ -83,7 +86,9 @@ public:
     void reordered() { m_stale = true; }
 
     // ---- the random order -----------------------------------------------------
-    // Starts a new random order of the current vertices.
+    // Starts a new random order of the current vertices. Throws std::bad_alloc
+    // (nothing changed) when there is no memory for the walks' records: once
+    // it has started, reading the order allocates nothing.
     void shuffle();
     bool pending() const { return m_pending; }
     // Writes a pending random order into the list (the list's nodes stay, their
