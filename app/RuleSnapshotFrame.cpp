@@ -225,8 +225,9 @@ RasterImage RuleSnapshotFrame::rulePicture(DirectedGraphRule* rule, int sizeCode
         return RasterImage();
     MarkedSides sides;
     {
-        // A running unit changes its rules' lists (the match search sorts
-        // them) only under the render lock.
+        // Reading the rule's lists must not overlap a rewriting step that
+        // uses the rule (the match search reorders them): a window running a
+        // unit is to hold the render lock around its steps.
         RenderLock lock;
         sides = markedSides(rule);
     }
