@@ -179,7 +179,7 @@ HtmlExportResult exportModuleHtml(ModuleEditorFrame* editor, const std::string& 
 {
     HtmlExportResult result;
     ReplacingFile file(pagePath.c_str());
-    if (!file.open())
+    if (file.open() != ReplacingFile::Opened::yes)
         return result;
     const std::filesystem::path directory = std::filesystem::path(pagePath).parent_path();
     auto* pictures = new RuleSnapshotFrame(editor);
