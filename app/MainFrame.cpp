@@ -6,6 +6,7 @@
 #include "app/DocumentWindows.h"
 #include "app/LogoCanvas.h"
 #include "app/ModuleEditorFrame.h"
+#include "app/RuleEditorFrame.h"
 #include "resources/Resources.h"
 
 namespace {
@@ -28,7 +29,7 @@ struct WindowCommand {
 
 const WindowCommand windowCommands[] = {
     {MainFrame::newGraphCommand, "&New graph...", nullptr},             // GraphEditorFrame
-    {MainFrame::newRuleCommand, "&New graphrule...", nullptr},          // RuleEditorFrame
+    {MainFrame::newRuleCommand, "&New graphrule...", [](MainFrame* main) { new RuleEditorFrame(main); }},
     {MainFrame::newModuleCommand, "&New DORVA module...", [](MainFrame* main) { new ModuleEditorFrame(main); }},
     {MainFrame::newInterpreterCommand, "&New DORVA interpreter...", nullptr},  // InterpreterFrame
 };
