@@ -4,6 +4,7 @@
 
 #include "app/ConsoleFrame.h"
 #include "app/DocumentWindows.h"
+#include "app/GraphEditorFrame.h"
 #include "app/LogoCanvas.h"
 #include "app/ModuleEditorFrame.h"
 #include "app/RuleEditorFrame.h"
@@ -28,7 +29,8 @@ struct WindowCommand {
 };
 
 const WindowCommand windowCommands[] = {
-    {MainFrame::newGraphCommand, "&New graph...", nullptr},             // GraphEditorFrame
+    {MainFrame::newGraphCommand, "&New graph...",
+     [](MainFrame* main) { new GraphEditorFrame(main, "3D Graph Editor - untitled"); }},
     {MainFrame::newRuleCommand, "&New graphrule...", [](MainFrame* main) { new RuleEditorFrame(main); }},
     {MainFrame::newModuleCommand, "&New DORVA module...", [](MainFrame* main) { new ModuleEditorFrame(main); }},
     {MainFrame::newInterpreterCommand, "&New DORVA interpreter...", nullptr},  // InterpreterFrame
