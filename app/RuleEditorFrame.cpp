@@ -4,15 +4,14 @@
 #include "app/RuleEditorFrame.h"
 
 #include <wx/filedlg.h>
-#include <wx/filename.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
 
+#include "app/EditorSupport.h"
 #include "app/RuleDocument.h"
 #include "app/RulePropertiesDialog.h"
-#include "graph/Attribute.h"
 #include "graph/DirectedGraphRule.h"
 #include "scene/OVXcamera.h"
 #include "scene/OVXmaterial.h"
@@ -25,7 +24,6 @@
 #include "views/GroupToolBar.h"
 #include "views/OVXCanvas.h"
 #include "views/RenderLock.h"
-#include "views/RepresentationDialog.h"
 #include "views/SceneCommands.h"
 #include "views/SceneNavigator.h"
 #include "views/ToolBarBuilder.h"
@@ -147,13 +145,6 @@ const char* builtInRepresentation(int id)
     }
 }
 
-RuleEditorFrame::PopupChooser popupChooser;
-
-int showRealPopup(wxWindow* window, wxMenu& menu, const wxPoint& at)
-{
-    return window->GetPopupMenuSelectionFromUser(menu, at);
-}
-
 String fromWx(const wxString& s)
 {
     return String(s.utf8_str().data());
@@ -200,7 +191,7 @@ RuleEditorFrame::RuleEditorFrame(wxFrame* parent)
     buildMenus();
     createToolBar();
     CreateStatusBar(2, wxSTB_DEFAULT_STYLE, wxID_ANY, "status_line");
-    buildPopupMenu();
+    m_popupMenu = new EditorPopupMenu(this);
     Bind(wxEVT_SIZE, &RuleEditorFrame::onSize, this);
     Bind(wxEVT_CLOSE_WINDOW, &RuleEditorFrame::onCloseWindow, this);
     OnSize(0, 0);
@@ -249,27 +240,6 @@ void RuleEditorFrame::createToolBar()
     m_toolBar->Show();
 }
 
-void RuleEditorFrame::buildPopupMenu()
-{
-    m_popupMenu = new wxMenu;
-    m_popupMenu->Append(representationCommand, "Change representation");
-    m_popupMenu->Append(attributesCommand, "Edit attributes");
-    m_popupMenu->AppendSeparator();
-    m_popupMenu->Append(copyCommand, "Copy object");
-    m_popupMenu->AppendSeparator();
-    m_popupMenu->Append(deleteCommand, "Delete");
-}
-
-void RuleEditorFrame::setPopupChooser(PopupChooser chooser)
-{
-    popupChooser = std::move(chooser);
-}
-
-void RuleEditorFrame::popupCallback(wxMenu&, wxCommandEvent& event)
-{
-    OnMenuCommand(event.GetId());
-}
-
 // ---- the command table ---------------------------------------------------------------------------
 
 void RuleEditorFrame::OnMenuCommand(int id)
@@ -311,13 +281,15 @@ void RuleEditorFrame::OnMenuCommand(int id)
             active->getHistory()->redo();
         break;
     case copyCommand:
-        copySelected();
+        if (active)
+            copySelectedVertex(this, active);
         break;
     case deleteCommand:
         deleteSelected();
         break;
     case representationCommand:
-        changeRepresentation();
+        if (active)
+            changeSelectedRepresentation(this, active);
         break;
     case attributesCommand:
         editAttributes();
@@ -382,7 +354,7 @@ void RuleEditorFrame::OnMenuCommand(int id)
         walkOrFly(SceneNavigator::Fly);
         break;
     case userVertex:
-        addVertex(id);
+        addUserVertex();
         break;
     default:
         break;
@@ -419,7 +391,6 @@ void RuleEditorFrame::loadRule()
         wxMessageBox("Graphrule contains errors!!!\nSee console for more information.", "Alert", wxOK, this);
         return;
     }
-    m_path = path;
     SetTitle(titlePrefix + path);
     showCondition();
 }
@@ -430,19 +401,11 @@ void RuleEditorFrame::saveRule()
         && wxMessageBox("Graphrule is still unnamed!!!\nDo you want to give it a name?", "Warning", wxYES_NO,
                         this) == wxYES)
         ruleProperties();
-    const wxFileName current(m_path);
-    const wxString path = wxFileSelector(wxString::Format("Save %s", ruleFiles), current.GetPath(),
-                                         current.GetFullName(), "drl", "Rule file (*.drl)|*.drl",
-                                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT, this);
-    if (path.empty())
-        return;
-    if (!m_document->save(fromWx(path))) {
-        wxMessageBox("Could not write the rule to '" + path + "'!!!\nSee console for more information.", "Warning",
-                     wxOK | wxICON_WARNING, this);
-        return;
-    }
-    m_path = path;
-    SetTitle(titlePrefix + path);
+    const wxString path = saveThroughDialog(this, ruleFiles, "drl", [this](const wxString& file) {
+        return m_document->save(fromWx(file));
+    });
+    if (!path.empty())
+        SetTitle(titlePrefix + path);
 }
 
 void RuleEditorFrame::ruleProperties()
@@ -531,31 +494,6 @@ void RuleEditorFrame::toggleConstraint(int bit)
 
 // ---- element commands --------------------------------------------------------------------------------
 
-// The selected vertex of the view for copy and representation; null after
-// the box that says why there is none.
-DirectedGraphVertex* RuleEditorFrame::checkedVertex(GraphView* view, OVXobject*& object)
-{
-    object = view->getNavigator()->getSelected();
-    if (!object || object->getType() != OVX_SHAPE) {
-        wxMessageBox("No vertex selected", "Warning", wxOK | wxCENTRE, this);
-        return nullptr;
-    }
-    DirectedGraphVertex* vertex = view->findVertex(object);
-    if (!vertex)
-        wxMessageBox("Could not find the vertex in the graph!!!", "Alert", wxOK | wxCENTRE, this);
-    return vertex;
-}
-
-void RuleEditorFrame::copySelected()
-{
-    GraphView* view = m_document->getActiveView();
-    OVXobject* object = nullptr;
-    if (!view)
-        return;
-    if (DirectedGraphVertex* vertex = checkedVertex(view, object))
-        view->copyVertex(vertex);
-}
-
 void RuleEditorFrame::deleteSelected()
 {
     GraphView* view = m_document->getActiveView();
@@ -565,44 +503,10 @@ void RuleEditorFrame::deleteSelected()
         m_document->deleteObject(m_document->getMode(), object);
 }
 
-void RuleEditorFrame::changeRepresentation()
-{
-    GraphView* view = m_document->getActiveView();
-    OVXobject* object = nullptr;
-    DirectedGraphVertex* vertex = view ? checkedVertex(view, object) : nullptr;
-    if (!vertex)
-        return;
-    String representation;
-    ElementAttributes::readString(vertex, ElementAttributes::representation, representation);
-    OVXcolor colour = GraphView::vertexColor;
-    ElementAttributes::readColor(vertex, ElementAttributes::color, colour);
-    RepresentationDialog dialog(this, representation, colour);
-    if (!dialog.Show(true) || !dialog.getPreviewShape())
-        return;
-    if (auto* a = static_cast<StringAttribute*>(
-            ElementAttributes::find(vertex, ElementAttributes::representation, Attribute::StringType)))
-        a->getValue() = dialog.getRepresentation();
-    else
-        vertex->addAttribute(new StringAttribute(ElementAttributes::representation, dialog.getRepresentation()));
-    const OVXcolor chosen = dialog.getColor();
-    ElementAttributes::writePoint(vertex, ElementAttributes::color, OVXp3(chosen.r, chosen.g, chosen.b));
-    // The rule changed: the view counts as modified.
-    view->update(vertex);
-    RenderLock lock(view->getContext());
-    static_cast<OVXshape*>(object)->setGeometry(dialog.getPreviewShape()->getGeometry());
-}
-
 void RuleEditorFrame::editAttributes()
 {
     GraphView* view = m_document->getActiveView();
-    OVXobject* object = view ? view->getNavigator()->getSelected() : nullptr;
-    if (!object)
-        return;
-    AttributedObject* element = nullptr;
-    if (object->getType() == OVX_SHAPE)
-        element = view->findVertex(object);
-    else
-        element = view->findEdge(object);
+    AttributedObject* element = view ? selectedElement(view) : nullptr;
     if (!element)
         return;
     RuleAttributeDialog dialog(this, element, m_document->getRule());
@@ -614,7 +518,7 @@ void RuleEditorFrame::editAttributes()
     view->update(element);
 }
 
-void RuleEditorFrame::addVertex(int)
+void RuleEditorFrame::addUserVertex()
 {
     GraphView* view = m_document->getActiveView();
     if (!view)
@@ -645,7 +549,9 @@ void RuleEditorFrame::OnEvent(wxMouseEvent& event)
         return;
     if (SceneNavigator* navigator = view->getNavigator()) {
         navigator->handleMouse(event);
-        captureRule(event, view, canvas);
+        followMouseCapture(canvas, event, navigator);
+        if (canvas->HasCapture())
+            m_captured = canvas;
     }
 }
 
@@ -676,42 +582,13 @@ bool RuleEditorFrame::middleButton(wxMouseEvent& event, int side, OVXCanvas* can
     GraphView* view = m_document->getView(side);
     if (!view->getNavigator()->getSelected())
         return false;
-    if (event.ControlDown())
+    if (event.ControlDown()) {
         OnMenuCommand(attributesCommand);
-    else
-        openPopup(view, canvas, event.GetPosition());
-    return true;
-}
-
-void RuleEditorFrame::openPopup(GraphView* view, OVXCanvas* canvas, const wxPoint& at)
-{
-    OVXobject* selected = view->getNavigator()->getSelected();
-    const bool vertex = selected && selected->getType() == OVX_SHAPE;
-    m_popupMenu->Enable(representationCommand, vertex);
-    m_popupMenu->Enable(copyCommand, vertex);
-    m_popupMenu->Enable(attributesCommand, true);
-    m_popupMenu->Enable(deleteCommand, true);
-    const int chosen = popupChooser ? popupChooser(canvas, *m_popupMenu, at) : showRealPopup(canvas, *m_popupMenu, at);
-    if (chosen == wxID_NONE)
-        return;
-    wxCommandEvent choice(wxEVT_MENU, chosen);
-    popupCallback(*m_popupMenu, choice);
-}
-
-// A left or right press captures the mouse for the canvas; the release that
-// leaves no button held gives it back.
-void RuleEditorFrame::captureRule(wxMouseEvent& event, GraphView* view, OVXCanvas* canvas)
-{
-    const bool press = event.LeftDown() || event.RightDown();
-    const bool release = event.LeftUp() || event.RightUp();
-    if (press && !m_captured) {
-        canvas->CaptureMouse();
-        m_captured = canvas;
-    } else if (release && m_captured == canvas && view->getNavigator()->getButtons() == 0) {
-        m_captured = nullptr;
-        if (canvas->HasCapture())
-            canvas->ReleaseMouse();
+    } else {
+        OVXobject* selected = view->getNavigator()->getSelected();
+        m_popupMenu->popUp(canvas, event.GetX(), event.GetY(), selected->getType() == OVX_SHAPE);
     }
+    return true;
 }
 
 void RuleEditorFrame::OnMouseCaptureLost()
@@ -720,10 +597,9 @@ void RuleEditorFrame::OnMouseCaptureLost()
     m_captured = nullptr;
     if (!lost || !m_document)
         return;
-    GraphView* view = m_document->getView(lost == m_leftCanvas ? RuleDocument::LeftHandSide
-                                                                : RuleDocument::RightHandSide);
-    if (SceneNavigator* navigator = view->getNavigator())
-        navigator->releaseButtons();
+    mouseCaptureLost(m_document->getView(lost == m_leftCanvas ? RuleDocument::LeftHandSide
+                                                               : RuleDocument::RightHandSide)
+                         ->getNavigator());
 }
 
 // ---- window events --------------------------------------------------------------------------------------

@@ -1,13 +1,11 @@
 #pragma once
 
-#include <functional>
-
 #include "app/DocumentWindows.h"
 #include "foundation/String.h"
 #include "views/CommandFrame.h"
 #include "views/MouseEventSink.h"
 
-class DirectedGraphVertex;
+class EditorPopupMenu;
 class GraphView;
 class GroupToolBar;
 class OVXCanvas;
@@ -15,7 +13,6 @@ class OVXmaterial;
 class OVXobject;
 class OVXshape;
 class RuleDocument;
-class wxMenu;
 class wxSplitterWindow;
 
 // The rule editor "3D Rule Editor": one graph rule built in 3D, the
@@ -108,27 +105,16 @@ public:
     virtual bool OnClose();
     bool mayClose() override { return OnClose(); }
 
-    // The pop-up menu's choice reaches the frame here (its id as a command).
-    void popupCallback(wxMenu& menu, wxCommandEvent& event);
-
-    // Shows a pop-up menu over a window and returns the chosen id (wxID_NONE
-    // when nothing was chosen). The default shows the real menu; tests of
-    // what the editor does with the menu may put their own in its place
-    // (null: the default again).
-    using PopupChooser = std::function<int(wxWindow* window, wxMenu& menu, const wxPoint& at)>;
-    static void setPopupChooser(PopupChooser chooser);
-
     RuleDocument* getDocument() const { return m_document; }
     OVXCanvas* getLeftCanvas() const { return m_leftCanvas; }
     OVXCanvas* getRightCanvas() const { return m_rightCanvas; }
     wxSplitterWindow* getSplitter() const { return m_splitter; }
     GroupToolBar* getToolBar() const { return m_toolBar; }
-    wxMenu* getPopupMenu() const { return m_popupMenu; }
+    EditorPopupMenu* getPopupMenu() const { return m_popupMenu; }
 
 private:
     void createToolBar();
     void buildMenus();
-    void buildPopupMenu();
 
     // Document commands.
     void loadRule();
@@ -146,18 +132,13 @@ private:
     void toggleConstraint(int bit);
 
     // Element commands on the active side.
-    DirectedGraphVertex* checkedVertex(GraphView* view, OVXobject*& object);
-    void copySelected();
     void deleteSelected();
-    void changeRepresentation();
     void editAttributes();
-    void addVertex(int id);
+    void addUserVertex();
 
     // Mouse.
     void linkIfBothSelected();
     bool middleButton(wxMouseEvent& event, int side, OVXCanvas* canvas);
-    void openPopup(GraphView* view, OVXCanvas* canvas, const wxPoint& at);
-    void captureRule(wxMouseEvent& event, GraphView* view, OVXCanvas* canvas);
 
     void onSize(wxSizeEvent& event);
     void onCloseWindow(wxCloseEvent& event);
@@ -167,12 +148,11 @@ private:
 
     wxSplitterWindow* m_splitter;
     GroupToolBar* m_toolBar;
-    wxMenu* m_popupMenu;
+    EditorPopupMenu* m_popupMenu;
     OVXCanvas* m_leftCanvas;
     OVXCanvas* m_rightCanvas;
     OVXmaterial* m_groundMaterial1;
     OVXmaterial* m_groundMaterial2;
     RuleDocument* m_document;
-    OVXCanvas* m_captured;  // the canvas holding the mouse capture, or null
-    wxString m_path;        // the file last loaded or saved: where the save dialog starts
+    OVXCanvas* m_captured;  // the canvas that took the mouse capture last, or null
 };

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <wx/button.h>
 #include <wx/menu.h>
 #include <wx/splitter.h>
@@ -211,43 +213,43 @@ TEST_F(RuleEditorWindow, TheMiddleButtonMakesItsSideActiveAndOpensThePopupMenu)
     ASSERT_TRUE(waitFrames());
     tool(C::selectTool);
     ASSERT_TRUE(click(R, objectOf(R, edge(R, 0))));
-    std::vector<bool> enabled;
-    int shown = 0;
-    wxWindow* shownOn = nullptr;
-    RuleEditorFrame::setPopupChooser([&](wxWindow* window, wxMenu& menu, const wxPoint&) {
-        shown++;
-        shownOn = window;
-        enabled.clear();
-        for (int id : {C::representationCommand, C::attributesCommand, C::copyCommand, C::deleteCommand})
-            enabled.push_back(menu.IsEnabled(id));
-        return static_cast<int>(C::deleteCommand);
-    });
     ASSERT_EQ(doc()->getMode(), L);
-    ASSERT_TRUE(clickWindow(canvas(R), wxMOUSE_BTN_MIDDLE, wxPoint(10, 10)));
-    ASSERT_TRUE(pumpUntil([&] { return shown == 1; }));
-    EXPECT_EQ(shownOn, canvas(R));
+    {
+        // Down goes to the first entry that is enabled: "Edit attributes"; then "Delete".
+        PopupAnswer answer(editor, canvas(R), {{XK_Down}, {XK_Down}, {XK_Return}});
+        spaceClicks();
+        ASSERT_TRUE(clickWindow(canvas(R), wxMOUSE_BTN_MIDDLE, wxPoint(10, 10)));
+        ASSERT_TRUE(pumpUntil([&] { return answer.answered; }));
+        EXPECT_EQ(answer.enabled, (std::vector<bool>{false, true, false, true}));
+        EXPECT_TRUE(pumpUntil([&] { return view(R)->getGraph()->edgeCount() == 0; })) << "\"Delete\" ran";
+    }
     EXPECT_EQ(doc()->getMode(), R);
     EXPECT_TRUE(toolDown(C::rightSideTool));
     EXPECT_FALSE(toolDown(C::leftSideTool));
-    EXPECT_EQ(enabled, (std::vector<bool>{false, true, false, true}));
-    EXPECT_EQ(view(R)->getGraph()->edgeCount(), 0) << "the chosen entry ran";
 
-    // With a vertex selected every entry is enabled.
+    // With a vertex selected every entry is enabled; Escape chooses nothing.
     ASSERT_TRUE(click(L, objectOf(L, vertex(L, 0))));
-    send(L, wxEVT_MIDDLE_UP);
-    EXPECT_EQ(shown, 2);
-    EXPECT_EQ(shownOn, canvas(L));
+    {
+        PopupAnswer answer(editor, canvas(L), {{XK_Escape}});
+        send(L, wxEVT_MIDDLE_UP);
+        EXPECT_TRUE(answer.answered);
+        EXPECT_EQ(answer.enabled, (std::vector<bool>{true, true, true, true}));
+    }
     EXPECT_EQ(doc()->getMode(), L);
-    EXPECT_EQ(enabled, (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(view(L)->getGraph()->vertexCount(), 2);
 
     // Nothing selected on the side: only the side changes, Ctrl or not.
+    navigator(L)->deselectAll();
+    PopupAnswer none(editor, canvas(R), {{XK_Escape}});
     for (bool control : {false, true}) {
         send(R, wxEVT_MIDDLE_UP, control);
         EXPECT_EQ(doc()->getMode(), R);
         send(L, wxEVT_MIDDLE_UP, control);
+        EXPECT_EQ(doc()->getMode(), L);
     }
-    EXPECT_EQ(shown, 2);
-    EXPECT_FALSE(editor->getLeftCanvas()->HasCapture());
+    pumpPending();
+    EXPECT_FALSE(none.answered);
+    EXPECT_FALSE(canvas(L)->HasCapture());
 }
 
 TEST_F(RuleEditorWindow, CtrlMiddleEditsAttributesAndBindsVariables)
@@ -326,17 +328,31 @@ TEST_F(RuleEditorWindow, SavingAnUnnamedRuleOffersToNameItFirst)
     EXPECT_EQ(readFile(path).rfind("directed graphrule named", 0), 0u);
 }
 
-TEST_F(RuleEditorWindow, AFailedSaveWarnsNamingTheFileAndChangesNothing)
+TEST_F(RuleEditorWindow, SavingAsksBeforeReplacingAndWarnsNamingAFileItCouldNotWrite)
 {
     // A name a rule file could not read back: the writer refuses the rule.
     rule()->setName("two words");
     tool(C::sphereVertex);
     const std::string path = dir.write("rule.drl", "kept");
     wxTEST_DIALOG(clickMenu(editor, C::saveCommand), ExpectFileDialog(path),
-                  ExpectMessageBox::containing(wxString("'") + path + "'", "Warning"));
+                  ExpectMessageBox::containing("already exists", "Warning", wxID_YES),
+                  ExpectMessageBox(wxString("Could not write the file '") + path + "'!!!", "Warning"));
     EXPECT_EQ(editor->GetTitle(), "3D Rule Editor - untitled");
     EXPECT_TRUE(doc()->isModified());
     EXPECT_EQ(readFile(path), "kept");
+
+    // A valid rule replaces an existing file only when the user agrees.
+    rule()->setName("replacing");
+    wxTEST_DIALOG(clickMenu(editor, C::saveCommand), ExpectFileDialog(path),
+                  ExpectMessageBox(wxString("The file '") + path + "' already exists.\nDo you want to replace it?",
+                                   "Warning", wxID_NO));
+    EXPECT_EQ(readFile(path), "kept");
+    EXPECT_EQ(editor->GetTitle(), "3D Rule Editor - untitled");
+    wxTEST_DIALOG(clickMenu(editor, C::saveCommand), ExpectFileDialog(path),
+                  ExpectMessageBox::containing("already exists", "Warning", wxID_YES));
+    EXPECT_EQ(readFile(path).rfind("directed graphrule replacing", 0), 0u);
+    EXPECT_EQ(editor->GetTitle(), wxString("3D Rule Editor - ") + path);
+    EXPECT_FALSE(doc()->isModified());
 }
 
 TEST_F(RuleEditorWindow, LoadAndSaveThroughTheMenusGiveTheSameFile)
