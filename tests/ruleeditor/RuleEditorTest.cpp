@@ -17,6 +17,7 @@
 #include "scene/OVXshape.h"
 #include "tests/support/gui/ExpectColourDialog.h"
 #include "views/AttributeDialog.h"
+#include "views/ElementAttributes.h"
 #include "views/SceneCommands.h"
 #include "views/ViewCommands.h"
 
@@ -141,6 +142,14 @@ TEST_F(RuleEditorWindow, EditingCommandsActOnTheActiveSideAndNotOnTheInterface)
         EXPECT_EQ(view(R)->getGraph()->vertexCount(), s.rightVertices) << s.tool;
     }
     EXPECT_TRUE(doc()->isModified());
+    // A vertex of a geometry file the user chooses; cancelling adds nothing.
+    const std::string shape = std::string(ZX_SOURCE_DIR) + "/examples/shapes/house.3rd";
+    wxTEST_DIALOG(editor->OnMenuCommand(C::userVertex), ExpectFileDialog(shape, wxID_CANCEL));
+    wxTEST_DIALOG(editor->OnMenuCommand(C::userVertex), ExpectFileDialog(shape));
+    ASSERT_EQ(view(L)->getGraph()->vertexCount(), 3);
+    String representation;
+    ASSERT_TRUE(ElementAttributes::readString(vertex(L, 2), ElementAttributes::representation, representation));
+    EXPECT_EQ(representation, shape.c_str());
 
     // Viewpoints: nothing moves while the interface is edited.
     tool(C::interfaceTool);
