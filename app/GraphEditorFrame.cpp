@@ -396,8 +396,12 @@ void GraphEditorFrame::layoutWith(LayoutPlugin& plugin)
     {
         LayoutProgress progress(this);
         m_progress = &progress;
+        // The window forgets the progress window however the run ends.
+        struct Running {
+            LayoutProgress*& current;
+            ~Running() { current = nullptr; }
+        } running{m_progress};
         plugin.completeLayout(m_view->getGraph(), this);
-        m_progress = nullptr;
         if (progress.cancelled()) {
             before.restore();
             m_view->update(nullptr);
