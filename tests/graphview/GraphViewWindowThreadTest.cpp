@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "support/Mouse.h"
@@ -39,8 +40,19 @@ TEST(GraphViewWindowThread, WorkerSynchronisesWhileTheCanvasRepaints)
     std::atomic<bool> done{false};
     std::thread worker([&] {
         WorkerObserver observer(view, window->canvas->getContext());
-        for (int i = 0; (i < 60 || frames->frames < 10) && i < 2000; i++)
-            view->getGraph()->apply(i % 3 == 2 ? drop.get() : grow.get(), 1, &observer);
+        // At least 60 steps and 10 repaints meanwhile. The graph grows with
+        // every few steps, and so does each repaint, so after 200 steps the
+        // worker only waits for the repaints (a slow machine or a sanitizer
+        // build would otherwise paint an ever larger scene).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        for (int i = 0; i < 60 || frames->frames < 10; i++) {
+            if (i < 200)
+                view->getGraph()->apply(i % 3 == 2 ? drop.get() : grow.get(), 1, &observer);
+            else if (std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            else
+                break;
+        }
         done = true;
     });
     // The GUI thread runs its event loop (the timer's repaints) and feeds the
