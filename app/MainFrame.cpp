@@ -4,6 +4,7 @@
 
 #include "app/ConsoleFrame.h"
 #include "app/DocumentWindows.h"
+#include "app/InterpreterFrame.h"
 #include "app/LogoCanvas.h"
 #include "app/ModuleEditorFrame.h"
 #include "resources/Resources.h"
@@ -30,7 +31,8 @@ const WindowCommand windowCommands[] = {
     {MainFrame::newGraphCommand, "&New graph...", nullptr},             // GraphEditorFrame
     {MainFrame::newRuleCommand, "&New graphrule...", nullptr},          // RuleEditorFrame
     {MainFrame::newModuleCommand, "&New DORVA module...", [](MainFrame* main) { new ModuleEditorFrame(main); }},
-    {MainFrame::newInterpreterCommand, "&New DORVA interpreter...", nullptr},  // InterpreterFrame
+    {MainFrame::newInterpreterCommand, "&New DORVA interpreter...",
+     [](MainFrame* main) { new InterpreterFrame(main); }},
 };
 
 const WindowCommand* findWindowCommand(int id)

@@ -8,6 +8,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
+#include "app/InterpreterFrame.h"
 #include "app/editor/TextEditor.h"
 #include "foundation/MessageStream.h"
 #include "language/Compiler.h"
@@ -82,7 +83,7 @@ const char* const keyBindings[][2] = {
 
 const char* const moduleTypes = "DORVA modules (*.mod)";
 
-ModuleEditorFrame::UnitRunner unitRunner = nullptr;
+ModuleEditorFrame::UnitRunner unitRunner = InterpreterFrame::runInNewWindow;
 
 }  // namespace
 
