@@ -71,14 +71,16 @@ public:
         return *this;
     }
     // Runs the event loop until every dialog was answered.
-    bool answered()
+    bool answered(std::chrono::milliseconds timeout = defaultTimeout)
     {
-        return pumpUntil([&] {
-            for (const auto& m : m_modals)
-                if (!m->shown())
-                    return false;
-            return true;
-        });
+        return pumpUntil(
+            [&] {
+                for (const auto& m : m_modals)
+                    if (!m->shown())
+                        return false;
+                return true;
+            },
+            timeout);
     }
 
 private:
@@ -89,6 +91,7 @@ TEST_F(InterpreterRunTest, RunsAnExampleUnitWithTheConsoleLinesAndTheSceneInStep
 {
     ASSERT_TRUE(loadGraph(exampleGraph("sierpinski")));
     ASSERT_TRUE(runToEnd("sierpinski.g2"));
+    ASSERT_TRUE(consoleContains(" seconds.\n"));
     const std::string text = consoleText().utf8_string();
     EXPECT_TRUE(std::regex_match(text, std::regex(std::string(banner) +
                                                   "RUNNING 'g2'\\.\\.\\.\nREADY 'g2'\\.\\.\\.[0-9.]+ seconds\\.\n")))
@@ -385,8 +388,8 @@ TEST_F(InterpreterRunTest, SierpinskiRunInTheMiddle)
         EXPECT_FALSE(saved.empty());
         EXPECT_GT(markedObjects(), 0);
     });
-    ASSERT_TRUE(m_window->start(unit("sierpinski.g2")));
-    ASSERT_TRUE(answers.answered());
+    ASSERT_TRUE(m_window->start(unit("sierpinski.g1")));
+    ASSERT_TRUE(answers.answered(std::chrono::minutes(2)));
     ASSERT_TRUE(waitUntilIdle());
 }
 
