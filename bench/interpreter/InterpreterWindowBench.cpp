@@ -6,7 +6,9 @@
 //   Relabel/N      N isolated vertices relabelled one by one
 // Counters: rewriting steps; microseconds per step in the window and bare, and
 // their ratio; the worst time the GUI thread took to run a queued call while
-// the window's run went on (the canvas repaints every 100 ms meanwhile).
+// the window's run went on. With repaints on, a step waits whenever the GUI
+// thread draws the scene under the render lock, so the figures follow the
+// cost of a frame (software GL in CI).
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +23,7 @@
 #include <wx/evtloop.h>
 
 #include "app/InterpreterFrame.h"
+#include "bench/support/ExampleRuns.h"
 #include "bench/support/GuiBench.h"
 #include "foundation/MessageStream.h"
 #include "language/ModuleManager.h"
@@ -32,37 +35,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-class Silent : public MessageStream {
-public:
-    void flush() override { buffer = String(); }
-};
-
-std::string examples()
-{
-    return std::string(ZX_SOURCE_DIR) + "/examples/modules";
-}
-
-std::string scratchFile(const std::string& name)
-{
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/zxinterpwindowbenchXXXXXX";
-        return std::string(mkdtemp(tmpl));
-    }();
-    return dir + "/" + name;
-}
-
-std::string isolatedGraph(int n)
-{
-    const std::string path = scratchFile("isolated" + std::to_string(n) + ".dg");
-    std::string text = "directed graph Isolated\n{\n";
-    for (int i = 1; i <= n; i++)
-        text += "\tvertex " + std::to_string(i) + " { label a }\n";
-    text += "}\n";
-    FILE* f = std::fopen(path.c_str(), "w");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    return path;
-}
+using namespace zxbench;
 
 // One round of the event loop: what is pending (window events, queued calls,
 // idle handlers and windows closed with Destroy), else a wait of at most a
@@ -85,7 +58,7 @@ struct WindowRun {
 
 // Runs the unit in a new window on the graph; the GUI thread meanwhile keeps
 // one queued call in flight and notes how long each waited.
-WindowRun runInWindow(const std::string& unitName, const std::string& graphFile)
+WindowRun runInWindow(const std::string& unitName, const std::string& graphFile, bool repaint)
 {
     WindowRun result;
     auto* window = new InterpreterFrame(nullptr);
@@ -102,6 +75,8 @@ WindowRun runInWindow(const std::string& unitName, const std::string& graphFile)
     window->getCanvas()->OnPaint();
     for (int i = 0; i < 10; i++)
         dispatchOnce();
+    if (!repaint)
+        window->getCanvas()->Stop();
     const auto begin = Clock::now();
     if (!window->start(unit)) {
         window->Destroy();
@@ -127,6 +102,7 @@ WindowRun runInWindow(const std::string& unitName, const std::string& graphFile)
 
 void compare(benchmark::State& state, const std::string& unitName, const std::string& graphFile)
 {
+    const bool repaint = state.range(1) != 0;
     static Silent silent;
     consoleStream = &silent;
     zxrun::Options o;
@@ -140,7 +116,7 @@ void compare(benchmark::State& state, const std::string& unitName, const std::st
     WindowRun inWindow;
     for (auto _ : state) {
         bare = zxrun::runUnit(o);
-        inWindow = runInWindow(unitName, graphFile);
+        inWindow = runInWindow(unitName, graphFile, repaint);
         if (bare.exitCode != 0 || !inWindow.ok)
             state.SkipWithError("the unit did not run");
         state.SetIterationTime(inWindow.seconds);
@@ -165,8 +141,21 @@ void Relabel(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(Sierpinski)->Arg(5)->Arg(7)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Relabel)->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// The second argument: 1 the canvas repaints every 100 ms as in the program,
+// 0 its repaint timer is stopped (the "VR interface" off), so that the figure
+// is the view's own cost.
+BENCHMARK(Sierpinski)
+    ->ArgsProduct({{5, 7}, {1, 0}})
+    ->ArgNames({"g", "repaint"})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Relabel)
+    ->ArgsProduct({{1000, 10000}, {1, 0}})
+    ->ArgNames({"n", "repaint"})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
