@@ -164,6 +164,21 @@ TEST_F(InterpreterRunTest, StepDialogStopAbortsTheRun)
     EXPECT_EQ(vertexLabels(), (std::vector<std::string>{"a", "a", "b"}));
 }
 
+TEST_F(InterpreterRunTest, StopWhileTheStepDialogIsOpenEndsTheDialogAndTheRun)
+{
+    ASSERT_TRUE(loadGraph(isolatedVertices(3)));
+    m_window->setSettings(-1, 0, 0, 0);
+    RealModal modal(RealModal::ofType<CpuDebugDialog>(), [&](wxDialog* dialog) {
+        m_window->OnMenuCommand(InterpreterFrame::stopCommand);
+        EXPECT_FALSE(dialog->IsModal());
+    });
+    ASSERT_TRUE(m_window->start(unit("relabel.all")));
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_TRUE(modal.shown());
+    EXPECT_TRUE(consoleContains("Program aborted by user\nREADY 'all'...")) << consoleText();
+    EXPECT_EQ(vertexLabels(), (std::vector<std::string>{"a", "a", "b"}));
+}
+
 TEST_F(InterpreterRunTest, SnoozePacesEachRewriteAndStopCutsAPauseShort)
 {
     ASSERT_TRUE(loadGraph(isolatedVertices(3)));
