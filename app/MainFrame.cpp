@@ -5,6 +5,7 @@
 #include "app/ConsoleFrame.h"
 #include "app/DocumentWindows.h"
 #include "app/GraphEditorFrame.h"
+#include "app/InterpreterFrame.h"
 #include "app/LogoCanvas.h"
 #include "app/ModuleEditorFrame.h"
 #include "app/RuleEditorFrame.h"
@@ -33,7 +34,8 @@ const WindowCommand windowCommands[] = {
      [](MainFrame* main) { new GraphEditorFrame(main, "3D Graph Editor - untitled"); }},
     {MainFrame::newRuleCommand, "&New graphrule...", [](MainFrame* main) { new RuleEditorFrame(main); }},
     {MainFrame::newModuleCommand, "&New DORVA module...", [](MainFrame* main) { new ModuleEditorFrame(main); }},
-    {MainFrame::newInterpreterCommand, "&New DORVA interpreter...", nullptr},  // InterpreterFrame
+    {MainFrame::newInterpreterCommand, "&New DORVA interpreter...",
+     [](MainFrame* main) { new InterpreterFrame(main); }},
 };
 
 const WindowCommand* findWindowCommand(int id)

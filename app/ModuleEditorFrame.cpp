@@ -8,6 +8,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
+#include "app/InterpreterFrame.h"
 #include "app/ModuleHtmlExport.h"
 #include "app/editor/TextEditor.h"
 #include "foundation/MessageStream.h"
@@ -83,7 +84,7 @@ const char* const keyBindings[][2] = {
 
 const char* const moduleTypes = "DORVA modules (*.mod)";
 
-ModuleEditorFrame::UnitRunner unitRunner = nullptr;
+ModuleEditorFrame::UnitRunner unitRunner = InterpreterFrame::runInNewWindow;
 
 }  // namespace
 

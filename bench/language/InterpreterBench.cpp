@@ -17,35 +17,12 @@
 #include <string>
 
 #include "foundation/MessageStream.h"
+#include "bench/support/ExampleRuns.h"
 #include "tests/language/runner/RunUnit.h"
 
 namespace {
 
-class Silent : public MessageStream {
-public:
-    void flush() override { buffer = String(); }
-};
-
-std::string examples()
-{
-    return std::string(ZX_SOURCE_DIR) + "/examples/modules";
-}
-
-std::string scratchFile(const std::string& name)
-{
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/zxinterpbenchXXXXXX";
-        return std::string(mkdtemp(tmpl));
-    }();
-    return dir + "/" + name;
-}
-
-void writeFile(const std::string& path, const std::string& text)
-{
-    FILE* f = std::fopen(path.c_str(), "w");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-}
+using namespace zxbench;
 
 double peakMegabytes()
 {
@@ -87,15 +64,9 @@ void Sierpinski(benchmark::State& state)
 
 void Relabel(benchmark::State& state)
 {
-    int n = static_cast<int>(state.range(0));
-    std::string path = scratchFile("isolated" + std::to_string(n) + ".dg");
-    std::string text = "directed graph Isolated\n{\n";
-    for (int i = 1; i <= n; i++)
-        text += "\tvertex " + std::to_string(i) + " { label a }\n";
-    writeFile(path, text + "}\n");
     zxrun::Options o;
     o.unit = "relabel.all";
-    o.graphFile = path;
+    o.graphFile = isolatedGraph(static_cast<int>(state.range(0)));
     runAndReport(state, o);
 }
 

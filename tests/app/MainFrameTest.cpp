@@ -95,7 +95,7 @@ TEST_F(AppTest, MainWindowMenusCarryTheirTextsAndIds)
     EXPECT_EQ(entriesOf(bar->GetMenu(0)), (std::vector<MenuEntry>{{"&New graph...", 7, true},
                                                                    {"&New graphrule...", 8, true},
                                                                    {"&New DORVA module...", 9, true},
-                                                                   {"&New DORVA interpreter...", 10, false},
+                                                                   {"&New DORVA interpreter...", 10, true},
                                                                    {"", 0, false},
                                                                    {"E&xit...", 1, true}}));
     EXPECT_EQ(entriesOf(bar->GetMenu(1)), (std::vector<MenuEntry>{{"&About...", 6, true}}));
@@ -105,8 +105,6 @@ TEST_F(AppTest, AboutDisabledAndUnknownCommandsDoNothing)
 {
     const size_t windows = topLevelWindows().size();
     EXPECT_TRUE(clickMenu(m_main, MainFrame::aboutCommand));
-    for (int id : {MainFrame::newInterpreterCommand})
-        EXPECT_FALSE(clickMenu(m_main, id)) << id;
     for (int id : {0, 2, 3, 4, 5, 11, 42, -1})
         m_main->OnMenuCommand(id);
     pumpPending();

@@ -6,6 +6,7 @@
 #include <wx/listbox.h>
 #include <wx/menu.h>
 
+#include "app/InterpreterFrame.h"
 #include "language/Compiler.h"
 #include "language/ModuleManager.h"
 #include "language/Statement.h"
@@ -229,7 +230,7 @@ protected:
     }
     void TearDown() override
     {
-        ModuleEditorFrame::setUnitRunner(nullptr);
+        ModuleEditorFrame::setUnitRunner(InterpreterFrame::runInNewWindow);
         ModuleEditorAppTest::TearDown();
     }
 };

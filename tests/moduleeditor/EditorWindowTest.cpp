@@ -54,8 +54,7 @@ TEST_F(EditorTest, WindowHasItsTitleSizeMenusAndLayout)
     ASSERT_EQ(bar->GetMenuCount(), 2u);
     EXPECT_EQ(bar->GetMenuLabel(0), "&File");
     EXPECT_EQ(bar->GetMenuLabel(1), "&Compiler");
-    // The page export is not part of the program yet; nor is the
-    // interpreter window that runs a unit.
+    // The page export is not part of the program yet.
     EXPECT_EQ(itemsOf(bar->GetMenu(0)), (std::vector<MenuItem>{{2, "&New module...", true},
                                                                 {3, "&Load module...", true},
                                                                 {4, "&Save module...", true},
@@ -65,7 +64,7 @@ TEST_F(EditorTest, WindowHasItsTitleSizeMenusAndLayout)
                                                                 {0, "", false},
                                                                 {1, "E&xit", true}}));
     EXPECT_EQ(itemsOf(bar->GetMenu(1)),
-              (std::vector<MenuItem>{{12, "&Compile module...", true}, {13, "&Run unit...", false}}));
+              (std::vector<MenuItem>{{12, "&Compile module...", true}, {13, "&Run unit...", true}}));
 
     m_editor->SetSize(500, 300);
     ASSERT_TRUE(pumpUntil([&] { return canvas()->GetSize() == m_editor->GetClientSize() - wxSize(4, 4); }));

@@ -1,0 +1,209 @@
+// The interpreter window as the observer of its worker: what the user sees of
+// a run (marked matches, the scene following the graph, the layout plug-in,
+// the traced statement) and how the run is paced (snooze, step dialog).
+//
+// notify() runs on the worker. Scene changes happen under the render lock of
+// the view's context and never during a pause; windows (the step dialog, the
+// source display) are touched only on the GUI thread, which the worker asks
+// through runOnGuiThread and waits for. Every such wait, and every snooze,
+// ends at once when the run is aborted.
+
+#include <wx/app.h>
+#include <wx/thread.h>
+
+#include "app/CpuDialogs.h"
+#include "app/InterpreterFrame.h"
+#include "app/LayoutPlugin.h"
+#include "app/SourceDisplayFrame.h"
+#include "graph/DirectedGraph.h"
+#include "graph/GraphMorphism.h"
+#include "language/SourceLocation.h"
+#include "scene/OVXobject.h"
+#include "scene/OVXscene.h"
+#include "views/GraphView.h"
+#include "views/RenderLock.h"
+
+namespace {
+
+// The snooze setting that single-steps with the step dialog.
+constexpr int singleStep = -1;
+
+}  // namespace
+
+// One job handed from the worker to the GUI thread. The flags are guarded by
+// the window's m_bridgeLock.
+struct InterpreterFrame::GuiCall {
+    std::function<void()> job;
+    bool done = false;       // ... and finished it
+    bool abandoned = false;  // the worker stopped waiting (the run was aborted)
+};
+
+// ---- the events ----
+
+void InterpreterFrame::notify(int event, void* data1, void* data2, void*, void*)
+{
+    // Every event, before anything looks at the graph: the next
+    // synchronisation then visits only what the steps touched.
+    m_view->trackStep(event, data1, data2);
+    switch (event) {
+    case MatchFound:
+        if (!m_showMorphism.load())
+            return;
+        {
+            RenderLock lock(m_view->getContext());
+            markMatch(static_cast<GraphMorphism*>(data2));
+        }
+        pauseAfterStep();
+        return;
+    case IntermediateGraph:
+        if (!m_showIntermediate.load())
+            return;
+        {
+            RenderLock lock(m_view->getContext());
+            m_view->syncScene();
+        }
+        pauseAfterStep();
+        return;
+    case RuleApplied:
+        completeRewrite();
+        pauseAfterStep();
+        return;
+    case StatementReached:
+        traceStatement(data1);
+        return;
+    default:
+        return;
+    }
+}
+
+void InterpreterFrame::markMatch(GraphMorphism* match)
+{
+    if (!match)
+        return;
+    for (List<MorphismPair>* pairs : {match->getVertexPairs(), match->getEdgePairs()})
+        for (auto* n = pairs->headNode(); n; n = n->next)
+            if (OVXobject* object = m_view->objectOf(n->item->to))
+                object->setSelected(1);
+}
+
+void InterpreterFrame::unmarkAll()
+{
+    for (auto* n = m_view->getWorld()->getRoot()->getSiblings().headNode(); n; n = n->next)
+        (*n->item)->setSelected(0);
+}
+
+void InterpreterFrame::completeRewrite()
+{
+    RenderLock lock(m_view->getContext());
+    if (m_showMorphism.load())
+        unmarkAll();
+    m_view->syncScene();
+    // m_layout changes only while no run goes on.
+    if (m_layout && m_layout->completeLayout(m_view->getGraph(), nullptr))
+        m_view->update(nullptr);
+}
+
+void InterpreterFrame::traceStatement(void* data)
+{
+    const auto* location = static_cast<const dorvaSourceLocation*>(data);
+    if (!m_trace.load()) {
+        if (m_sourceShown.load())
+            CallAfter([this] { showSourceDisplay(false); });
+        return;
+    }
+    if (!location)
+        return;
+    const String file = location->file;
+    const int start = location->start;
+    const int end = location->end;
+    // The statement is shown before the pause that follows it.
+    if (!runOnGuiThread([this, file, start, end] {
+            showSourceDisplay(true);
+            m_sourceDisplay->showSource(file, start, end);
+        }))
+        return;
+    pauseAfterStep();
+}
+
+void InterpreterFrame::showSourceDisplay(bool show)
+{
+    if (m_sourceDisplay->IsShown() != show)
+        m_sourceDisplay->Show(show);
+    m_sourceShown.store(show);
+}
+
+// ---- pauses ----
+
+void InterpreterFrame::pauseAfterStep()
+{
+    const int snooze = m_snooze.load();
+    if (snooze > 0)
+        m_cpu.pause(snooze);
+    else if (snooze == singleStep)
+        showStepDialog();
+}
+
+void InterpreterFrame::showStepDialog()
+{
+    runOnGuiThread([this] {
+        CpuDebugDialog dialog(this, &m_snooze);
+        // The dialog cannot wait for the worker, which waits for it: the
+        // request alone, and the run unwinds once the dialog has gone.
+        if (dialog.getChoice() == CpuDebugDialog::stop)
+            m_cpu.requestAbort();
+    });
+}
+
+// ---- the bridge to the GUI thread ----
+
+bool InterpreterFrame::runOnGuiThread(std::function<void()> job)
+{
+    auto call = std::make_shared<GuiCall>();
+    call->job = std::move(job);
+    if (m_cpu.isAborted())
+        return false;
+    CallAfter([this, call] { serveGuiCall(call); });
+    std::unique_lock<std::mutex> lock(m_bridgeLock);
+    m_bridgeWake.wait(lock, [&] { return call->done || m_cpu.isAborted(); });
+    if (!call->done)
+        call->abandoned = true;
+    return call->done;
+}
+
+void InterpreterFrame::serveGuiCall(const std::shared_ptr<GuiCall>& call)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_bridgeLock);
+        if (call->abandoned)
+            return;
+    }
+    call->job();
+    {
+        std::lock_guard<std::mutex> lock(m_bridgeLock);
+        call->done = true;
+    }
+    m_bridgeWake.notify_all();
+}
+
+void InterpreterFrame::abortRequested()
+{
+    {
+        // Under the lock, so that a worker between its test of the abort
+        // flag and its wait cannot miss the wake-up.
+        std::lock_guard<std::mutex> lock(m_bridgeLock);
+    }
+    m_bridgeWake.notify_all();
+    if (wxThread::IsMain())
+        closeStepDialog();
+    else
+        CallAfter([this] { closeStepDialog(); });
+}
+
+void InterpreterFrame::closeStepDialog()
+{
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<CpuDebugDialog*>(window);
+        if (dialog && dialog->GetParent() == this && dialog->IsModal())
+            dialog->Show(false);
+    }
+}

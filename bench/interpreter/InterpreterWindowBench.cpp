@@ -1,0 +1,168 @@
+// The interpreter window's cost: each example run once in a window whose view
+// follows every rewriting step (snooze 0; no marked matches, intermediate
+// graphs, layout or tracing) and once on the bare worker as dorva_run runs it,
+// in the same process.
+//   Sierpinski/g   generation g of the Sierpinski triangles (sierpinski.g<g>)
+//   Relabel/N      N isolated vertices relabelled one by one
+// Counters: rewriting steps; microseconds per step in the window and bare, and
+// their ratio; the worst time the GUI thread took to run a queued call while
+// the window's run went on. With repaints on, a step waits whenever the GUI
+// thread draws the scene under the render lock, so the figures follow the
+// cost of a frame (software GL in CI).
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+
+#include "app/InterpreterFrame.h"
+#include "bench/support/ExampleRuns.h"
+#include "bench/support/GuiBench.h"
+#include "foundation/MessageStream.h"
+#include "language/ModuleManager.h"
+#include "tests/language/runner/RunUnit.h"
+#include "views/GraphView.h"
+#include "views/OVXCanvas.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+using namespace zxbench;
+
+// One round of the event loop: what is pending (window events, queued calls,
+// idle handlers and windows closed with Destroy), else a wait of at most a
+// millisecond for more.
+void dispatchOnce()
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    while (loop->Pending())
+        loop->Dispatch();
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+    loop->DispatchTimeout(1);
+}
+
+struct WindowRun {
+    double seconds = 0;
+    double worstQueuedMs = 0;
+    bool ok = false;
+};
+
+// Runs the unit in a new window on the graph; the GUI thread meanwhile keeps
+// one queued call in flight and notes how long each waited.
+WindowRun runInWindow(const std::string& unitName, const std::string& graphFile, bool repaint)
+{
+    WindowRun result;
+    auto* window = new InterpreterFrame(nullptr);
+    window->Move(0, 0);
+    while (!window->IsShownOnScreen())
+        dispatchOnce();
+    dorvaTransformationUnit* unit = theModuleManager.findExportedUnit(unitName.c_str(), String());
+    if (!unit || !window->getView()->loadByClass(graphFile.c_str())) {
+        window->Destroy();
+        return result;
+    }
+    window->setSettings(0, 0, 0, 0);
+    // The user sees the graph before starting: its objects are drawn once.
+    window->getCanvas()->OnPaint();
+    for (int i = 0; i < 10; i++)
+        dispatchOnce();
+    if (!repaint)
+        window->getCanvas()->Stop();
+    const auto begin = Clock::now();
+    if (!window->start(unit)) {
+        window->Destroy();
+        return result;
+    }
+    while (window->getCPU().isRunning()) {
+        bool ran = false;
+        const auto posted = Clock::now();
+        wxTheApp->CallAfter([&ran] { ran = true; });
+        while (!ran)
+            dispatchOnce();
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - posted).count();
+        result.worstQueuedMs = std::max(result.worstQueuedMs, ms);
+    }
+    result.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    result.ok = true;
+
+    window->Destroy();
+    while (wxTopLevelWindows.GetCount())
+        dispatchOnce();
+    return result;
+}
+
+void compare(benchmark::State& state, const std::string& unitName, const std::string& graphFile)
+{
+    const bool repaint = state.range(1) != 0;
+    static Silent silent;
+    consoleStream = &silent;
+    zxrun::Options o;
+    o.unit = unitName;
+    o.graphFile = graphFile;
+    o.modules = examples();
+    o.rules = examples();
+    o.quiet = true;
+    o.deterministic = true;
+    zxrun::Result bare;
+    WindowRun inWindow;
+    for (auto _ : state) {
+        bare = zxrun::runUnit(o);
+        inWindow = runInWindow(unitName, graphFile, repaint);
+        if (bare.exitCode != 0 || !inWindow.ok)
+            state.SkipWithError("the unit did not run");
+        state.SetIterationTime(inWindow.seconds);
+    }
+    const double steps = static_cast<double>(bare.rewrites);
+    state.counters["steps"] = steps;
+    state.counters["us_per_step_window"] = steps > 0 ? inWindow.seconds * 1e6 / steps : 0.0;
+    state.counters["us_per_step_bare"] = steps > 0 ? bare.seconds * 1e6 / steps : 0.0;
+    state.counters["window_over_bare"] = bare.seconds > 0 ? inWindow.seconds / bare.seconds : 0.0;
+    state.counters["worst_queued_call_ms"] = inWindow.worstQueuedMs;
+}
+
+void Sierpinski(benchmark::State& state)
+{
+    compare(state, "sierpinski.g" + std::to_string(state.range(0)), examples() + "/sierpinski/start.dg");
+}
+
+void Relabel(benchmark::State& state)
+{
+    compare(state, "relabel.all", isolatedGraph(static_cast<int>(state.range(0))));
+}
+
+}  // namespace
+
+// The second argument: 1 the canvas repaints every 100 ms as in the program,
+// 0 its repaint timer is stopped (the "VR interface" off), so that the figure
+// is the view's own cost.
+BENCHMARK(Sierpinski)
+    ->ArgsProduct({{5, 7}, {1, 0}})
+    ->ArgNames({"g", "repaint"})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Relabel)
+    ->ArgsProduct({{1000, 10000}, {1, 0}})
+    ->ArgNames({"n", "repaint"})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    return runGuiBenchmarks(argc, argv, "interpreter_window_bench", [] {
+        setenv("dorvaModules", examples().c_str(), 0);
+        setenv("dorvaGraphRules", examples().c_str(), 0);
+        setenv("DirectedGraphEXTRULE", "drl", 0);
+        setenv("DirectedGraphEXTGRAPH", "dg", 0);
+    });
+}
