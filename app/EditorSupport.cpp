@@ -17,6 +17,69 @@
 
 namespace EA = ElementAttributes;
 
+// ---- the tool bar ------------------------------------------------------------------------------
+
+ToolBarTable editorToolBarTable(int toolsPerRow, std::vector<ToolEntry> beforeNewVertex,
+                                std::vector<ToolFamily> extraFamilies, std::vector<std::vector<int>> extraGroups)
+{
+    using namespace EditorTool;
+    std::vector<ToolEntry> newVertex = std::move(beforeNewVertex);
+    newVertex.insert(newVertex.end(),
+                     {{NewSphere, "VERTEX_SPHERE", false, "Insert a new vertex with a sphere representation into the graph."},
+                      {NewCone, "VERTEX_CONE", false, "Insert a new vertex with a cone representation into the graph."},
+                      {NewCylinder, "VERTEX_CYLINDER", false,
+                       "Insert a new vertex with a cylinder representation into the graph."},
+                      {NewCube, "VERTEX_CUBE", false, "Insert a new vertex with a cube representation into the graph."},
+                      {NewUserDefined, "VERTEX_USER", false,
+                       "Insert a new vertex with a user defined representation into the graph."}});
+    ToolBarTable table{
+        toolsPerRow,
+        {
+            {{{PerspectiveView, "VIEW_PERSPECTIVE", true, "Perspective view"},
+              {TopView, "VIEW_TOP", true, "Top elevation view"},
+              {FrontView, "VIEW_FRONT", true, "Front elevation view"},
+              {LeftView, "VIEW_SIDE", true, "Left elevation view"}},
+             PerspectiveView},
+            {{{WalkMode, "VIEW_WALK", true, "Walk mode"}, {FlyMode, "VIEW_FLY", true, "Fly mode"}}, FlyMode},
+            {{{SelectMode, "SELECT", true, "Select an object"},
+              {TranslateMode, "OBJECT_MOVE", true, "Translate an object"},
+              {RotateMode, "OBJECT_ROTATE", true, "Rotate an object"},
+              {ScaleMode, "OBJECT_SCALE", true, "Scale an object"}}},
+            {{{Delete, "DELETE", false, "Delete selected object"},
+              {Undo, "UNDO", false, "Undoes the last action"},
+              {Redo, "REDO", false, "Redoes the last action"}}},
+            {std::move(newVertex)},
+            {{{ConnectMode, "CONNECTION", true, "Connect two vertices."}}},
+            {{{30, "CONSTRAIN_PX", true, "Set's a constrain for x translation."},
+              {31, "CONSTRAIN_PY", true, "Set's a constrain for y translation."},
+              {32, "CONSTRAIN_PZ", true, "Set's a constrain for z translation."}}},
+            {{{33, "CONSTRAIN_OX", true, "Set's a constrain for x rotation."},
+              {34, "CONSTRAIN_OY", true, "Set's a constrain for y rotation."},
+              {35, "CONSTRAIN_OZ", true, "Set's a constrain for z rotation."}}},
+        },
+        {
+            {PerspectiveView, TopView, FrontView, LeftView},
+            {WalkMode, FlyMode, SelectMode, ConnectMode, TranslateMode, ScaleMode, RotateMode},
+        },
+    };
+    for (ToolFamily& family : extraFamilies)
+        table.families.push_back(std::move(family));
+    for (std::vector<int>& group : extraGroups)
+        table.groups.push_back(std::move(group));
+    return table;
+}
+
+const char* builtInRepresentation(int id)
+{
+    switch (id) {
+    case EditorTool::NewSphere: return "sphere";
+    case EditorTool::NewCube: return "cube";
+    case EditorTool::NewCone: return "cone";
+    case EditorTool::NewCylinder: return "cylinder";
+    default: return nullptr;
+    }
+}
+
 // ---- the pop-up menu --------------------------------------------------------------------------
 
 EditorPopupMenu::EditorPopupMenu(CommandFrame* owner) : m_owner(owner)

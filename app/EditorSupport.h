@@ -5,6 +5,8 @@
 #include <wx/menu.h>
 #include <wx/string.h>
 
+#include "views/ToolBarBuilder.h"
+
 class AttributedObject;
 class CommandFrame;
 class DirectedGraphVertex;
@@ -30,6 +32,47 @@ enum EditorCommand : int {
     ChangeRepresentation = 39,
     EditAttributes = 44,
 };
+
+// ---- the tool bar ------------------------------------------------------------------------------
+
+// Ids of the tools both editors have. ORDER: each editor's Command enum gives
+// its tools these same numbers (each editor's source checks that it does).
+namespace EditorTool {
+constexpr int Undo = 20;
+constexpr int Delete = 24;
+constexpr int TranslateMode = 27;
+constexpr int RotateMode = 28;
+constexpr int ScaleMode = 29;
+constexpr int ConstrainTranslateX = 30;  // to 35: the six constraint bits 1, 2, 4, 8, 16, 32
+constexpr int ConstrainRotateZ = 35;
+constexpr int SelectMode = 36;
+constexpr int Redo = 37;
+constexpr int ConnectMode = 38;
+constexpr int TopView = 100;
+constexpr int FrontView = 101;
+constexpr int LeftView = 102;
+constexpr int PerspectiveView = 104;
+constexpr int WalkMode = 105;
+constexpr int FlyMode = 106;
+constexpr int NewSphere = 200;
+constexpr int NewCube = 201;
+constexpr int NewCone = 202;
+constexpr int NewCylinder = 203;
+constexpr int NewUserDefined = 204;
+}  // namespace EditorTool
+
+// A 3D editor's tool bar, in this order: the view tools (perspective down),
+// walk and fly (fly down), the object modes, delete, undo and redo; then one
+// family of `beforeNewVertex` followed by the five new-vertex tools; the
+// connect tool; the two constraint families; then the editor's
+// `extraFamilies`. Groups: the view tools, the modes (walk, fly, select,
+// connect, translate, scale, rotate), then `extraGroups`.
+ToolBarTable editorToolBarTable(int toolsPerRow, std::vector<ToolEntry> beforeNewVertex,
+                                std::vector<ToolFamily> extraFamilies, std::vector<std::vector<int>> extraGroups);
+
+// The representation a new-vertex tool (NewSphere to NewCylinder) gives its
+// vertex: "sphere", "cube", "cone" or "cylinder"; null for any other id.
+const char* builtInRepresentation(int id);
 
 // ---- the pop-up menu --------------------------------------------------------------------------
 

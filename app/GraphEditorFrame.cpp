@@ -39,57 +39,23 @@ constexpr int frameWidth = 560;
 constexpr int frameHeight = 450;
 constexpr int toolsPerRow = 19;
 
-// ORDER: the Command ids of GraphEditorFrame.h.
-const ToolBarTable toolTable = {
-    toolsPerRow,
-    {
-        {{{C::PerspectiveView, "VIEW_PERSPECTIVE", true, "Perspective view"},
-          {C::TopView, "VIEW_TOP", true, "Top elevation view"},
-          {C::FrontView, "VIEW_FRONT", true, "Front elevation view"},
-          {C::LeftView, "VIEW_SIDE", true, "Left elevation view"}},
-         C::PerspectiveView},
-        {{{C::WalkMode, "VIEW_WALK", true, "Walk mode"}, {C::FlyMode, "VIEW_FLY", true, "Fly mode"}}, C::FlyMode},
-        {{{C::SelectMode, "SELECT", true, "Select an object"},
-          {C::TranslateMode, "OBJECT_MOVE", true, "Translate an object"},
-          {C::RotateMode, "OBJECT_ROTATE", true, "Rotate an object"},
-          {C::ScaleMode, "OBJECT_SCALE", true, "Scale an object"}}},
-        {{{C::Delete, "DELETE", false, "Delete selected object"},
-          {C::Undo, "UNDO", false, "Undoes the last action"},
-          {C::Redo, "REDO", false, "Redoes the last action"}}},
-        {{{C::ZoomToFit, "ZOOM", false, "Zoom out until the hole graph is visible."},
-          {C::NewSphere, "VERTEX_SPHERE", false,
-           "Insert a new vertex with a sphere representation into the graph."},
-          {C::NewCone, "VERTEX_CONE", false, "Insert a new vertex with a cone representation into the graph."},
-          {C::NewCylinder, "VERTEX_CYLINDER", false,
-           "Insert a new vertex with a cylinder representation into the graph."},
-          {C::NewCube, "VERTEX_CUBE", false, "Insert a new vertex with a cube representation into the graph."},
-          {C::NewUserDefined, "VERTEX_USER", false,
-           "Insert a new vertex with a user defined representation into the graph."}}},
-        {{{C::ConnectMode, "CONNECTION", true, "Connect two vertices."}}},
-        {{{30, "CONSTRAIN_PX", true, "Set's a constrain for x translation."},
-          {31, "CONSTRAIN_PY", true, "Set's a constrain for y translation."},
-          {32, "CONSTRAIN_PZ", true, "Set's a constrain for z translation."}}},
-        {{{33, "CONSTRAIN_OX", true, "Set's a constrain for x rotation."},
-          {34, "CONSTRAIN_OY", true, "Set's a constrain for y rotation."},
-          {35, "CONSTRAIN_OZ", true, "Set's a constrain for z rotation."}}},
-    },
-    {
-        {C::PerspectiveView, C::TopView, C::FrontView, C::LeftView},
-        {C::WalkMode, C::FlyMode, C::SelectMode, C::ConnectMode, C::TranslateMode, C::ScaleMode, C::RotateMode},
-    },
-};
+// ORDER: the Command ids of GraphEditorFrame.h agree with the shared tool ids.
+static_assert(C::Undo == EditorTool::Undo && C::Delete == EditorTool::Delete && C::Redo == EditorTool::Redo);
+static_assert(C::TranslateMode == EditorTool::TranslateMode && C::RotateMode == EditorTool::RotateMode &&
+              C::ScaleMode == EditorTool::ScaleMode && C::SelectMode == EditorTool::SelectMode &&
+              C::ConnectMode == EditorTool::ConnectMode);
+static_assert(C::ConstrainTranslateX == EditorTool::ConstrainTranslateX &&
+              C::ConstrainRotateZ == EditorTool::ConstrainRotateZ);
+static_assert(C::TopView == EditorTool::TopView && C::FrontView == EditorTool::FrontView &&
+              C::LeftView == EditorTool::LeftView && C::PerspectiveView == EditorTool::PerspectiveView &&
+              C::WalkMode == EditorTool::WalkMode && C::FlyMode == EditorTool::FlyMode);
+static_assert(C::NewSphere == EditorTool::NewSphere && C::NewCube == EditorTool::NewCube &&
+              C::NewCone == EditorTool::NewCone && C::NewCylinder == EditorTool::NewCylinder &&
+              C::NewUserDefined == EditorTool::NewUserDefined);
 
-// The representation of the new-vertex tools 200 to 203.
-const char* builtInRepresentation(int id)
-{
-    switch (id) {
-    case C::NewSphere: return "sphere";
-    case C::NewCube: return "cube";
-    case C::NewCone: return "cone";
-    case C::NewCylinder: return "cylinder";
-    default: return nullptr;
-    }
-}
+// The zoom tool leads the new-vertex family.
+const ToolBarTable toolTable =
+    editorToolBarTable(toolsPerRow, {{C::ZoomToFit, "ZOOM", false, "Zoom out until the hole graph is visible."}}, {}, {});
 
 // The vertices' "position" attributes before a layout, to put back when the
 // user cancels it (the plug-in changes them in place).

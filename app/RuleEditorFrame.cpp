@@ -41,49 +41,32 @@ const char* const modifiedQuestion = "Document was modified!\nAll changes will b
 
 // ---- the tool bar ----
 
-const ToolBarTable toolBarTable = {
-    18,
+// ORDER: the Command ids of RuleEditorFrame.h agree with the shared tool ids.
+static_assert(C::undoCommand == EditorTool::Undo && C::deleteCommand == EditorTool::Delete &&
+              C::redoCommand == EditorTool::Redo);
+static_assert(C::translateTool == EditorTool::TranslateMode && C::rotateTool == EditorTool::RotateMode &&
+              C::scaleTool == EditorTool::ScaleMode && C::selectTool == EditorTool::SelectMode &&
+              C::connectTool == EditorTool::ConnectMode);
+static_assert(C::constrainTranslateX == EditorTool::ConstrainTranslateX &&
+              C::constrainRotateZ == EditorTool::ConstrainRotateZ);
+static_assert(C::topView == EditorTool::TopView && C::frontView == EditorTool::FrontView &&
+              C::leftView == EditorTool::LeftView && C::perspectiveView == EditorTool::PerspectiveView &&
+              C::walkTool == EditorTool::WalkMode && C::flyTool == EditorTool::FlyMode);
+static_assert(C::sphereVertex == EditorTool::NewSphere && C::cubeVertex == EditorTool::NewCube &&
+              C::coneVertex == EditorTool::NewCone && C::cylinderVertex == EditorTool::NewCylinder &&
+              C::userVertex == EditorTool::NewUserDefined);
+
+// The sides follow the shared tools; the zoom tool comes last; the left-hand
+// side starts active.
+const ToolBarTable toolBarTable = editorToolBarTable(
+    18, {},
     {
-        {{{C::perspectiveView, "VIEW_PERSPECTIVE", true, "Perspective view"},
-          {C::topView, "VIEW_TOP", true, "Top elevation view"},
-          {C::frontView, "VIEW_FRONT", true, "Front elevation view"},
-          {C::leftView, "VIEW_SIDE", true, "Left elevation view"}},
-         C::perspectiveView},
-        {{{C::walkTool, "VIEW_WALK", true, "Walk mode"}, {C::flyTool, "VIEW_FLY", true, "Fly mode"}}, C::flyTool},
-        {{{C::selectTool, "SELECT", true, "Select an object"},
-          {C::translateTool, "OBJECT_MOVE", true, "Translate an object"},
-          {C::rotateTool, "OBJECT_ROTATE", true, "Rotate an object"},
-          {C::scaleTool, "OBJECT_SCALE", true, "Scale an object"}}},
-        {{{C::deleteCommand, "DELETE", false, "Delete selected object"},
-          {C::undoCommand, "UNDO", false, "Undoes the last action"},
-          {C::redoCommand, "REDO", false, "Redoes the last action"}}},
-        {{{C::sphereVertex, "VERTEX_SPHERE", false,
-           "Insert a new vertex with a sphere representation into the graph."},
-          {C::coneVertex, "VERTEX_CONE", false, "Insert a new vertex with a cone representation into the graph."},
-          {C::cylinderVertex, "VERTEX_CYLINDER", false,
-           "Insert a new vertex with a cylinder representation into the graph."},
-          {C::cubeVertex, "VERTEX_CUBE", false, "Insert a new vertex with a cube representation into the graph."},
-          {C::userVertex, "VERTEX_USER", false,
-           "Insert a new vertex with a user defined representation into the graph."}}},
-        {{{C::connectTool, "CONNECTION", true, "Connect two vertices."}}},
-        {{{30, "CONSTRAIN_PX", true, "Set's a constrain for x translation."},
-          {31, "CONSTRAIN_PY", true, "Set's a constrain for y translation."},
-          {32, "CONSTRAIN_PZ", true, "Set's a constrain for z translation."}}},
-        {{{33, "CONSTRAIN_OX", true, "Set's a constrain for x rotation."},
-          {34, "CONSTRAIN_OY", true, "Set's a constrain for y rotation."},
-          {35, "CONSTRAIN_OZ", true, "Set's a constrain for z rotation."}}},
         {{{C::leftSideTool, "LHS", true, "Edit the left-hand side of the rule"},
           {C::interfaceTool, "INT", true, "Edit the interface of the rule"},
           {C::rightSideTool, "RHS", true, "Edit the right-hand side of the rule"}}},
-        // The zoom tool comes last; the left-hand side starts active.
         {{{C::zoomTool, "ZOOM", false, "Zoom out until the hole rule is visible."}}, C::leftSideTool, false},
     },
-    {
-        {C::perspectiveView, C::topView, C::frontView, C::leftView},
-        {C::walkTool, C::flyTool, C::selectTool, C::connectTool, C::translateTool, C::scaleTool, C::rotateTool},
-        {C::leftSideTool, C::rightSideTool, C::interfaceTool},
-    },
-};
+    {{C::leftSideTool, C::rightSideTool, C::interfaceTool}});
 
 // ---- the menus ----
 
@@ -127,22 +110,6 @@ int constraintBit(int toolId)
 bool isConstraintTool(int id)
 {
     return id >= C::constrainTranslateX && id <= C::constrainRotateZ;
-}
-
-const char* builtInRepresentation(int id)
-{
-    switch (id) {
-    case C::sphereVertex:
-        return "sphere";
-    case C::cubeVertex:
-        return "cube";
-    case C::coneVertex:
-        return "cone";
-    case C::cylinderVertex:
-        return "cylinder";
-    default:
-        return nullptr;
-    }
 }
 
 String fromWx(const wxString& s)

@@ -202,11 +202,6 @@ bool RuleSnapshotFrame::drawSide(std::unique_ptr<DirectedGraph> side, const OVXc
             OffscreenPicture picture(width, height);
             if (picture.isReady()) {
                 world->resize(width, height);
-                // The world's lights come after the shapes that the view adds
-                // (in front of them), so a frame is lit as the frame before it
-                // placed the lights: a first frame with this camera puts them
-                // where the picture needs them, whatever was drawn before.
-                OVXrender(m_canvas->getContext());
                 OVXrender(m_canvas->getContext());
                 read = picture.readInto(image, column);
             }

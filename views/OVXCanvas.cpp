@@ -6,6 +6,7 @@
 #include "scene/OVXcamera.h"
 #include "scene/OVXcontext.h"
 #include "scene/OVXlight.h"
+#include "scene/OVXmatrixStack.h"
 #include "scene/OVXscene.h"
 #include "views/MouseEventSink.h"
 
@@ -47,6 +48,35 @@ void enableLights(OVXobject* node)
         enableLights(*n->item);
 }
 
+// The canvas's world. Its lights are top-level nodes made before any shape,
+// and the tree draws top-level nodes newest first, so on its own it would set
+// the lights after the shapes of the same frame: every frame would be lit as
+// the frame before left the lights, and a fresh world's first frame with GL's
+// default lights. This world sets its top-level lights before the frame (the
+// tree then sends the same values again). Cameras keep their view in the
+// projection matrix, so a light set before the camera is applied lands where
+// the tree puts it.
+class CanvasWorld : public OVXscene {
+public:
+    using OVXscene::OVXscene;
+
+    void render() override
+    {
+        for (auto* n = getRoot()->getSiblings().headNode(); n; n = n->next) {
+            OVXobject* node = *n->item;
+            if (node->getType() != OVX_LIGHT)
+                continue;
+            // The node's own placement, as the tree would stack it.
+            OVXmatrixStack stack;
+            stack.translate(node->getPosition(1) + node->getPivot());
+            stack.rotate(node->getOrientation(1));
+            stack.translate(-node->getPivot());
+            node->draw(stack, nullptr);
+        }
+        OVXscene::render();
+    }
+};
+
 }  // namespace
 
 OVXCanvas::OVXCanvas(wxWindow* parent, int x, int y, int width, int height, int)
@@ -68,7 +98,7 @@ OVXCanvas::OVXCanvas(wxWindow* parent, int x, int y, int width, int height, bool
     // in this canvas's own context, as it does for depth test and culling).
     OVXlock(nullptr);
     GLContext::releaseCurrent();
-    m_world = new OVXscene(new OVXperspectiveCamera(OVXp3(0, -2, -5), OVXquaternion(10, 0, 0), width, height));
+    m_world = new CanvasWorld(new OVXperspectiveCamera(OVXp3(0, -2, -5), OVXquaternion(10, 0, 0), width, height));
     m_world->add(new OVXlight(GL_LIGHT0, OVXp3(10, 6, 10), OVXcolor::black, OVXcolor::white, OVXcolor::black),
                  nullptr, 0);
     m_world->add(new OVXlight(GL_LIGHT1, OVXp3(-12, 7, 6), OVXcolor(0.5, 0.5, 0.5)), nullptr, 0);

@@ -12,7 +12,8 @@ struct OVXcontext;
 
 // OVXCanvas: the 3D view window. It owns a scene of the 3D scene library (its
 // world: a perspective camera at (0, -2, -5) turned 10 degrees about x, and two
-// lights), registers itself with the library as the window that shows it, and
+// lights; every frame of the world sets its top-level lights before it draws
+// anything, so a frame never depends on the one before), registers itself with the library as the window that shows it, and
 // repaints it every 100 ms from a timer (the "VR interface"). Every mouse
 // event goes to the window that owns the canvas (MouseEventSink).
 //

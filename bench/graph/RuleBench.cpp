@@ -19,9 +19,9 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
+#include "bench/support/RuleText.h"
 #include "foundation/MessageStream.h"
 #include "graph/DirectedGraphRule.h"
 
@@ -44,22 +44,6 @@ const char* const countRule = R"(directed graphrule count
 	right-hand side { vertex 2 { label * integer n = [v.n + 1] } }
 	application condition = [v.n >= 0]
 })";
-
-std::unique_ptr<DirectedGraphRule> loadRule(const char* text)
-{
-    char path[] = "/tmp/zxrulebenchXXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0)
-        std::abort();
-    if (write(fd, text, std::char_traits<char>::length(text)) < 0)
-        std::abort();
-    close(fd);
-    auto rule = std::make_unique<DirectedGraphRule>();
-    if (!rule->load(path))
-        std::abort();
-    std::remove(path);
-    return rule;
-}
 
 std::unique_ptr<DirectedGraph> makeHost(int n)
 {

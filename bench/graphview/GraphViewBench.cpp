@@ -23,8 +23,8 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <unistd.h>
 
+#include "bench/support/RuleText.h"
 #include "foundation/MessageStream.h"
 #include "graph/DirectedGraphRule.h"
 #include "graph/GraphObserver.h"
@@ -49,20 +49,6 @@ const char* const shrinkRule = R"(directed graphrule shrink {
     left-hand side { vertex 1 { label b } vertex 2 { label c } edge 3 : 1 -> 2 edge 4 : 2 -> 1 }
     interface { vertex 1 <-> 5 }
     right-hand side { vertex 5 { label a } } })";
-
-std::unique_ptr<DirectedGraphRule> loadRule(const char* text)
-{
-    char path[] = "/tmp/zxviewbenchXXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0 || write(fd, text, std::char_traits<char>::length(text)) < 0)
-        std::abort();
-    close(fd);
-    auto rule = std::make_unique<DirectedGraphRule>();
-    if (!rule->load(path))
-        std::abort();
-    std::remove(path);
-    return rule;
-}
 
 // n labelled vertices spread over a box in front of the camera, 2n edges.
 DirectedGraph* makeGraph(int n, double spread)

@@ -6,11 +6,11 @@
 
 #include <wx/button.h>
 #include <wx/textctrl.h>
-#include <wx/timer.h>
 
 #include "EditorFixture.h"
 #include "app/EditorSupport.h"
 #include "support/Mouse.h"
+#include "tests/support/gui/EditorPopupAnswer.h"
 #include "tests/support/gui/Keys.h"
 #include "views/AttributeDialog.h"
 
@@ -19,49 +19,6 @@ namespace {
 using namespace grapheditortest;
 using namespace zxtest;
 using C = GraphEditorFrame;
-
-// Answers the next pop-up menu of the editor once it is open (the menu runs
-// its own loop, in which this timer fires): notes which entries were
-// enabled, then presses the keys.
-class PopupAnswer : public wxTimer {
-public:
-    PopupAnswer(GraphEditorFrame* editor, std::vector<Key> keys) : m_editor(editor), m_keys(std::move(keys))
-    {
-        m_editor->Bind(wxEVT_MENU_OPEN, &PopupAnswer::onOpen, this);
-        Start(20);
-    }
-    ~PopupAnswer() override
-    {
-        Stop();
-        m_editor->Unbind(wxEVT_MENU_OPEN, &PopupAnswer::onOpen, this);
-    }
-
-    void Notify() override
-    {
-        if (!m_open || answered)
-            return;
-        answered = true;
-        EditorPopupMenu* menu = m_editor->getPopupMenu();
-        for (int id : {ChangeRepresentation, EditAttributes, CopyObject, DeleteObject})
-            enabled.push_back(menu->IsEnabled(id));
-        EXPECT_TRUE(pressKeys(m_editor->getCanvas(), m_keys));
-    }
-
-    bool answered = false;
-    std::vector<bool> enabled;  // 39, 44, 22, 24
-
-private:
-    void onOpen(wxMenuEvent& event)
-    {
-        if (event.GetMenu() == m_editor->getPopupMenu())
-            m_open = true;
-        event.Skip();
-    }
-
-    GraphEditorFrame* m_editor;
-    std::vector<Key> m_keys;
-    bool m_open = false;
-};
 
 class EditorMouseTest : public EditorTest {
 protected:
@@ -80,7 +37,7 @@ TEST_F(EditorMouseTest, MiddleButtonOverAVertexOffersEveryEntry)
 {
     show(smallGraph);
     selectVertex(1);
-    PopupAnswer answer(editor, {{XK_Down}, {XK_Down}, {XK_Down}, {XK_Return}});
+    PopupAnswer answer(editor, editor->getCanvas(), {{XK_Down}, {XK_Down}, {XK_Down}, {XK_Return}});
     middleClick(objectOf(1));
     ASSERT_TRUE(pumpUntil([&] { return answer.answered; }));
     EXPECT_EQ(answer.enabled, (std::vector<bool>{true, true, true, true}));
@@ -98,7 +55,7 @@ TEST_F(EditorMouseTest, MiddleButtonOverAnEdgeGreysTheVertexEntriesAndEditsTheEd
         ASSERT_TRUE(clickWindow(dialog->item<wxButton>("IDC_OK")));
     });
     // Down goes to the first entry that is enabled: "Edit attributes".
-    PopupAnswer answer(editor, {{XK_Down}, {XK_Return}});
+    PopupAnswer answer(editor, editor->getCanvas(), {{XK_Down}, {XK_Return}});
     ASSERT_TRUE(clickWindow(canvas(), wxMOUSE_BTN_MIDDLE, pixelOf(OVXp3(0, 0, 0))));
     ASSERT_TRUE(pumpUntil([&] { return real.shown(); }));
     EXPECT_EQ(answer.enabled, (std::vector<bool>{false, true, false, true}));
@@ -110,7 +67,7 @@ TEST_F(EditorMouseTest, DismissedPopupAndMiddleButtonWithoutSelectionDoNothing)
 {
     show(smallGraph);
     {
-        PopupAnswer answer(editor, {{XK_Escape}});
+        PopupAnswer answer(editor, editor->getCanvas(), {{XK_Escape}});
         middleClick(objectOf(0));  // nothing selected: no menu
         pumpUntil([] { return false; }, std::chrono::milliseconds(200));
         EXPECT_FALSE(answer.answered);
@@ -119,7 +76,7 @@ TEST_F(EditorMouseTest, DismissedPopupAndMiddleButtonWithoutSelectionDoNothing)
         EXPECT_FALSE(answer.answered);
     }
     selectVertex(0);
-    PopupAnswer answer(editor, {{XK_Escape}});
+    PopupAnswer answer(editor, editor->getCanvas(), {{XK_Escape}});
     middleClick(objectOf(0));
     ASSERT_TRUE(pumpUntil([&] { return answer.answered; }));
     pumpPending();
@@ -131,7 +88,7 @@ TEST_F(EditorMouseTest, ControlWithTheMiddleButtonOpensTheAttributeDialogAndNoMe
 {
     show(smallGraph);
     selectVertex(0);
-    PopupAnswer noMenu(editor, {{XK_Escape}});
+    PopupAnswer noMenu(editor, editor->getCanvas(), {{XK_Escape}});
     RealModal real(RealModal::ofType<GraphAttributeDialog>(), [&](wxDialog* d) {
         auto* dialog = static_cast<GraphAttributeDialog*>(d);
         dialog->item<wxTextCtrl>("IDC_LABEL")->SetValue("A");

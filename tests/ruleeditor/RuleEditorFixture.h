@@ -12,7 +12,6 @@
 
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
-#include <wx/timer.h>
 
 #include "app/EditorSupport.h"
 #include "app/RuleDocument.h"
@@ -26,6 +25,7 @@
 #include "scene/OVXscene.h"
 #include "support/ViewsTestSupport.h"
 #include "tests/graph/support/RuleTestSupport.h"
+#include "tests/support/gui/EditorPopupAnswer.h"
 #include "tests/support/gui/GuiTest.h"
 #include "tests/support/gui/Keys.h"
 #include "tests/support/gui/ToolBarInput.h"
@@ -109,53 +109,6 @@ protected:
 private:
     const char* m_name;
     const char* m_condition;
-};
-
-// Answers the next pop-up menu of the editor once it is open (the menu runs
-// its own loop, in which this timer fires): notes which entries were
-// enabled, then presses the keys into the window that shows the menu.
-class PopupAnswer : public wxTimer {
-public:
-    PopupAnswer(RuleEditorFrame* editor, wxWindow* shownOn, std::vector<Key> keys)
-        : m_editor(editor), m_shownOn(shownOn), m_keys(std::move(keys))
-    {
-        m_editor->Bind(wxEVT_MENU_OPEN, &PopupAnswer::onOpen, this);
-        Start(20);
-    }
-    ~PopupAnswer() override
-    {
-        Stop();
-        m_editor->Unbind(wxEVT_MENU_OPEN, &PopupAnswer::onOpen, this);
-    }
-    PopupAnswer(const PopupAnswer&) = delete;
-    PopupAnswer& operator=(const PopupAnswer&) = delete;
-
-    void Notify() override
-    {
-        if (!m_open || answered)
-            return;
-        answered = true;
-        EditorPopupMenu* menu = m_editor->getPopupMenu();
-        for (int id : {ChangeRepresentation, EditAttributes, CopyObject, DeleteObject})
-            enabled.push_back(menu->IsEnabled(id));
-        EXPECT_TRUE(pressKeys(m_shownOn, m_keys));
-    }
-
-    bool answered = false;
-    std::vector<bool> enabled;  // 39, 44, 22, 24
-
-private:
-    void onOpen(wxMenuEvent& event)
-    {
-        if (event.GetMenu() == m_editor->getPopupMenu())
-            m_open = true;
-        event.Skip();
-    }
-
-    RuleEditorFrame* m_editor;
-    wxWindow* m_shownOn;
-    std::vector<Key> m_keys;
-    bool m_open = false;
 };
 
 class RuleEditorTest : public ::testing::Test {

@@ -135,6 +135,39 @@ TEST_F(CanvasTest, NewCanvasShowsItsWorldFromTheCameraLitByTwoLights)
     EXPECT_GT(countPixels(shown, reddish), 500) << zxtest::saveScreenshot(shown, "canvas_shown");
 }
 
+// A frame is lit by its own lights, whatever the frame before left: the cube,
+// added after the lights (so drawn before them), is lit the same in the first
+// frame after the lights were put back to a fresh context's state as in the
+// frame after it.
+TEST_F(CanvasTest, FirstFrameIsLitLikeTheNext)
+{
+    auto* frame = new RecordingFrame;
+    auto* canvas = new OVXCanvas(frame, 0, 0, 320, 240, 1);
+    addToWorld(canvas, cubeShape(OVXcolor(1, 0, 0)));
+    ASSERT_TRUE(showAndWait(frame, canvas));
+
+    OVXlock(canvas->getContext());
+    ASSERT_TRUE(OVXglContextIsCurrent());
+    // GL's initial light state: light 0 white from +z, light 1 dark.
+    const GLfloat fromZ[4] = {0, 0, 1, 0}, white[4] = {1, 1, 1, 1}, black[4] = {0, 0, 0, 1};
+    for (GLenum light : {GL_LIGHT0, GL_LIGHT1}) {
+        glLightfv(light, GL_POSITION, fromZ);
+        glLightfv(light, GL_AMBIENT, black);
+        glLightfv(light, GL_DIFFUSE, light == GL_LIGHT0 ? white : black);
+        glLightfv(light, GL_SPECULAR, light == GL_LIGHT0 ? white : black);
+    }
+    OVXunlock();
+
+    wxImage first = renderToImage(canvas);
+    wxImage second = renderToImage(canvas);
+    ASSERT_TRUE(first.IsOk());
+    ASSERT_TRUE(second.IsOk());
+    EXPECT_GT(countPixels(second, reddish), 500);
+    const std::size_t bytes = static_cast<std::size_t>(first.GetWidth() * first.GetHeight() * 3);
+    EXPECT_TRUE(std::equal(first.GetData(), first.GetData() + bytes, second.GetData()))
+        << zxtest::saveScreenshot(first, "canvas_first_frame") << " " << zxtest::saveScreenshot(second, "canvas_second_frame");
+}
+
 TEST_F(CanvasTest, DefaultSizedCanvasHasAspectOneUntilItsFirstSize)
 {
     auto* frame = new RecordingFrame("aspect", wxSize(500, 300));
