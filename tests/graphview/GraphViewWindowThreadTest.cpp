@@ -59,7 +59,9 @@ TEST(GraphViewWindowThread, WorkerSynchronisesWhileTheCanvasRepaints)
     // navigator clicks and drags meanwhile.
     MouseDriver<SceneNavigator> mouse(view->getNavigator());
     for (int i = 0; !done; i++) {
-        pumpUntil([&] { return done.load(); }, std::chrono::milliseconds(20));
+        // Room for the worker between the GUI thread's picks and paints,
+        // which hold the render lock it needs for every step.
+        pumpUntil([&] { return done.load(); }, std::chrono::milliseconds(100));
         mouse.click(40 + (i * 37) % 300, 40 + (i * 23) % 200);
         if (i % 5 == 0) {
             mouse.press(LeftButton, 100, 100);

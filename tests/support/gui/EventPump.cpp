@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include <wx/evtloop.h>
 #include <wx/timer.h>
 
@@ -7,9 +9,14 @@ namespace zxtest {
 
 void pumpPending()
 {
+    // An event source that is always ready (a repaint timer whose frames take
+    // longer than its interval, as on a slow machine or in a sanitizer build)
+    // would keep this loop going for ever: it gives up after a quarter of a
+    // second, and the caller's own loop comes round again.
     wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
     if (loop)
-        while (loop->Pending())
+        while (loop->Pending() && std::chrono::steady_clock::now() < until)
             loop->Dispatch();
     // Calls queued with CallAfter (also from other threads) and posted events.
     wxTheApp->ProcessPendingEvents();

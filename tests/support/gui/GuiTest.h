@@ -68,7 +68,8 @@ constexpr std::chrono::milliseconds defaultTimeout{20000};
 // `condition` holds; returns whether it held before `timeout` ran out.
 bool pumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = defaultTimeout);
 
-// Handles everything that is pending now, without waiting for more.
+// Handles everything that is pending now (for at most a quarter of a second),
+// without waiting for more.
 void pumpPending();
 
 // ---- windows ----
