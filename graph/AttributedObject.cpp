@@ -1,10 +1,26 @@
 #include "graph/AttributedObject.h"
 
+#include <cstring>
+
+#include "graph/DirectedGraphVertex.h"
+
 AttributedObject::AttributedObject(const String& className) : m_className(className) {}
 
 AttributedObject::~AttributedObject()
 {
     clearAttributes();
+}
+
+// The object knows no graph; a vertex of a DirectedGraph does, and its graph
+// indexes vertices by label.
+void AttributedObject::setLabel(const String& label)
+{
+    int n = label.length();
+    if (n == m_label.length() && (n == 0 || std::memcmp(m_label.cstr(), label.cstr(), static_cast<std::size_t>(n)) == 0))
+        return;
+    m_label = label;
+    if (auto* v = dynamic_cast<DirectedGraphVertex*>(this))
+        v->labelChanged();
 }
 
 Attribute* AttributedObject::findAttribute(const String& name) const

@@ -15,8 +15,7 @@ struct MatchEngine::PatternVertex {
     };
 
     DirectedGraphVertex* vertex;
-    const String* label;
-    bool wildcard;
+    std::uint32_t label;  // the host's id of the label the images need, or anyLabel
     int in;
     int out;
     bool strict;
@@ -111,7 +110,9 @@ bool MatchEngine::indexVertices(DirectedGraph& pattern, PatternIndex& index)
         if (index.vertices.contains(v))
             return false;
         index.vertices.insert(v, static_cast<int>(m_vertices.size()));
-        m_vertices.push_back({v, &v->label(), v->label() == "*", v->inDegree(), v->outDegree(), false, {}});
+        bool any = m_labels == Labels::wildcard && v->label() == "*";
+        std::uint32_t label = any ? VertexOrder::anyLabel : m_order.labelId(v->label());
+        m_vertices.push_back({v, label, v->inDegree(), v->outDegree(), false, {}});
     }
     return true;
 }
@@ -252,7 +253,7 @@ void MatchEngine::startLevel(int k)
     }
     if (!anchor) {
         level.fullScan = true;
-        level.scan = m_order.begin();
+        level.scan = m_order.begin(m_vertices[k].label);
         return;
     }
     level.fullScan = false;
@@ -298,7 +299,7 @@ bool MatchEngine::fits(int k, DirectedGraphVertex* h) const
         return false;
     if (m_usedVertices.contains(h))
         return false;
-    if (!labelFits(p.wildcard, *p.label, h->label()))
+    if (p.label != VertexOrder::anyLabel && VertexOrder::labelOf(h) != p.label)
         return false;
     for (const auto& nb : p.neighbours) {
         if (nb.index >= k)
