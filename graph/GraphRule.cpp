@@ -1,5 +1,7 @@
 #include "graph/GraphRule.h"
 
+#include <cstring>
+
 #include "graph/DirectedGraph.h"
 #include "graph/Graph.h"
 #include "graph/GraphMorphism.h"
@@ -72,22 +74,35 @@ bool GraphRule::testCondition(GraphMorphism* match)
 }
 
 // A variable whose element an editor took out of the left-hand side has no
-// image either: the binding stops there without reading the element.
+// image either: the binding stops there without reading the element. A binding
+// of the same shape as the last full one only writes the values (rebind()).
 void GraphRule::bindVariables(GraphMorphism* match)
 {
+    if (!m_expressions)
+        m_expressions = std::make_unique<RuleExpressions>();
+    ConditionBindings& plan = m_expressions->bindings;
+    if (plan.valid && rebind(match, plan))
+        return;
+    plan = ConditionBindings();
     m_conditionExpression.clear();
     static const String original(".org");
     static const String none;
     const DirectedGraph* left = toDirectedGraph(lhs());
-    for (auto& variable : m_variables) {
+    for (auto* n = m_variables.headNode(); n; n = n->next)
+        plan.variables.push_back({n, n->item->element, n->item->name});
+    for (auto* n = m_variables.headNode(); n; n = n->next) {
+        RuleVariable& variable = *n->item;
         if (left && !zx::vertexIn(left, variable.element) && !zx::edgeIn(left, variable.element))
-            return;
-        bindElement(variable.element, variable.name, original);
+            break;
+        bindElement(variable.element, variable.name, original, &plan);
         AttributedObject* image = imageUnderMatch(match, variable.element);
         if (!image)
-            return;
-        bindElement(image, variable.name, none);
+            break;
+        bindElement(image, variable.name, none, &plan);
     }
+    for (auto* n = m_conditionExpression.symbols().headNode(); n; n = n->next)
+        plan.symbols.push_back(n->item);
+    plan.valid = true;
 }
 
 namespace {
@@ -119,23 +134,149 @@ ExprValue* bindingValue(const Attribute* a)
     return nullptr;
 }
 
-void define(SymbolTable& table, const String& name, ExprValue* value)
+bool sameText(const String& a, const String& b)
 {
-    // A name bound to another type keeps its first value; the rejected one is ours.
-    if (value && !table.define(name, value))
+    int n = a.length();
+    return n == b.length() && (n == 0 || std::memcmp(a.cstr(), b.cstr(), static_cast<std::size_t>(n)) == 0);
+}
+
+// What bindingValue gives, written into target (a value of the attribute's
+// kind, or null for none); false when the attribute gives no value.
+bool writeBindingValue(const Attribute* a, ExprValue* target)
+{
+    switch (a->getType()) {
+    case Attribute::BooleanType:
+        if (auto* b = dynamic_cast<const BooleanAttribute*>(a)) {
+            if (target)
+                static_cast<ExprBoolean*>(target)->setValue(b->value());
+            return true;
+        }
+        break;
+    case Attribute::IntegerType:
+        if (auto* i = dynamic_cast<const IntegerAttribute*>(a)) {
+            if (target)
+                static_cast<ExprInteger*>(target)->setValue(i->value());
+            return true;
+        }
+        break;
+    case Attribute::RealType:
+        if (auto* r = dynamic_cast<const RealAttribute*>(a)) {
+            if (target)
+                static_cast<ExprReal*>(target)->setValue(r->value());
+            return true;
+        }
+        break;
+    case Attribute::StringType:
+        if (auto* s = dynamic_cast<const StringAttribute*>(a)) {
+            if (target && !sameText(static_cast<ExprString*>(target)->text(), s->value()))
+                static_cast<ExprString*>(target)->setValue(s->value());
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+// Defines name as value: the symbol that holds value then, or null (a name
+// bound to another type keeps its first value; the rejected one is deleted).
+Symbol* definedSymbol(SymbolTable& table, const String& name, ExprValue* value)
+{
+    if (!value)
+        return nullptr;
+    if (!table.define(name, value)) {
         delete value;
+        return nullptr;
+    }
+    for (auto* n = table.symbols().headNode(); n; n = n->next)
+        if (n->item->value == value)
+            return n->item;
+    return nullptr;
 }
 
 }  // namespace
 
+// The same walk as the full binding, over the recorded shape: false as soon
+// as something differs (the full binding then starts over from an empty table).
+bool GraphRule::rebind(GraphMorphism* match, ConditionBindings& plan)
+{
+    std::size_t k = 0;
+    for (auto* n = m_conditionExpression.symbols().headNode(); n; n = n->next, k++)
+        if (k >= plan.symbols.size() || n->item != plan.symbols[k])
+            return false;
+    if (k != plan.symbols.size())
+        return false;
+    k = 0;
+    for (auto* n = m_variables.headNode(); n; n = n->next, k++)
+        if (k >= plan.variables.size() || plan.variables[k].node != n || plan.variables[k].element != n->item->element
+            || !sameText(plan.variables[k].name, n->item->name))
+            return false;
+    if (k != plan.variables.size())
+        return false;
+    const DirectedGraph* left = toDirectedGraph(lhs());
+    std::size_t element = 0;
+    for (auto* n = m_variables.headNode(); n; n = n->next) {
+        AttributedObject* x = n->item->element;
+        if (left && !zx::vertexIn(left, x) && !zx::edgeIn(left, x))
+            break;
+        if (!rebindElement(x, plan, element++))
+            return false;
+        AttributedObject* image = imageUnderMatch(match, x);
+        if (!image)
+            break;
+        if (!rebindElement(image, plan, element++))
+            return false;
+    }
+    return element == plan.firstItems.size();
+}
+
+bool GraphRule::rebindElement(AttributedObject* element, ConditionBindings& plan, std::size_t index)
+{
+    if (index >= plan.firstItems.size())
+        return false;
+    std::size_t i = plan.firstItems[index];
+    std::size_t end = index + 1 < plan.firstItems.size() ? plan.firstItems[index + 1] : plan.items.size();
+    if (static_cast<std::size_t>(element->getAttributes()->count()) + 1 != end - i)
+        return false;
+    if (Symbol* s = plan.items[i].target) {
+        auto* label = static_cast<ExprString*>(s->value);
+        if (!sameText(label->text(), element->label()))
+            label->setValue(element->label());
+    }
+    for (auto* n = element->getAttributes()->headNode(); n; n = n->next) {
+        const ConditionBindings::Item& item = plan.items[++i];
+        const Attribute* a = *n->item;
+        if (a->getType() != item.type || !sameText(a->name(), item.name))
+            return false;
+        if (writeBindingValue(a, item.target ? item.target->value : nullptr) != item.valued)
+            return false;
+    }
+    return true;
+}
+
 void GraphRule::bindElement(AttributedObject* element, const String& variableName, const String& suffix)
+{
+    bindElement(element, variableName, suffix, nullptr);
+}
+
+void GraphRule::bindElement(AttributedObject* element, const String& variableName, const String& suffix,
+                            ConditionBindings* plan)
 {
     if (!element)
         return;
-    define(m_conditionExpression, variableName + ".label" + suffix, new ExprString(element->label()));
+    Symbol* label = definedSymbol(m_conditionExpression, variableName + ".label" + suffix, new ExprString(element->label()));
+    if (plan) {
+        plan->firstItems.push_back(plan->items.size());
+        plan->items.push_back({String(), -1, true, label});
+    }
     String prefix = variableName + ".";
-    for (auto* a : *element->getAttributes())
-        define(m_conditionExpression, prefix + a->name() + suffix, bindingValue(a));
+    for (auto* a : *element->getAttributes()) {
+        ExprValue* value = bindingValue(a);
+        Symbol* s = definedSymbol(m_conditionExpression, prefix + a->name() + suffix, value);
+        if (plan)
+            plan->items.push_back({a->name(), a->getType(), value != nullptr, s});
+    }
 }
 
 // ---- variables ----------------------------------------------------------------------
