@@ -99,6 +99,7 @@ int main(int argc, char** argv)
     o.unit = positional[0];
     o.graphFile = positional[1];
     o.outFile = positional[2];
+    o.leaveGraph = true;
     int code = zxrun::runUnit(o).exitCode;
     consoleStream = zx::standardErrorStream();
     return code;

@@ -3,6 +3,7 @@
 #include <string>
 
 class DirectedGraph;
+class Graph;
 
 // Runs a transformation unit through the interpreter's worker without the
 // windows: the development tool behind dorva_run, the end-to-end tests and the
@@ -19,6 +20,7 @@ struct Options {
     bool deterministic = false;  // the worker's random draws repeat from run to run
     int abortAfter = 0;      // > 0: abort from this thread after that many rewrites
     bool secondStart = false;    // with abortAfter: try a second start first
+    bool leaveGraph = false;     // the graph is not freed: the process ends right after
 };
 
 struct Result {
@@ -32,5 +34,8 @@ struct Result {
 // consoleStream writes. The graph is written to outFile after the run;
 // without outFile (and not quiet) one line sums the run up.
 Result runUnit(const Options& options);
+
+// The graph a run with leaveGraph left behind, or null.
+extern Graph* leftGraph;
 
 }  // namespace zxrun
