@@ -18,10 +18,9 @@ DirectedGraph::DirectedGraph()
     : Parser(&m_scanner),
       Graph("DirectedGraph"),
       m_currentElement(nullptr),
-      m_index(std::make_unique<Index>()),
+      m_books(std::make_unique<Books>(*this, m_vertices)),
       m_reading(nullptr),
-      m_readerReady(false),
-      m_order(std::make_unique<VertexOrder>(*this, m_vertices))
+      m_readerReady(false)
 {
 }
 
@@ -77,9 +76,9 @@ void DirectedGraph::deleteContent()
     for (auto* e : m_edges)
         delete e;
     m_edges.clear();
-    m_index->vertices.clear();
-    m_index->edges.clear();
-    m_order->rebuild();
+    m_books->vertices.clear();
+    m_books->edges.clear();
+    m_books->order.rebuild();
 }
 
 // Moves other's elements into this graph, whose own are deleted first; other is
@@ -87,18 +86,18 @@ void DirectedGraph::deleteContent()
 void DirectedGraph::takeContentOf(DirectedGraph& other)
 {
     deleteContent();
-    m_index->vertices.reserve(static_cast<std::size_t>(other.m_vertices.count()));
-    m_index->edges.reserve(static_cast<std::size_t>(other.m_edges.count()));
+    m_books->vertices.reserve(static_cast<std::size_t>(other.m_vertices.count()));
+    m_books->edges.reserve(static_cast<std::size_t>(other.m_edges.count()));
     for (auto* v : other.m_vertices)
-        m_index->vertices.insert(v, zx::appendNode(m_vertices, v));
+        m_books->vertices.insert(v, zx::appendNode(m_vertices, v));
     for (auto* e : other.m_edges)
-        m_index->edges.insert(e, zx::appendNode(m_edges, e));
+        m_books->edges.insert(e, zx::appendNode(m_edges, e));
     other.m_vertices.clear();
     other.m_edges.clear();
-    other.m_index->vertices.clear();
-    other.m_index->edges.clear();
-    other.m_order->rebuild();
-    m_order->rebuild();
+    other.m_books->vertices.clear();
+    other.m_books->edges.clear();
+    other.m_books->order.rebuild();
+    m_books->order.rebuild();
 }
 
 // The copy finds the copies of an edge's ends through a map from each vertex
@@ -110,8 +109,8 @@ Graph* DirectedGraph::clone()
     auto copy = std::make_unique<DirectedGraph>();
     PointerMap<const DirectedGraphVertex*, DirectedGraphVertex*> copies;
     copies.reserve(static_cast<std::size_t>(m_vertices.count()));
-    copy->m_index->vertices.reserve(static_cast<std::size_t>(m_vertices.count()));
-    copy->m_index->edges.reserve(static_cast<std::size_t>(m_edges.count()));
+    copy->m_books->vertices.reserve(static_cast<std::size_t>(m_vertices.count()));
+    copy->m_books->edges.reserve(static_cast<std::size_t>(m_edges.count()));
     for (const DirectedGraphVertex* v : m_vertices) {
         DirectedGraphVertex* c = copy->addVertex();
         if (!c)
@@ -150,13 +149,13 @@ DirectedGraphVertex* DirectedGraph::addVertex()
 
 bool DirectedGraph::addVertex(DirectedGraphVertex* v)
 {
-    if (!v || m_index->vertices.contains(v))
+    if (!v || m_books->vertices.contains(v))
         return false;
     VertexNode* node = zx::appendNode(m_vertices, v);
     if (!node)
         return false;
-    m_index->vertices.insert(v, node);
-    m_order->added(v);
+    m_books->vertices.insert(v, node);
+    m_books->order.added(v);
     return true;
 }
 
@@ -182,7 +181,7 @@ ListNode<T*>* indexedNode(PointerMap<const T*, ListNode<T*>*>& index, List<T*>& 
 
 DirectedGraph::VertexNode* DirectedGraph::vertexNode(const DirectedGraphVertex* v)
 {
-    return indexedNode(m_index->vertices, m_vertices, v);
+    return indexedNode(m_books->vertices, m_vertices, v);
 }
 
 bool DirectedGraph::removeVertex(DirectedGraphVertex* v)
@@ -196,8 +195,8 @@ bool DirectedGraph::removeVertex(DirectedGraphVertex* v)
     while (auto* n = v->getOutgoing()->headNode())
         if (!removeEdge(*n->item))
             return false;
-    m_order->removing(v, node);
-    m_index->vertices.erase(v);
+    m_books->order.removing(v, node);
+    m_books->vertices.erase(v);
     delete v;
     zx::removeNode(m_vertices, node);
     return true;
@@ -208,8 +207,8 @@ bool DirectedGraph::removeVertexOnly(DirectedGraphVertex* v)
     VertexNode* node = vertexNode(v);
     if (!node)
         return false;
-    m_order->removing(v, node);
-    m_index->vertices.erase(v);
+    m_books->order.removing(v, node);
+    m_books->vertices.erase(v);
     delete v;
     zx::removeNode(m_vertices, node);
     return true;
@@ -232,7 +231,7 @@ DirectedGraphVertex* DirectedGraph::findVertexByAttribute(const Attribute* a) co
 List<DirectedGraphVertex*>* DirectedGraph::getVertices()
 {
     settleOrder();
-    m_order->reordered();
+    m_books->order.reordered();
     return &m_vertices;
 }
 
@@ -240,12 +239,12 @@ List<DirectedGraphVertex*>* DirectedGraph::getVertices()
 // when it is next asked (vertexNode), as after any reordering in place.
 void DirectedGraph::settleOrder() const
 {
-    const_cast<DirectedGraph*>(this)->m_order->settle();
+    const_cast<DirectedGraph*>(this)->m_books->order.settle();
 }
 
 bool DirectedGraph::containsVertex(const DirectedGraphVertex* v) const
 {
-    return m_index->vertices.contains(v);
+    return m_books->vertices.contains(v);
 }
 
 int DirectedGraph::indexOfVertex(const DirectedGraphVertex* v) const
@@ -279,7 +278,7 @@ DirectedGraphEdge* DirectedGraph::addEdge(DirectedGraphVertex* source, DirectedG
         delete e;
         return nullptr;
     }
-    m_index->edges.insert(e, node);
+    m_books->edges.insert(e, node);
     source->linkOutgoing(e);
     target->linkIncoming(e);
     return e;
@@ -295,14 +294,14 @@ void DirectedGraph::unlinkEdge(DirectedGraphEdge* e, EdgeNode* node)
     DirectedGraphVertex* t = e->getTarget();
     if (containsVertex(t))
         t->unlinkIncoming(e);
-    m_index->edges.erase(e);
+    m_books->edges.erase(e);
     delete e;
     zx::removeNode(m_edges, node);
 }
 
 DirectedGraph::EdgeNode* DirectedGraph::edgeNode(const DirectedGraphEdge* e)
 {
-    return indexedNode(m_index->edges, m_edges, e);
+    return indexedNode(m_books->edges, m_edges, e);
 }
 
 bool DirectedGraph::removeEdge(DirectedGraphEdge* e)
@@ -336,7 +335,7 @@ void DirectedGraph::removeAllEdges()
     for (auto* e : m_edges)
         delete e;
     m_edges.clear();
-    m_index->edges.clear();
+    m_books->edges.clear();
 }
 
 // The edges from a vertex of this graph stand in its outgoing list in the order
@@ -368,7 +367,7 @@ DirectedGraphEdge* DirectedGraph::findEdgeByAttribute(const Attribute* a) const
 
 bool DirectedGraph::containsEdge(const DirectedGraphEdge* e) const
 {
-    return m_index->edges.contains(e);
+    return m_books->edges.contains(e);
 }
 
 // ---- matrix form ------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "graph/DirectedGraphRule.h"
+#include "graph/internal/DirectedGraphIndex.h"
 #include "graph/internal/ElementKeys.h"
 
 struct MatchEngine::PatternVertex {
@@ -69,7 +70,7 @@ bool hasEdge(DirectedGraphVertex* a, DirectedGraphVertex* b)
 
 MatchEngine::MatchEngine(DirectedGraph& host, DirectedGraph& pattern, Labels labels)
     : m_host(host),
-      m_order(*host.m_order),
+      m_order(host.m_books->order),
       m_labels(labels),
       m_sound(true),
       m_match(nullptr)
