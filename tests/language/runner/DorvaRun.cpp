@@ -10,6 +10,8 @@
 // steps, seconds). Exit status 0 when the unit ran (whatever its outcome) and
 // for --help, 2 otherwise.
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +69,9 @@ int help()
 
 int main(int argc, char** argv)
 {
+    // The graph is loaded here and rewritten on the interpreter's worker: one
+    // malloc arena for both spares each free a visit to another thread's arena.
+    mallopt(M_ARENA_MAX, 1);
     static StandardOutput out;
     consoleStream = &out;
     zxrun::Options o;
