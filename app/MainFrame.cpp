@@ -4,8 +4,10 @@
 
 #include "app/ConsoleFrame.h"
 #include "app/DocumentWindows.h"
+#include "app/GraphEditorFrame.h"
 #include "app/LogoCanvas.h"
 #include "app/ModuleEditorFrame.h"
+#include "app/RuleEditorFrame.h"
 #include "resources/Resources.h"
 
 namespace {
@@ -27,8 +29,9 @@ struct WindowCommand {
 };
 
 const WindowCommand windowCommands[] = {
-    {MainFrame::newGraphCommand, "&New graph...", nullptr},             // GraphEditorFrame
-    {MainFrame::newRuleCommand, "&New graphrule...", nullptr},          // RuleEditorFrame
+    {MainFrame::newGraphCommand, "&New graph...",
+     [](MainFrame* main) { new GraphEditorFrame(main, "3D Graph Editor - untitled"); }},
+    {MainFrame::newRuleCommand, "&New graphrule...", [](MainFrame* main) { new RuleEditorFrame(main); }},
     {MainFrame::newModuleCommand, "&New DORVA module...", [](MainFrame* main) { new ModuleEditorFrame(main); }},
     {MainFrame::newInterpreterCommand, "&New DORVA interpreter...", nullptr},  // InterpreterFrame
 };

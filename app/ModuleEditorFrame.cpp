@@ -8,6 +8,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
+#include "app/ModuleHtmlExport.h"
 #include "app/editor/TextEditor.h"
 #include "foundation/MessageStream.h"
 #include "language/Compiler.h"
@@ -129,8 +130,6 @@ void ModuleEditorFrame::buildMenus()
     };
     wxMenu* file = new wxMenu;
     fill(file, fileMenu, std::size(fileMenu));
-    // The page export is not part of the program yet.
-    file->Enable(htmlCommand, false);
     wxMenu* compiler = new wxMenu;
     fill(compiler, compilerMenu, std::size(compilerMenu));
     compiler->Enable(runCommand, unitRunner != nullptr);
@@ -171,6 +170,11 @@ void ModuleEditorFrame::OnMenuCommand(int id)
         break;
     case saveCommand:
         save();
+        break;
+    case htmlCommand:
+        // A page that could not be written leaves the title as it was.
+        if (!saveModuleAsHtml(this))
+            return;
         break;
     case highlightCommand:
         highlight();

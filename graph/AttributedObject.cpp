@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "graph/DirectedGraphVertex.h"
 
@@ -61,13 +62,37 @@ AttributedObject::~AttributedObject()
 
 // The object knows no graph; a vertex of a DirectedGraph does, and its graph
 // indexes vertices by label.
+namespace {
+
+bool sameText(const String& a, const String& b)
+{
+    int n = a.length();
+    return n == b.length() && (n == 0 || std::memcmp(a.cstr(), b.cstr(), static_cast<std::size_t>(n)) == 0);
+}
+
+}  // namespace
+
 void AttributedObject::setLabel(const String& label)
 {
-    int n = label.length();
-    if (n == m_label.length() && (n == 0 || std::memcmp(m_label.cstr(), label.cstr(), static_cast<std::size_t>(n)) == 0))
+    if (sameText(m_label, label))
         return;
+    auto* v = dynamic_cast<DirectedGraphVertex*>(this);
+    if (v)
+        v->labelChanging(label);
     m_label = label;
-    if (auto* v = dynamic_cast<DirectedGraphVertex*>(this))
+    if (v)
+        v->labelChanged();
+}
+
+void AttributedObject::setLabel(String&& label)
+{
+    if (sameText(m_label, label))
+        return;
+    auto* v = dynamic_cast<DirectedGraphVertex*>(this);
+    if (v)
+        v->labelChanging(label);
+    m_label = std::move(label);
+    if (v)
         v->labelChanged();
 }
 

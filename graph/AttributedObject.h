@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "foundation/String.h"
 #include "foundation/include/List.h"
 #include "graph/Attribute.h"
@@ -62,6 +64,8 @@ public:
     String getLabel() const { return m_label; }
     // A vertex of a DirectedGraph tells its graph's label index.
     void setLabel(const String& label);
+    // Takes the text over without copying it (allocates nothing).
+    void setLabel(String&& label);
     // The label without a copy.
     const String& label() const { return m_label; }
     String getClassName() const { return m_className; }

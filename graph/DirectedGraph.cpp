@@ -1,12 +1,14 @@
 #include "graph/DirectedGraph.h"
 
 #include <climits>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "graph/internal/DirectedGraphIndex.h"
 #include "graph/internal/ListNodes.h"
 #include "graph/internal/PointerMap.h"
+#include "graph/internal/ReadyElements.h"
 #include "graph/internal/VertexOrder.h"
 
 // ---- construction ---------------------------------------------------------------
@@ -100,63 +102,126 @@ void DirectedGraph::takeContentOf(DirectedGraph& other)
     m_books->order.rebuild();
 }
 
-// The copy finds the copies of an edge's ends through a map from each vertex
-// to its copy: one pass over the vertices, one over the edges.
 Graph* DirectedGraph::clone()
 {
     static const String temporaryNumber("__ID__");
-    settleOrder();
-    auto copy = std::make_unique<DirectedGraph>();
-    PointerMap<const DirectedGraphVertex*, DirectedGraphVertex*> copies;
-    copies.reserve(static_cast<std::size_t>(m_vertices.count()));
-    copy->m_books->vertices.reserve(static_cast<std::size_t>(m_vertices.count()));
-    copy->m_books->edges.reserve(static_cast<std::size_t>(m_edges.count()));
-    for (const DirectedGraphVertex* v : m_vertices) {
-        DirectedGraphVertex* c = copy->addVertex();
-        if (!c)
+    try {
+        auto copy = std::make_unique<DirectedGraph>();
+        PointerMap<const AttributedObject*, AttributedObject*> copies;
+        if (!copyInto(*copy, copies))
             return nullptr;
-        c->setAttributes(v->getAttributes());
-        c->setLabel(v->label());
-        copies.insert(v, c);
+        // "__ID__" is the temporary vertex number of copies and readers: a
+        // copy never carries one.
+        for (auto* v : copy->m_vertices)
+            v->removeAttribute(temporaryNumber);
+        return copy.release();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+namespace {
+
+void copyLabelAndAttributes(const AttributedObject* from, AttributedObject* to)
+{
+    to->setLabel(from->label());
+    for (const Attribute* a : *from->getAttributes()) {
+        std::unique_ptr<Attribute> copy(a->clone());
+        if (!to->getAttributes()->append(copy.get()))
+            throw std::bad_alloc();
+        copy.release();
+    }
+}
+
+}  // namespace
+
+// The copy finds the copies of an edge's ends through the map from each vertex
+// to its copy: one pass over the vertices, one over the edges.
+bool DirectedGraph::copyInto(DirectedGraph& copy, PointerMap<const AttributedObject*, AttributedObject*>& copies)
+{
+    settleOrder();
+    copies.reserve(static_cast<std::size_t>(m_vertices.count() + m_edges.count()));
+    copy.reserveRoom(static_cast<std::size_t>(m_vertices.count()), static_cast<std::size_t>(m_edges.count()));
+    for (const DirectedGraphVertex* v : m_vertices) {
+        ReadyVertex ready;
+        copyLabelAndAttributes(v, ready.vertex.get());
+        copy.m_books->order.prepare(v->label(), 1);
+        copies.insert(v, copy.link(ready));
     }
     for (const DirectedGraphEdge* e : m_edges) {
-        DirectedGraphVertex** s = copies.find(e->getSource());
-        DirectedGraphVertex** t = copies.find(e->getTarget());
-        DirectedGraphEdge* c = s && t ? copy->addEdge(*s, *t) : nullptr;
-        if (!c)
-            return nullptr;
-        c->setAttributes(e->getAttributes());
-        c->setLabel(e->label());
+        AttributedObject** s = copies.find(e->getSource());
+        AttributedObject** t = copies.find(e->getTarget());
+        if (!s || !t)
+            return false;
+        ReadyEdge ready(static_cast<DirectedGraphVertex*>(*s), static_cast<DirectedGraphVertex*>(*t));
+        copyLabelAndAttributes(e, ready.edge.get());
+        copies.insert(e, copy.link(ready));
     }
-    // "__ID__" is the temporary vertex number of copies and readers: a copy
-    // never carries one.
-    for (auto* v : copy->m_vertices)
-        v->removeAttribute(temporaryNumber);
-    return copy.release();
+    return true;
 }
 
 // ---- vertices ----------------------------------------------------------------------
 
 DirectedGraphVertex* DirectedGraph::addVertex()
 {
-    DirectedGraphVertex* v = new (std::nothrow) DirectedGraphVertex();
-    if (v && !addVertex(v)) {
-        delete v;
+    try {
+        ReadyVertex ready;
+        reserveRoom(1, 0);
+        m_books->order.prepare(String(), 1);
+        return link(ready);
+    } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    return v;
 }
 
 bool DirectedGraph::addVertex(DirectedGraphVertex* v)
 {
     if (!v || m_books->vertices.contains(v))
         return false;
-    VertexNode* node = zx::appendNode(m_vertices, v);
-    if (!node)
+    try {
+        zx::ReadyNode<DirectedGraphVertex*> node(v);
+        reserveRoom(1, 0);
+        m_books->order.prepare(v->label(), 1);
+        VertexNode* n = node.take();
+        m_vertices.appendDetached(n);
+        m_books->vertices.insert(v, n);
+        m_books->order.added(v);
+        return true;
+    } catch (const std::bad_alloc&) {
         return false;
+    }
+}
+
+// ---- adding without failing halfway ---------------------------------------------------
+
+// The index grows by doubling and the order's table by reserving amortised
+// room, so reserving for every single addition costs nothing extra.
+void DirectedGraph::reserveRoom(std::size_t vertices, std::size_t edges)
+{
+    m_books->vertices.reserve(m_books->vertices.size() + vertices);
+    m_books->edges.reserve(m_books->edges.size() + edges);
+    m_books->order.reserve(vertices);
+}
+
+DirectedGraphVertex* DirectedGraph::link(ReadyVertex& ready)
+{
+    DirectedGraphVertex* v = ready.vertex.release();
+    VertexNode* node = ready.node.take();
+    m_vertices.appendDetached(node);
     m_books->vertices.insert(v, node);
     m_books->order.added(v);
-    return true;
+    return v;
+}
+
+DirectedGraphEdge* DirectedGraph::link(ReadyEdge& ready)
+{
+    DirectedGraphEdge* e = ready.edge.release();
+    EdgeNode* node = ready.node.take();
+    m_edges.appendDetached(node);
+    m_books->edges.insert(e, node);
+    e->getSource()->linkOutgoing(e, ready.outgoing.take());
+    e->getTarget()->linkIncoming(e, ready.incoming.take());
+    return e;
 }
 
 // The node that holds x in list, found through index; after callers reordered
@@ -270,18 +335,13 @@ DirectedGraphVertex* DirectedGraph::vertexAt(int i)
 
 DirectedGraphEdge* DirectedGraph::addEdge(DirectedGraphVertex* source, DirectedGraphVertex* target)
 {
-    DirectedGraphEdge* e = new (std::nothrow) DirectedGraphEdge(source, target);
-    if (!e)
-        return nullptr;
-    EdgeNode* node = zx::appendNode(m_edges, e);
-    if (!node) {
-        delete e;
+    try {
+        ReadyEdge ready(source, target);
+        reserveRoom(0, 1);
+        return link(ready);
+    } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    m_books->edges.insert(e, node);
-    source->linkOutgoing(e);
-    target->linkIncoming(e);
-    return e;
 }
 
 // Unlinks e (known to be an edge of this graph, held by node) from those of its

@@ -16,8 +16,13 @@
 
 class DirectedGraphRule;
 class GraphObserver;
+struct ReadyEdge;
+struct ReadyVertex;
+template <class K, class V>
+class PointerMap;
 class GraphRule;
 class VertexOrder;
+struct RuleExpressions;
 
 // The system's graph class: an attributed directed multigraph (loops and
 // parallel edges allowed) that is at the same time the reader of its own .dg
@@ -80,16 +85,21 @@ public:
     // attributes (attributes named "__ID__" are dropped from the copy's
     // vertices); no rewrite records. The caller owns it (delete it as a
     // DirectedGraph or through Graph*). Null when an edge has an end that is not
-    // a vertex of this graph.
+    // a vertex of this graph, or when memory runs out.
     Graph* clone() override;
     // Deletes every vertex and edge; the rewrite records stay.
     void clear() override;
     // 1 when there is neither a vertex nor an edge.
     int isEmpty() override;
     // Writes the graph as a .dg file; 1 when written. 0 when the file cannot be
-    // created (nothing reported), when writing fails, or when the graph holds a
-    // name, label or value that the reader could not read back (both reported on
-    // consoleStream); the file named is then left as it was.
+    // created (nothing reported), when the name is that of something other
+    // than a regular file (a directory, a device, a FIFO, a socket), when
+    // writing fails, or when the graph holds a name, label or value that the
+    // reader could not read back (these three reported on consoleStream), or
+    // when memory runs out (nothing reported); the file named is then left as
+    // it was. A symbolic link is written through: the file it names gets the
+    // graph (see ReplacingFile.h). On 0, errno is the system's reason (ENOMEM
+    // when memory ran out), or 0 when the writer refused and reported why.
     int write(const String& fileName) override;
 
     // ---- matching (MatchSearch.cpp) ---------------------------------------------
@@ -101,6 +111,13 @@ public:
     // tried in the order of the pattern's vertex list, host candidates in the
     // order of this graph's vertex list, host edges in the order of their
     // source's outgoing list; pairs are added to the front of the match.
+    //
+    // Abort: every search gives up once the abort flag bound to the calling
+    // thread is set (graph/internal/SearchAbort.h; the interpreter's worker
+    // binds its own). It then finds nothing: the operations below answer as
+    // without a match, and an apply changes nothing more (in mode 2 the
+    // applications made before stay). Whoever bound the flag checks it before
+    // taking such an answer for "no match".
 
     // 1 and the first accepted match in search order in match (cleared first),
     // or 0 (match empty again; untouched for a null rule or match, or a rule not
@@ -142,10 +159,11 @@ public:
     // ---- rewriting (Rewriting.cpp) -------------------------------------------------
     // Result codes (Graph::ApplyResult): 0 Applied, 1 NullRule, 2
     // InconsistentRule (not consistent), 3 NoMatch, 4 NoAcceptableMatch, 5
-    // StepFailed (the rewriting step failed), 6 UnknownMode, 7 WrongRuleClass
-    // (not of the class "DirectedGraphRule"). Every code but 0 leaves the graph
-    // as it was (a search may have reordered lists), except 5
-    // in mode 2, where the applications made before the failed one stay.
+    // StepFailed (the rewriting step failed, also when memory ran out anywhere
+    // in the application), 6 UnknownMode, 7 WrongRuleClass (not of the class
+    // "DirectedGraphRule"). Every code but 0 leaves the graph as it was (a
+    // search may have reordered lists), except 5 in mode 2, where the
+    // applications made before the failed one stay.
     // Events to a non-null observer, per match applied: 2000 (rule, match), 2002
     // after the deletions when the rule has no references, 2001 (rule, match)
     // when the step succeeded; a failed step sends 2000 alone.
@@ -167,8 +185,9 @@ public:
     int apply(GraphRule* rule, int mode, GraphObserver* observer) override;
     // One rewriting step at match (null only for an empty left-hand side), all or
     // nothing: everything that can fail (right-hand-side attribute values, the
-    // ends of new edges, the match itself, referring vertices that must be new)
-    // is computed before the first deletion; on false the graph is unchanged.
+    // ends of new edges, the match itself, referring vertices that must be new,
+    // every allocation) is done before the first deletion; on false (also when
+    // memory ran out) the graph is unchanged.
     // Deletes the images of deleted elements (with every edge left at them),
     // sends 2002 when the rule has no references, relabels ("*" keeps the host
     // label) and updates kept elements, creates the new ones at the ends of the
@@ -188,10 +207,11 @@ public:
     int onAction(int action) override;
 
     // ---- vertices ------------------------------------------------------------
-    // A new vertex without label and attributes, appended to the vertex list.
+    // A new vertex without label and attributes, appended to the vertex list;
+    // null when memory ran out (the graph then unchanged).
     DirectedGraphVertex* addVertex();
     // Appends an existing vertex, which the graph then owns; 0 (nothing changes)
-    // when it is already in the list or null.
+    // when it is already in the list or null, or memory ran out.
     bool addVertex(DirectedGraphVertex* v);
     // Removes v's incoming, then its outgoing edges (stopping with 0 at one that
     // is not in this graph; those removed stay removed), then deletes v. 0 when
@@ -218,7 +238,7 @@ public:
     // ---- edges ----------------------------------------------------------------
     // A new edge appended to the edge list, to source's outgoing and to target's
     // incoming list. The caller passes two vertices of this graph, never null.
-    // Null only when memory ran out.
+    // Null only when memory ran out (the graph then unchanged).
     DirectedGraphEdge* addEdge(DirectedGraphVertex* source, DirectedGraphVertex* target);
     // Unlinks e from its ends' lists (those ends that are still vertices of this
     // graph) and from the edge list and deletes it. 0 when e is not in the graph;
@@ -253,15 +273,34 @@ private:
     bool rewriteInjective(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer);
     bool rewriteMerging(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer);
     bool planStep(DirectedGraphRule* rule, GraphMorphism* match, StepPlan& plan);
+    bool planVertices(DirectedGraphRule* rule, StepPlan& plan);
+    bool planEdges(DirectedGraphRule* rule, StepPlan& plan);
+    bool planReferrers(DirectedGraphRule* rule, StepPlan& plan);
+    static RuleExpressions* expressionsOf(DirectedGraphRule* rule);
     void carryOut(StepPlan& plan, GraphObserver* observer);
     bool storeNeighbourhoods(DirectedGraphRule* rule, GraphMorphism* match);
-    bool connectReferrers(DirectedGraphRule* rule, StepPlan& plan);
+    int applyAtGiven(GraphRule* rule, GraphMorphism* match, GraphObserver* observer);
+    int applyInMode(GraphRule* rule, int mode, GraphObserver* observer);
     int applyAt(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer);
     int applyFirst(DirectedGraphRule* rule, GraphObserver* observer);
     int applyAll(DirectedGraphRule* rule, GraphObserver* observer);
     struct Reading;
     typedef ListNode<DirectedGraphVertex*> VertexNode;
     typedef ListNode<DirectedGraphEdge*> EdgeNode;
+
+    // Adding elements made ahead (ReadyElements.h) in steps that cannot fail:
+    // reserveRoom makes room for that many more vertices and edges (throws
+    // std::bad_alloc, nothing changed); link then appends the element with
+    // its nodes, which cannot fail while the room lasts.
+    void reserveRoom(std::size_t vertices, std::size_t edges);
+    DirectedGraphVertex* link(ReadyVertex& ready);
+    DirectedGraphEdge* link(ReadyEdge& ready);
+
+    // Copies every vertex and edge into copy (an empty graph) in list order,
+    // with labels and all attributes, recording each element's copy. False
+    // when an edge has an end that is not a vertex of this graph. Throws
+    // std::bad_alloc when memory runs out.
+    bool copyInto(DirectedGraph& copy, PointerMap<const AttributedObject*, AttributedObject*>& copies);
 
     VertexNode* vertexNode(const DirectedGraphVertex* v);
     // Writes a pending random order into the vertex list (logically const: the

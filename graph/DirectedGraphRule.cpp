@@ -1,5 +1,9 @@
 #include "graph/DirectedGraphRule.h"
 
+#include <memory>
+#include <new>
+#include <vector>
+
 #include "graph/internal/ElementKeys.h"
 #include "graph/internal/PointerMap.h"
 
@@ -147,4 +151,77 @@ void DirectedGraphRule::takeContentOf(DirectedGraphRule& other)
         *m_interface = *other.m_interface;
     else
         std::swap(m_interface, other.m_interface);
+}
+
+// ---- copying ----------------------------------------------------------------------------
+
+namespace {
+
+typedef PointerMap<const AttributedObject*, AttributedObject*> Copies;
+
+// The copy of x (null stays null); false when x has none.
+bool copyOf(Copies& copies, const AttributedObject* x, AttributedObject** copy)
+{
+    if (!x) {
+        *copy = nullptr;
+        return true;
+    }
+    AttributedObject** found = copies.find(x);
+    *copy = found ? *found : nullptr;
+    return found != nullptr;
+}
+
+bool copyPairs(Copies& copies, List<MorphismPair>* from, List<MorphismPair>* to)
+{
+    for (const MorphismPair& p : *from) {
+        MorphismPair pair{nullptr, nullptr};
+        if (!copyOf(copies, p.from, &pair.from) || !copyOf(copies, p.to, &pair.to))
+            return false;
+        if (!to->append(pair))
+            throw std::bad_alloc();
+    }
+    return true;
+}
+
+}  // namespace
+
+DirectedGraphRule* DirectedGraphRule::clone()
+{
+    if (!m_lhs || !m_rhs || !m_interface)
+        return nullptr;
+    try {
+        auto copy = std::make_unique<DirectedGraphRule>(getName(), new DirectedGraph(), new GraphMorphism(),
+                                                        new DirectedGraph());
+        Copies copies;
+        if (!m_lhs->copyInto(*copy->m_lhs, copies) || !m_rhs->copyInto(*copy->m_rhs, copies)
+            || !copyPairs(copies, m_interface->getVertexPairs(), copy->m_interface->getVertexPairs())
+            || !copyPairs(copies, m_interface->getEdgePairs(), copy->m_interface->getEdgePairs()))
+            return nullptr;
+        // The variables go to the front one by one: the oldest first.
+        std::vector<const RuleVariable*> variables;
+        for (const RuleVariable& v : getVariables())
+            variables.push_back(&v);
+        for (auto it = variables.rbegin(); it != variables.rend(); ++it) {
+            AttributedObject* element;
+            if (!copyOf(copies, (*it)->element, &element) || !copy->addVariable((*it)->name, element))
+                return nullptr;
+        }
+        for (const ReferenceRecord& r : *getReferences()) {
+            AttributedObject* vertex;
+            if (!copyOf(copies, r.vertex, &vertex) || !copy->addReference(static_cast<DirectedGraphVertex*>(vertex)))
+                return nullptr;
+            for (GraphVertex* w : r.referring) {
+                AttributedObject* referring;
+                if (!copyOf(copies, w, &referring)
+                    || !copy->addReferring(static_cast<DirectedGraphVertex*>(vertex),
+                                           static_cast<DirectedGraphVertex*>(referring)))
+                    return nullptr;
+            }
+        }
+        if (!copy->setCondition(getCondition()))
+            return nullptr;
+        return copy.release();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }

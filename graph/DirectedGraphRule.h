@@ -80,11 +80,23 @@ public:
     bool load(const String& fileName);
     // Writes the rule as a .drl file, replacing the file only when everything
     // was written. False when the file cannot be created (nothing reported),
-    // when writing fails, or when the rule holds something the reader could not
-    // read back as it is (reported on consoleStream); the file is then left as
-    // it was. References are kept: "@" before each referenced left-side vertex,
+    // when the name is that of something other than a regular file, when
+    // writing fails, or when the rule holds something the reader could not
+    // read back as it is (these three reported on consoleStream), or when
+    // memory runs out (nothing reported); the file is then left as it was.
+    // errno as with DirectedGraph::write. References are kept: "@" before each referenced left-side vertex,
     // "@ n" after each referring right-side vertex.
     bool save(const String& fileName);
+
+    // A new rule holding copies of everything this one holds: name, both
+    // sides (elements in list order with their labels and attributes), the
+    // interface's pairs in order (a null end stays null), variables,
+    // references and the condition. The caller owns it. Null when memory runs
+    // out, when the rule lacks a side or its interface, or when something it
+    // points to is an element of neither side. Copying is what the module
+    // manager hands each reference to a rule file instead of reading the file
+    // again.
+    DirectedGraphRule* clone();
 
     // The reader's semantic actions (only while load() runs).
     int onAction(int action) override;

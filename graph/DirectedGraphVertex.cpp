@@ -67,6 +67,12 @@ void DirectedGraphVertex::renewEpoch()
     m_epoch = newEpoch();
 }
 
+void DirectedGraphVertex::labelChanging(const String& label)
+{
+    if (m_orderOwner)
+        m_orderOwner->prepareRelabel(this, label);
+}
+
 void DirectedGraphVertex::labelChanged()
 {
     if (m_orderOwner)
@@ -205,6 +211,20 @@ void DirectedGraphVertex::linkIncoming(DirectedGraphEdge* e)
 void DirectedGraphVertex::linkOutgoing(DirectedGraphEdge* e)
 {
     e->m_outNode = zx::appendNode(m_outgoing, e);
+    e->m_outEpoch = m_epoch;
+}
+
+void DirectedGraphVertex::linkIncoming(DirectedGraphEdge* e, EdgeNode* node)
+{
+    m_incoming.appendDetached(node);
+    e->m_inNode = node;
+    e->m_inEpoch = m_epoch;
+}
+
+void DirectedGraphVertex::linkOutgoing(DirectedGraphEdge* e, EdgeNode* node)
+{
+    m_outgoing.appendDetached(node);
+    e->m_outNode = node;
     e->m_outEpoch = m_epoch;
 }
 

@@ -62,9 +62,13 @@ private:
     friend class VertexOrder;
     typedef ListNode<DirectedGraphEdge*> EdgeNode;
 
-    // Registration of a new edge by the graph: appends and records the place.
+    // Registration of a new edge by the graph: appends and records the place
+    // (null when memory ran out); with a node made ahead (List::makeDetached)
+    // it cannot fail.
     void linkIncoming(DirectedGraphEdge* e);
     void linkOutgoing(DirectedGraphEdge* e);
+    void linkIncoming(DirectedGraphEdge* e, EdgeNode* node);
+    void linkOutgoing(DirectedGraphEdge* e, EdgeNode* node);
     // Unlinking by the graph, for an edge known to be alive.
     void unlinkIncoming(DirectedGraphEdge* e);
     void unlinkOutgoing(DirectedGraphEdge* e);
@@ -73,6 +77,9 @@ private:
     // The label changed (AttributedObject::setLabel): the owning graph's label
     // index follows.
     void labelChanged();
+    // Before the label changes to label: what following it may need, made
+    // ready (this may fail; then nothing changed).
+    void labelChanging(const String& label);
 
     List<DirectedGraphEdge*> m_incoming;
     List<DirectedGraphEdge*> m_outgoing;

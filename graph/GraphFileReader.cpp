@@ -12,6 +12,7 @@
 struct DirectedGraph::Reading {
     DirectedGraph* graph;
     std::unordered_map<std::int32_t, DirectedGraphVertex*> vertices;
+    zx::ReadAttributes attributes;
 };
 
 bool DirectedGraph::prepareReader()
@@ -25,7 +26,7 @@ bool DirectedGraph::load(const String& fileName)
 {
     prepareReader();
     DirectedGraph fresh;
-    Reading reading{&fresh, {}};
+    Reading reading{&fresh, {}, {}};
     m_reading = &reading;
     m_currentElement = nullptr;
     char dump[6 + 16 + 1];
@@ -166,7 +167,7 @@ int DirectedGraph::readEdge()
 
 int DirectedGraph::addReadAttribute(Attribute* a)
 {
-    return zx::addReadAttribute(m_currentElement, a) ? 1 : 0;
+    return m_reading->attributes.add(m_currentElement, a) ? 1 : 0;
 }
 
 int DirectedGraph::readBoolean()

@@ -12,6 +12,8 @@
 // one line per attribute whose name is not framed by "__".
 // Vertices are numbered by their position in the vertex list, from 1.
 
+#include <cerrno>
+#include <new>
 #include <string>
 
 #include "foundation/MessageStream.h"
@@ -147,35 +149,36 @@ bool GraphFileWriter::writeAttribute(const Attribute* a, const String& what)
 {
     if (!zx::isReadableName(a->name()))
         return refuse(String("the attribute name '") + shorten(a->name()) + "' of " + what + " cannot be read back");
-    String value, whyNot;
-    if (!zx::formatAttributeValue(a, what, &value, &whyNot))
-        return refuse(whyNot);
     put("\t\t");
     put(zx::attributeKeyword(a->getType()));
     put(a->name());
     put(" = ");
-    put(value);
+    String whyNot;
+    if (!zx::appendAttributeValue(a, what, &m_buffer, &whyNot))
+        return refuse(whyNot);
     put("\n");
     return true;
 }
 
 }  // namespace
 
+// errno is set last, after the messages: the caller reads it.
 int DirectedGraph::write(const String& fileName)
 {
-    ReplacingFile file(fileName.cstr());
-    if (!file.open())
-        return 0;
-    GraphFileWriter writer(fileName, file);
-    settleOrder();
-    if (!writer.writeGraph(m_vertices, m_edges)) {
-        if (!writer.refused())
+    try {
+        ReplacingFile file(fileName.cstr());
+        if (!zx::openForSaving(file, "Graph", fileName))
+            return 0;
+        GraphFileWriter writer(fileName, file);
+        settleOrder();
+        bool written = writer.writeGraph(m_vertices, m_edges) && file.commit();
+        if (!written && !writer.refused())
             *consoleStream << "Graph not written to '" << fileName << "': writing the file failed!!!" << '\n';
+        errno = written || writer.refused() ? 0 : file.error();
+        return written ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        // Saying so would need memory too: the caller learns it from errno.
+        errno = ENOMEM;
         return 0;
     }
-    if (!file.commit()) {
-        *consoleStream << "Graph not written to '" << fileName << "': writing the file failed!!!" << '\n';
-        return 0;
-    }
-    return 1;
 }

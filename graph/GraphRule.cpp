@@ -1,6 +1,8 @@
 #include "graph/GraphRule.h"
 
 #include <cstring>
+#include <memory>
+#include <type_traits>
 
 #include "graph/DirectedGraph.h"
 #include "graph/Graph.h"
@@ -107,71 +109,34 @@ void GraphRule::bindVariables(GraphMorphism* match)
 
 namespace {
 
-// The value an attribute binds to, or null for the kinds that bind nothing
-// (vectors, and plain attributes that have no value field).
-ExprValue* bindingValue(const Attribute* a)
-{
-    switch (a->getType()) {
-    case Attribute::BooleanType:
-        if (auto* b = dynamic_cast<const BooleanAttribute*>(a))
-            return new ExprBoolean(b->value());
-        break;
-    case Attribute::IntegerType:
-        if (auto* i = dynamic_cast<const IntegerAttribute*>(a))
-            return new ExprInteger(i->value());
-        break;
-    case Attribute::RealType:
-        if (auto* r = dynamic_cast<const RealAttribute*>(a))
-            return new ExprReal(r->value());
-        break;
-    case Attribute::StringType:
-        if (auto* s = dynamic_cast<const StringAttribute*>(a))
-            return new ExprString(s->value());
-        break;
-    default:
-        break;
-    }
-    return nullptr;
-}
-
 bool sameText(const String& a, const String& b)
 {
     int n = a.length();
     return n == b.length() && (n == 0 || std::memcmp(a.cstr(), b.cstr(), static_cast<std::size_t>(n)) == 0);
 }
 
-// What bindingValue gives, written into target (a value of the attribute's
-// kind, or null for none); false when the attribute gives no value.
-bool writeBindingValue(const Attribute* a, ExprValue* target)
+// Hands the value an attribute binds to, with a null pointer of its kind of
+// ExprValue, to use; false (use not called) for the kinds that bind nothing
+// (vectors, and plain attributes that have no value field).
+template <class Use>
+bool withBindingValue(const Attribute* a, Use use)
 {
     switch (a->getType()) {
     case Attribute::BooleanType:
-        if (auto* b = dynamic_cast<const BooleanAttribute*>(a)) {
-            if (target)
-                static_cast<ExprBoolean*>(target)->setValue(b->value());
-            return true;
-        }
+        if (auto* b = dynamic_cast<const BooleanAttribute*>(a))
+            return use(static_cast<ExprBoolean*>(nullptr), b->value()), true;
         break;
     case Attribute::IntegerType:
-        if (auto* i = dynamic_cast<const IntegerAttribute*>(a)) {
-            if (target)
-                static_cast<ExprInteger*>(target)->setValue(i->value());
-            return true;
-        }
+        if (auto* i = dynamic_cast<const IntegerAttribute*>(a))
+            return use(static_cast<ExprInteger*>(nullptr), i->value()), true;
         break;
     case Attribute::RealType:
-        if (auto* r = dynamic_cast<const RealAttribute*>(a)) {
-            if (target)
-                static_cast<ExprReal*>(target)->setValue(r->value());
-            return true;
-        }
+        if (auto* r = dynamic_cast<const RealAttribute*>(a))
+            return use(static_cast<ExprReal*>(nullptr), r->value()), true;
         break;
     case Attribute::StringType:
-        if (auto* s = dynamic_cast<const StringAttribute*>(a)) {
-            if (target && !sameText(static_cast<ExprString*>(target)->text(), s->value()))
-                static_cast<ExprString*>(target)->setValue(s->value());
-            return true;
-        }
+        if (auto* s = dynamic_cast<const StringAttribute*>(a))
+            return use(static_cast<ExprString*>(nullptr), s->value()), true;
         break;
     default:
         break;
@@ -179,16 +144,37 @@ bool writeBindingValue(const Attribute* a, ExprValue* target)
     return false;
 }
 
+// The value an attribute binds to, or null.
+ExprValue* bindingValue(const Attribute* a)
+{
+    ExprValue* value = nullptr;
+    withBindingValue(a, [&](auto* kind, const auto& v) { value = new std::remove_pointer_t<decltype(kind)>(v); });
+    return value;
+}
+
+// That value written into target (a value of the attribute's kind, or null
+// for none); false when the attribute gives no value.
+bool writeBindingValue(const Attribute* a, ExprValue* target)
+{
+    return withBindingValue(a, [&](auto* kind, const auto& v) {
+        auto* t = static_cast<decltype(kind)>(target);
+        if constexpr (std::is_same_v<std::remove_pointer_t<decltype(kind)>, ExprString>) {
+            if (t && !sameText(t->text(), v))
+                t->setValue(v);
+        } else if (t) {
+            t->setValue(v);
+        }
+    });
+}
+
 // Defines name as value: the symbol that holds value then, or null (a name
 // bound to another type keeps its first value; the rejected one is deleted).
 Symbol* definedSymbol(SymbolTable& table, const String& name, ExprValue* value)
 {
-    if (!value)
+    std::unique_ptr<ExprValue> owned(value);
+    if (!owned || !table.define(name, owned.get()))
         return nullptr;
-    if (!table.define(name, value)) {
-        delete value;
-        return nullptr;
-    }
+    owned.release();
     for (auto* n = table.symbols().headNode(); n; n = n->next)
         if (n->item->value == value)
             return n->item;

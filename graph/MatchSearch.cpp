@@ -98,6 +98,9 @@ List<GraphMorphism> DirectedGraph::findAllMatches(DirectedGraph* pattern)
         matches.append(found);
         return false;
     });
+    // A search given up finds nothing, not the part it had found.
+    if (engine.aborted())
+        matches.clear();
     return matches;
 }
 

@@ -4,19 +4,28 @@
 // A step is planned completely before it touches the graph: the match is
 // checked, every right-hand-side attribute value computed, every new edge's
 // ends and every referring vertex resolved, and the neighbourhoods of the
-// referenced vertices recorded. Only then are the images of deleted elements
-// removed and the right-hand side's elements updated and created, which cannot
-// fail but for want of memory. So a step that fails leaves the graph as it was.
+// referenced vertices recorded. Everything the step needs memory for is made
+// then as well: the new vertices and edges with their labels, attributes and
+// list nodes, the kept elements' new labels and values, room in the graph's
+// tables. Only then are the images of deleted elements removed and the
+// right-hand side's elements updated and linked in, which allocates nothing
+// and so cannot fail. A step that fails, also for want of memory, leaves the
+// graph as it was.
 
+#include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
 #include "graph/DirectedGraphRule.h"
 #include "graph/GraphObserver.h"
+#include "graph/internal/DirectedGraphIndex.h"
 #include "graph/internal/ElementKeys.h"
 #include "graph/internal/MatchEngine.h"
 #include "graph/internal/PointerMap.h"
+#include "graph/internal/ReadyElements.h"
 #include "graph/internal/RuleAttributes.h"
+#include "graph/internal/SearchAbort.h"
 
 namespace {
 
@@ -77,46 +86,167 @@ void notify(GraphObserver* observer, int event, void* rule, void* match)
         observer->notify(event, rule, match, nullptr, nullptr);
 }
 
+// A computed attribute a kept element gains, with the node of its list.
+struct AddedAttribute {
+    std::unique_ptr<Attribute> attribute;
+    zx::ReadyNode<Attribute*> node;
+};
+
+// What changes on an element a step keeps: its label (unless the rule's is
+// "*"), the values its attributes take over (by exchanging them with the
+// computed attributes), the computed attributes it gains.
+struct StepUpdate {
+    bool relabel = false;
+    String label;
+    std::vector<std::pair<Attribute*, std::unique_ptr<Attribute>>> values;
+    std::vector<AddedAttribute> added;
+};
+
 }  // namespace
 
-// What a step does, worked out before the graph changes.
+// What a step does, worked out before the graph changes, with everything it
+// needs memory for.
 struct DirectedGraph::StepPlan {
-    // A right-hand-side vertex or edge: its host element (null for a new one
-    // until it is made) and the attributes it gets.
+    // A right-hand-side vertex or edge: its host element (the kept one, or
+    // the one made for it) and either the made element or the update.
     struct Vertex {
         DirectedGraphVertex* rule;
         DirectedGraphVertex* host;
-        List<Attribute*> attributes;
+        std::unique_ptr<ReadyVertex> made;
+        StepUpdate update;
     };
     struct Edge {
         DirectedGraphEdge* rule;
         DirectedGraphEdge* host;
-        std::size_t source;  // new edges: the plan's vertices at the ends
-        std::size_t target;
-        List<Attribute*> attributes;
+        std::unique_ptr<ReadyEdge> made;
+        StepUpdate update;
     };
 
     StepPlan() = default;
     StepPlan(const StepPlan&) = delete;
     StepPlan& operator=(const StepPlan&) = delete;
-    ~StepPlan()
-    {
-        for (Vertex& v : vertices)
-            deleteAttributes(&v.attributes);
-        for (Edge& e : edges)
-            deleteAttributes(&e.attributes);
-    }
 
     std::vector<DirectedGraphEdge*> deletedEdges;
     std::vector<DirectedGraphVertex*> deletedVertices;
     std::vector<Vertex> vertices;
     std::vector<Edge> edges;
+    std::vector<ReadyEdge> referrerEdges;  // joining referring vertices to the neighbourhoods
     PointerMap<const DirectedGraphVertex*, std::size_t> vertexIndex;  // right-hand-side vertex -> place
+    ElementMap images;  // left-hand-side element -> its image under the match
+    ElementMap leftOf;  // right-hand-side element -> its left-hand-side preimage
 };
+
+namespace {
+
+const String wildcard("*");
+const String temporaryNumber("__ID__");
+
+// The computed attributes of one element, deleted with the object unless
+// handed on.
+struct Computed {
+    Computed() = default;
+    Computed(const Computed&) = delete;
+    Computed& operator=(const Computed&) = delete;
+    ~Computed() { deleteAttributes(&list); }
+
+    // The first attribute, which the caller now owns; null when none is left.
+    Attribute* take()
+    {
+        if (list.isEmpty())
+            return nullptr;
+        Attribute* a = *list.headNode()->item;
+        list.removeFirst();
+        return a;
+    }
+
+    List<Attribute*> list;
+};
+
+// A made element (not in any graph yet) gets the computed attributes as
+// they are, in order.
+void giveAttributes(AttributedObject* element, Computed& computed)
+{
+    while (Attribute* a = computed.take()) {
+        std::unique_ptr<Attribute> owned(a);
+        if (!element->getAttributes()->append(a))
+            throw std::bad_alloc();
+        owned.release();
+    }
+}
+
+// The update of a kept host element, as AttributedObject::mergeAttributes
+// (into an element with attributes) or setAttributes (into one without)
+// would do it: an attribute of a computed one's name takes its value when it
+// is of the same kind and stays as it is otherwise; a computed one whose name
+// is new is added (and a later one of that name then counts as present).
+void planUpdate(StepUpdate& u, const AttributedObject* host, const String& label,
+                Computed& computed)
+{
+    if (label != wildcard) {
+        u.relabel = true;
+        u.label = label;
+    }
+    const bool merging = !host->getAttributes()->isEmpty();
+    while (Attribute* a = computed.take()) {
+        std::unique_ptr<Attribute> s(a);
+        Attribute* mine = merging ? host->findAttribute(s->name()) : nullptr;
+        if (mine) {
+            if (canExchangeAttributeValues(mine, s.get()))
+                u.values.emplace_back(mine, std::move(s));
+            continue;
+        }
+        AddedAttribute* earlier = nullptr;
+        for (auto& added : u.added)
+            if (merging && !earlier && added.attribute->name() == s->name())
+                earlier = &added;
+        if (earlier) {
+            assignAttributeValue(earlier->attribute.get(), s.get());
+            continue;
+        }
+        zx::ReadyNode<Attribute*> node(s.get());
+        u.added.push_back({std::move(s), std::move(node)});
+    }
+}
+
+// Carries an update out; allocates nothing.
+void applyUpdate(StepUpdate& u, AttributedObject* host)
+{
+    if (u.relabel)
+        host->setLabel(std::move(u.label));
+    for (auto& value : u.values)
+        exchangeAttributeValues(value.first, value.second.get());
+    for (auto& added : u.added) {
+        host->getAttributes()->appendDetached(added.node.take());
+        added.attribute.release();
+    }
+}
+
+}  // namespace
 
 // ---- apply ---------------------------------------------------------------------------------
 
+// Memory running out anywhere in an application (the search, the condition,
+// the plan of the step) fails the step; the graph is as it was, apart from
+// applications made before in mode 2.
 int DirectedGraph::apply(GraphRule* rule, GraphMorphism* match, GraphObserver* observer)
+{
+    try {
+        return applyAtGiven(rule, match, observer);
+    } catch (const std::bad_alloc&) {
+        return StepFailed;
+    }
+}
+
+int DirectedGraph::apply(GraphRule* rule, int mode, GraphObserver* observer)
+{
+    try {
+        return applyInMode(rule, mode, observer);
+    } catch (const std::bad_alloc&) {
+        return StepFailed;
+    }
+}
+
+int DirectedGraph::applyAtGiven(GraphRule* rule, GraphMorphism* match, GraphObserver* observer)
 {
     if (!rule)
         return NullRule;
@@ -135,7 +265,7 @@ int DirectedGraph::apply(GraphRule* rule, GraphMorphism* match, GraphObserver* o
     return applyAt(r, match, observer);
 }
 
-int DirectedGraph::apply(GraphRule* rule, int mode, GraphObserver* observer)
+int DirectedGraph::applyInMode(GraphRule* rule, int mode, GraphObserver* observer)
 {
     if (!rule)
         return NullRule;
@@ -212,12 +342,14 @@ int DirectedGraph::applyAll(DirectedGraphRule* rule, GraphObserver* observer)
                 listed.push_back(pair);
             return false;
         });
+        if (engine.aborted())
+            return NoMatch;
     }
     std::size_t size = vertexPairs + edgePairs;
     if (listed.empty() || size == 0)
         return NoMatch;
     PointerMap<const AttributedObject*, char> applied;
-    for (std::size_t at = 0; at < listed.size(); at += size) {
+    for (std::size_t at = 0; at < listed.size() && !zx::searchAbortRequested(); at += size) {
         bool overlaps = false;
         for (std::size_t i = at; i < at + size && !overlaps; i++)
             overlaps = applied.contains(listed[i].to);
@@ -245,7 +377,13 @@ bool DirectedGraph::rewrite(DirectedGraphRule* rule, GraphMorphism* match, Graph
     if (!rule)
         return false;
     GraphMorphism* interface = rule->interface();
-    if (match && interface && !interface->isInjective())
+    bool merging;
+    try {
+        merging = match && interface && !interface->isInjective();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (merging)
         return rewriteMerging(rule, match, observer);
     return rewriteInjective(rule, match, observer);
 }
@@ -265,28 +403,29 @@ bool DirectedGraph::rewriteInjective(DirectedGraphRule* rule, GraphMorphism* mat
         List<VertexNeighbourhood>& list;
         ~Records() { list.clear(); }
     } records{m_neighbourhoods};
-    if (!rule->isConsistent())
-        return false;
     StepPlan plan;
-    if (!planStep(rule, match, plan))
+    try {
+        if (!rule->isConsistent() || !planStep(rule, match, plan))
+            return false;
+    } catch (const std::bad_alloc&) {
         return false;
+    }
     carryOut(plan, observer);
-    return connectReferrers(rule, plan);
+    return true;
 }
 
 // Works out the step against the graph as it is; false (nothing changed) when
-// the step cannot be made.
+// the step cannot be made. Throws std::bad_alloc (nothing changed either) when
+// memory runs out.
 bool DirectedGraph::planStep(DirectedGraphRule* rule, GraphMorphism* match, StepPlan& plan)
 {
     DirectedGraph* left = rule->leftSide();
-    DirectedGraph* right = rule->rightSide();
-    GraphMorphism* interface = rule->interface();
-    ElementMap images;
+    ElementMap& images = plan.images;
     if (!left->isEmpty() && !readMatch(this, left, match, &images))
         return false;
-    ElementMap leftOf;  // right-hand-side element -> its left-hand-side preimage
-    readPreimages(interface->getVertexPairs(), &leftOf);
-    readPreimages(interface->getEdgePairs(), &leftOf);
+    GraphMorphism* interface = rule->interface();
+    readPreimages(interface->getVertexPairs(), &plan.leftOf);
+    readPreimages(interface->getEdgePairs(), &plan.leftOf);
     PointerMap<const AttributedObject*, char> kept;
     for (List<MorphismPair>* pairs : {interface->getVertexPairs(), interface->getEdgePairs()})
         for (auto& pair : *pairs)
@@ -299,60 +438,131 @@ bool DirectedGraph::planStep(DirectedGraphRule* rule, GraphMorphism* match, Step
         if (!kept.contains(v))
             plan.deletedVertices.push_back(zx::vertexIn(this, imageIn(images, v)));
 
-    // Attribute values in the order the step would compute them: the vertices
-    // of the right-hand side, then its edges. The bindings are copies made at
-    // the condition test, so computing them before the deletions changes nothing.
-    SymbolTable* context = rule->getSymbolTable();
-    if (!rule->m_expressions)
-        rule->m_expressions = std::make_unique<RuleExpressions>();
-    RuleExpressions* expressions = rule->m_expressions.get();
-    plan.vertices.reserve(static_cast<std::size_t>(right->vertexCount()));
-    plan.vertexIndex.reserve(static_cast<std::size_t>(right->vertexCount()));
-    for (DirectedGraphVertex* r : *right->getVertices()) {
-        plan.vertices.push_back({r, nullptr, {}});
-        StepPlan::Vertex& v = plan.vertices.back();
-        plan.vertexIndex.insert(v.rule, plan.vertices.size() - 1);
-        if (AttributedObject** l = leftOf.find(v.rule)) {
-            v.host = zx::vertexIn(this, imageIn(images, *l));
-            if (!v.host)
-                return false;
-        }
-        if (!computeRuleAttributes(v.rule, context, expressions, &v.attributes))
-            return false;
-    }
-    plan.edges.reserve(static_cast<std::size_t>(right->edgeCount()));
-    for (DirectedGraphEdge* f : *right->getEdges()) {
-        plan.edges.push_back({f, nullptr, 0, 0, {}});
-        StepPlan::Edge& e = plan.edges.back();
-        if (AttributedObject** l = leftOf.find(e.rule)) {
-            e.host = zx::edgeIn(this, imageIn(images, *l));
-            if (!e.host)
-                return false;
-        } else {
-            const std::size_t* s = plan.vertexIndex.find(e.rule->getSource());
-            const std::size_t* t = plan.vertexIndex.find(e.rule->getTarget());
-            if (!s || !t)
-                return false;
-            e.source = *s;
-            e.target = *t;
-        }
-        if (!computeRuleAttributes(e.rule, context, expressions, &e.attributes))
-            return false;
-    }
+    if (!planVertices(rule, plan) || !planEdges(rule, plan))
+        return false;
 
     // Referring vertices must be new: only a vertex the step makes gets the
     // referenced vertex's neighbours.
     for (auto& reference : *rule->getReferences())
         for (auto* w : reference.referring) {
             const std::size_t* i = plan.vertexIndex.find(zx::vertexKey(w));
-            if (!i || plan.vertices[*i].host)
+            if (!i || !plan.vertices[*i].made)
                 return false;
         }
-    return rule->getReferences()->isEmpty() || storeNeighbourhoods(rule, match);
+    if (!rule->getReferences()->isEmpty() && !(storeNeighbourhoods(rule, match) && planReferrers(rule, plan)))
+        return false;
+
+    std::size_t madeVertices = 0, madeEdges = plan.referrerEdges.size();
+    for (const StepPlan::Vertex& v : plan.vertices)
+        madeVertices += v.made ? 1 : 0;
+    for (const StepPlan::Edge& e : plan.edges)
+        madeEdges += e.made ? 1 : 0;
+    reserveRoom(madeVertices, madeEdges);
+    return true;
 }
 
-// Deletes, then updates and creates; the neighbourhoods are joined by
-// connectReferrers.
+RuleExpressions* DirectedGraph::expressionsOf(DirectedGraphRule* rule)
+{
+    if (!rule->m_expressions)
+        rule->m_expressions = std::make_unique<RuleExpressions>();
+    return rule->m_expressions.get();
+}
+
+// Attribute values in the order the step would compute them: the vertices of
+// the right-hand side, then its edges. The bindings are copies made at the
+// condition test, so computing them before the deletions changes nothing.
+bool DirectedGraph::planVertices(DirectedGraphRule* rule, StepPlan& plan)
+{
+    DirectedGraph* right = rule->rightSide();
+    SymbolTable* context = rule->getSymbolTable();
+    RuleExpressions* expressions = expressionsOf(rule);
+    plan.vertices.reserve(static_cast<std::size_t>(right->vertexCount()));
+    plan.vertexIndex.reserve(static_cast<std::size_t>(right->vertexCount()));
+    for (DirectedGraphVertex* r : *right->getVertices()) {
+        plan.vertices.push_back({r, nullptr, nullptr, {}});
+        StepPlan::Vertex& v = plan.vertices.back();
+        plan.vertexIndex.insert(r, plan.vertices.size() - 1);
+        if (AttributedObject** l = plan.leftOf.find(r)) {
+            v.host = zx::vertexIn(this, imageIn(plan.images, *l));
+            if (!v.host)
+                return false;
+            m_books->order.prepareRelabel(v.host, r->label());
+        }
+        // Room for the label index to follow the new and relabelled vertices.
+        m_books->order.prepare(r->label(), static_cast<std::size_t>(right->vertexCount()));
+        Computed computed;
+        if (!computeRuleAttributes(r, context, expressions, &computed.list))
+            return false;
+        if (v.host) {
+            planUpdate(v.update, v.host, r->label(), computed);
+            continue;
+        }
+        v.made = std::make_unique<ReadyVertex>();
+        v.host = v.made->vertex.get();
+        v.host->setLabel(r->label());
+        giveAttributes(v.host, computed);
+        v.host->removeAttribute(temporaryNumber);
+    }
+    return true;
+}
+
+bool DirectedGraph::planEdges(DirectedGraphRule* rule, StepPlan& plan)
+{
+    DirectedGraph* right = rule->rightSide();
+    SymbolTable* context = rule->getSymbolTable();
+    RuleExpressions* expressions = expressionsOf(rule);
+    plan.edges.reserve(static_cast<std::size_t>(right->edgeCount()));
+    for (DirectedGraphEdge* f : *right->getEdges()) {
+        plan.edges.push_back({f, nullptr, nullptr, {}});
+        StepPlan::Edge& e = plan.edges.back();
+        const std::size_t* s = nullptr;
+        const std::size_t* t = nullptr;
+        if (AttributedObject** l = plan.leftOf.find(f)) {
+            e.host = zx::edgeIn(this, imageIn(plan.images, *l));
+            if (!e.host)
+                return false;
+        } else {
+            s = plan.vertexIndex.find(f->getSource());
+            t = plan.vertexIndex.find(f->getTarget());
+            if (!s || !t)
+                return false;
+        }
+        Computed computed;
+        if (!computeRuleAttributes(f, context, expressions, &computed.list))
+            return false;
+        if (e.host) {
+            planUpdate(e.update, e.host, f->label(), computed);
+            continue;
+        }
+        e.made = std::make_unique<ReadyEdge>(plan.vertices[*s].host, plan.vertices[*t].host);
+        e.host = e.made->edge.get();
+        e.host->setLabel(f->label());
+        giveAttributes(e.host, computed);
+    }
+    return true;
+}
+
+// The edges that join each referring vertex to the surviving neighbours of
+// its referenced vertex's image: successors first, then predecessors.
+bool DirectedGraph::planReferrers(DirectedGraphRule* rule, StepPlan& plan)
+{
+    for (auto& reference : *rule->getReferences()) {
+        VertexNeighbourhood* around =
+            findNeighbourhood(const_cast<DirectedGraphVertex*>(zx::vertexKey(reference.vertex)));
+        if (!around)
+            return false;
+        for (auto* w : reference.referring) {
+            DirectedGraphVertex* made = plan.vertices[*plan.vertexIndex.find(zx::vertexKey(w))].host;
+            for (auto* s : around->successors)
+                plan.referrerEdges.emplace_back(made, s);
+            for (auto* p : around->predecessors)
+                plan.referrerEdges.emplace_back(p, made);
+        }
+    }
+    return true;
+}
+
+// Deletes, then updates and links in; allocates nothing.
 void DirectedGraph::carryOut(StepPlan& plan, GraphObserver* observer)
 {
     for (DirectedGraphEdge* e : plan.deletedEdges)
@@ -364,35 +574,22 @@ void DirectedGraph::carryOut(StepPlan& plan, GraphObserver* observer)
     if (m_neighbourhoods.isEmpty())
         notify(observer, GraphObserver::IntermediateGraph, nullptr, nullptr);
 
-    static const String wildcard("*");
-    static const String temporaryNumber("__ID__");
     for (StepPlan::Vertex& v : plan.vertices) {
-        if (v.host) {
-            if (v.rule->label() != wildcard)
-                v.host->setLabel(v.rule->label());
-        } else {
-            v.host = addVertex();
-            if (!v.host)
-                continue;
-            v.host->setLabel(v.rule->label());
+        if (v.made) {
+            link(*v.made);
+            continue;
         }
-        applyRuleAttributes(v.host, &v.attributes);
+        applyUpdate(v.update, v.host);
         v.host->removeAttribute(temporaryNumber);
     }
     for (StepPlan::Edge& e : plan.edges) {
-        if (e.host) {
-            if (e.rule->label() != wildcard)
-                e.host->setLabel(e.rule->label());
-        } else {
-            DirectedGraphVertex* s = plan.vertices[e.source].host;
-            DirectedGraphVertex* t = plan.vertices[e.target].host;
-            e.host = s && t ? addEdge(s, t) : nullptr;
-            if (!e.host)
-                continue;
-            e.host->setLabel(e.rule->label());
-        }
-        applyRuleAttributes(e.host, &e.attributes);
+        if (e.made)
+            link(*e.made);
+        else
+            applyUpdate(e.update, e.host);
     }
+    for (ReadyEdge& r : plan.referrerEdges)
+        link(r);
 }
 
 bool DirectedGraph::storeNeighbourhoods(DirectedGraphRule* rule, GraphMorphism* match)
@@ -416,35 +613,13 @@ bool DirectedGraph::storeNeighbourhoods(DirectedGraphRule* rule, GraphMorphism* 
         VertexNeighbourhood record;
         record.vertex = const_cast<DirectedGraphVertex*>(zx::vertexKey(reference.vertex));
         for (auto* e : *h->getOutgoing())
-            if (!doomed.contains(e->getTarget()))
-                record.successors.append(e->getTarget());
+            if (!doomed.contains(e->getTarget()) && !record.successors.append(e->getTarget()))
+                throw std::bad_alloc();
         for (auto* e : *h->getIncoming())
-            if (!doomed.contains(e->getSource()))
-                record.predecessors.append(e->getSource());
-        m_neighbourhoods.append(record);
-    }
-    return true;
-}
-
-bool DirectedGraph::connectReferrers(DirectedGraphRule* rule, StepPlan& plan)
-{
-    for (auto& reference : *rule->getReferences()) {
-        VertexNeighbourhood* around =
-            findNeighbourhood(const_cast<DirectedGraphVertex*>(zx::vertexKey(reference.vertex)));
-        if (!around)
-            return false;
-        for (auto* w : reference.referring) {
-            const std::size_t* i = plan.vertexIndex.find(zx::vertexKey(w));
-            DirectedGraphVertex* made = i ? plan.vertices[*i].host : nullptr;
-            if (!made)
-                return false;
-            for (auto* s : around->successors)
-                if (!addEdge(made, s))
-                    return false;
-            for (auto* p : around->predecessors)
-                if (!addEdge(p, made))
-                    return false;
-        }
+            if (!doomed.contains(e->getSource()) && !record.predecessors.append(e->getSource()))
+                throw std::bad_alloc();
+        if (!m_neighbourhoods.append(record))
+            throw std::bad_alloc();
     }
     return true;
 }

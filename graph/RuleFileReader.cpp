@@ -35,6 +35,7 @@ struct DirectedGraphRule::Reading {
     Edges leftEdges, rightEdges;
     std::vector<Pair> pairs;
     Numbers vertexNumbers, edgeNumbers;
+    zx::ReadAttributes attributes;
 
     Vertices& vertices() { return left ? leftVertices : rightVertices; }
     Edges& edges() { return left ? leftEdges : rightEdges; }
@@ -261,7 +262,7 @@ int DirectedGraphRule::readLabel()
 
 int DirectedGraphRule::addReadAttribute(Attribute* a)
 {
-    return zx::addReadAttribute(m_currentElement, a) ? 1 : 0;
+    return m_reading->attributes.add(m_currentElement, a) ? 1 : 0;
 }
 
 // Actions 3 to 6: the value is T0 (a constant, or an expression text on the

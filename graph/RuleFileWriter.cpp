@@ -24,6 +24,8 @@
 // edges). The interface lines are written from the last pair to the first: the
 // reader puts each pair in front, so the pairs read back in their order.
 
+#include <cerrno>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -293,7 +295,10 @@ bool RuleFileWriter::writeAttribute(const Attribute* a, bool left, const String&
     if (!zx::hasValueOfKnownKind(a))
         return refuse(String("the attribute '") + shorten(a->name()) + "' of " + what + " has no value of a known kind");
     int type = a->getType();
-    String value, whyNot;
+    put("\t\t\t");
+    put(zx::attributeKeyword(type));
+    put(a->name());
+    put(" = ");
     // A vector's expression text is not part of the format.
     if (a->hasExpression() && type != Attribute::VectorType) {
         if (left)
@@ -302,31 +307,40 @@ bool RuleFileWriter::writeAttribute(const Attribute* a, bool left, const String&
         if (!zx::isWritableExpression(a->expression()))
             return refuse(String("the expression of '") + shorten(a->name()) + "' of " + what + " cannot be read back");
         m_hasExpressions = true;
-        value = String("[") + a->expression() + "]";
-    } else if (!zx::formatAttributeValue(a, what, &value, &whyNot)) {
-        return refuse(whyNot);
+        put("[");
+        put(a->expression());
+        put("]");
+    } else {
+        String whyNot;
+        if (!zx::appendAttributeValue(a, what, &m_text, &whyNot))
+            return refuse(whyNot);
     }
-    put("\t\t\t");
-    put(zx::attributeKeyword(type));
-    put(a->name());
-    put(" = ");
-    put(value);
     put("\n");
     return true;
 }
 
+// errno is set last, after the messages: the caller reads it.
 bool DirectedGraphRule::save(const String& fileName)
 {
-    ReplacingFile file(fileName.cstr());
-    if (!file.open())
-        return false;
-    std::string text;
-    RuleFileWriter writer(*this, fileName);
-    if (!writer.write(&text))
-        return false;
-    if (!file.write(text) || !file.commit()) {
-        *consoleStream << "Rule not written to '" << fileName << "': writing the file failed!!!" << '\n';
+    try {
+        ReplacingFile file(fileName.cstr());
+        if (!zx::openForSaving(file, "Rule", fileName))
+            return false;
+        std::string text;
+        RuleFileWriter writer(*this, fileName);
+        if (!writer.write(&text)) {
+            errno = 0;
+            return false;
+        }
+        if (!file.write(text) || !file.commit()) {
+            *consoleStream << "Rule not written to '" << fileName << "': writing the file failed!!!" << '\n';
+            errno = file.error();
+            return false;
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        // Saying so would need memory too: the caller learns it from errno.
+        errno = ENOMEM;
         return false;
     }
-    return true;
 }

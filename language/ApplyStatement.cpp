@@ -5,6 +5,7 @@
 #include "foundation/Random.h"
 #include "graph/Graph.h"
 #include "graph/GraphRule.h"
+#include "graph/internal/SearchAbort.h"
 #include "language/DorvaException.h"
 
 namespace {
@@ -78,15 +79,22 @@ int dorvaApply::pick(const std::vector<short>& free) const
     }
 }
 
-bool dorvaApply::attemptRule(GraphRule* rule, Graph* graph, dorvaTransformationUnit* unit, GraphObserver* observer)
+// The search behind the apply obeys the worker's flag; "no match" from a
+// search that gave up is no answer at all.
+int dorvaApply::attemptRule(GraphRule* rule, Graph* graph, dorvaTransformationUnit* unit, GraphObserver* observer,
+                            int* abort)
 {
     if (rule)
         notify(rule->getName(), observer);
-    int code = graph->apply(rule, Graph::RandomMatch, observer);
+    int code;
+    {
+        zx::SearchAbortScope bound(abort);
+        code = graph->apply(rule, Graph::RandomMatch, observer);
+    }
     if (code == Graph::Applied)
-        return true;
+        return 1;
     if (code == Graph::NoMatch || code == Graph::NoAcceptableMatch)
-        return false;
+        return dorvaAborted(abort) ? -1 : 0;
     throw failure(applyFailureText(code, rule), unit);
 }
 
@@ -116,14 +124,10 @@ void dorvaApply::evaluate(Graph* graph, dorvaTransformationUnit* unit, GraphObse
         for (;;) {
             int k = pick(free);
             const dorvaApplyEntry& e = m_entries[static_cast<std::size_t>(k)];
-            int applied;
-            if (e.unit) {
-                applied = attemptUnit(e.unit, graph, observer, abort);
-                if (applied < 0)
-                    return;
-            } else {
-                applied = attemptRule(e.rule, graph, unit, observer) ? 1 : 0;
-            }
+            int applied = e.unit ? attemptUnit(e.unit, graph, observer, abort)
+                                 : attemptRule(e.rule, graph, unit, observer, abort);
+            if (applied < 0)
+                return;
             if (applied)
                 std::fill(free.begin(), free.end(), 1);
             else

@@ -22,7 +22,9 @@ struct dorvaApplyEntry {
 // rule through the graph's apply in mode 1 (one random match), a unit by
 // evaluating it. An entry that does not apply is set aside; a success brings
 // every entry back. The random sequence is not restarted here, so choices vary
-// from one evaluation to the next.
+// from one evaluation to the next. The graph's match search obeys the abort
+// flag (graph/internal/SearchAbort.h): an attempt during which the run was
+// aborted ends the statement at once and sets nothing aside.
 //
 // Modes: 0 once (one success, else "Reduced rule set without having applied a
 // rule"), 1 as long as possible (until every entry is set aside; never fails
@@ -65,8 +67,9 @@ public:
 
 private:
     int pick(const std::vector<short>& free) const;
-    bool attemptRule(GraphRule* rule, Graph* graph, dorvaTransformationUnit* unit, GraphObserver* observer);
-    // 1 applied, 0 set aside, -1 the run was aborted inside the unit.
+    // Each attempt: 1 applied, 0 set aside, -1 the run was aborted inside it.
+    int attemptRule(GraphRule* rule, Graph* graph, dorvaTransformationUnit* unit, GraphObserver* observer,
+                    int* abort);
     int attemptUnit(dorvaTransformationUnit* entry, Graph* graph, GraphObserver* observer, int* abort);
 
     std::vector<dorvaApplyEntry> m_entries;

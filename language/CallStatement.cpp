@@ -1,5 +1,6 @@
 #include "language/CallStatement.h"
 
+#include "graph/internal/SearchAbort.h"
 #include "language/DorvaException.h"
 
 dorvaCall::dorvaCall(const String& text) : dorvaStatement(kindCall)
@@ -14,10 +15,17 @@ dorvaCall::dorvaCall(const String& text) : dorvaStatement(kindCall)
     m_error = reinterpret_cast<ErrorFunction>(m_library.getFunction("Error"));
 }
 
-void dorvaCall::evaluate(Graph* graph, dorvaTransformationUnit* unit, GraphObserver* observer, int*)
+void dorvaCall::evaluate(Graph* graph, dorvaTransformationUnit* unit, GraphObserver* observer, int* abort)
 {
     notify("CALL", observer);
-    if (m_function(graph, observer) != 0)
+    int result;
+    {
+        // A function that searches the graph through the core library stops
+        // searching on abort like the statements' own searches.
+        zx::SearchAbortScope bound(abort);
+        result = m_function(graph, observer);
+    }
+    if (result != 0)
         return;
     throw dorvaRuntimeException("dorvaEvalCall", m_error(unit), unit);
 }

@@ -34,6 +34,11 @@ using gcLoadGraphFunction = Graph* (*)(String* path);
 //   gcLoadGraphRule: a new rule read from path (kept by the module manager until
 //   exit), or null.
 using gcLoadGraphRuleFunction = GraphRule* (*)(String* path);
+//   gcCloneGraphRule (optional): a new rule that is a copy of rule, one of the
+//   handler's own (the caller owns it), or null. The module manager reads a
+//   rule file once per compilation and hands each reference such a copy; a
+//   handler without this export has its rule files read at every reference.
+using gcCloneGraphRuleFunction = GraphRule* (*)(GraphRule* rule);
 //   gcSaveGraph: writes graph to the file; non-zero when written.
 using gcSaveGraphFunction = int (*)(Graph* graph, String* file);
 //   gcGraphClassExpression: a new condition for text (without its parentheses)

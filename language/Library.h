@@ -12,10 +12,12 @@ using dorvaFunction = void (*)();
 // owns the library and frees it when destroyed; it is neither copied nor
 // assigned. Callers load into an object that holds no library.
 //
-// Names: a name that holds a "/" is that file. Any other name is searched the
-// platform's way (LD_LIBRARY_PATH, the core library's run path, the loader's
-// cache and system directories; never the current directory); when such a bare
-// name has no extension (as `call lib.fn` names "lib"), ".so" is appended.
+// Names: a name that holds a "/" is that file. Any other name is looked for
+// in the directories the platform's loader would search (LD_LIBRARY_PATH's
+// absolute entries, the core library's run path, the system directories; never
+// the current directory) and opened by its path (see SharedLibrary); when such
+// a bare name has no extension (as `call lib.fn` names "lib"), ".so" is
+// appended.
 //
 // Failures throw dorvaException with where "dorvaLibrary"; nothing is printed.
 // Thread safety: one object is used by one thread at a time.

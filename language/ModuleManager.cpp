@@ -48,6 +48,7 @@ dorvaModuleManager::~dorvaModuleManager()
     for (GraphRule* r : m_rules)
         delete r;
     m_rules.clear();
+    releaseParsedRules();
     m_handlers.clear();
 }
 
@@ -100,6 +101,8 @@ dorvaCompiler* dorvaModuleManager::compileFile(const String& path)
     m_compiling.push_back(Compiling{path, module});
     int ok = module->compile(path);
     m_compiling.pop_back();
+    if (m_compiling.empty())
+        releaseParsedRules();
     if (ok) {
         m_changed = 1;
         return module;
@@ -179,13 +182,14 @@ dorvaLibrary* dorvaModuleManager::loadHandler(const String& graphClass)
 
 // ---- external rules and graphs ---------------------------------------------------------
 
+// Only the rules of the class can be the one: the others are not looked at.
 GraphRule* dorvaModuleManager::findExternalRule(const String& name, const String& graphClass)
 {
     String key = zx::dorvaKey(name);
-    for (GraphRule* r : m_rules) {
-        if (r->getName() == key && r->getClassName() == graphClass)
-            return r;
-    }
+    const std::vector<GraphRule*>& ofClass = rulesOfClass(graphClass);
+    for (auto it = ofClass.rbegin(); it != ofClass.rend(); ++it)
+        if ((*it)->getName() == key)
+            return *it;
     return loadExternalRule(name, graphClass);
 }
 
@@ -199,18 +203,79 @@ GraphRule* dorvaModuleManager::loadExternalRule(const String& name, const String
     if (!handler)
         return nullptr;
     try {
-        auto load = reinterpret_cast<gcLoadGraphRuleFunction>(handler->getFunction("gcLoadGraphRule"));
-        GraphRule* rule = load(&path);
+        GraphRule* rule = readRule(handler, path, graphClass);
         if (!rule)
             return nullptr;
-        m_rules.prepend(rule);
-        m_changed = 1;
+        addRule(rule);
         return rule;
     } catch (const dorvaException&) {
         *consoleStream << "Could not find the function 'gcLoadGraphRule' of graph class handler for '" << graphClass
                        << "' !!!" << '\n';
         return nullptr;
     }
+}
+
+// Outside a compilation the file is read. During one it is read once: each
+// reference gets its own copy of that reading (the handler's
+// gcCloneGraphRule), which costs far less than reading the file again. A
+// handler without that export has the file read at every reference.
+GraphRule* dorvaModuleManager::readRule(dorvaLibrary* handler, const String& path, const String& graphClass)
+{
+    auto load = reinterpret_cast<gcLoadGraphRuleFunction>(handler->getFunction("gcLoadGraphRule"));
+    gcCloneGraphRuleFunction clone = nullptr;
+    if (!m_compiling.empty()) {
+        try {
+            clone = reinterpret_cast<gcCloneGraphRuleFunction>(handler->getFunction("gcCloneGraphRule"));
+        } catch (const dorvaException&) {
+            clone = nullptr;
+        }
+    }
+    String file = path;
+    if (!clone)
+        return load(&file);
+    std::string key = std::string(graphClass.cstr()) + '\n' + path.cstr();
+    auto parsed = m_parsedRules.find(key);
+    if (parsed == m_parsedRules.end())
+        parsed = m_parsedRules.emplace(key, load(&file)).first;
+    if (!parsed->second)
+        return nullptr;
+    GraphRule* copy = clone(parsed->second);
+    return copy ? copy : load(&file);
+}
+
+void dorvaModuleManager::addRule(GraphRule* rule)
+{
+    rulesOfClass(rule->getClassName());
+    m_rules.prepend(rule);
+    m_rulesByClass[rule->getClassName().cstr()].push_back(rule);
+    m_indexedRules = m_rules.count();
+    m_changed = 1;
+}
+
+// Class names never change; the index is made again only when the list
+// changed behind the manager's back.
+const std::vector<GraphRule*>& dorvaModuleManager::rulesOfClass(const String& graphClass)
+{
+    if (m_indexedRules != m_rules.count()) {
+        m_rulesByClass.clear();
+        std::vector<GraphRule*> newestFirst;
+        for (GraphRule* r : m_rules)
+            newestFirst.push_back(r);
+        for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it)
+            m_rulesByClass[(*it)->getClassName().cstr()].push_back(*it);
+        m_indexedRules = m_rules.count();
+    }
+    static const std::vector<GraphRule*> none;
+    auto found = m_rulesByClass.find(graphClass.cstr());
+    return found == m_rulesByClass.end() ? none : found->second;
+}
+
+// The readings of one compilation go when it ends; the copies stay.
+void dorvaModuleManager::releaseParsedRules()
+{
+    for (auto& parsed : m_parsedRules)
+        delete parsed.second;
+    m_parsedRules.clear();
 }
 
 Graph* dorvaModuleManager::loadGraph(const String& name, const String& graphClass)

@@ -4,6 +4,8 @@
 #include "foundation/include/List.h"
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class Graph;
@@ -23,7 +25,10 @@ class dorvaTransformationUnit;
 // after "module" (a file whose declared name differs is compiled again at
 // every top-level lookup); an external rule by its key against the rule's name
 // together with its class name (a handler whose rules report another class
-// name than the graph class has its rule files read at every lookup).
+// name than the graph class, as the DirectedGraph handler's do, has every
+// reference get a rule of its own). During a compilation (the outermost one
+// and the modules it compiles on the way) each rule file is read only once:
+// the references get copies made by the handler's gcCloneGraphRule.
 //
 // Environment variables (read at each use; unset counts as empty):
 //   dorvaModules       search path of module files: path form + ".mod".
@@ -79,8 +84,9 @@ public:
     dorvaLibrary* getHandler(const String& graphClass);
     // The external rule of that dotted name and class: one loaded before whose
     // name is the name's last component and whose class name is graphClass,
-    // else read now through the handler's gcLoadGraphRule. Null when there is
-    // no file (silently), no handler, or the handler gives none.
+    // else read now through the handler's gcLoadGraphRule (while a module
+    // compiles: a copy of the compilation's one reading of the file). Null
+    // when there is no file (silently), no handler, or the handler gives none.
     GraphRule* findExternalRule(const String& name, const String& graphClass);
     // A new graph read through the class's handler from name + "." +
     // <Class>EXTGRAPH (name used as a path as it stands); the caller owns it.
@@ -92,7 +98,8 @@ public:
 
     // The compiled modules, the most recently loaded first.
     List<dorvaCompiler*>* getModules() { return &m_modules; }
-    // The external rules, the most recently loaded first.
+    // The external rules, the most recently loaded first (for reading; the
+    // manager adds to it).
     List<GraphRule*>* getExternalRules() { return &m_rules; }
     // 1 when a module or rule was added since the last call; resets it.
     int takeChanged();
@@ -103,6 +110,7 @@ protected:
     dorvaCompiler* loadModule(const String& name);
     dorvaCompiler* compileFile(const String& path);
     GraphRule* loadExternalRule(const String& name, const String& graphClass);
+    GraphRule* readRule(dorvaLibrary* handler, const String& path, const String& graphClass);
 
 private:
     struct HandlerRecord {
@@ -116,6 +124,9 @@ private:
     };
 
     dorvaTransformationUnit* unitOf(const String& qualifiedName, const String& graphClass, bool exportedOnly);
+    void addRule(GraphRule* rule);
+    const std::vector<GraphRule*>& rulesOfClass(const String& graphClass);
+    void releaseParsedRules();
 
     std::vector<HandlerRecord> m_handlers;
     List<dorvaCompiler*> m_modules;
@@ -128,6 +139,13 @@ private:
     // Modules replaced by a fresh compile of their name: kept like failed ones.
     std::vector<std::unique_ptr<dorvaCompiler>> m_replaced;
     int m_changed = 0;
+    // The external rules by class name, oldest first, for m_indexedRules of
+    // the list's rules.
+    std::unordered_map<std::string, std::vector<GraphRule*>> m_rulesByClass;
+    int m_indexedRules = 0;
+    // The rule files read during the compilation going on, by class and path
+    // (null: the file did not load); the references got copies.
+    std::unordered_map<std::string, GraphRule*> m_parsedRules;
 };
 
 // The program's module manager.

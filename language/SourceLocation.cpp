@@ -1,14 +1,19 @@
 #include "language/SourceLocation.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
+// A key's records: the first inserted inline, the others after it. Nodes are
+// never copied (rotations move their owners), so the records stay in place.
 struct dorvaLocationTree::Node {
     explicit Node(const dorvaSourceLocation& l) : record(l) {}
     dorvaSourceLocation record;
+    std::vector<std::unique_ptr<dorvaSourceLocation>> more;
     std::unique_ptr<Node> lesser;
     std::unique_ptr<Node> greater;
+    int height = 1;
 };
 
 namespace {
@@ -21,66 +26,80 @@ int compareKeys(const String& a, const String& b)
 }  // namespace
 
 dorvaLocationTree::dorvaLocationTree() = default;
-dorvaLocationTree::~dorvaLocationTree() = default;
 
-void dorvaLocationTree::plainInsert(std::unique_ptr<Node>& root, const dorvaSourceLocation& location)
-{
-    std::unique_ptr<Node>* slot = &root;
-    while (*slot)
-        slot = compareKeys((*slot)->record.key, location.key) < 0 ? &(*slot)->greater : &(*slot)->lesser;
-    *slot = std::make_unique<Node>(location);
-}
+// The tree's height is logarithmic: destroying it by recursion is safe.
+dorvaLocationTree::~dorvaLocationTree() = default;
 
 int dorvaLocationTree::height(const Node* node)
 {
-    if (!node)
-        return 0;
-    return 1 + std::max(height(node->lesser.get()), height(node->greater.get()));
+    return node ? node->height : 0;
 }
 
-// Node first, then its greater subtree, then its lesser one.
-void dorvaLocationTree::insertPreorder(std::unique_ptr<Node>& into, const Node* from, const Node* skip)
+void dorvaLocationTree::updateHeight(Node* node)
 {
-    if (!from)
-        return;
-    if (from != skip)
-        plainInsert(into, from->record);
-    insertPreorder(into, from->greater.get(), skip);
-    insertPreorder(into, from->lesser.get(), skip);
+    node->height = 1 + std::max(height(node->lesser.get()), height(node->greater.get()));
+}
+
+// The greater child takes the node's place; the node becomes its lesser child.
+std::unique_ptr<dorvaLocationTree::Node> dorvaLocationTree::rotateToLesser(std::unique_ptr<Node> node)
+{
+    std::unique_ptr<Node> top = std::move(node->greater);
+    node->greater = std::move(top->lesser);
+    updateHeight(node.get());
+    top->lesser = std::move(node);
+    updateHeight(top.get());
+    return top;
+}
+
+// The lesser child takes the node's place; the node becomes its greater child.
+std::unique_ptr<dorvaLocationTree::Node> dorvaLocationTree::rotateToGreater(std::unique_ptr<Node> node)
+{
+    std::unique_ptr<Node> top = std::move(node->lesser);
+    node->lesser = std::move(top->greater);
+    updateHeight(node.get());
+    top->greater = std::move(node);
+    updateHeight(top.get());
+    return top;
+}
+
+std::unique_ptr<dorvaLocationTree::Node> dorvaLocationTree::balance(std::unique_ptr<Node> node)
+{
+    updateHeight(node.get());
+    int lean = height(node->greater.get()) - height(node->lesser.get());
+    if (lean > 1) {
+        if (height(node->greater->lesser.get()) > height(node->greater->greater.get()))
+            node->greater = rotateToGreater(std::move(node->greater));
+        return rotateToLesser(std::move(node));
+    }
+    if (lean < -1) {
+        if (height(node->lesser->greater.get()) > height(node->lesser->lesser.get()))
+            node->lesser = rotateToLesser(std::move(node->lesser));
+        return rotateToGreater(std::move(node));
+    }
+    return node;
+}
+
+std::unique_ptr<dorvaLocationTree::Node> dorvaLocationTree::insertInto(std::unique_ptr<Node> node,
+                                                                       const dorvaSourceLocation& location)
+{
+    if (!node)
+        return std::make_unique<Node>(location);
+    int c = compareKeys(node->record.key, location.key);
+    if (c == 0) {
+        node->more.push_back(std::make_unique<dorvaSourceLocation>(location));
+        return node;
+    }
+    if (c < 0)
+        node->greater = insertInto(std::move(node->greater), location);
+    else
+        node->lesser = insertInto(std::move(node->lesser), location);
+    return balance(std::move(node));
 }
 
 void dorvaLocationTree::insert(const dorvaSourceLocation& location)
 {
-    plainInsert(m_root, location);
+    m_root = insertInto(std::move(m_root), location);
     m_count++;
-    rebalance();
-}
-
-// The new root is the node next to the old root in key order on the taller
-// side. Refilling a tree from another in node-first order reproduces it, so
-// the rebuilt tree simply takes the old one's place.
-void dorvaLocationTree::rebalance()
-{
-    int greaterHeight = height(m_root->greater.get());
-    int lesserHeight = height(m_root->lesser.get());
-    if (std::abs(greaterHeight - lesserHeight) <= 1)
-        return;
-    const Node* pivot;
-    if (greaterHeight > lesserHeight) {
-        pivot = m_root->greater.get();
-        while (pivot->lesser)
-            pivot = pivot->lesser.get();
-    } else {
-        pivot = m_root->lesser.get();
-        while (pivot->greater)
-            pivot = pivot->greater.get();
-    }
-    std::unique_ptr<Node> rebuilt;
-    plainInsert(rebuilt, pivot->record);
-    plainInsert(rebuilt, m_root->record);
-    insertPreorder(rebuilt, m_root->greater.get(), pivot);
-    insertPreorder(rebuilt, m_root->lesser.get(), pivot);
-    m_root = std::move(rebuilt);
 }
 
 const dorvaSourceLocation* dorvaLocationTree::find(const String& key) const

@@ -23,14 +23,18 @@ struct dorvaSourceLocation {
 };
 
 // The source locations of one statement by key: a binary search tree that owns
-// copies of the records. Keys greater than a node's go to its greater child,
-// the others (less or equal) to its lesser child; a search returns the first
-// record of its key met from the root. After every insertion the tree is
-// rebuilt around a new root when the heights of the root's two subtrees differ
-// by more than 1.
+// copies of the records, ordered by key (strcmp; lesser keys to the lesser
+// child, greater ones to the greater child). The records of one key share a
+// node; a search returns the first record inserted under its key.
 //
-// Records keep their addresses until the next insertion: the compiler inserts,
-// evaluation only searches.
+// The tree stays balanced after every insertion (AVL: the heights of any
+// node's two subtrees differ by at most 1), so an insertion and a search cost
+// the logarithm of the number of keys and a statement with k entries (an apply
+// with k alternatives) is built in O(k log k), however many of them share a
+// key. Three keys inserted in increasing order make the middle one the root.
+//
+// Records keep their addresses as long as the tree lives: the compiler
+// inserts, evaluation only searches.
 class dorvaLocationTree {
 public:
     dorvaLocationTree();
@@ -38,23 +42,26 @@ public:
     dorvaLocationTree(const dorvaLocationTree&) = delete;
     dorvaLocationTree& operator=(const dorvaLocationTree&) = delete;
 
-    // Inserts a copy of location, then rebalances at the root.
+    // Inserts a copy of location.
     void insert(const dorvaSourceLocation& location);
-    // The first record of that key on the path from the root, or null.
+    // The first record inserted with that key, or null.
     const dorvaSourceLocation* find(const String& key) const;
-    // The root's record, and the records of its children (null when absent);
-    // for tests of the tree's shape.
+    // The root's first record, and the first records of its children (null
+    // when absent); for tests of the tree's shape.
     const dorvaSourceLocation* root() const;
     const dorvaSourceLocation* lesserOfRoot() const;
     const dorvaSourceLocation* greaterOfRoot() const;
+    // The number of records.
     int count() const { return m_count; }
 
 private:
     struct Node;
-    static void plainInsert(std::unique_ptr<Node>& root, const dorvaSourceLocation& location);
+    static std::unique_ptr<Node> insertInto(std::unique_ptr<Node> node, const dorvaSourceLocation& location);
+    static std::unique_ptr<Node> balance(std::unique_ptr<Node> node);
+    static std::unique_ptr<Node> rotateToLesser(std::unique_ptr<Node> node);
+    static std::unique_ptr<Node> rotateToGreater(std::unique_ptr<Node> node);
     static int height(const Node* node);
-    static void insertPreorder(std::unique_ptr<Node>& into, const Node* from, const Node* skip);
-    void rebalance();
+    static void updateHeight(Node* node);
 
     std::unique_ptr<Node> m_root;
     int m_count = 0;

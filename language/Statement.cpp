@@ -2,10 +2,19 @@
 
 #include "foundation/include/Owned.h"
 #include "graph/GraphObserver.h"
+#include "graph/internal/SearchAbort.h"
 #include "language/Condition.h"
 #include "language/DorvaException.h"
 
 dorvaCondition::~dorvaCondition() = default;
+
+// A condition may search the graph (the DirectedGraph handler's rule names):
+// the search obeys the worker's flag while the test runs.
+int dorvaTestCondition(dorvaCondition* condition, Graph* graph, int* abort)
+{
+    zx::SearchAbortScope bound(abort);
+    return condition->test(graph, abort);
+}
 
 // ---- dorvaStatement ---------------------------------------------------------------
 
@@ -95,7 +104,7 @@ void dorvaTransformationUnit::evaluate(Graph* graph, dorvaTransformationUnit*, G
     notify("UNIT", observer);
     if (m_initial) {
         notify("INITIAL", observer);
-        if (m_initial->test(graph, abort) == 0) {
+        if (dorvaTestCondition(m_initial, graph, abort) == 0) {
             if (dorvaAborted(abort))
                 return;
             throw dorvaInitialConditionViolated(this);
@@ -108,7 +117,7 @@ void dorvaTransformationUnit::evaluate(Graph* graph, dorvaTransformationUnit*, G
     }
     if (m_terminal) {
         notify("TERMINAL", observer);
-        if (m_terminal->test(graph, abort) == 0 && !dorvaAborted(abort))
+        if (dorvaTestCondition(m_terminal, graph, abort) == 0 && !dorvaAborted(abort))
             throw dorvaTerminalConditionViolated(this);
     }
 }
@@ -134,7 +143,7 @@ void dorvaWhile::setBody(dorvaStatement* body)
 void dorvaWhile::evaluate(Graph* graph, dorvaTransformationUnit* unit, GraphObserver* observer, int* abort)
 {
     notify("WHILE", observer);
-    while (m_condition && m_condition->test(graph, abort) == 1) {
+    while (m_condition && dorvaTestCondition(m_condition, graph, abort) == 1) {
         if (dorvaAborted(abort))
             return;
         for (dorvaStatement* s = m_body; s; s = s->getNext()) {
@@ -172,7 +181,7 @@ void dorvaIf::setElse(dorvaStatement* part)
 void dorvaIf::evaluate(Graph* graph, dorvaTransformationUnit* unit, GraphObserver* observer, int* abort)
 {
     notify("IF", observer);
-    int result = m_condition ? m_condition->test(graph, abort) : 0;
+    int result = m_condition ? dorvaTestCondition(m_condition, graph, abort) : 0;
     if (result == 1) {
         if (dorvaAborted(abort))
             return;

@@ -17,6 +17,11 @@ inline bool dorvaAborted(int* abort)
     return abort && std::atomic_ref<int>(*abort).load() == 1;
 }
 
+// Tests condition on graph with abort bound as the flag of the match
+// searches the test makes (graph/internal/SearchAbort.h). A result of 0 means
+// nothing when the flag is 1 afterwards: the search may have given up.
+int dorvaTestCondition(dorvaCondition* condition, Graph* graph, int* abort);
+
 // The statement tree of a compiled transformation unit, evaluated recursively
 // on the interpreter's worker thread against one graph. Every statement first
 // tells the observer which part of the source it reached (event 4000 with its
@@ -45,10 +50,10 @@ public:
     dorvaStatement* getNext() const { return m_next; }
     int getKind() const { return m_kind; }
 
-    // Records a copy of the location under key (during compilation only: the
-    // records' addresses change with each insertion).
+    // Records a copy of the location under key (during compilation only:
+    // evaluation reads the records while the statement runs).
     void addLocation(const String& key, int code, int line, int start, int end, const String& file);
-    // The location recorded under key, or null.
+    // The location recorded first under key, or null.
     const dorvaSourceLocation* getLocation(const String& key) const { return m_locations.find(key); }
     const dorvaLocationTree& getLocations() const { return m_locations; }
     // Sends event 4000 with the record of key to observer; nothing without an

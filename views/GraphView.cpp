@@ -211,6 +211,17 @@ void GraphView::setGraph(DirectedGraph* g)
     buildScene();
 }
 
+DirectedGraph* GraphView::releaseGraph()
+{
+    // Nothing may point into the graph once the view has let it go.
+    if (navigator)
+        navigator->forgetAll();
+    steps.forget();
+    DirectedGraph* g = graph;
+    graph = nullptr;
+    return g;
+}
+
 void GraphView::clear()
 {
     graph->clear();

@@ -109,6 +109,10 @@ public:
     bool save(const String& fileName);
     // Deletes the old graph (unless it is the same), takes graph, rebuilds.
     void setGraph(DirectedGraph* graph);
+    // Gives the graph up without deleting it: the caller owns it from now on,
+    // and the view shows no graph (only its destruction may follow). For a
+    // graph that belongs to something else as well (a rule's side).
+    DirectedGraph* releaseGraph();
     // Empties the graph and rebuilds.
     void clear();
 
@@ -122,6 +126,9 @@ public:
     // Null once the world (which owns the navigator) is gone.
     SceneNavigator* getNavigator() const { return navigator; }
     int isModified() const { return modified.load(); }
+    // After the graph was written somewhere else (a rule file holding it):
+    // the view counts as saved.
+    void clearModified() { modified = 0; }
     void setLinkWidth(float width) { linkWidth = width; }
     float getLinkWidth() const { return linkWidth; }
 

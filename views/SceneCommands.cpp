@@ -161,7 +161,7 @@ bool writeScreenshot(const String& file, int width, int height,
                      const std::function<void(int row, unsigned char* rgb)>& readRow)
 {
     ReplacingFile out(file.cstr());
-    if (!out.open())
+    if (out.open() != ReplacingFile::Opened::yes)
         return false;
     char header[64];
     int n = std::snprintf(header, sizeof header, "P6\n%i %i\n255\n", width, height);

@@ -1,8 +1,11 @@
 // Loading, copying, writing and dismantling generated graphs of 10k, 100k and
-// 1M elements (vertices + edges; a third of them vertices). Every figure should
-// grow linearly with the size: items_per_second is elements per second, and
-// peak_bytes_per_element is the most heap memory the operation held at once
-// (the graph it builds included) divided by the number of elements.
+// 1M elements (vertices + edges; a third of them vertices), and the corners of
+// the files: one vertex with a vector of 100k and 800k reals (written), one
+// vertex with 20k and 200k attributes (loaded). Every figure should grow
+// linearly with the size: items_per_second is elements (reals, attributes)
+// per second, and peak_bytes_per_element is the most heap memory the
+// operation held at once (the graph it builds included) divided by the number
+// of elements.
 
 #include <benchmark/benchmark.h>
 
@@ -213,12 +216,9 @@ void BM_Clone(benchmark::State& state)
     report(state, peak);
 }
 
-void BM_Write(benchmark::State& state)
+// Writes g to file at each iteration; the file goes afterwards.
+void timeWrites(benchmark::State& state, DirectedGraph& g, const std::string& file)
 {
-    int n = static_cast<int>(state.range(0));
-    DirectedGraph g;
-    generate(g, n);
-    std::string file = scratchFile(n) + ".out";
     long peak = 0;
     for (auto _ : state) {
         long base = startPeak();
@@ -228,6 +228,14 @@ void BM_Write(benchmark::State& state)
     }
     std::remove(file.c_str());
     report(state, peak);
+}
+
+void BM_Write(benchmark::State& state)
+{
+    int n = static_cast<int>(state.range(0));
+    DirectedGraph g;
+    generate(g, n);
+    timeWrites(state, g, scratchFile(n) + ".out");
 }
 
 // Vertices removed one by one in random order, each with its edges.
@@ -255,8 +263,56 @@ void BM_RemoveVertices(benchmark::State& state)
     report(state, peak);
 }
 
+// One vertex with one vector of n reals: the text grows by amortised
+// appends, so the time per real stays flat.
+void BM_WriteLongVector(benchmark::State& state)
+{
+    int n = static_cast<int>(state.range(0));
+    DirectedGraph g;
+    Vector<double> values(n);
+    for (int i = 0; i < n; i++)
+        values[i] = i * 0.125;
+    g.addVertex()->addAttribute(new VectorAttribute("v", values));
+    std::string file = scratchFile(n) + ".vector";
+    if (g.write(file.c_str()) != 1)  // the heap grows once before the timed writes
+        std::abort();
+    timeWrites(state, g, file);
+}
+
+// One vertex with n integer attributes of distinct names: the reader checks
+// each name against a set of its own, so the time per attribute stays flat.
+void BM_LoadManyAttributes(benchmark::State& state)
+{
+    int n = static_cast<int>(state.range(0));
+    std::string file = scratchFile(n) + ".attributes";
+    {
+        DirectedGraph g;
+        DirectedGraphVertex* v = g.addVertex();
+        for (int i = 0; i < n; i++)
+            v->getAttributes()->append(new IntegerAttribute(("a" + std::to_string(i)).c_str(), i));
+        if (g.write(file.c_str()) != 1)
+            std::abort();
+    }
+    auto load = [&] {
+        DirectedGraph g;
+        if (!g.load(file.c_str()) || g.vertexAt(0)->getAttributes()->count() != n)
+            std::abort();
+    };
+    load();  // the heap grows once before the timed loads
+    long peak = 0;
+    for (auto _ : state) {
+        long base = startPeak();
+        load();
+        peak = std::max(peak, peakBytes.load() - base);
+    }
+    std::remove(file.c_str());
+    report(state, peak);
+}
+
 }  // namespace
 
+BENCHMARK(BM_WriteLongVector)->Arg(100000)->Arg(800000)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadManyAttributes)->Arg(20000)->Arg(200000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Clone)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -17,35 +17,12 @@
 #include <string>
 
 #include "foundation/MessageStream.h"
+#include "bench/language/BenchFiles.h"
 #include "tests/language/runner/RunUnit.h"
 
 namespace {
 
-class Silent : public MessageStream {
-public:
-    void flush() override { buffer = String(); }
-};
-
-std::string examples()
-{
-    return std::string(ZX_SOURCE_DIR) + "/examples/modules";
-}
-
-std::string scratchFile(const std::string& name)
-{
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/zxinterpbenchXXXXXX";
-        return std::string(mkdtemp(tmpl));
-    }();
-    return dir + "/" + name;
-}
-
-void writeFile(const std::string& path, const std::string& text)
-{
-    FILE* f = std::fopen(path.c_str(), "w");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-}
+using namespace zxbench;
 
 double peakMegabytes()
 {

@@ -26,16 +26,14 @@
 #include <string>
 
 #include "bench/language/BaselineWorkloads.h"
+#include "bench/language/BenchFiles.h"
 #include "foundation/MessageStream.h"
 #include "graph/DirectedGraph.h"
 #include "tests/language/runner/RunUnit.h"
 
 namespace {
 
-class Silent : public MessageStream {
-public:
-    void flush() override { buffer = String(); }
-};
+using namespace zxbench;
 
 struct Figures {
     double seconds = 0;     // the whole run
@@ -44,25 +42,6 @@ struct Figures {
     long elements = 0;
     bool ok = false;
 };
-
-std::string examples()
-{
-    return std::string(ZX_SOURCE_DIR) + "/examples/modules";
-}
-
-std::string scratch(const std::string& name)
-{
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/zxspeedbenchXXXXXX";
-        return std::string(mkdtemp(tmpl));
-    }();
-    return dir + "/" + name;
-}
-
-void writeFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path) << text;
-}
 
 // The example module with units for generations 6 to 12 ("sierpinski.g<g>").
 std::string sierpinskiModules()
@@ -82,8 +61,8 @@ std::string sierpinskiModules()
         std::size_t end = text.find("\tend;", generation) + 5;
         std::string module = text.substr(0, text.find("exports")) + "exports\n" + exports + "\nrealized by\n"
             + text.substr(generation, end - 1 - generation) + units + "\nend.\n";
-        writeFile(scratch("sierpinski.mod"), module);
-        return scratch("");
+        writeFile(scratchFile("sierpinski.mod"), module);
+        return scratchFile("");
     }();
     return dir;
 }
@@ -145,7 +124,7 @@ Figures engine(const std::string& unit, const std::string& graphFile, const std:
     zxrun::Options o;
     o.unit = unit;
     o.graphFile = graphFile;
-    o.outFile = scratch("engine.dg");
+    o.outFile = scratchFile("engine.dg");
     o.modules = modules;
     o.rules = examples();
     o.quiet = true;
@@ -177,7 +156,7 @@ Figures baseline(const std::function<zxbaseline::Outcome()>& work)
 
 std::string treeStart(int depth)
 {
-    std::string path = scratch("tree" + std::to_string(depth) + ".dg");
+    std::string path = scratchFile("tree" + std::to_string(depth) + ".dg");
     writeFile(path, "directed graph Tree\n{\n\tvertex 1 { label leaf integer n = 0 integer d = " + std::to_string(depth)
                         + " }\n}\n");
     return path;
@@ -185,7 +164,7 @@ std::string treeStart(int depth)
 
 std::string isolatedStart(int n)
 {
-    std::string path = scratch("isolated" + std::to_string(n) + ".dg");
+    std::string path = scratchFile("isolated" + std::to_string(n) + ".dg");
     std::string text = "directed graph Isolated\n{\n";
     for (int i = 1; i <= n; i++)
         text += "\tvertex " + std::to_string(i) + " { label a }\n";
@@ -203,7 +182,7 @@ void SierpinskiEngine(benchmark::State& state)
 void SierpinskiBaseline(benchmark::State& state)
 {
     int g = static_cast<int>(state.range(0));
-    report(state, [&] { return baseline([&] { return zxbaseline::sierpinski(g, 1, scratch("baseline.dg")); }); });
+    report(state, [&] { return baseline([&] { return zxbaseline::sierpinski(g, 1, scratchFile("baseline.dg")); }); });
 }
 
 void TreeEngine(benchmark::State& state)
@@ -215,7 +194,7 @@ void TreeEngine(benchmark::State& state)
 void TreeBaseline(benchmark::State& state)
 {
     int d = static_cast<int>(state.range(0));
-    report(state, [&] { return baseline([&] { return zxbaseline::tree(d, 1, scratch("baseline.dg")); }); });
+    report(state, [&] { return baseline([&] { return zxbaseline::tree(d, 1, scratchFile("baseline.dg")); }); });
 }
 
 void RelabelEngine(benchmark::State& state)
@@ -227,7 +206,7 @@ void RelabelEngine(benchmark::State& state)
 void RelabelBaseline(benchmark::State& state)
 {
     int n = static_cast<int>(state.range(0));
-    report(state, [&] { return baseline([&] { return zxbaseline::relabel(n, 1, scratch("baseline.dg")); }); });
+    report(state, [&] { return baseline([&] { return zxbaseline::relabel(n, 1, scratchFile("baseline.dg")); }); });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "foundation/expression/SymbolTable.h"
 
 #include <cstring>
+#include <new>
 
 SymbolTable::~SymbolTable()
 {
@@ -26,8 +27,11 @@ bool SymbolTable::define(const String& name, ExprValue* value)
     if (!value)
         return false;
     Symbol* s = find(name);
-    if (!s)
-        return m_symbols.prepend(Symbol{name, value}) != 0;
+    if (!s) {
+        if (!m_symbols.prepend(Symbol{name, value}))
+            throw std::bad_alloc();
+        return true;
+    }
     if (s->value == value)
         return true;
     if (s->value->getType() != value->getType())

@@ -33,7 +33,9 @@ public:
     // changes and the result is false. An unbound name becomes the newest
     // symbol. On true the table owns value; on false the caller keeps it. A
     // null value is refused (false); defining the stored value itself again
-    // changes nothing (true).
+    // changes nothing (true). Throws std::bad_alloc when memory runs out for a
+    // new symbol (the caller keeps value, the table is unchanged): a binding
+    // must not go missing unnoticed.
     bool define(const String& name, ExprValue* value);
 
     // The stored value itself (still the table's), or null when the name is

@@ -41,12 +41,14 @@ public:
     List() : m_head(nullptr), m_tail(nullptr), m_cursor(nullptr), m_count(0), m_half(0) {}
 
     // Copies each element of other, head to tail; other's cursor does not move.
+    // Throws std::bad_alloc when memory runs out.
     List(const List& other) : List() { appendAll(other); }
 
     virtual ~List() { clear(); }
 
     // Replaces the content by copies of other's elements; a list assigned to
-    // itself stays as it is. Cursor: none.
+    // itself stays as it is. Cursor: none. Throws std::bad_alloc when memory
+    // runs out (the list is then empty).
     List& operator=(const List& other)
     {
         if (this == &other)
@@ -77,6 +79,18 @@ public:
         Node* n = makeNode(x);
         if (!n)
             return 0;
+        appendDetached(n);
+        return 1;
+    }
+
+    // Nodes made ahead of a change that must not fail halfway: makeDetached()
+    // gives a node holding a copy of x that belongs to no list (null when
+    // memory ran out); appendDetached() links such a node at the end, which
+    // cannot fail (cursor unchanged); deleteDetached() frees one never linked.
+    static Node* makeDetached(const T& x) { return makeNode(x); }
+    void appendDetached(Node* n)
+    {
+        n->next = nullptr;
         n->prev = m_tail;
         if (m_tail)
             m_tail->next = n;
@@ -84,7 +98,11 @@ public:
             m_head = n;
         m_tail = n;
         grew();
-        return 1;
+    }
+    static void deleteDetached(Node* n)
+    {
+        delete n->item;
+        delete n;
     }
 
     int prepend(const T& x)
@@ -314,10 +332,15 @@ private:
     static Node* none() { return nullptr; }
     static Node* beforeFirst() { return reinterpret_cast<Node*>(~std::uintptr_t(0)); }
 
+    // All or nothing: a copy that ran out of memory throws std::bad_alloc
+    // with this list emptied, rather than losing elements unnoticed.
     void appendAll(const List& other)
     {
         for (Node* n = other.m_head; n; n = n->next)
-            append(*n->item);
+            if (!append(*n->item)) {
+                clear();
+                throw std::bad_alloc();
+            }
     }
 
     static Node* makeNode(const T& x)

@@ -61,6 +61,17 @@ public:
 
     int size() const { return m_size; }
 
+    // Exchanges the contents (sizes included) without copying or allocating.
+    void swap(Vector& v) noexcept
+    {
+        std::int32_t size = m_size;
+        m_size = v.m_size;
+        v.m_size = size;
+        T* data = m_data;
+        m_data = v.m_data;
+        v.m_data = data;
+    }
+
     Vector operator+(const Vector& v) const
     {
         ZX_ASSERT(m_size == v.m_size);

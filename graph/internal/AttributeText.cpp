@@ -1,5 +1,9 @@
 #include "graph/internal/AttributeText.h"
 
+#include <cerrno>
+
+#include "foundation/MessageStream.h"
+#include "graph/ReplacingFile.h"
 #include "graph/internal/GraphFileFormat.h"
 
 namespace zx {
@@ -32,41 +36,26 @@ String shortenForMessage(const String& s)
     return s.length() > 40 ? s.substring(0, 39) + "..." : s;
 }
 
-namespace {
-
-bool appendReal(double d, String* text)
-{
-    String r;
-    if (!formatReal(d, &r))
-        return false;
-    *text += r;
-    return true;
-}
-
-}  // namespace
-
-bool formatAttributeValue(const Attribute* a, const String& what, String* text, String* whyNot)
+bool appendAttributeValue(const Attribute* a, const String& what, std::string* out, String* whyNot)
 {
     const String name = shortenForMessage(a->name());
     if (!hasValueOfKnownKind(a)) {
         *whyNot = String("the attribute '") + name + "' of " + what + " has no value of a known kind";
         return false;
     }
-    const String notFinite = String("the value of '") + name + "' of " + what + " is not a finite number";
-    *text = String();
+    auto notFinite = [&] {
+        *whyNot = String("the value of '") + name + "' of " + what + " is not a finite number";
+        return false;
+    };
     switch (a->getType()) {
     case Attribute::BooleanType:
-        *text = static_cast<const BooleanAttribute*>(a)->value() == 1 ? "true" : "false";
+        out->append(static_cast<const BooleanAttribute*>(a)->value() == 1 ? "true" : "false");
         return true;
     case Attribute::IntegerType:
-        *text = formatInt(static_cast<const IntegerAttribute*>(a)->value());
+        out->append(std::to_string(static_cast<const IntegerAttribute*>(a)->value()));
         return true;
     case Attribute::RealType:
-        if (!appendReal(static_cast<const RealAttribute*>(a)->value(), text)) {
-            *whyNot = notFinite;
-            return false;
-        }
-        return true;
+        return appendReal(static_cast<const RealAttribute*>(a)->value(), out) || notFinite();
     case Attribute::StringType: {
         const String& value = static_cast<const StringAttribute*>(a)->value();
         if (!isWritableString(value)) {
@@ -74,24 +63,38 @@ bool formatAttributeValue(const Attribute* a, const String& what, String* text, 
                 + " holds a double quote without a backslash before it, ends in a backslash or is too long";
             return false;
         }
-        *text = String("\"") + value + "\"";
+        out->append("\"").append(value.cstr(), static_cast<std::size_t>(value.length())).append("\"");
         return true;
     }
     default: {
         const Vector<double>& value = static_cast<const VectorAttribute*>(a)->value();
-        *text = "(";
+        out->append("(");
         for (int i = 0; i < value.size(); i++) {
             if (i > 0)
-                *text += " ";
-            if (!appendReal(value[i], text)) {
-                *whyNot = notFinite;
-                return false;
-            }
+                out->append(" ");
+            if (!appendReal(value[i], out))
+                return notFinite();
         }
-        *text += ")";
+        out->append(")");
         return true;
     }
     }
+}
+
+bool openForSaving(ReplacingFile& file, const char* kind, const String& fileName)
+{
+    switch (file.open()) {
+    case ReplacingFile::Opened::yes:
+        return true;
+    case ReplacingFile::Opened::notAFile:
+        *consoleStream << kind << " not written to '" << fileName << "': it is not a regular file!!!" << '\n';
+        errno = 0;
+        return false;
+    case ReplacingFile::Opened::cannotCreate:
+        break;
+    }
+    errno = file.error();
+    return false;
 }
 
 }  // namespace zx

@@ -1,18 +1,30 @@
 #pragma once
 
+#include <string>
+
 #include "foundation/String.h"
 #include "graph/Attribute.h"
 #include "graph/FileTexts.h"
+
+class ReplacingFile;
 
 // How graph files (.dg) and rule files (.drl) write one attribute line:
 //   <keyword> <name> = <value>
 // shared by the graph writer and the rule writer.
 namespace zx {
 
-// The value text of a (true/false, the integer, the shortest exact real, the
-// string in double quotes, "(x y z)"). False when it cannot be written so that
-// it reads back; *whyNot then says why, naming the attribute and `what` (the
-// element it belongs to, e.g. "vertex 3").
-bool formatAttributeValue(const Attribute* a, const String& what, String* text, String* whyNot);
+// Appends the value text of a (true/false, the integer, the shortest exact
+// real, the string in double quotes, "(x y z)") to a writer's text, which
+// grows amortised however long the value (a vector of a million reals). False
+// when it cannot be written so that it reads back; *whyNot then says why,
+// naming the attribute and `what` (the element it belongs to, e.g. "vertex
+// 3"), and out may hold part of the value.
+bool appendAttributeValue(const Attribute* a, const String& what, std::string* out, String* whyNot);
+
+// Opens file for a writer of `kind` ("Graph", "Rule") saving to fileName.
+// False when it cannot: a target that is no regular file is refused with a
+// message naming it (errno 0); otherwise errno is the system's reason and
+// nothing is printed (the caller reports it).
+bool openForSaving(ReplacingFile& file, const char* kind, const String& fileName);
 
 }  // namespace zx

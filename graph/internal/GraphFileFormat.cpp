@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <string>
 #include <system_error>
 
 #include "foundation/MessageStream.h"
@@ -128,14 +131,29 @@ bool isReadableLabel(const String& s, const char* const* keywords)
     return s == "*" || isReadableName(s, keywords);
 }
 
-bool addReadAttribute(AttributedObject* element, Attribute* a)
+// A new element may come with attributes (none in the readers today): they
+// count when the set starts for it.
+bool ReadAttributes::add(AttributedObject* element, Attribute* a)
 {
-    if (!element) {
-        delete a;
+    std::unique_ptr<Attribute> owned(a);
+    if (!element)
+        return false;
+    auto nameOf = [](const Attribute* x) {
+        return std::string_view(x->name().cstr(), static_cast<std::size_t>(x->name().length()));
+    };
+    if (element != m_element) {
+        m_names.clear();
+        m_element = element;
+        for (const Attribute* x : *element->getAttributes())
+            m_names.insert(nameOf(x));
+    }
+    if (!m_names.insert(nameOf(a)).second)
+        return true;
+    if (!element->getAttributes()->append(a)) {
+        m_names.erase(nameOf(a));
         return false;
     }
-    if (!element->addAttribute(a))
-        delete a;
+    owned.release();
     return true;
 }
 
@@ -179,17 +197,25 @@ bool isWritableString(const String& s)
 
 // ---- numbers ---------------------------------------------------------------------
 
-bool formatReal(double d, String* s)
+bool appendReal(double d, std::string* out)
 {
     if (!(d - d == 0.0))  // infinities and not-a-number
         return false;
     // The longest fixed form of a double is below 330 characters.
     char buffer[400];
-    auto r = std::to_chars(buffer, buffer + sizeof buffer - 1, d, std::chars_format::fixed);
+    auto r = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed);
     if (r.ec != std::errc())
         return false;
-    *r.ptr = 0;
-    *s = String(static_cast<const char*>(buffer));
+    out->append(buffer, r.ptr);
+    return true;
+}
+
+bool formatReal(double d, String* s)
+{
+    std::string text;
+    if (!appendReal(d, &text))
+        return false;
+    *s = String(text.c_str());
     return true;
 }
 

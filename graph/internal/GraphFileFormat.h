@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 
 #include "foundation/String.h"
 #include "foundation/include/List.h"
@@ -59,6 +62,8 @@ bool isWritableDelimited(const String& s, char closing);
 // The shortest fixed notation (no exponent) that reads back to exactly d:
 // 2 for 2.0, 0.1 for 0.1. False (s untouched) for infinities and not-a-number.
 bool formatReal(double d, String* s);
+// The same appended to a writer's text.
+bool appendReal(double d, std::string* out);
 // A number token as an integer: optional minus, digits, and a fraction that is
 // cut off (-3.7 gives -3). False when the text has another form or the integer
 // part does not fit 32 bits.
@@ -68,9 +73,21 @@ bool parseInteger(const char* text, std::int32_t* value);
 bool parseReal(const char* text, double* value);
 
 // What both readers do with a value they read for the element they are in
-// (null before the first element): takes the attribute over, dropping a second
-// one of a name the element already has (false, a deleted, without element).
-bool addReadAttribute(AttributedObject* element, Attribute* a);
+// (null before the first element): takes the attribute over (appended: the
+// list keeps the file's order), dropping a second one of a name the element
+// already has (false, a deleted, without element or when memory ran out: the
+// read then fails). The names are checked through a set of the element's
+// names that the reader keeps while it reads the element, so an element with
+// n attributes costs O(n), not O(n^2).
+class ReadAttributes {
+public:
+    bool add(AttributedObject* element, Attribute* a);
+
+private:
+    const AttributedObject* m_element = nullptr;
+    // Views of the names of the element's attributes (which own them).
+    std::unordered_set<std::string_view> m_names;
+};
 
 // The numbers a reader collected for a vector value, in order; the list is
 // emptied.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <new>
+#include <utility>
+
 #include "foundation/include/List.h"
 
 // Node-level helpers over List for the graph's bookkeeping: elements remember
@@ -38,5 +41,44 @@ ListNode<T>* findNode(const List<T>& list, const T& x)
             return const_cast<ListNode<T>*>(n);
     return nullptr;
 }
+
+// A node made ahead of a change that must not fail halfway (see
+// List::makeDetached): freed with this object unless take() handed it over to
+// be linked. Making one throws std::bad_alloc when memory ran out.
+template <class T>
+class ReadyNode {
+public:
+    ReadyNode() = default;
+    explicit ReadyNode(const T& x) : m_node(List<T>::makeDetached(x))
+    {
+        if (!m_node)
+            throw std::bad_alloc();
+    }
+    ReadyNode(ReadyNode&& other) noexcept : m_node(std::exchange(other.m_node, nullptr)) {}
+    ReadyNode& operator=(ReadyNode&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_node = std::exchange(other.m_node, nullptr);
+        }
+        return *this;
+    }
+    ReadyNode(const ReadyNode&) = delete;
+    ReadyNode& operator=(const ReadyNode&) = delete;
+    ~ReadyNode() { reset(); }
+
+    // The node, which the caller links; this object holds nothing afterwards.
+    ListNode<T>* take() { return std::exchange(m_node, nullptr); }
+
+private:
+    void reset()
+    {
+        if (m_node)
+            List<T>::deleteDetached(m_node);
+        m_node = nullptr;
+    }
+
+    ListNode<T>* m_node = nullptr;
+};
 
 }  // namespace zx

@@ -1,11 +1,13 @@
 #include "graph/internal/MatchEngine.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "graph/DirectedGraphRule.h"
 #include "graph/internal/DirectedGraphIndex.h"
 #include "graph/internal/ElementKeys.h"
+#include "graph/internal/SearchAbort.h"
 
 struct MatchEngine::PatternVertex {
     // A pattern vertex mapped before this one, and how the two are joined.
@@ -73,7 +75,9 @@ MatchEngine::MatchEngine(DirectedGraph& host, DirectedGraph& pattern, Labels lab
       m_order(host.m_books->order),
       m_labels(labels),
       m_sound(true),
-      m_match(nullptr)
+      m_match(nullptr),
+      m_sinceCheck(0),
+      m_aborted(false)
 {
     readPattern(pattern);
 }
@@ -285,9 +289,12 @@ DirectedGraphVertex* MatchEngine::nextCandidate(int k)
 {
     Level& level = m_levels[k];
     if (level.fullScan) {
-        while (DirectedGraphVertex* h = m_order.next(level.scan))
+        while (DirectedGraphVertex* h = m_order.next(level.scan)) {
+            if (abortDue())
+                return nullptr;
             if (fits(k, h))
                 return h;
+        }
         return nullptr;
     }
     return level.next < level.candidates.size() ? level.candidates[level.next++] : nullptr;
@@ -316,7 +323,8 @@ void MatchEngine::map(int k, DirectedGraphVertex* h)
 {
     m_images[k] = h;
     m_usedVertices.insert(h, 1);
-    m_match->addVertexPairUnchecked(m_vertices[k].vertex, h);
+    if (!m_match->addVertexPairUnchecked(m_vertices[k].vertex, h))
+        throw std::bad_alloc();
 }
 
 // The pair of level k is the newest, so the removal finds it first.
@@ -327,9 +335,23 @@ void MatchEngine::unmap(int k)
     m_images[k] = nullptr;
 }
 
+// A counter, not a clock: the flag is an atomic read, but even that is left
+// out of the innermost steps.
+bool MatchEngine::abortDue()
+{
+    if (m_aborted)
+        return true;
+    if (++m_sinceCheck < abortCheckInterval)
+        return false;
+    m_sinceCheck = 0;
+    m_aborted = zx::searchAbortRequested();
+    return m_aborted;
+}
+
 bool MatchEngine::run(GraphMorphism* match, int given, Leaf leaf, const Accept& accept)
 {
-    if (!m_sound || !match)
+    m_aborted = zx::searchAbortRequested();
+    if (!m_sound || !match || m_aborted)
         return false;
     m_match = match;
     int n = static_cast<int>(m_vertices.size());
@@ -344,6 +366,11 @@ bool MatchEngine::run(GraphMorphism* match, int given, Leaf leaf, const Accept& 
     if (k < n)
         startLevel(k);
     for (;;) {
+        if (abortDue()) {
+            while (k > given)
+                unmap(--k);
+            return false;
+        }
         if (k == n) {
             if (leafReached(leaf, accept))
                 return true;
@@ -432,6 +459,10 @@ bool MatchEngine::searchEdges(const Accept& accept)
     int j = 0;
     m_edgeCursor[0] = m_images[m_edges[0].source]->getOutgoing()->headNode();
     for (;;) {
+        if (abortDue()) {
+            clearEdges();
+            return false;
+        }
         DirectedGraphEdge* c = nextEdge(j);
         if (!c) {
             if (j == 0)
@@ -456,6 +487,8 @@ DirectedGraphEdge* MatchEngine::nextEdge(int j)
     const PatternEdge& e = m_edges[j];
     DirectedGraphVertex* t = m_images[e.target];
     while (const ListNode<DirectedGraphEdge*>* n = m_edgeCursor[j]) {
+        if (abortDue())
+            return nullptr;
         m_edgeCursor[j] = n->next;
         DirectedGraphEdge* c = *n->item;
         if (c->getTarget() == t && !m_usedEdges.contains(c) && labelFits(e.wildcard, *e.label, c->label()))
@@ -468,7 +501,8 @@ void MatchEngine::assignEdge(int j, DirectedGraphEdge* c)
 {
     m_edgeImages[j] = c;
     m_usedEdges.insert(c, 1);
-    m_match->addEdgePairUnchecked(m_edges[j].edge, c);
+    if (!m_match->addEdgePairUnchecked(m_edges[j].edge, c))
+        throw std::bad_alloc();
 }
 
 // The pair of edge j is the newest, so the removal finds it first.

@@ -33,6 +33,11 @@ class DirectedGraphRule;
 // the pair-by-pair search builds it. It is iterative: patterns as big as the host
 // (isomorphism tests) need no deep stack.
 //
+// Abort: the search reads the abort flag bound to its thread (SearchAbort.h)
+// when it starts and then every abortCheckInterval steps (a step: a candidate
+// vertex or edge looked at, a level entered or left); once it is set, run()
+// gives up and returns false as for an exhausted search, and aborted() says so.
+//
 // The host and the pattern must not change while run() is running; their list
 // cursors are not used. The search may draw keys of a pending random order of
 // the host (the order itself is fixed by then; only more of it is known).
@@ -71,12 +76,21 @@ public:
     // test, so mappings that would be rejected anyway are not explored.
     void requireDanglingCondition(DirectedGraphRule* rule);
 
+    // Memory running out during a search throws std::bad_alloc out of run();
+    // match is then in no defined state, the graphs are unchanged.
+    //
     // Runs the search (once per engine) with match holding the first `given` pattern vertices'
     // pairs (in pattern order positions 0..given-1; their images are taken from
     // match). True when accept() ended it: match then holds the match. False
     // when the search was exhausted: match holds only the given pairs and no
     // edge pairs.
     bool run(GraphMorphism* match, int given, Leaf leaf, const Accept& accept);
+    // Whether run() gave up because the thread's abort flag was set (match
+    // then holds only the given pairs, as after an exhausted search).
+    bool aborted() const { return m_aborted; }
+
+    // How many steps pass between two reads of the abort flag.
+    static constexpr int abortCheckInterval = 1024;
 
 private:
     struct PatternVertex;
@@ -108,6 +122,7 @@ private:
     void assignEdge(int j, DirectedGraphEdge* c);
     void unassignEdge(int j);
     void clearEdges();
+    bool abortDue();
 
     DirectedGraph& m_host;
     VertexOrder& m_order;  // the host's
@@ -125,4 +140,6 @@ private:
     PointerMap<const DirectedGraphVertex*, char> m_usedVertices;
     PointerMap<const DirectedGraphEdge*, char> m_usedEdges;
     GraphMorphism* m_match;
+    int m_sinceCheck;
+    bool m_aborted;
 };

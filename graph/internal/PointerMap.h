@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 // A hash map from pointers to small values, for the graph's bookkeeping (the
@@ -30,6 +32,8 @@ public:
     bool contains(K k) const { return find(k) != nullptr; }
 
     // Stores v for k (replacing a value stored before). k must not be null.
+    // Throws std::bad_alloc (the map unchanged) when it must grow and cannot;
+    // after reserve(n) it does not grow while it holds at most n entries.
     void insert(K k, const V& v)
     {
         if (V* old = find(k)) {
@@ -77,11 +81,17 @@ public:
             resize(size);
     }
 
+    // Never fails: without memory for a small table the big one is emptied.
     void clear()
     {
-        m_slots.clear();
+        try {
+            std::vector<Slot> small(16);
+            m_slots.swap(small);
+            setShape(16);
+        } catch (const std::bad_alloc&) {
+            std::fill(m_slots.begin(), m_slots.end(), Slot());
+        }
         m_count = 0;
-        resize(16);
     }
 
     std::size_t size() const { return m_count; }
@@ -108,18 +118,24 @@ private:
         m_slots[i].value = v;
     }
 
+    // The new table is made before the old one is touched: when memory runs
+    // out (std::bad_alloc) the map stays as it was.
     void resize(std::size_t size)
     {
-        std::vector<Slot> old;
+        std::vector<Slot> old(size);
         old.swap(m_slots);
-        m_slots.assign(size, Slot());
+        setShape(size);
+        for (const Slot& s : old)
+            if (s.key)
+                place(s.key, s.value);
+    }
+
+    void setShape(std::size_t size)
+    {
         m_mask = size - 1;
         m_shift = 64;
         for (std::size_t s = size; s > 1; s >>= 1)
             m_shift--;
-        for (const Slot& s : old)
-            if (s.key)
-                place(s.key, s.value);
     }
 
     std::vector<Slot> m_slots;

@@ -1,5 +1,8 @@
 #include "graph/internal/RuleAttributes.h"
 
+#include <new>
+#include <utility>
+
 #include "graph/GraphMorphism.h"
 
 AttributedObject* imageUnderMatch(GraphMorphism* match, const AttributedObject* element)
@@ -82,29 +85,45 @@ ExprValue* evaluateText(const Attribute* a, SymbolTable* context, RuleExpression
     }
 }
 
+// The attribute source gives: its expression's value or a copy of it; null
+// when the value cannot be computed.
+Attribute* computeRuleAttribute(const Attribute* a, SymbolTable* context, RuleExpressions* expressions)
+{
+    if (!a->hasExpression())
+        return a->clone();
+    std::unique_ptr<ExprValue> value(evaluateText(a, context, expressions));
+    return value ? attributeFromValue(a, value.get()) : nullptr;
+}
+
 }  // namespace
 
+// Memory running out (std::bad_alloc from anywhere inside) also leaves out as
+// it was, and passes on.
 bool computeRuleAttributes(const AttributedObject* source, SymbolTable* context, RuleExpressions* expressions,
                            List<Attribute*>* out)
 {
-    List<Attribute*> made;
-    for (const Attribute* a : *source->getAttributes()) {
-        Attribute* result = nullptr;
-        if (a->hasExpression()) {
-            ExprValue* value = evaluateText(a, context, expressions);
-            result = value ? attributeFromValue(a, value) : nullptr;
-            delete value;
-        } else {
-            result = a->clone();
+    const int before = out->count();
+    auto dropNew = [&] {
+        while (out->count() > before) {
+            delete *out->last();
+            out->removeLast();
         }
-        if (!result) {
-            deleteAttributes(&made);
-            return false;
+    };
+    try {
+        for (const Attribute* a : *source->getAttributes()) {
+            std::unique_ptr<Attribute> result(computeRuleAttribute(a, context, expressions));
+            if (!result) {
+                dropNew();
+                return false;
+            }
+            if (!out->append(result.get()))
+                throw std::bad_alloc();
+            result.release();
         }
-        made.append(result);
+    } catch (...) {
+        dropNew();
+        throw;
     }
-    for (auto* a : made)
-        out->append(a);
     return true;
 }
 
@@ -133,4 +152,62 @@ bool evaluateRuleAttributes(AttributedObject* target, AttributedObject* source, 
         return false;
     applyRuleAttributes(target, &computed);
     return true;
+}
+
+namespace {
+
+template <class K>
+bool swapKind(Attribute* a, Attribute* b, bool exchange)
+{
+    K* x = dynamic_cast<K*>(a);
+    K* y = dynamic_cast<K*>(b);
+    if (!x || !y)
+        return false;
+    if (exchange)
+        std::swap(x->getValue(), y->getValue());
+    return true;
+}
+
+template <>
+bool swapKind<VectorAttribute>(Attribute* a, Attribute* b, bool exchange)
+{
+    auto* x = dynamic_cast<VectorAttribute*>(a);
+    auto* y = dynamic_cast<VectorAttribute*>(b);
+    if (!x || !y)
+        return false;
+    if (exchange)
+        x->getValue().swap(y->getValue());
+    return true;
+}
+
+bool exchangeValues(Attribute* a, Attribute* b, bool exchange)
+{
+    if (!a || !b || a->getType() != b->getType())
+        return false;
+    switch (a->getType()) {
+    case Attribute::BooleanType:
+        return swapKind<BooleanAttribute>(a, b, exchange);
+    case Attribute::IntegerType:
+        return swapKind<IntegerAttribute>(a, b, exchange);
+    case Attribute::RealType:
+        return swapKind<RealAttribute>(a, b, exchange);
+    case Attribute::StringType:
+        return swapKind<StringAttribute>(a, b, exchange);
+    case Attribute::VectorType:
+        return swapKind<VectorAttribute>(a, b, exchange);
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+bool canExchangeAttributeValues(const Attribute* a, const Attribute* b)
+{
+    return exchangeValues(const_cast<Attribute*>(a), const_cast<Attribute*>(b), false);
+}
+
+bool exchangeAttributeValues(Attribute* a, Attribute* b)
+{
+    return exchangeValues(a, b, true);
 }

@@ -72,7 +72,8 @@ struct RuleExpressions {
 // The first half of evaluateRuleAttributes: the attributes source gives, in
 // source's order, appended to out (which the caller owns, attributes included).
 // Texts are compiled through expressions when it is not null, else afresh.
-// False when a value cannot be computed; out then holds nothing new.
+// False when a value cannot be computed; out then holds nothing new. Throws
+// std::bad_alloc when memory runs out (out then holds nothing new either).
 bool computeRuleAttributes(const AttributedObject* source, SymbolTable* context, RuleExpressions* expressions,
                            List<Attribute*>* out);
 // The second half: merges computed into target when target has attributes,
@@ -80,3 +81,10 @@ bool computeRuleAttributes(const AttributedObject* source, SymbolTable* context,
 void applyRuleAttributes(AttributedObject* target, List<Attribute*>* computed);
 // Deletes every attribute of the list and empties it.
 void deleteAttributes(List<Attribute*>* list);
+
+// Whether a and b are attributes of one kind with a value each (what
+// assignAttributeValue needs).
+bool canExchangeAttributeValues(const Attribute* a, const Attribute* b);
+// Exchanges the values of two such attributes without allocating (names and
+// expressions stay); false, and nothing changes, for any other pair.
+bool exchangeAttributeValues(Attribute* a, Attribute* b);

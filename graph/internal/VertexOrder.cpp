@@ -23,6 +23,14 @@ bool later(const VertexOrder::Key& a, const VertexOrder::Key& b)
 
 }  // namespace
 
+// Room for more elements without a reallocation later (capacity doubles).
+template <class T>
+void VertexOrder::roomFor(std::vector<T>& v, std::size_t more)
+{
+    if (v.size() + more > v.capacity())
+        v.reserve(std::max(v.size() + more, 2 * v.capacity()));
+}
+
 // ---- the stream ------------------------------------------------------------------------
 
 std::uint64_t VertexOrder::Stream::next()
@@ -85,8 +93,16 @@ void VertexOrder::setSlot(std::size_t slot, DirectedGraphVertex* v)
     v->m_orderSlot = static_cast<std::uint32_t>(slot);
 }
 
+void VertexOrder::reserve(std::size_t more)
+{
+    std::size_t needed = m_all.size() + more;
+    if (needed > m_all.capacity())
+        m_all.reserve(std::max(needed, 2 * m_all.capacity()));
+}
+
 void VertexOrder::added(DirectedGraphVertex* v)
 {
+    prepare(v->label(), 1);
     m_all.push_back(v);
     setSlot(m_all.size() - 1, v);
     v->m_orderKey = m_nextKey;
@@ -150,8 +166,12 @@ void VertexOrder::renumber()
 // ---- the random order --------------------------------------------------------------------
 
 // Five draws of the thread's generator give the stream its 64-bit seed.
+// Every vertex of the shuffle is drawn and read at most once, so the walks'
+// records never outgrow the vertex count.
 void VertexOrder::shuffle()
 {
+    m_drawn.reserve(m_all.size());
+    m_prefix.reserve(m_all.size());
     randomize();
     std::uint64_t seed = 0;
     for (int i = 0; i < 5; i++)
@@ -341,6 +361,7 @@ bool VertexOrder::extend()
         }
         bool undrawn = shared || source;
         if (!m_drawn.empty() && (!undrawn || m_drawn.front().key.key <= lowest)) {
+            roomFor(m_prefix, 1);
             Drawn d = popDrawn();
             if (alive(d)) {
                 place(d.vertex);
@@ -514,6 +535,8 @@ void VertexOrder::activate(std::uint32_t id)
     touch(l);
     if (l.active)
         return;
+    roomFor(m_active, 1);
+    roomFor(l.heap, l.members.size() - l.undrawn);
     l.active = true;
     l.floor = m_floor;
     m_stray += l.undrawn;
@@ -529,6 +552,8 @@ void VertexOrder::activate(std::uint32_t id)
 void VertexOrder::drawAlone(DirectedGraphVertex* v)
 {
     Label& l = labelOfVertex(v);
+    roomFor(m_drawn, 1);
+    roomFor(l.heap, 1);
     bool active = isActive(l);
     double key = (active ? l.floor : m_floor) + m_stream.exponential();
     leaveRegion(v);
@@ -546,6 +571,7 @@ void VertexOrder::drawAlone(DirectedGraphVertex* v)
 // moved out of it on the way (they draw from their labels).
 void VertexOrder::drawShared()
 {
+    roomFor(m_drawn, 1);
     double x = m_floor + m_stream.exponential() / static_cast<double>(m_undrawn - m_stray);
     DirectedGraphVertex* v = nullptr;
     for (;;) {
@@ -565,6 +591,8 @@ void VertexOrder::drawShared()
 // The smallest of an active label's undrawn keys, likewise.
 void VertexOrder::drawLabel(Label& l)
 {
+    roomFor(m_drawn, 1);
+    roomFor(l.heap, 1);
     double x = l.floor + m_stream.exponential() / static_cast<double>(l.undrawn);
     DirectedGraphVertex* v = l.members[m_stream.below(l.undrawn)];
     leaveUndrawn(l, v);
@@ -581,6 +609,7 @@ bool VertexOrder::extendLabel(Label& l)
 {
     for (;;) {
         if (!l.heap.empty() && (l.undrawn == 0 || l.heap.front().key.key <= l.floor)) {
+            roomFor(l.prefix, 1);
             std::pop_heap(l.heap.begin(), l.heap.end(), [](const Drawn& a, const Drawn& b) { return later(a.key, b.key); });
             Drawn d = l.heap.back();
             l.heap.pop_back();
@@ -610,6 +639,7 @@ bool VertexOrder::aliveIn(const Drawn& d) const
 // the new label's appended ones at its place.
 void VertexOrder::relabelled(DirectedGraphVertex* v)
 {
+    prepareRelabel(v, v->label());
     std::uint32_t id = intern(v->label());
     if (id == v->m_labelId)
         return;
@@ -649,6 +679,10 @@ void VertexOrder::relabelled(DirectedGraphVertex* v)
 std::vector<DirectedGraphVertex*> VertexOrder::completionOfLabels()
 {
     std::vector<Drawn> keys;
+    std::size_t count = m_drawn.size() + m_undrawn;
+    for (std::uint32_t id : m_active)
+        count += m_labels[id].undrawn;
+    keys.reserve(count);
     for (const Drawn& d : m_drawn)
         if (alive(d))
             keys.push_back(d);
@@ -670,4 +704,25 @@ std::vector<DirectedGraphVertex*> VertexOrder::completionOfLabels()
     for (const Drawn& d : keys)
         rest.push_back(d.vertex);
     return rest;
+}
+
+void VertexOrder::prepare(const String& label, std::size_t count)
+{
+    prepareId(intern(label), count);
+}
+
+void VertexOrder::prepareRelabel(const DirectedGraphVertex* v, const String& label)
+{
+    prepare(label, 1);
+    prepareId(v->m_labelId, 1);
+}
+
+void VertexOrder::prepareId(std::uint32_t id, std::size_t count)
+{
+    Label& l = m_labels[id];
+    roomFor(l.members, count);
+    roomFor(l.appended, count);
+    roomFor(l.heap, count);
+    roomFor(l.prefix, count);
+    roomFor(m_drawn, count);
 }

@@ -98,6 +98,9 @@ public:
     VertexOrder& operator=(const VertexOrder&) = delete;
 
     // ---- the graph's changes ------------------------------------------------
+    // Room for that many more vertices: added() cannot fail while it lasts.
+    // Throws std::bad_alloc (nothing changed).
+    void reserve(std::size_t more);
     // v was appended to the list.
     void added(DirectedGraphVertex* v);
     // v, held by node, is about to be unlinked and deleted.
@@ -108,6 +111,12 @@ public:
     void reordered() { m_stale = true; }
     // v (a vertex of the graph) has a new label.
     void relabelled(DirectedGraphVertex* v);
+    // Makes room so that adding up to count vertices with that label, or
+    // giving that label to up to count vertices or taking it from them,
+    // allocates nothing: what may fail happens here, before a change.
+    void prepare(const String& label, std::size_t count);
+    // The same for v (a vertex of the graph) taking label.
+    void prepareRelabel(const DirectedGraphVertex* v, const String& label);
 
     // ---- the label index -----------------------------------------------------
     // The id of a label text (equal as String's == says), or absentLabel.
@@ -116,7 +125,9 @@ public:
     static std::uint32_t labelOf(const DirectedGraphVertex* v);
 
     // ---- the random order -----------------------------------------------------
-    // Starts a new random order of the current vertices.
+    // Starts a new random order of the current vertices. Throws std::bad_alloc
+    // (nothing changed) when there is no memory for the walks' records: once
+    // it has started, reading the order allocates nothing.
     void shuffle();
     bool pending() const { return m_pending; }
     // Writes a pending random order into the list (the list's nodes stay, their
@@ -170,6 +181,9 @@ private:
         std::size_t below(std::size_t n);     // uniform on 0..n-1, n > 0
     };
 
+    void prepareId(std::uint32_t id, std::size_t count);
+    template <class T>
+    static void roomFor(std::vector<T>& v, std::size_t more);
     void renumber();
     std::vector<DirectedGraphVertex*> completion();
     std::vector<DirectedGraphVertex*> completionOfLabels();

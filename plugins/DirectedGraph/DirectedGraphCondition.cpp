@@ -5,6 +5,7 @@
 #include "graph/DirectedGraph.h"
 #include "graph/GraphMorphism.h"
 #include "language/ModuleManager.h"
+#include "language/Statement.h"
 
 namespace {
 
@@ -60,7 +61,9 @@ bool DirectedGraphCondition::resolveNames(ExprNode* node, dorvaModuleManager* ma
     return true;
 }
 
-int DirectedGraphCondition::test(Graph* graph, int*)
+// A search that gave up on abort answers "no match"; the test then stops,
+// and the statement that asked sees the flag.
+int DirectedGraphCondition::test(Graph* graph, int* abort)
 {
     DirectedGraph* g = toDirectedGraph(graph);
     if (!g)
@@ -71,6 +74,8 @@ int DirectedGraphCondition::test(Graph* graph, int*)
     for (const RuleName& r : m_rules) {
         GraphMorphism match;
         m_expression.define(r.name, new ExprBoolean(g->findMatch(r.rule, &match, 0)));
+        if (dorvaAborted(abort))
+            return 0;
     }
     try {
         std::unique_ptr<ExprValue> v(m_expression.evaluate());

@@ -1,6 +1,7 @@
 // The graph-class handler of the class DirectedGraph: graphs through the .dg
-// reader and writer, rules through the .drl reader, conditions as
-// DirectedGraphCondition describes them.
+// reader and writer, rules through the .drl reader (and copied with
+// DirectedGraphRule::clone), conditions as DirectedGraphCondition describes
+// them.
 
 #include "graph/DirectedGraph.h"
 #include "graph/DirectedGraphRule.h"
@@ -32,6 +33,12 @@ __attribute__((visibility("default"))) GraphRule* gcLoadGraphRule(String* path)
         return nullptr;
     }
     return r;
+}
+
+__attribute__((visibility("default"))) GraphRule* gcCloneGraphRule(GraphRule* rule)
+{
+    DirectedGraphRule* r = toDirectedGraphRule(rule);
+    return r ? r->clone() : nullptr;
 }
 
 __attribute__((visibility("default"))) int gcSaveGraph(Graph* graph, String* file)

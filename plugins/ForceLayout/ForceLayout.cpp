@@ -201,7 +201,8 @@ __attribute__((visibility("default"))) void lyCompleteLayout(Graph* graph, Graph
             break;
         if (done % stepsPerReport == 0 && observer) {
             writePositions(layout, model.positions());
-            reportProgress(observer, done, steps);
+            if (reportProgress(observer, done, steps))
+                return;
         }
     }
     writePositions(layout, model.positions());

@@ -50,8 +50,10 @@ void writePosition(DirectedGraphVertex* vertex, const Point3& p)
     vertex->addAttribute(new VectorAttribute(positionName, value));
 }
 
-void reportProgress(GraphObserver* observer, int done, int total)
+bool reportProgress(GraphObserver* observer, int done, int total)
 {
+    int stop = 0;
     if (observer)
-        observer->notify(layoutProgressEvent, &done, &total, nullptr, nullptr);
+        observer->notify(layoutProgressEvent, &done, &total, &stop, nullptr);
+    return stop != 0;
 }

@@ -29,8 +29,12 @@ void writePosition(DirectedGraphVertex* vertex, const Point3& p);
 
 // The event a layout plug-in sends to its observer after it has written
 // positions: data1 points to the number of steps done (int), data2 to the
-// number of steps at most (int); data3 and data4 are null.
+// number of steps at most (int), data3 to an int that is 0 and that the
+// observer sets to 1 to ask the layout to stop (the user cancelled it);
+// data4 is null.
 constexpr int layoutProgressEvent = 5000;
 
-// Sends layoutProgressEvent to observer (nothing when it is null).
-void reportProgress(GraphObserver* observer, int done, int total);
+// Sends layoutProgressEvent to observer (nothing when it is null). True when
+// the observer asked the layout to stop: the plug-in then returns at once,
+// leaving the positions as they are.
+bool reportProgress(GraphObserver* observer, int done, int total);

@@ -3,11 +3,13 @@
 #include <wx/menu.h>
 #include <wx/weakref.h>
 
+#include "app/GraphEditorFrame.h"
 #include "app/MainFrame.h"
 #include "app/ModuleEditorFrame.h"
 #include "app/editor/TextEditor.h"
 #include "foundation/MessageStream.h"
 #include "resources/Resources.h"
+#include "views/GraphView.h"
 #include "tests/app/AppFixture.h"
 #include "tests/support/gui/GuiTest.h"
 
@@ -90,8 +92,8 @@ TEST_F(AppTest, MainWindowMenusCarryTheirTextsAndIds)
     EXPECT_EQ(bar->GetMenuLabel(0), "&File");
     EXPECT_EQ(bar->GetMenuLabel(1), "&Zentabrix");
     // The windows of the other "New" commands are not part of the program yet.
-    EXPECT_EQ(entriesOf(bar->GetMenu(0)), (std::vector<MenuEntry>{{"&New graph...", 7, false},
-                                                                   {"&New graphrule...", 8, false},
+    EXPECT_EQ(entriesOf(bar->GetMenu(0)), (std::vector<MenuEntry>{{"&New graph...", 7, true},
+                                                                   {"&New graphrule...", 8, true},
                                                                    {"&New DORVA module...", 9, true},
                                                                    {"&New DORVA interpreter...", 10, false},
                                                                    {"", 0, false},
@@ -103,7 +105,7 @@ TEST_F(AppTest, AboutDisabledAndUnknownCommandsDoNothing)
 {
     const size_t windows = topLevelWindows().size();
     EXPECT_TRUE(clickMenu(m_main, MainFrame::aboutCommand));
-    for (int id : {MainFrame::newGraphCommand, MainFrame::newRuleCommand, MainFrame::newInterpreterCommand})
+    for (int id : {MainFrame::newInterpreterCommand})
         EXPECT_FALSE(clickMenu(m_main, id)) << id;
     for (int id : {0, 2, 3, 4, 5, 11, 42, -1})
         m_main->OnMenuCommand(id);
@@ -184,6 +186,32 @@ TEST_F(AppTest, ExitAsksEveryWindowWithUnsavedWork)
         wxTEST_DIALOG(EXPECT_TRUE(clickCloseBox(m_main)), ExpectMessageBox(question, "Alert", wxID_CANCEL));
         EXPECT_TRUE(m_main->IsShown());
         // Ok: the program ends with every window; the unmodified editor is not asked.
+        wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_main, MainFrame::exitCommand)),
+                      ExpectMessageBox(question, "Alert", wxID_OK));
+    });
+    EXPECT_TRUE(runMainLoop());
+    EXPECT_TRUE(wxTopLevelWindows.empty());
+}
+
+TEST_F(AppTest, NewGraphOpensAGraphEditorThatExitAsks)
+{
+    const char* const question = "Document was modified!\nAll changes will be lost.\nContinue?";
+    ASSERT_TRUE(clickMenu(m_main, MainFrame::newGraphCommand));
+    GraphEditorFrame* editor = nullptr;
+    for (wxWindow* w : m_main->GetChildren())
+        if (auto* e = dynamic_cast<GraphEditorFrame*>(w))
+            editor = e;
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->GetTitle(), "3D Graph Editor - untitled");
+    EXPECT_TRUE(editor->IsShown());
+    editor->OnMenuCommand(GraphEditorFrame::NewSphere);
+    ASSERT_EQ(editor->getView()->isModified(), 1);
+
+    wxTheApp->CallAfter([&] {
+        wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_main, MainFrame::exitCommand)),
+                      ExpectMessageBox(question, "Alert", wxID_CANCEL));
+        EXPECT_TRUE(m_main->IsShown());
+        EXPECT_TRUE(editor->IsShown());
         wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_main, MainFrame::exitCommand)),
                       ExpectMessageBox(question, "Alert", wxID_OK));
     });

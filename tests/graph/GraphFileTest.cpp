@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -622,6 +629,174 @@ TEST(GraphFile, WriteProtectedFileStaysAsItIs)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status)) << "1: the file was written or a message was shown; 2: could not become nobody";
     EXPECT_EQ(readFile(locked), "old");
+}
+
+// ---- what a save may replace ------------------------------------------------------------
+
+namespace {
+
+// The kind of file at path without following a link: 'f' regular file, 'l'
+// link, 'p' FIFO, 's' socket, 'c' character device, 'd' directory, '-' none.
+char kindAt(const std::string& path)
+{
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0)
+        return '-';
+    if (S_ISREG(st.st_mode))
+        return 'f';
+    if (S_ISLNK(st.st_mode))
+        return 'l';
+    if (S_ISFIFO(st.st_mode))
+        return 'p';
+    if (S_ISSOCK(st.st_mode))
+        return 's';
+    if (S_ISCHR(st.st_mode))
+        return 'c';
+    return S_ISDIR(st.st_mode) ? 'd' : '?';
+}
+
+// A bound Unix socket at path, closed again (the file stays).
+bool makeSocket(const std::string& path)
+{
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (fd < 0 || path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return bound;
+}
+
+}  // namespace
+
+// A save renames a new file over its target: onto a FIFO, a socket, a device
+// or a directory that would put a regular file in its place (as root, even
+// /dev/null). Such targets are refused and stay as they are; so are links to
+// them.
+TEST(GraphFile, WriteRefusesWhatIsNoRegularFile)
+{
+    TempDir dir;
+    ASSERT_EQ(mkfifo(dir.path("fifo.dg").c_str(), 0644), 0);
+    ASSERT_TRUE(makeSocket(dir.path("socket.dg")));
+    ASSERT_EQ(mkdir(dir.path("folder.dg").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(dir.path("fifo.dg").c_str(), dir.path("tofifo.dg").c_str()), 0);
+    std::vector<std::pair<std::string, char>> targets = {
+        {"fifo.dg", 'p'}, {"socket.dg", 's'}, {"folder.dg", 'd'}, {"tofifo.dg", 'l'}};
+    // A device node of its own (the null device's numbers), where the system lets root make one.
+    if (mknod(dir.path("null.dg").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        targets.push_back({"null.dg", 'c'});
+    DirectedGraph g;
+    g.addVertex()->setLabel("v");
+    for (const auto& [name, kind] : targets) {
+        std::string path = dir.path(name);
+        ConsoleCapture console;
+        errno = EBADF;
+        EXPECT_EQ(g.write(path.c_str()), 0) << name;
+        EXPECT_EQ(errno, 0) << name;
+        EXPECT_EQ(console.lines, Lines{"Graph not written to '" + path + "': it is not a regular file!!!"});
+        EXPECT_EQ(kindAt(path), kind) << name;
+    }
+    EXPECT_EQ(kindAt(dir.path("fifo.dg")), 'p');
+    EXPECT_EQ(dir.files().size(), targets.size());
+}
+
+// A link stays a link and the file it names gets the graph, also when that
+// file is not there yet and when the link names another link.
+TEST(GraphFile, WriteGoesThroughLinksToTheFileTheyName)
+{
+    TempDir dir;
+    ASSERT_EQ(symlink("new.dg", dir.path("dangling.dg").c_str()), 0);
+    std::string real = dir.write("real.dg", "old");
+    ASSERT_EQ(symlink(real.c_str(), dir.path("first.dg").c_str()), 0);
+    ASSERT_EQ(symlink("first.dg", dir.path("second.dg").c_str()), 0);
+    DirectedGraph g;
+    g.addVertex()->setLabel("v");
+    ASSERT_EQ(g.write(dir.path("dangling.dg").c_str()), 1);
+    ASSERT_EQ(g.write(dir.path("second.dg").c_str()), 1);
+    EXPECT_EQ(kindAt(dir.path("dangling.dg")), 'l');
+    EXPECT_EQ(kindAt(dir.path("second.dg")), 'l');
+    EXPECT_EQ(kindAt(dir.path("first.dg")), 'l');
+    for (const char* name : {"new.dg", "real.dg"}) {
+        DirectedGraph back;
+        ASSERT_TRUE(back.load(dir.path(name).c_str())) << name;
+        EXPECT_TRUE(sameGraph(g, back)) << name;
+    }
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"dangling.dg", "first.dg", "new.dg", "real.dg", "second.dg"}));
+    // A loop of links names no file.
+    ASSERT_EQ(symlink("loop2.dg", dir.path("loop1.dg").c_str()), 0);
+    ASSERT_EQ(symlink("loop1.dg", dir.path("loop2.dg").c_str()), 0);
+    ConsoleCapture console;
+    EXPECT_EQ(g.write(dir.path("loop1.dg").c_str()), 0);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(kindAt(dir.path("loop1.dg")), 'l');
+    EXPECT_TRUE(console.lines.empty());
+}
+
+// A save killed halfway leaves its temporary file; the next save to the same
+// target removes it. Temporary files of a save still going on, and those of
+// other targets, stay.
+TEST(GraphFile, NextSaveRemovesTheTemporaryFileOfAKilledOne)
+{
+    TempDir dir;
+    const std::string longName = std::string(240, 'k') + ".dg";  // temporary names take the short form
+    std::size_t stale = 0;
+    for (const std::string& name : {std::string("g.dg"), longName}) {
+        std::string target = dir.path(name);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ReplacingFile file(target.c_str());
+            if (file.open() == ReplacingFile::Opened::yes && file.write("partial", 7))
+                kill(getpid(), SIGKILL);
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the save in the child did not start";
+        ASSERT_EQ(dir.files().size(), ++stale) << name;
+    }
+    std::string otherStale = dir.write("other.dg.zxsave-1-1", "not ours to remove");
+    ReplacingFile running(dir.path("g.dg").c_str());
+    ASSERT_EQ(running.open(), ReplacingFile::Opened::yes);
+    DirectedGraph g;
+    g.addVertex()->setLabel("v");
+    ASSERT_EQ(g.write(dir.path("g.dg").c_str()), 1);
+    ASSERT_EQ(g.write(dir.path(longName).c_str()), 1);
+    std::vector<std::string> files = dir.files();
+    EXPECT_EQ(files.size(), 4u);  // both graphs, the running save's file, the other target's
+    EXPECT_EQ(std::count(files.begin(), files.end(), "g.dg"), 1);
+    EXPECT_EQ(std::count(files.begin(), files.end(), longName), 1);
+    EXPECT_EQ(std::count(files.begin(), files.end(), "other.dg.zxsave-1-1"), 1);
+    ASSERT_TRUE(running.commit());
+    EXPECT_EQ(dir.files().size(), 3u);
+}
+
+// What the caller learns of a save the system refused: errno.
+TEST(GraphFile, FailedWriteLeavesTheSystemsReasonInErrno)
+{
+    TempDir dir;
+    std::string file = dir.write("plain", "x");
+    DirectedGraph g;
+    g.addVertex();
+    ConsoleCapture console;
+    struct Case {
+        std::string path;
+        int error;
+    } cases[] = {{dir.path("no/such/dir.dg"), ENOENT}, {file + "/below.dg", ENOTDIR}};
+    for (const Case& c : cases) {
+        errno = 0;
+        EXPECT_EQ(g.write(c.path.c_str()), 0) << c.path;
+        EXPECT_EQ(errno, c.error) << c.path;
+    }
+    EXPECT_TRUE(console.lines.empty());
+    ReplacingFile::failWritesAfterForTesting(10);
+    int result = g.write(dir.path("full.dg").c_str());
+    int error = errno;
+    ReplacingFile::failWritesAfterForTesting(-1);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(error, ENOSPC);
 }
 
 // ---- example graphs -----------------------------------------------------------------

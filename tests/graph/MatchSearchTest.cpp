@@ -4,15 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "foundation/Random.h"
 #include "graph/DirectedGraphRule.h"
 #include "graph/GraphObserver.h"
 #include "graph/MatchSearch.h"
+#include "graph/internal/SearchAbort.h"
 #include "tests/graph/support/RuleTestSupport.h"
 
 using namespace zxtest;
@@ -840,4 +844,76 @@ TEST(MatchSearch, IsomorphismOfALongPath)
         edge(b, vb[static_cast<std::size_t>(i)], vb[static_cast<std::size_t>(i + 1)]);
     }
     EXPECT_TRUE(a.isIsomorphic(&b));
+}
+
+// ---- abort ------------------------------------------------------------------------------
+
+namespace {
+
+// Ten pattern vertices labelled a on forty host vertices labelled a, and a
+// condition that never holds: searching them all would take for ever.
+struct EndlessSearch {
+    EndlessSearch()
+    {
+        auto* left = new DirectedGraph();
+        for (int i = 0; i < 10; i++)
+            vertex(*left, "a");
+        rule = keepingRule(left);
+        rule->setCondition("false");
+        for (int i = 0; i < 40; i++)
+            vertex(host, "a");
+    }
+
+    // Runs search with a flag bound that another thread sets after a
+    // moment; the search must come back (a search that ignored the flag
+    // would not, and the test would time out).
+    template <class Search>
+    void abortedDuring(Search search)
+    {
+        int flag = 0;
+        std::thread aborter([&flag] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::atomic_ref<int>(flag).store(1);
+        });
+        {
+            zx::SearchAbortScope bound(&flag);
+            search();
+        }
+        aborter.join();
+    }
+
+    TempDir dir;
+    DirectedGraph host;
+    std::unique_ptr<DirectedGraphRule> rule;
+};
+
+}  // namespace
+
+TEST(MatchSearch, EverySearchGivesUpWhenItsAbortFlagIsSet)
+{
+    EndlessSearch s;
+    GraphMorphism m;
+    s.abortedDuring([&] { EXPECT_EQ(0, s.host.findMatch(s.rule.get(), &m, 1)); });
+    EXPECT_EQ(m.getVertexPairs()->count(), 0);
+    GraphMorphism given;
+    given.addVertexPair(vertexAtPosition(*s.rule->leftSide(), 0), vertexAtPosition(s.host, 3));
+    s.abortedDuring([&] { EXPECT_EQ(0, s.host.completeMatch(s.rule.get(), &given)); });
+    EXPECT_EQ(given.getVertexPairs()->count(), 1);
+    s.abortedDuring([&] { EXPECT_TRUE(s.host.findAllMatches(s.rule->leftSide()).isEmpty()); });
+    for (int mode : {Graph::FirstMatch, Graph::RandomMatch, Graph::AllMatches}) {
+        Recorder events;
+        s.abortedDuring([&] { EXPECT_NE(Graph::Applied, s.host.apply(s.rule.get(), mode, &events)) << mode; });
+        EXPECT_TRUE(events.events.empty()) << mode;
+        EXPECT_EQ(s.host.vertexCount(), 40);
+    }
+    // A search that starts with the flag set gives up at once; without a
+    // flag bound, the same search finds its matches.
+    int set = 1;
+    zx::SearchAbortScope bound(&set);
+    s.rule->setCondition("");
+    EXPECT_EQ(0, s.host.findMatch(s.rule.get(), &m, 0));
+    {
+        zx::SearchAbortScope none(nullptr);
+        EXPECT_EQ(1, s.host.findMatch(s.rule.get(), &m, 0));
+    }
 }

@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+
 #include "graph/DirectedGraphRule.h"
 #include "graph/ReplacingFile.h"
 #include "tests/graph/support/RuleTestSupport.h"
@@ -372,11 +374,34 @@ TEST_F(RuleFile, SaveAndReloadGiveTheSameRule)
         DirectedGraphRule back;
         ASSERT_TRUE(back.load(out.c_str())) << readFile(out);
         EXPECT_TRUE(sameRule(r, back)) << readFile(out);
+        std::unique_ptr<DirectedGraphRule> copy(r.clone());
+        ASSERT_TRUE(copy);
+        EXPECT_TRUE(sameRule(r, *copy));
         // And once more, to the same text.
         std::string again = dir.path("again.drl");
         ASSERT_TRUE(back.save(again.c_str()));
         EXPECT_EQ(readFile(out), readFile(again));
     }
+}
+
+// A copy holds elements of its own: it outlives the rule it was made from and
+// writes the same file.
+TEST_F(RuleFile, ACopyIsTheSameRuleOnItsOwn)
+{
+    for (const char* name : {"grandchild", "new_person", "replace_hub", "shorten_green", "subdivide"}) {
+        auto original = std::make_unique<DirectedGraphRule>();
+        ASSERT_TRUE(original->load((std::string(ZX_SOURCE_DIR) + "/examples/rules/" + name + ".drl").c_str()));
+        std::unique_ptr<DirectedGraphRule> copy(original->clone());
+        ASSERT_TRUE(copy) << name;
+        EXPECT_NE(copy->leftSide(), original->leftSide());
+        EXPECT_EQ(copy->isConsistent(), 1) << name;
+        ASSERT_TRUE(original->save(dir.path("original.drl").c_str()));
+        original.reset();
+        ASSERT_TRUE(copy->save(dir.path("copy.drl").c_str()));
+        EXPECT_EQ(readFile(dir.path("copy.drl")), readFile(dir.path("original.drl"))) << name;
+    }
+    DirectedGraphRule sideless;
+    EXPECT_EQ(sideless.clone(), nullptr);
 }
 
 TEST_F(RuleFile, ValuesTheWriterWritesAsTheFormatHoldsThem)
@@ -469,4 +494,20 @@ TEST_F(RuleFile, FailedWritesKeepTheOldFile)
     EXPECT_TRUE(console.lines.empty());
     DirectedGraphRule empty;
     EXPECT_FALSE(empty.save(dir.path("empty.drl").c_str()));
+}
+
+// The rule writer replaces files as the graph writer does: what is no regular
+// file is refused and stays.
+TEST_F(RuleFile, SaveRefusesWhatIsNoRegularFile)
+{
+    DirectedGraphRule r;
+    ASSERT_TRUE(r.load(file(ruleText("vertex 1", "vertex 1 <-> 2", "vertex 2")).c_str()));
+    std::string fifo = dir.path("fifo.drl");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    console.lines.clear();
+    EXPECT_FALSE(r.save(fifo.c_str()));
+    EXPECT_EQ(Lines{"Rule not written to '" + fifo + "': it is not a regular file!!!"}, console.lines);
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }

@@ -5,6 +5,7 @@
 #include <regex>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "tests/language/support/ModuleFixture.h"
@@ -227,6 +228,27 @@ TEST_F(EndToEnd, WithoutAnOutputFileALineSumsTheRunUp)
     lines = run("--quiet " + exampleArgs() + "relabel.all " + examples() + "/relabel/start.dg");
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "RUNNING 'all'...");
+}
+
+// A result that cannot be written: the line says where and why, the exit
+// status is 1, and what was there stays.
+TEST_F(EndToEnd, AResultThatCannotBeWrittenIsReported)
+{
+    std::string args = "--quiet " + exampleArgs() + "relabel.all " + examples() + "/relabel/start.dg ";
+    int status = -1;
+    std::string missing = dir.path("no/such/r.dg");
+    Lines lines = run(args + missing, &status);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2], "dorva_run: the resulting graph could not be written to '" + missing
+                            + "': No such file or directory");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    std::string fifo = dir.path("r.dg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    lines = run(args + fifo, &status);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "Graph not written to '" + fifo + "': it is not a regular file!!!");
+    EXPECT_EQ(lines[3], "dorva_run: the resulting graph could not be written to '" + fifo + "'");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
 }
 
 TEST_F(EndToEnd, HelpAndAModuleThatIsNowhere)

@@ -235,3 +235,70 @@ TEST_F(CpuTest, DestroyingARunningWorkerAbortsAndJoinsIt)
     EXPECT_GT(rounds.load(), 0);
     EXPECT_EQ(console.lines.back().rfind("READY 'endless'", 0), 0u);
 }
+
+// ---- abort during a match search --------------------------------------------------------
+
+namespace {
+
+// Ten vertices labelled a, kept as they are, and a condition that never
+// holds: on forty vertices labelled a its match search would run for hours.
+std::string endlessSearchRule()
+{
+    std::string left, interface, right;
+    for (int i = 1; i <= 10; i++) {
+        left += "\t\tvertex " + std::to_string(i) + " { label a }\n";
+        interface += "\t\tvertex " + std::to_string(i) + " <-> " + std::to_string(10 + i) + "\n";
+        right += "\t\tvertex " + std::to_string(10 + i) + " { label a }\n";
+    }
+    return "directed graphrule ten\n{\n\tleft-hand side\n\t{\n" + left + "\t}\n\tinterface\n\t{\n" + interface
+        + "\t}\n\tright-hand side\n\t{\n" + right + "\t}\n\tapplication condition = [false]\n}\n";
+}
+
+struct SearchAbortTest : ModuleFixture {
+    void SetUp() override
+    {
+        put("ten.drl", endlessSearchRule());
+        for (int i = 0; i < 40; i++)
+            host.addVertex()->setLabel("a");
+    }
+    DirectedGraph host;
+};
+
+}  // namespace
+
+// An aborted search is no "no match": the run ends with the abort line only,
+// never with the apply statement's "Reduced rule set ..." or a condition
+// taken as false going on.
+TEST_F(SearchAbortTest, AbortReachesTheSearchOfAnApplyAndOfAConditionAlike)
+{
+    const char* bodies[] = {"apply once ten", "apply 3 times ten", "while (ten) do apply once ten end",
+                            "if (ten) then apply once ten else apply once ten end"};
+    int k = 0;
+    for (const char* body : bodies) {
+        std::string name = "m" + std::to_string(k++);
+        dorvaCompiler* m = compile(name, moduleWith(name, body));
+        ASSERT_NE(m, nullptr) << body;
+        console.lines.clear();
+        dorvaCPU cpu;
+        ASSERT_EQ(cpu.start(m->getExportedUnit("u"), &host, nullptr, 1), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(cpu.abort(5000), 1) << body;
+        ASSERT_EQ(console.lines.size(), 3u) << body;
+        EXPECT_EQ(console.lines[0], "RUNNING 'u'...");
+        EXPECT_EQ(console.lines[1], "Program aborted by user") << body;
+        EXPECT_TRUE(isReadyLine(console.lines[2], "u")) << console.lines[2];
+        EXPECT_EQ(host.vertexCount(), 40);
+    }
+}
+
+TEST_F(SearchAbortTest, DestroyingTheWorkerDuringASearchEndsIt)
+{
+    dorvaCompiler* m = compile("m", moduleWith("m", "apply once ten"));
+    ASSERT_NE(m, nullptr);
+    {
+        dorvaCPU cpu;
+        ASSERT_EQ(cpu.start(m->getExportedUnit("u"), &host, nullptr, 1), 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(console.lines.back().rfind("READY 'u'", 0), 0u);
+}

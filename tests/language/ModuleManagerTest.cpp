@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <set>
+
 #include "graph/DirectedGraph.h"
 #include "language/ApplyStatement.h"
 #include "language/Compiler.h"
+#include "tests/graph/support/RuleTestSupport.h"
 #include "tests/language/support/ModuleFixture.h"
 
 using namespace zxtest;
@@ -115,4 +121,68 @@ TEST_F(ModuleManagerTest, TheProgramHasOneManager)
 {
     EXPECT_NE(&theModuleManager, &manager);
     EXPECT_EQ(theModuleManager.getHandler("DirectedGraph"), theModuleManager.getHandler("DirectedGraph"));
+}
+
+namespace {
+
+// How many times the file at path is opened and read while body runs
+// (inotify; opening it to see whether it exists reads nothing). The system
+// merges repeated access events of one opening into one; those of two
+// openings stay apart.
+template <class Body>
+int readsOf(const std::string& path, Body body)
+{
+    int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    int watch = fd >= 0 ? inotify_add_watch(fd, path.c_str(), IN_OPEN | IN_ACCESS | IN_CLOSE_NOWRITE) : -1;
+    body();
+    int reads = 0;
+    alignas(inotify_event) char buffer[65536];
+    for (ssize_t n; watch >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
+        for (char* p = buffer; p < buffer + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+            reads += (reinterpret_cast<inotify_event*>(p)->mask & IN_ACCESS) ? 1 : 0;
+    if (fd >= 0)
+        close(fd);
+    return watch >= 0 ? reads : -1;
+}
+
+}  // namespace
+
+// Every reference to an external rule gets a rule object of its own, but a
+// compilation reads each rule file once: the references get copies of that
+// reading. The next compilation reads the file again.
+TEST_F(ModuleManagerTest, EachReferenceGetsItsOwnCopyOfOneReadingPerCompilation)
+{
+    const std::string rule = dir.path("r.drl");
+    int once = readsOf(rule, [&] { ASSERT_NE(compile("one", moduleWith("one", "apply once r")), nullptr); });
+    ASSERT_GT(once, 0);
+    dorvaCompiler* m = nullptr;
+    int four = readsOf(rule, [&] {
+        m = compile("four", moduleWith("four", "apply once r | r | r; while (r) do apply once r end"));
+    });
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(four, once);
+    List<dorvaApplyEntry> entries = static_cast<dorvaApply*>(m->getUnit("u")->getNext())->getEntries();
+    ASSERT_EQ(entries.count(), 3);
+    std::set<GraphRule*> rules;
+    for (const dorvaApplyEntry& e : entries) {
+        ASSERT_NE(e.rule, nullptr);
+        EXPECT_STREQ(e.rule->getName().cstr(), "r");
+        rules.insert(e.rule);
+    }
+    EXPECT_EQ(rules.size(), 3u);
+    // Each copy applies as the file says, on its own.
+    for (GraphRule* r : rules) {
+        DirectedGraph g;
+        g.addVertex()->setLabel("a");
+        EXPECT_EQ(g.apply(r, Graph::FirstMatch, nullptr), Graph::Applied);
+        EXPECT_STREQ(vertexAtPosition(g, 0)->label().cstr(), "b");
+    }
+    put("r.drl", relabelRule("r", "a", "c"));
+    dorvaCompiler* later = compile("later", moduleWith("later", "apply once r | r"));
+    ASSERT_NE(later, nullptr);
+    GraphRule* fresh = static_cast<dorvaApply*>(later->getUnit("u")->getNext())->getEntries().first()->rule;
+    DirectedGraph g;
+    g.addVertex()->setLabel("a");
+    EXPECT_EQ(g.apply(fresh, Graph::FirstMatch, nullptr), Graph::Applied);
+    EXPECT_STREQ(vertexAtPosition(g, 0)->label().cstr(), "c");
 }

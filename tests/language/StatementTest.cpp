@@ -53,7 +53,7 @@ TEST(LocationTree, ThreeIncreasingKeysMakeTheMiddleOneTheRoot)
     EXPECT_STREQ(t.greaterOfRoot()->key.cstr(), "C");
 }
 
-TEST(LocationTree, FindsEveryKeyAfterManyRebuildsAndTheFirstOfEqualKeys)
+TEST(LocationTree, FindsEveryKeyAndTheFirstRecordOfEqualKeys)
 {
     dorvaLocationTree t;
     for (int i = 0; i < 200; i++) {
@@ -68,14 +68,21 @@ TEST(LocationTree, FindsEveryKeyAfterManyRebuildsAndTheFirstOfEqualKeys)
         EXPECT_EQ((l->code * 37) % 200, i);
     }
     EXPECT_EQ(t.find("zz"), nullptr);
+    // Of equal keys the first record is found, however many follow and
+    // whatever else comes between; records stay where they are.
     dorvaLocationTree dup;
-    for (int code : {1, 2}) {
+    const dorvaSourceLocation* first = nullptr;
+    for (int code = 1; code <= 1000; code++) {
         dorvaSourceLocation l;
-        l.key = "same";
+        l.key = code % 3 ? String("same") : String(("k" + std::to_string(code)).c_str());
         l.code = code;
         dup.insert(l);
+        if (!first)
+            first = dup.find("same");
     }
-    EXPECT_EQ(dup.find("same")->code, 1);  // equal keys go below: the first is met first
+    EXPECT_EQ(dup.count(), 1000);
+    EXPECT_EQ(dup.find("same"), first);
+    EXPECT_EQ(first->code, 1);
 }
 
 TEST(Statement, NotifySendsTheRecordOfItsKeyOnly)

@@ -59,7 +59,7 @@ TEST_F(EditorTest, WindowHasItsTitleSizeMenusAndLayout)
     EXPECT_EQ(itemsOf(bar->GetMenu(0)), (std::vector<MenuItem>{{2, "&New module...", true},
                                                                 {3, "&Load module...", true},
                                                                 {4, "&Save module...", true},
-                                                                {56, "&Save as HTML...", false},
+                                                                {56, "&Save as HTML...", true},
                                                                 {0, "", false},
                                                                 {26, "&Highlight...", true},
                                                                 {0, "", false},

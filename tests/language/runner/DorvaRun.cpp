@@ -8,13 +8,15 @@
 // The console lines go to standard output; the resulting graph is written to
 // OUT.dg, or, without OUT.dg, a line sums it up (vertices, edges, rewriting
 // steps, seconds). Exit status 0 when the unit ran (whatever its outcome) and
-// for --help, 2 otherwise.
+// for --help, 1 when its resulting graph could not be written, 2 for bad use
+// or nothing to run.
 
 #include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "foundation/MessageStream.h"
@@ -50,7 +52,8 @@ const char* const helpText =
     "  --help             this text\n"
     "\n"
     "DIRS is a ';'-separated list of directories. Exit status 0 when the unit\n"
-    "ran, whatever its outcome; 2 for bad use or nothing to run.\n";
+    "ran, whatever its outcome; 1 when the resulting graph could not be written\n"
+    "(OUT.dg is then left as it was); 2 for bad use or nothing to run.\n";
 
 int usage()
 {
@@ -105,7 +108,13 @@ int main(int argc, char** argv)
     o.graphFile = positional[1];
     o.outFile = positional[2];
     o.leaveGraph = true;
-    int code = zxrun::runUnit(o).exitCode;
+    int code;
+    try {
+        code = zxrun::runUnit(o).exitCode;
+    } catch (const std::bad_alloc&) {
+        std::fputs("dorva_run: out of memory\n", stderr);
+        code = 1;
+    }
     consoleStream = zx::standardErrorStream();
     return code;
 }

@@ -1,11 +1,14 @@
 #include "tests/language/runner/RunUnit.h"
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 
 #include "foundation/MessageStream.h"
 #include "foundation/Random.h"
@@ -103,6 +106,24 @@ void printSummary(DirectedGraph& graph, const Result& result)
 
 }  // namespace
 
+int writeResult(Graph& graph, const std::string& file)
+{
+    int reason = 0;
+    try {
+        errno = 0;
+        if (graph.write(String(file.c_str())))
+            return 0;
+        reason = errno;
+    } catch (const std::bad_alloc&) {
+        reason = ENOMEM;
+    }
+    *consoleStream << "dorva_run: the resulting graph could not be written to '" << file.c_str() << "'";
+    if (reason)
+        *consoleStream << ": " << std::strerror(reason);
+    *consoleStream << '\n';
+    return 1;
+}
+
 Result runUnit(const Options& options)
 {
     Result result;
@@ -159,8 +180,7 @@ Result runUnit(const Options& options)
     result.rewrites = observer.rewrites;
     result.statements = observer.statements;
     if (!options.outFile.empty()) {
-        if (!graph->write(String(options.outFile.c_str())))
-            result.exitCode = 2;
+        result.exitCode = writeResult(*graph, options.outFile);
     } else if (!options.quiet) {
         printSummary(*toDirectedGraph(graph.get()), result);
     }

@@ -24,11 +24,16 @@ struct Options {
 };
 
 struct Result {
-    int exitCode = 0;        // 0 the run happened, 2 bad use or nothing to run
+    int exitCode = 0;        // 0 the run happened, 1 its graph could not be written, 2 bad use or nothing to run
     long rewrites = 0;       // rewriting steps seen by the observer (event 2001)
     long statements = 0;     // statements reached (event 4000)
     double seconds = 0;      // wall time of the run
 };
+
+// Writes graph to file: 0 when written; 1 after the line "dorva_run: the
+// resulting graph could not be written to '<file>': <the system's reason>"
+// (the reason left out when the writer refused the graph and said why).
+int writeResult(Graph& graph, const std::string& file);
 
 // Compiles and runs as Options say; the console lines go wherever
 // consoleStream writes. The graph is written to outFile after the run;

@@ -1,0 +1,183 @@
+#include "app/EditorSupport.h"
+
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/window.h>
+
+#include "graph/Attribute.h"
+#include "graph/DirectedGraph.h"
+#include "scene/OVXobject.h"
+#include "scene/OVXshape.h"
+#include "views/CommandFrame.h"
+#include "views/ElementAttributes.h"
+#include "views/GraphView.h"
+#include "views/RepresentationDialog.h"
+#include "views/SceneNavigator.h"
+
+namespace EA = ElementAttributes;
+
+// ---- the pop-up menu --------------------------------------------------------------------------
+
+EditorPopupMenu::EditorPopupMenu(CommandFrame* owner) : m_owner(owner)
+{
+    Append(ChangeRepresentation, "Change representation");
+    Append(EditAttributes, "Edit attributes");
+    AppendSeparator();
+    Append(CopyObject, "Copy object");
+    AppendSeparator();
+    Append(DeleteObject, "Delete");
+}
+
+void EditorPopupMenu::popupCallback(wxMenu& menu, wxCommandEvent& event)
+{
+    if (auto* popup = dynamic_cast<EditorPopupMenu*>(&menu); popup && popup->m_owner)
+        popup->m_owner->OnMenuCommand(event.GetId());
+}
+
+int EditorPopupMenu::popUp(wxWindow* window, int x, int y, bool vertexSelected)
+{
+    Enable(ChangeRepresentation, vertexSelected);
+    Enable(CopyObject, vertexSelected);
+    Enable(EditAttributes, true);
+    Enable(DeleteObject, true);
+    // The choice is taken from the library rather than delivered by it: the
+    // library would send it to the window that showed the menu (and from
+    // there up to its frame), which is not always the menu's editor.
+    const int id = window->GetPopupMenuSelectionFromUser(*this, x, y);
+    if (id != wxID_NONE) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(this);
+        popupCallback(*this, event);
+    }
+    return id;
+}
+
+// ---- the element commands ---------------------------------------------------------------------
+
+DirectedGraphVertex* checkSelectedVertex(wxWindow* parent, GraphView* view, OVXobject** object)
+{
+    OVXobject* selected = view->getNavigator() ? view->getNavigator()->getSelected() : nullptr;
+    if (!selected || selected->getType() != OVX_SHAPE) {
+        wxMessageBox("No vertex selected", "Warning", wxOK | wxCENTRE, parent);
+        return nullptr;
+    }
+    DirectedGraphVertex* vertex = view->findVertex(selected);
+    if (!vertex) {
+        wxMessageBox("Could not find the vertex in the graph!!!", "Alert", wxOK | wxCENTRE, parent);
+        return nullptr;
+    }
+    if (object)
+        *object = selected;
+    return vertex;
+}
+
+AttributedObject* selectedElement(GraphView* view)
+{
+    OVXobject* selected = view->getNavigator() ? view->getNavigator()->getSelected() : nullptr;
+    if (!selected)
+        return nullptr;
+    if (selected->getType() == OVX_SHAPE)
+        return view->findVertex(selected);
+    return view->findEdge(selected);
+}
+
+void copySelectedVertex(wxWindow* parent, GraphView* view)
+{
+    if (DirectedGraphVertex* vertex = checkSelectedVertex(parent, view))
+        view->copyVertex(vertex);
+}
+
+namespace {
+
+void writeRepresentation(AttributedObject* vertex, const String& representation)
+{
+    if (Attribute* a = EA::find(vertex, EA::representation, Attribute::StringType)) {
+        static_cast<StringAttribute*>(a)->getValue() = representation;
+        return;
+    }
+    // Missing, or of another kind: a string takes its place.
+    vertex->removeAttribute(EA::representation);
+    vertex->addAttribute(new StringAttribute(EA::representation, representation));
+}
+
+}  // namespace
+
+void changeSelectedRepresentation(wxWindow* parent, GraphView* view)
+{
+    OVXobject* object = nullptr;
+    DirectedGraphVertex* vertex = checkSelectedVertex(parent, view, &object);
+    if (!vertex)
+        return;
+    String representation;
+    EA::readString(vertex, EA::representation, representation);
+    OVXcolor colour = GraphView::vertexColor;
+    EA::readColor(vertex, EA::color, colour);
+
+    RepresentationDialog dialog(parent, representation, colour);
+    if (!dialog.Show(true) || !dialog.getPreviewShape())
+        return;
+    writeRepresentation(vertex, dialog.getRepresentation());
+    const OVXcolor chosen = dialog.getColor();
+    EA::writePoint(vertex, EA::color, OVXp3(chosen.r, chosen.g, chosen.b));
+    static_cast<OVXshape*>(object)->setGeometry(dialog.getPreviewShape()->getGeometry());
+    // The vertex changed: the document counts as modified.
+    view->update(vertex);
+}
+
+void deleteSelectedObject(GraphView* view)
+{
+    SceneNavigator* navigator = view->getNavigator();
+    OVXobject* selected = navigator ? navigator->getSelected() : nullptr;
+    if (!selected)
+        return;
+    navigator->clearTargets();
+    if (selected->getType() == OVX_SHAPE)
+        view->deleteVertex(selected);
+    else if (selected->getType() == OVX_LINK)
+        view->deleteEdge(selected);
+}
+
+// ---- saving -----------------------------------------------------------------------------------
+
+wxString saveThroughDialog(wxWindow* parent, const wxString& description, const wxString& extension,
+                           const std::function<bool(const wxString& path)>& write)
+{
+    const wxString path = wxSaveFileSelector(description, extension, wxEmptyString, parent);
+    if (path.empty())
+        return wxString();
+    if (wxFileName::Exists(path)
+        && wxMessageBox("The file '" + path + "' already exists.\nDo you want to replace it?", "Warning",
+                        wxYES_NO | wxICON_QUESTION, parent) != wxYES)
+        return wxString();
+    if (!write(path)) {
+        wxMessageBox("Could not write the file '" + path + "'!!!", "Warning", wxOK | wxICON_WARNING, parent);
+        return wxString();
+    }
+    return path;
+}
+
+// ---- the mouse ----------------------------------------------------------------------------------
+
+bool isMiddleRelease(const wxMouseEvent& event)
+{
+    return event.GetEventType() == wxEVT_MIDDLE_UP;
+}
+
+void followMouseCapture(wxWindow* canvas, const wxMouseEvent& event, SceneNavigator* navigator)
+{
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN) {
+        if (!canvas->HasCapture())
+            canvas->CaptureMouse();
+    } else if (type == wxEVT_LEFT_UP || type == wxEVT_RIGHT_UP) {
+        if (navigator->getButtons() == 0 && canvas->HasCapture())
+            canvas->ReleaseMouse();
+    }
+}
+
+void mouseCaptureLost(SceneNavigator* navigator)
+{
+    if (navigator)
+        navigator->releaseButtons();
+}

@@ -1,0 +1,482 @@
+#include "app/GraphEditorFrame.h"
+
+#include <vector>
+
+#include <wx/filedlg.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/statusbr.h>
+
+#include "app/EditorSupport.h"
+#include "app/LayoutDialog.h"
+#include "app/LayoutPlugin.h"
+#include "app/LayoutProgress.h"
+#include "graph/Attribute.h"
+#include "graph/DirectedGraph.h"
+#include "plugins/LayoutSupport/VertexPositions.h"
+#include "scene/OVXcamera.h"
+#include "scene/OVXmaterial.h"
+#include "scene/OVXscene.h"
+#include "views/AttributeDialog.h"
+#include "views/ElementAttributes.h"
+#include "views/GraphView.h"
+#include "views/GroupToolBar.h"
+#include "views/OVXCanvas.h"
+#include "views/RenderLock.h"
+#include "views/SceneCommands.h"
+#include "views/SceneNavigator.h"
+#include "views/ToolBarBuilder.h"
+#include "views/UndoHistory.h"
+#include "views/ViewCommands.h"
+
+const char* const GraphEditorFrame::titlePrefix = "3D Graph Editor - ";
+
+namespace {
+
+using C = GraphEditorFrame;
+
+constexpr int frameWidth = 560;
+constexpr int frameHeight = 450;
+constexpr int toolsPerRow = 19;
+
+// ORDER: the Command ids of GraphEditorFrame.h.
+const ToolBarTable toolTable = {
+    toolsPerRow,
+    {
+        {{{C::PerspectiveView, "VIEW_PERSPECTIVE", true, "Perspective view"},
+          {C::TopView, "VIEW_TOP", true, "Top elevation view"},
+          {C::FrontView, "VIEW_FRONT", true, "Front elevation view"},
+          {C::LeftView, "VIEW_SIDE", true, "Left elevation view"}},
+         C::PerspectiveView},
+        {{{C::WalkMode, "VIEW_WALK", true, "Walk mode"}, {C::FlyMode, "VIEW_FLY", true, "Fly mode"}}, C::FlyMode},
+        {{{C::SelectMode, "SELECT", true, "Select an object"},
+          {C::TranslateMode, "OBJECT_MOVE", true, "Translate an object"},
+          {C::RotateMode, "OBJECT_ROTATE", true, "Rotate an object"},
+          {C::ScaleMode, "OBJECT_SCALE", true, "Scale an object"}}},
+        {{{C::Delete, "DELETE", false, "Delete selected object"},
+          {C::Undo, "UNDO", false, "Undoes the last action"},
+          {C::Redo, "REDO", false, "Redoes the last action"}}},
+        {{{C::ZoomToFit, "ZOOM", false, "Zoom out until the hole graph is visible."},
+          {C::NewSphere, "VERTEX_SPHERE", false,
+           "Insert a new vertex with a sphere representation into the graph."},
+          {C::NewCone, "VERTEX_CONE", false, "Insert a new vertex with a cone representation into the graph."},
+          {C::NewCylinder, "VERTEX_CYLINDER", false,
+           "Insert a new vertex with a cylinder representation into the graph."},
+          {C::NewCube, "VERTEX_CUBE", false, "Insert a new vertex with a cube representation into the graph."},
+          {C::NewUserDefined, "VERTEX_USER", false,
+           "Insert a new vertex with a user defined representation into the graph."}}},
+        {{{C::ConnectMode, "CONNECTION", true, "Connect two vertices."}}},
+        {{{30, "CONSTRAIN_PX", true, "Set's a constrain for x translation."},
+          {31, "CONSTRAIN_PY", true, "Set's a constrain for y translation."},
+          {32, "CONSTRAIN_PZ", true, "Set's a constrain for z translation."}}},
+        {{{33, "CONSTRAIN_OX", true, "Set's a constrain for x rotation."},
+          {34, "CONSTRAIN_OY", true, "Set's a constrain for y rotation."},
+          {35, "CONSTRAIN_OZ", true, "Set's a constrain for z rotation."}}},
+    },
+    {
+        {C::PerspectiveView, C::TopView, C::FrontView, C::LeftView},
+        {C::WalkMode, C::FlyMode, C::SelectMode, C::ConnectMode, C::TranslateMode, C::ScaleMode, C::RotateMode},
+    },
+};
+
+// The representation of the new-vertex tools 200 to 203.
+const char* builtInRepresentation(int id)
+{
+    switch (id) {
+    case C::NewSphere: return "sphere";
+    case C::NewCube: return "cube";
+    case C::NewCone: return "cone";
+    case C::NewCylinder: return "cylinder";
+    default: return nullptr;
+    }
+}
+
+// The vertices' "position" attributes before a layout, to put back when the
+// user cancels it (the plug-in changes them in place).
+class PositionSnapshot {
+public:
+    explicit PositionSnapshot(DirectedGraph* graph)
+    {
+        List<DirectedGraphVertex*>* vertices = graph->getVertices();
+        for (auto* n = vertices->headNode(); n; n = n->next) {
+            Attribute* p = (*n->item)->findAttribute(ElementAttributes::position);
+            m_saved.push_back({*n->item, p ? p->clone() : nullptr});
+        }
+    }
+    ~PositionSnapshot()
+    {
+        for (const Saved& s : m_saved)
+            delete s.position;
+    }
+    PositionSnapshot(const PositionSnapshot&) = delete;
+    PositionSnapshot& operator=(const PositionSnapshot&) = delete;
+
+    void restore() const
+    {
+        for (const Saved& s : m_saved) {
+            Attribute* now = s.vertex->findAttribute(ElementAttributes::position);
+            if (now && s.position && assignAttributeValue(now, s.position))
+                continue;
+            if (now)
+                s.vertex->removeAttribute(ElementAttributes::position);
+            if (s.position)
+                s.vertex->addAttribute(s.position->clone());
+        }
+    }
+
+private:
+    struct Saved {
+        DirectedGraphVertex* vertex;
+        Attribute* position;
+    };
+    std::vector<Saved> m_saved;
+};
+
+}  // namespace
+
+// ---- construction -----------------------------------------------------------------------------
+
+GraphEditorFrame::GraphEditorFrame(wxFrame* parent, const char* title)
+    : CommandFrame(parent, wxString::FromUTF8(title), wxDefaultPosition, wxSize(frameWidth, frameHeight),
+                   wxRESIZE_BORDER | wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxCLOSE_BOX,
+                   "frame")
+{
+    buildMenus();
+    m_canvas = new OVXCanvas(this, 0, 0, -1, -1);
+    CreateStatusBar(1, wxSTB_DEFAULT_STYLE, wxID_ANY, "status_line");
+    createToolBar();
+    m_view = new GraphView(new DirectedGraph(), m_canvas->getWorld(), m_canvas->getContext());
+    m_groundMaterial1 = new OVXmaterial(OVXcolor(0.6, 0.6, 0.6));
+    m_groundMaterial2 = new OVXmaterial(OVXcolor(0.7, 0.7, 0.7));
+    {
+        RenderLock lock(m_canvas->getContext());
+        m_ground = makeGround(m_canvas->getWorld(), m_groundMaterial1, m_groundMaterial2);
+    }
+    m_canvas->OnPaint();
+    m_popupMenu = std::make_unique<EditorPopupMenu>(this);
+
+    // Every tool must be reachable: the GUI library's tool bar keeps one row,
+    // so the frame is made as wide as the tools need.
+    const int toolsWidth = m_toolBar->GetBestSize().x;
+    const wxSize client = GetClientSize();
+    if (toolsWidth > client.x)
+        SetClientSize(toolsWidth, client.y);
+
+    Bind(wxEVT_SIZE, &GraphEditorFrame::onSize, this);
+    Bind(wxEVT_CLOSE_WINDOW, &GraphEditorFrame::onCloseWindow, this);
+    OnSize(0, 0);
+    Show();
+}
+
+GraphEditorFrame::~GraphEditorFrame()
+{
+    if (m_canvas && m_canvas->HasCapture())
+        m_canvas->ReleaseMouse();
+    delete m_canvas;
+    m_canvas = nullptr;
+    delete m_view;
+    m_view = nullptr;
+}
+
+void GraphEditorFrame::buildMenus()
+{
+    auto* file = new wxMenu;
+    file->Append(NewGraph, "&New graph...");
+    file->AppendSeparator();
+    file->Append(LoadGraph, "&Load graph...");
+    file->Append(SaveGraph, "&Save graph...");
+    file->AppendSeparator();
+    file->Append(Layout, "L&ayout graph...");
+    file->AppendSeparator();
+    file->Append(Screenshot, "Screens&hot...");
+    file->AppendSeparator();
+    file->Append(ExitCommand, "E&xit");
+
+    auto* edit = new wxMenu;
+    edit->Append(Undo, "&Undo...");
+    edit->Append(Redo, "&Redo...");
+    edit->AppendSeparator();
+    edit->Append(Copy, "&Copy...");
+    edit->AppendSeparator();
+    edit->Append(Delete, "&Delete...");
+
+    auto* ground = new wxMenu;
+    ground->AppendCheckItem(HideGround, "&Hide ground...");
+    ground->AppendCheckItem(WireframeGround, "&Wireframe ground...");
+    ground->AppendCheckItem(SolidGround, "&Solid ground...");
+    ground->AppendCheckItem(TransparentGround, "&Transparent ground...");
+    ground->Check(SolidGround, true);
+
+    auto* options = new wxMenu;
+    options->Append(Representation, "Vertex &representation...");
+    options->Append(Attributes, "Vertex/Edge &attributes...");
+    options->AppendSeparator();
+    options->AppendSubMenu(ground, "&Ground...");
+    options->AppendSeparator();
+    options->Append(Background, "&Background color...");
+    options->AppendSeparator();
+    options->Append(VRInterface, ViewCommands::disableVRInterface);
+
+    auto* bar = new wxMenuBar;
+    bar->Append(file, "&File");
+    bar->Append(edit, "&Edit");
+    bar->Append(options, "&Options");
+    SetMenuBar(bar);
+}
+
+void GraphEditorFrame::createToolBar()
+{
+    m_toolBar = buildToolBar(this, toolTable);
+}
+
+// ---- commands ---------------------------------------------------------------------------------
+
+void GraphEditorFrame::OnMenuCommand(int id)
+{
+    switch (id) {
+    case ExitCommand:
+    case wxID_CLOSE:
+    case wxID_EXIT:
+        Close(false);
+        break;
+    case NewGraph:
+        if (OnClose()) {
+            m_view->getNavigator()->deselectAll();
+            m_view->clear();
+        }
+        break;
+    case LoadGraph: loadGraph(); break;
+    case SaveGraph: saveGraph(); break;
+    case Undo: m_view->getHistory()->undo(); break;
+    case Redo: m_view->getHistory()->redo(); break;
+    case Copy: copySelectedVertex(this, m_view); break;
+    case Delete: deleteSelection(); break;
+    case Background: ViewCommands::backgroundColour(this, {m_canvas}); break;
+    case TranslateMode: navigationMode(SceneNavigator::Translate); break;
+    case RotateMode: navigationMode(SceneNavigator::Rotate); break;
+    case ScaleMode: navigationMode(SceneNavigator::Scale); break;
+    case SelectMode: navigationMode(SceneNavigator::Select); break;
+    case ConnectMode: navigationMode(SceneNavigator::Connect); break;
+    case Representation: changeSelectedRepresentation(this, m_view); break;
+    case Layout: runLayout(); break;
+    case Attributes: editAttributes(); break;
+    case HideGround:
+    case WireframeGround:
+    case SolidGround:
+    case TransparentGround:
+        ViewCommands::groundMode(GetMenuBar(), id, {m_ground}, m_groundMaterial1, m_groundMaterial2);
+        break;
+    case Screenshot: ViewCommands::screenshot(this, m_canvas); break;
+    case ZoomToFit: zoomToFit(m_view); break;
+    case VRInterface: ViewCommands::vrInterface(GetMenuBar(), VRInterface, {m_canvas}); break;
+    case TopView: setViewpoint(1); break;
+    case FrontView: setViewpoint(2); break;
+    case LeftView: setViewpoint(3); break;
+    case PerspectiveView: setViewpoint(0); break;
+    case WalkMode:
+    case FlyMode: {
+        // Only the perspective camera walks or flies; the others slide.
+        OVXcamera* camera = m_canvas->getWorld()->getCamera();
+        const bool perspective = camera && camera->getName() == "perspective";
+        navigationMode(!perspective ? SceneNavigator::Ortho
+                                    : id == WalkMode ? SceneNavigator::Walk : SceneNavigator::Fly);
+        break;
+    }
+    case NewUserDefined: {
+        const wxString path = wxLoadFileSelector("3D Model (*.3rd)", "3rd", wxEmptyString, this);
+        if (!path.empty())
+            m_view->addVertex(String(path.fn_str()), OVXp3(0, 0, 0), OVXp3(0, 0, 0), OVXp3(1, 1, 1),
+                              GraphView::vertexColor);
+        break;
+    }
+    default:
+        if (id >= ConstrainTranslateX && id <= ConstrainRotateZ)
+            toggleConstraint(1 << (id - ConstrainTranslateX));
+        else if (const char* representation = builtInRepresentation(id))
+            m_view->addVertex(representation, OVXp3(0, 0, 0), OVXp3(0, 0, 0), OVXp3(1, 1, 1),
+                              GraphView::vertexColor);
+        break;
+    }
+}
+
+void GraphEditorFrame::navigationMode(int mode)
+{
+    m_view->getNavigator()->setMode(mode);
+}
+
+void GraphEditorFrame::toggleConstraint(int bit)
+{
+    SceneNavigator* navigator = m_view->getNavigator();
+    navigator->setConstraints(navigator->getConstraints() ^ bit);
+}
+
+// The view tool itself was pressed by the click; the camera takes the canvas's
+// size, and the fly tool shows the mode the view has put the navigator in.
+void GraphEditorFrame::setViewpoint(int index)
+{
+    m_view->setViewpoint(index);
+    const wxSize size = m_canvas->GetSize();
+    m_canvas->OnSize(size.x, size.y);
+    m_toolBar->press(FlyMode, true);
+    m_canvas->OnPaint();
+}
+
+void GraphEditorFrame::deleteSelection()
+{
+    deleteSelectedObject(m_view);
+}
+
+void GraphEditorFrame::editAttributes()
+{
+    AttributedObject* element = selectedElement(m_view);
+    if (!element)
+        return;
+    GraphAttributeDialog dialog(this, element);
+    if (!dialog.Show(true))
+        return;
+    dialog.applyTo(element);
+    m_view->update(element);
+}
+
+// ---- files ------------------------------------------------------------------------------------
+
+void GraphEditorFrame::loadGraph()
+{
+    if (!OnClose())
+        return;
+    const wxString path = wxLoadFileSelector("Graph file (*.dg)", "dg", wxEmptyString, this);
+    if (path.empty())
+        return;
+    m_view->getNavigator()->deselectAll();
+    // A file that cannot be read is reported on the console; the title names
+    // it all the same.
+    m_view->load(String(path.fn_str()));
+    SetTitle(titlePrefix + path);
+}
+
+void GraphEditorFrame::saveGraph()
+{
+    const wxString path = saveThroughDialog(this, "Graph file (*.dg)", "dg", [this](const wxString& file) {
+        return m_view->save(String(file.fn_str()));
+    });
+    if (!path.empty())
+        SetTitle(titlePrefix + path);
+}
+
+bool GraphEditorFrame::OnClose()
+{
+    if (m_view->isModified() != 1)
+        return true;
+    return wxMessageBox("Document was modified!\nAll changes will be lost.\nContinue?", "Alert",
+                        wxOK | wxCANCEL | wxICON_EXCLAMATION, this) == wxOK;
+}
+
+// ---- layout -----------------------------------------------------------------------------------
+
+void GraphEditorFrame::runLayout()
+{
+    LayoutDialog dialog(this);
+    if (!dialog.Show(true))
+        return;
+    // A plug-in that cannot be loaded ends the run without a message.
+    std::unique_ptr<LayoutPlugin> plugin = LayoutPlugin::open(dialog.getSelectedPath());
+    if (plugin)
+        layoutWith(*plugin);
+}
+
+void GraphEditorFrame::layoutWith(LayoutPlugin& plugin)
+{
+    plugin.configure();
+    if (!plugin.hasCompleteLayout())
+        return;
+    PositionSnapshot before(m_view->getGraph());
+    // The picture changes only at the plug-in's reports.
+    const int interval = m_canvas->GetInterval();
+    m_canvas->Stop();
+    {
+        LayoutProgress progress(this);
+        m_progress = &progress;
+        plugin.completeLayout(m_view->getGraph(), this);
+        m_progress = nullptr;
+        if (progress.cancelled()) {
+            before.restore();
+            m_view->update(nullptr);
+        }
+    }
+    if (interval)
+        m_canvas->Start(interval);
+    m_canvas->OnPaint();
+}
+
+void GraphEditorFrame::notify(int event, void* data1, void* data2, void* data3, void* /*data4*/)
+{
+    // Once the user has cancelled, nothing more is shown: the positions from
+    // before the run come back when the plug-in returns.
+    bool goOn = !m_progress || !m_progress->cancelled();
+    if (goOn) {
+        m_view->update(nullptr);
+        m_canvas->OnPaint();
+    }
+    if (!m_progress)
+        return;
+    const bool report = event == layoutProgressEvent && data1 && data2;
+    if (goOn)
+        goOn = report ? m_progress->step(*static_cast<int*>(data1), *static_cast<int*>(data2))
+                      : m_progress->step(0, 0);
+    if (!goOn && event == layoutProgressEvent && data3)
+        *static_cast<int*>(data3) = 1;
+}
+
+// ---- mouse, pop-up menu, size and closing -----------------------------------------------------
+
+void GraphEditorFrame::OnEvent(wxMouseEvent& event)
+{
+    SceneNavigator* navigator = m_view->getNavigator();
+    if (isMiddleRelease(event)) {
+        OVXobject* selected = navigator->getSelected();
+        if (!selected)
+            return;
+        if (event.ControlDown())
+            OnMenuCommand(Attributes);
+        else
+            m_popupMenu->popUp(m_canvas, event.GetX(), event.GetY(), selected->getType() == OVX_SHAPE);
+    }
+    navigator->handleMouse(event);
+    followMouseCapture(m_canvas, event, navigator);
+}
+
+void GraphEditorFrame::OnMouseCaptureLost()
+{
+    mouseCaptureLost(m_view->getNavigator());
+}
+
+void GraphEditorFrame::popupCallback(wxMenu& menu, wxCommandEvent& event)
+{
+    EditorPopupMenu::popupCallback(menu, event);
+}
+
+void GraphEditorFrame::OnSize(int /*w*/, int /*h*/)
+{
+    if (!m_toolBar)
+        return;
+    const wxSize client = GetClientSize();
+    const int toolsHeight = m_toolBar->GetBestSize().y;
+    m_toolBar->SetSize(0, 0, client.x, toolsHeight);
+    m_canvas->SetSize(0, toolsHeight, client.x, client.y - toolsHeight);
+}
+
+void GraphEditorFrame::onSize(wxSizeEvent& event)
+{
+    OnSize(event.GetSize().x, event.GetSize().y);
+}
+
+// Closing asks first (unless the program is ending and cannot wait); while a
+// layout runs the window stays.
+void GraphEditorFrame::onCloseWindow(wxCloseEvent& event)
+{
+    if (event.CanVeto() && (m_progress || !OnClose())) {
+        event.Veto();
+        return;
+    }
+    Destroy();
+}
