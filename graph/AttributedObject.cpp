@@ -1,10 +1,99 @@
 #include "graph/AttributedObject.h"
 
-AttributedObject::AttributedObject(const String& className) : m_className(className) {}
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "graph/DirectedGraphVertex.h"
+
+// The class names of the graph's own elements are the same text for millions
+// of objects: those objects' class name points to one static text instead of
+// a copy of its own. The name is private and never assigned after the
+// constructor, so the only other place that must know is the destructor, which
+// forgets a shared text before the member is destroyed. (The String layout, a
+// text pointer and a 32-bit length, is fixed: plug-ins share it.)
+namespace {
+
+const char* const sharedClassNames[] = {"DirectedGraphVertex", "DirectedGraphEdge"};
+
+struct StringFields {
+    const char* text;
+    std::int32_t length;
+};
+static_assert(sizeof(StringFields) == sizeof(String), "String is a text pointer and a length");
+
+const char* sharedClassName(const String& name)
+{
+    for (const char* shared : sharedClassNames)
+        if (name == shared)
+            return shared;
+    return nullptr;
+}
+
+bool isShared(const String& name)
+{
+    const char* text = name;
+    for (const char* shared : sharedClassNames)
+        if (text == shared)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+AttributedObject::AttributedObject(const String& className)
+{
+    if (const char* shared = sharedClassName(className)) {
+        StringFields fields{shared, static_cast<std::int32_t>(std::strlen(shared))};
+        std::memcpy(static_cast<void*>(&m_className), &fields, sizeof fields);
+    } else {
+        m_className = className;
+    }
+}
 
 AttributedObject::~AttributedObject()
 {
     clearAttributes();
+    if (isShared(m_className)) {
+        StringFields none{nullptr, 0};
+        std::memcpy(static_cast<void*>(&m_className), &none, sizeof none);
+    }
+}
+
+// The object knows no graph; a vertex of a DirectedGraph does, and its graph
+// indexes vertices by label.
+namespace {
+
+bool sameText(const String& a, const String& b)
+{
+    int n = a.length();
+    return n == b.length() && (n == 0 || std::memcmp(a.cstr(), b.cstr(), static_cast<std::size_t>(n)) == 0);
+}
+
+}  // namespace
+
+void AttributedObject::setLabel(const String& label)
+{
+    if (sameText(m_label, label))
+        return;
+    auto* v = dynamic_cast<DirectedGraphVertex*>(this);
+    if (v)
+        v->labelChanging(label);
+    m_label = label;
+    if (v)
+        v->labelChanged();
+}
+
+void AttributedObject::setLabel(String&& label)
+{
+    if (sameText(m_label, label))
+        return;
+    auto* v = dynamic_cast<DirectedGraphVertex*>(this);
+    if (v)
+        v->labelChanging(label);
+    m_label = std::move(label);
+    if (v)
+        v->labelChanged();
 }
 
 Attribute* AttributedObject::findAttribute(const String& name) const

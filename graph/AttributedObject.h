@@ -62,9 +62,10 @@ public:
     void mergeAttributes(const List<Attribute*>* source);
 
     String getLabel() const { return m_label; }
-    void setLabel(const String& label) { m_label = label; }
+    // A vertex of a DirectedGraph tells its graph's label index.
+    void setLabel(const String& label);
     // Takes the text over without copying it (allocates nothing).
-    void setLabel(String&& label) { m_label = std::move(label); }
+    void setLabel(String&& label);
     // The label without a copy.
     const String& label() const { return m_label; }
     String getClassName() const { return m_className; }

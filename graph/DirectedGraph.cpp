@@ -20,10 +20,9 @@ DirectedGraph::DirectedGraph()
     : Parser(&m_scanner),
       Graph("DirectedGraph"),
       m_currentElement(nullptr),
-      m_index(std::make_unique<Index>()),
+      m_books(std::make_unique<Books>(*this, m_vertices)),
       m_reading(nullptr),
-      m_readerReady(false),
-      m_order(std::make_unique<VertexOrder>(*this, m_vertices))
+      m_readerReady(false)
 {
 }
 
@@ -79,9 +78,9 @@ void DirectedGraph::deleteContent()
     for (auto* e : m_edges)
         delete e;
     m_edges.clear();
-    m_index->vertices.clear();
-    m_index->edges.clear();
-    m_order->rebuild();
+    m_books->vertices.clear();
+    m_books->edges.clear();
+    m_books->order.rebuild();
 }
 
 // Moves other's elements into this graph, whose own are deleted first; other is
@@ -89,18 +88,18 @@ void DirectedGraph::deleteContent()
 void DirectedGraph::takeContentOf(DirectedGraph& other)
 {
     deleteContent();
-    m_index->vertices.reserve(static_cast<std::size_t>(other.m_vertices.count()));
-    m_index->edges.reserve(static_cast<std::size_t>(other.m_edges.count()));
+    m_books->vertices.reserve(static_cast<std::size_t>(other.m_vertices.count()));
+    m_books->edges.reserve(static_cast<std::size_t>(other.m_edges.count()));
     for (auto* v : other.m_vertices)
-        m_index->vertices.insert(v, zx::appendNode(m_vertices, v));
+        m_books->vertices.insert(v, zx::appendNode(m_vertices, v));
     for (auto* e : other.m_edges)
-        m_index->edges.insert(e, zx::appendNode(m_edges, e));
+        m_books->edges.insert(e, zx::appendNode(m_edges, e));
     other.m_vertices.clear();
     other.m_edges.clear();
-    other.m_index->vertices.clear();
-    other.m_index->edges.clear();
-    other.m_order->rebuild();
-    m_order->rebuild();
+    other.m_books->vertices.clear();
+    other.m_books->edges.clear();
+    other.m_books->order.rebuild();
+    m_books->order.rebuild();
 }
 
 Graph* DirectedGraph::clone()
@@ -146,6 +145,7 @@ bool DirectedGraph::copyInto(DirectedGraph& copy, PointerMap<const AttributedObj
     for (const DirectedGraphVertex* v : m_vertices) {
         ReadyVertex ready;
         copyLabelAndAttributes(v, ready.vertex.get());
+        copy.m_books->order.prepare(v->label(), 1);
         copies.insert(v, copy.link(ready));
     }
     for (const DirectedGraphEdge* e : m_edges) {
@@ -167,6 +167,7 @@ DirectedGraphVertex* DirectedGraph::addVertex()
     try {
         ReadyVertex ready;
         reserveRoom(1, 0);
+        m_books->order.prepare(String(), 1);
         return link(ready);
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -175,15 +176,16 @@ DirectedGraphVertex* DirectedGraph::addVertex()
 
 bool DirectedGraph::addVertex(DirectedGraphVertex* v)
 {
-    if (!v || m_index->vertices.contains(v))
+    if (!v || m_books->vertices.contains(v))
         return false;
     try {
         zx::ReadyNode<DirectedGraphVertex*> node(v);
         reserveRoom(1, 0);
+        m_books->order.prepare(v->label(), 1);
         VertexNode* n = node.take();
         m_vertices.appendDetached(n);
-        m_index->vertices.insert(v, n);
-        m_order->added(v);
+        m_books->vertices.insert(v, n);
+        m_books->order.added(v);
         return true;
     } catch (const std::bad_alloc&) {
         return false;
@@ -196,9 +198,9 @@ bool DirectedGraph::addVertex(DirectedGraphVertex* v)
 // room, so reserving for every single addition costs nothing extra.
 void DirectedGraph::reserveRoom(std::size_t vertices, std::size_t edges)
 {
-    m_index->vertices.reserve(m_index->vertices.size() + vertices);
-    m_index->edges.reserve(m_index->edges.size() + edges);
-    m_order->reserve(vertices);
+    m_books->vertices.reserve(m_books->vertices.size() + vertices);
+    m_books->edges.reserve(m_books->edges.size() + edges);
+    m_books->order.reserve(vertices);
 }
 
 DirectedGraphVertex* DirectedGraph::link(ReadyVertex& ready)
@@ -206,8 +208,8 @@ DirectedGraphVertex* DirectedGraph::link(ReadyVertex& ready)
     DirectedGraphVertex* v = ready.vertex.release();
     VertexNode* node = ready.node.take();
     m_vertices.appendDetached(node);
-    m_index->vertices.insert(v, node);
-    m_order->added(v);
+    m_books->vertices.insert(v, node);
+    m_books->order.added(v);
     return v;
 }
 
@@ -216,7 +218,7 @@ DirectedGraphEdge* DirectedGraph::link(ReadyEdge& ready)
     DirectedGraphEdge* e = ready.edge.release();
     EdgeNode* node = ready.node.take();
     m_edges.appendDetached(node);
-    m_index->edges.insert(e, node);
+    m_books->edges.insert(e, node);
     e->getSource()->linkOutgoing(e, ready.outgoing.take());
     e->getTarget()->linkIncoming(e, ready.incoming.take());
     return e;
@@ -244,7 +246,7 @@ ListNode<T*>* indexedNode(PointerMap<const T*, ListNode<T*>*>& index, List<T*>& 
 
 DirectedGraph::VertexNode* DirectedGraph::vertexNode(const DirectedGraphVertex* v)
 {
-    return indexedNode(m_index->vertices, m_vertices, v);
+    return indexedNode(m_books->vertices, m_vertices, v);
 }
 
 bool DirectedGraph::removeVertex(DirectedGraphVertex* v)
@@ -258,8 +260,8 @@ bool DirectedGraph::removeVertex(DirectedGraphVertex* v)
     while (auto* n = v->getOutgoing()->headNode())
         if (!removeEdge(*n->item))
             return false;
-    m_order->removing(v, node);
-    m_index->vertices.erase(v);
+    m_books->order.removing(v, node);
+    m_books->vertices.erase(v);
     delete v;
     zx::removeNode(m_vertices, node);
     return true;
@@ -270,8 +272,8 @@ bool DirectedGraph::removeVertexOnly(DirectedGraphVertex* v)
     VertexNode* node = vertexNode(v);
     if (!node)
         return false;
-    m_order->removing(v, node);
-    m_index->vertices.erase(v);
+    m_books->order.removing(v, node);
+    m_books->vertices.erase(v);
     delete v;
     zx::removeNode(m_vertices, node);
     return true;
@@ -294,7 +296,7 @@ DirectedGraphVertex* DirectedGraph::findVertexByAttribute(const Attribute* a) co
 List<DirectedGraphVertex*>* DirectedGraph::getVertices()
 {
     settleOrder();
-    m_order->reordered();
+    m_books->order.reordered();
     return &m_vertices;
 }
 
@@ -302,12 +304,12 @@ List<DirectedGraphVertex*>* DirectedGraph::getVertices()
 // when it is next asked (vertexNode), as after any reordering in place.
 void DirectedGraph::settleOrder() const
 {
-    const_cast<DirectedGraph*>(this)->m_order->settle();
+    const_cast<DirectedGraph*>(this)->m_books->order.settle();
 }
 
 bool DirectedGraph::containsVertex(const DirectedGraphVertex* v) const
 {
-    return m_index->vertices.contains(v);
+    return m_books->vertices.contains(v);
 }
 
 int DirectedGraph::indexOfVertex(const DirectedGraphVertex* v) const
@@ -352,14 +354,14 @@ void DirectedGraph::unlinkEdge(DirectedGraphEdge* e, EdgeNode* node)
     DirectedGraphVertex* t = e->getTarget();
     if (containsVertex(t))
         t->unlinkIncoming(e);
-    m_index->edges.erase(e);
+    m_books->edges.erase(e);
     delete e;
     zx::removeNode(m_edges, node);
 }
 
 DirectedGraph::EdgeNode* DirectedGraph::edgeNode(const DirectedGraphEdge* e)
 {
-    return indexedNode(m_index->edges, m_edges, e);
+    return indexedNode(m_books->edges, m_edges, e);
 }
 
 bool DirectedGraph::removeEdge(DirectedGraphEdge* e)
@@ -393,7 +395,7 @@ void DirectedGraph::removeAllEdges()
     for (auto* e : m_edges)
         delete e;
     m_edges.clear();
-    m_index->edges.clear();
+    m_books->edges.clear();
 }
 
 // The edges from a vertex of this graph stand in its outgoing list in the order
@@ -425,7 +427,7 @@ DirectedGraphEdge* DirectedGraph::findEdgeByAttribute(const Attribute* a) const
 
 bool DirectedGraph::containsEdge(const DirectedGraphEdge* e) const
 {
-    return m_index->edges.contains(e);
+    return m_books->edges.contains(e);
 }
 
 // ---- matrix form ------------------------------------------------------------------------

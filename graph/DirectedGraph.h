@@ -266,7 +266,7 @@ public:
 private:
     friend class DirectedGraphRule;
     friend class MatchEngine;
-    struct Index;
+    struct Books;
     struct StepPlan;
 
     // The rewriting step's parts (Rewriting.cpp).
@@ -333,10 +333,9 @@ private:
     List<DirectedGraphVertex*> m_vertices;
     List<DirectedGraphEdge*> m_edges;
 
-    std::unique_ptr<Index> m_index;
+    std::unique_ptr<Books> m_books;  // the graph's bookkeeping (DirectedGraphIndex.h)
     Reading* m_reading;  // the graph being read and its vertex numbers; only in load()
     bool m_readerReady;
-    std::unique_ptr<VertexOrder> m_order;  // the vertex order the searches read
 };
 
 // The whole DirectedGraph of a Graph* of the class "DirectedGraph", null for any

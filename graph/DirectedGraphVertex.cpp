@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "graph/internal/ListNodes.h"
+#include "graph/internal/VertexOrder.h"
 
 namespace {
 
@@ -50,7 +51,12 @@ DirectedGraphVertex::DirectedGraphVertex()
       m_orderKey(0),
       m_orderTicket(0),
       m_orderSlot(0),
-      m_orderPlace(0)
+      m_orderPlace(0),
+      m_orderOwner(nullptr),
+      m_labelId(0),
+      m_labelSlot(0),
+      m_labelStamp(0),
+      m_addedIn(0)
 {
 }
 
@@ -59,6 +65,18 @@ DirectedGraphVertex::~DirectedGraphVertex() = default;
 void DirectedGraphVertex::renewEpoch()
 {
     m_epoch = newEpoch();
+}
+
+void DirectedGraphVertex::labelChanging(const String& label)
+{
+    if (m_orderOwner)
+        m_orderOwner->prepareRelabel(this, label);
+}
+
+void DirectedGraphVertex::labelChanged()
+{
+    if (m_orderOwner)
+        m_orderOwner->relabelled(this);
 }
 
 bool DirectedGraphVertex::addIncoming(DirectedGraphEdge* e)

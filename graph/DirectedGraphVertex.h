@@ -6,6 +6,8 @@
 #include "graph/DirectedGraphEdge.h"
 #include "graph/Graph.h"
 
+class VertexOrder;
+
 // A vertex of a DirectedGraph (class name "DirectedGraphVertex") with the lists
 // of its incoming and outgoing edges, in the order they were added. The lists
 // own no edge; a loop stands in both.
@@ -55,6 +57,7 @@ public:
     DirectedGraphEdge* nextEdgeTo(const DirectedGraphVertex* v);
 
 private:
+    friend class AttributedObject;
     friend class DirectedGraph;
     friend class VertexOrder;
     typedef ListNode<DirectedGraphEdge*> EdgeNode;
@@ -71,6 +74,12 @@ private:
     void unlinkOutgoing(DirectedGraphEdge* e);
     // Makes every recorded place in this vertex's lists void.
     void renewEpoch();
+    // The label changed (AttributedObject::setLabel): the owning graph's label
+    // index follows.
+    void labelChanged();
+    // Before the label changes to label: what following it may need, made
+    // ready (this may fail; then nothing changed).
+    void labelChanging(const String& label);
 
     List<DirectedGraphEdge*> m_incoming;
     List<DirectedGraphEdge*> m_outgoing;
@@ -88,4 +97,14 @@ private:
     std::uint64_t m_orderTicket;
     std::uint32_t m_orderSlot;
     std::uint32_t m_orderPlace;
+
+    // The owning graph's label index: the record (null while the vertex is in
+    // no graph), the id of the label, the slot among the vertices of that label,
+    // a stamp that changes with every new label, and the number of the pending
+    // shuffle the vertex was appended during (0: none).
+    VertexOrder* m_orderOwner;
+    std::uint32_t m_labelId;
+    std::uint32_t m_labelSlot;
+    std::uint32_t m_labelStamp;
+    std::uint32_t m_addedIn;
 };

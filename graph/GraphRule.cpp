@@ -1,6 +1,8 @@
 #include "graph/GraphRule.h"
 
+#include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "graph/DirectedGraph.h"
 #include "graph/Graph.h"
@@ -74,71 +76,193 @@ bool GraphRule::testCondition(GraphMorphism* match)
 }
 
 // A variable whose element an editor took out of the left-hand side has no
-// image either: the binding stops there without reading the element.
+// image either: the binding stops there without reading the element. A binding
+// of the same shape as the last full one only writes the values (rebind()).
 void GraphRule::bindVariables(GraphMorphism* match)
 {
+    if (!m_expressions)
+        m_expressions = std::make_unique<RuleExpressions>();
+    ConditionBindings& plan = m_expressions->bindings;
+    if (plan.valid && rebind(match, plan))
+        return;
+    plan = ConditionBindings();
     m_conditionExpression.clear();
     static const String original(".org");
     static const String none;
     const DirectedGraph* left = toDirectedGraph(lhs());
-    for (auto& variable : m_variables) {
+    for (auto* n = m_variables.headNode(); n; n = n->next)
+        plan.variables.push_back({n, n->item->element, n->item->name});
+    for (auto* n = m_variables.headNode(); n; n = n->next) {
+        RuleVariable& variable = *n->item;
         if (left && !zx::vertexIn(left, variable.element) && !zx::edgeIn(left, variable.element))
-            return;
-        bindElement(variable.element, variable.name, original);
+            break;
+        bindElement(variable.element, variable.name, original, &plan);
         AttributedObject* image = imageUnderMatch(match, variable.element);
         if (!image)
-            return;
-        bindElement(image, variable.name, none);
+            break;
+        bindElement(image, variable.name, none, &plan);
     }
+    for (auto* n = m_conditionExpression.symbols().headNode(); n; n = n->next)
+        plan.symbols.push_back(n->item);
+    plan.valid = true;
 }
 
 namespace {
 
-// The value an attribute binds to, or null for the kinds that bind nothing
+bool sameText(const String& a, const String& b)
+{
+    int n = a.length();
+    return n == b.length() && (n == 0 || std::memcmp(a.cstr(), b.cstr(), static_cast<std::size_t>(n)) == 0);
+}
+
+// Hands the value an attribute binds to, with a null pointer of its kind of
+// ExprValue, to use; false (use not called) for the kinds that bind nothing
 // (vectors, and plain attributes that have no value field).
-ExprValue* bindingValue(const Attribute* a)
+template <class Use>
+bool withBindingValue(const Attribute* a, Use use)
 {
     switch (a->getType()) {
     case Attribute::BooleanType:
         if (auto* b = dynamic_cast<const BooleanAttribute*>(a))
-            return new ExprBoolean(b->value());
+            return use(static_cast<ExprBoolean*>(nullptr), b->value()), true;
         break;
     case Attribute::IntegerType:
         if (auto* i = dynamic_cast<const IntegerAttribute*>(a))
-            return new ExprInteger(i->value());
+            return use(static_cast<ExprInteger*>(nullptr), i->value()), true;
         break;
     case Attribute::RealType:
         if (auto* r = dynamic_cast<const RealAttribute*>(a))
-            return new ExprReal(r->value());
+            return use(static_cast<ExprReal*>(nullptr), r->value()), true;
         break;
     case Attribute::StringType:
         if (auto* s = dynamic_cast<const StringAttribute*>(a))
-            return new ExprString(s->value());
+            return use(static_cast<ExprString*>(nullptr), s->value()), true;
         break;
     default:
         break;
     }
-    return nullptr;
+    return false;
 }
 
-void define(SymbolTable& table, const String& name, ExprValue* value)
+// The value an attribute binds to, or null.
+ExprValue* bindingValue(const Attribute* a)
 {
-    // A name bound to another type keeps its first value; the rejected one is ours.
+    ExprValue* value = nullptr;
+    withBindingValue(a, [&](auto* kind, const auto& v) { value = new std::remove_pointer_t<decltype(kind)>(v); });
+    return value;
+}
+
+// That value written into target (a value of the attribute's kind, or null
+// for none); false when the attribute gives no value.
+bool writeBindingValue(const Attribute* a, ExprValue* target)
+{
+    return withBindingValue(a, [&](auto* kind, const auto& v) {
+        auto* t = static_cast<decltype(kind)>(target);
+        if constexpr (std::is_same_v<std::remove_pointer_t<decltype(kind)>, ExprString>) {
+            if (t && !sameText(t->text(), v))
+                t->setValue(v);
+        } else if (t) {
+            t->setValue(v);
+        }
+    });
+}
+
+// Defines name as value: the symbol that holds value then, or null (a name
+// bound to another type keeps its first value; the rejected one is deleted).
+Symbol* definedSymbol(SymbolTable& table, const String& name, ExprValue* value)
+{
     std::unique_ptr<ExprValue> owned(value);
-    if (owned && table.define(name, owned.get()))
-        owned.release();
+    if (!owned || !table.define(name, owned.get()))
+        return nullptr;
+    owned.release();
+    for (auto* n = table.symbols().headNode(); n; n = n->next)
+        if (n->item->value == value)
+            return n->item;
+    return nullptr;
 }
 
 }  // namespace
 
+// The same walk as the full binding, over the recorded shape: false as soon
+// as something differs (the full binding then starts over from an empty table).
+bool GraphRule::rebind(GraphMorphism* match, ConditionBindings& plan)
+{
+    std::size_t k = 0;
+    for (auto* n = m_conditionExpression.symbols().headNode(); n; n = n->next, k++)
+        if (k >= plan.symbols.size() || n->item != plan.symbols[k])
+            return false;
+    if (k != plan.symbols.size())
+        return false;
+    k = 0;
+    for (auto* n = m_variables.headNode(); n; n = n->next, k++)
+        if (k >= plan.variables.size() || plan.variables[k].node != n || plan.variables[k].element != n->item->element
+            || !sameText(plan.variables[k].name, n->item->name))
+            return false;
+    if (k != plan.variables.size())
+        return false;
+    const DirectedGraph* left = toDirectedGraph(lhs());
+    std::size_t element = 0;
+    for (auto* n = m_variables.headNode(); n; n = n->next) {
+        AttributedObject* x = n->item->element;
+        if (left && !zx::vertexIn(left, x) && !zx::edgeIn(left, x))
+            break;
+        if (!rebindElement(x, plan, element++))
+            return false;
+        AttributedObject* image = imageUnderMatch(match, x);
+        if (!image)
+            break;
+        if (!rebindElement(image, plan, element++))
+            return false;
+    }
+    return element == plan.firstItems.size();
+}
+
+bool GraphRule::rebindElement(AttributedObject* element, ConditionBindings& plan, std::size_t index)
+{
+    if (index >= plan.firstItems.size())
+        return false;
+    std::size_t i = plan.firstItems[index];
+    std::size_t end = index + 1 < plan.firstItems.size() ? plan.firstItems[index + 1] : plan.items.size();
+    if (static_cast<std::size_t>(element->getAttributes()->count()) + 1 != end - i)
+        return false;
+    if (Symbol* s = plan.items[i].target) {
+        auto* label = static_cast<ExprString*>(s->value);
+        if (!sameText(label->text(), element->label()))
+            label->setValue(element->label());
+    }
+    for (auto* n = element->getAttributes()->headNode(); n; n = n->next) {
+        const ConditionBindings::Item& item = plan.items[++i];
+        const Attribute* a = *n->item;
+        if (a->getType() != item.type || !sameText(a->name(), item.name))
+            return false;
+        if (writeBindingValue(a, item.target ? item.target->value : nullptr) != item.valued)
+            return false;
+    }
+    return true;
+}
+
 void GraphRule::bindElement(AttributedObject* element, const String& variableName, const String& suffix)
+{
+    bindElement(element, variableName, suffix, nullptr);
+}
+
+void GraphRule::bindElement(AttributedObject* element, const String& variableName, const String& suffix,
+                            ConditionBindings* plan)
 {
     if (!element)
         return;
-    define(m_conditionExpression, variableName + ".label" + suffix, new ExprString(element->label()));
+    Symbol* label = definedSymbol(m_conditionExpression, variableName + ".label" + suffix, new ExprString(element->label()));
+    if (plan) {
+        plan->firstItems.push_back(plan->items.size());
+        plan->items.push_back({String(), -1, true, label});
+    }
     String prefix = variableName + ".";
-    for (auto* a : *element->getAttributes())
-        define(m_conditionExpression, prefix + a->name() + suffix, bindingValue(a));
+    for (auto* a : *element->getAttributes()) {
+        ExprValue* value = bindingValue(a);
+        Symbol* s = definedSymbol(m_conditionExpression, prefix + a->name() + suffix, value);
+        if (plan)
+            plan->items.push_back({a->name(), a->getType(), value != nullptr, s});
+    }
 }
 
 // ---- variables ----------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "foundation/String.h"
@@ -11,6 +12,7 @@ class Graph;
 class GraphVertex;
 class GraphMorphism;
 struct RuleExpressions;
+struct ConditionBindings;
 
 // A variable of a rule: a name bound to a vertex or edge of the left-hand side
 // (not owned).
@@ -132,6 +134,14 @@ protected:
 
 private:
     friend class DirectedGraph;
+
+    // The binding of a test at a match of the same shape as the one before;
+    // false when the full binding must be made.
+    bool rebind(GraphMorphism* match, ConditionBindings& plan);
+    bool rebindElement(AttributedObject* element, ConditionBindings& plan, std::size_t index);
+    // bindElement, recording what it bound into plan when that is not null.
+    void bindElement(AttributedObject* element, const String& variableName, const String& suffix,
+                     ConditionBindings* plan);
 
     List<ReferenceRecord> m_references;
     String m_className;

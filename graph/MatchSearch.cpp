@@ -7,6 +7,7 @@
 #include "graph/internal/ListOrder.h"
 #include "graph/internal/MatchEngine.h"
 #include "graph/internal/PointerMap.h"
+#include "graph/internal/DirectedGraphIndex.h"
 #include "graph/internal/VertexOrder.h"
 
 // Strictly greater: the list's quicksort moves elements that the predicate
@@ -45,7 +46,7 @@ int DirectedGraph::findMatch(GraphRule* rule, GraphMorphism* match, int shuffle)
     match->clear();
     zx::sortInPlace(*pattern->getVertices(), higherDegreeFirst);
     if (shuffle)
-        m_order->shuffle();
+        m_books->order.shuffle();
     MatchEngine engine(*this, *pattern, MatchEngine::Labels::wildcard);
     engine.requireDanglingCondition(toDirectedGraphRule(rule));
     return engine.run(match, 0, MatchEngine::Leaf::backtracking, conditionOf(rule)) ? 1 : 0;

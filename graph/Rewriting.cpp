@@ -19,6 +19,7 @@
 
 #include "graph/DirectedGraphRule.h"
 #include "graph/GraphObserver.h"
+#include "graph/internal/DirectedGraphIndex.h"
 #include "graph/internal/ElementKeys.h"
 #include "graph/internal/MatchEngine.h"
 #include "graph/internal/PointerMap.h"
@@ -485,7 +486,10 @@ bool DirectedGraph::planVertices(DirectedGraphRule* rule, StepPlan& plan)
             v.host = zx::vertexIn(this, imageIn(plan.images, *l));
             if (!v.host)
                 return false;
+            m_books->order.prepareRelabel(v.host, r->label());
         }
+        // Room for the label index to follow the new and relabelled vertices.
+        m_books->order.prepare(r->label(), static_cast<std::size_t>(right->vertexCount()));
         Computed computed;
         if (!computeRuleAttributes(r, context, expressions, &computed.list))
             return false;

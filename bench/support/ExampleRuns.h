@@ -36,9 +36,10 @@ inline std::string scratchFile(const std::string& name)
 
 inline void writeFile(const std::string& path, const std::string& text)
 {
-    FILE* f = std::fopen(path.c_str(), "w");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+    if (FILE* f = std::fopen(path.c_str(), "w")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
 }
 
 // A graph file of n isolated vertices labelled a; returns its path.

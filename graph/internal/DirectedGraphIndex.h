@@ -2,13 +2,37 @@
 
 #include "graph/DirectedGraph.h"
 #include "graph/internal/PointerMap.h"
+#include "graph/internal/VertexOrder.h"
 
-// The graph's index of its own lists: for each vertex and edge, the node of the
-// vertex or edge list that holds it. It answers membership without following
-// the pointer asked about, and lets removals unlink without a search. Kept in
-// step by every operation that adds or removes elements; a stale node (the
-// vertex list reordered in place) is noticed and the index rebuilt.
-struct DirectedGraph::Index {
+// The graph's private bookkeeping, in one record beside its shared fields:
+//  - the pointer index: for each vertex and edge, the node of the vertex or
+//    edge list that holds it. It answers membership without following the
+//    pointer asked about and lets removals unlink without a search; a stale
+//    node (the vertex list reordered in place) is noticed and the index
+//    rebuilt;
+//  - the vertex order (VertexOrder): the keys that place vertices in the list's
+//    order, the pending random order of a search with shuffle, and the label
+//    index (interned labels, the vertices of each label);
+//  - the edge epochs are kept by the vertices themselves (DirectedGraphVertex:
+//    an edge's recorded places in its ends' lists hold while the epoch does).
+//
+// What every mutator keeps in step:
+//  - addVertex: vertex list, vertices index, order.added (label index too);
+//  - removeVertex, removeVertexOnly: order.removing, vertices index, vertex
+//    list (removeVertex first removes the edges as removeEdge does);
+//  - addEdge: edge list, edges index, the ends' lists and the edge's places;
+//  - removeEdge, removeAllEdges: the ends' lists (or their epochs), edges
+//    index, edge list;
+//  - clear, the destructor, load (takeContentOf): both indexes emptied or
+//    refilled, order.rebuild;
+//  - getVertices and every reader of the list's order: order.settle, and
+//    order.reordered for a list handed out;
+//  - a vertex's new label (AttributedObject::setLabel): order.relabelled, through
+//    the vertex, which knows its graph's order while it is in the graph.
+struct DirectedGraph::Books {
+    Books(const DirectedGraph& graph, List<DirectedGraphVertex*>& list) : order(graph, list) {}
+
     PointerMap<const DirectedGraphVertex*, VertexNode*> vertices;
     PointerMap<const DirectedGraphEdge*, EdgeNode*> edges;
+    VertexOrder order;
 };

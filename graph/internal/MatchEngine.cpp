@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "graph/DirectedGraphRule.h"
+#include "graph/internal/DirectedGraphIndex.h"
 #include "graph/internal/ElementKeys.h"
 #include "graph/internal/SearchAbort.h"
 
@@ -17,8 +18,7 @@ struct MatchEngine::PatternVertex {
     };
 
     DirectedGraphVertex* vertex;
-    const String* label;
-    bool wildcard;
+    std::uint32_t label;  // the host's id of the label the images need, or anyLabel
     int in;
     int out;
     bool strict;
@@ -72,7 +72,7 @@ bool hasEdge(DirectedGraphVertex* a, DirectedGraphVertex* b)
 
 MatchEngine::MatchEngine(DirectedGraph& host, DirectedGraph& pattern, Labels labels)
     : m_host(host),
-      m_order(*host.m_order),
+      m_order(host.m_books->order),
       m_labels(labels),
       m_sound(true),
       m_match(nullptr),
@@ -115,7 +115,9 @@ bool MatchEngine::indexVertices(DirectedGraph& pattern, PatternIndex& index)
         if (index.vertices.contains(v))
             return false;
         index.vertices.insert(v, static_cast<int>(m_vertices.size()));
-        m_vertices.push_back({v, &v->label(), v->label() == "*", v->inDegree(), v->outDegree(), false, {}});
+        bool any = m_labels == Labels::wildcard && v->label() == "*";
+        std::uint32_t label = any ? VertexOrder::anyLabel : m_order.labelId(v->label());
+        m_vertices.push_back({v, label, v->inDegree(), v->outDegree(), false, {}});
     }
     return true;
 }
@@ -256,7 +258,7 @@ void MatchEngine::startLevel(int k)
     }
     if (!anchor) {
         level.fullScan = true;
-        level.scan = m_order.begin();
+        level.scan = m_order.begin(m_vertices[k].label);
         return;
     }
     level.fullScan = false;
@@ -305,7 +307,7 @@ bool MatchEngine::fits(int k, DirectedGraphVertex* h) const
         return false;
     if (m_usedVertices.contains(h))
         return false;
-    if (!labelFits(p.wildcard, *p.label, h->label()))
+    if (p.label != VertexOrder::anyLabel && VertexOrder::labelOf(h) != p.label)
         return false;
     for (const auto& nb : p.neighbours) {
         if (nb.index >= k)

@@ -16,7 +16,9 @@ class DirectedGraphRule;
 //
 // Search order (what decides which match comes first): a pattern vertex tries
 // host vertices in host-list order (the host's VertexOrder: after a shuffle the
-// random order, drawn only as far as the search gets); a candidate must have at
+// random order, drawn only as far as the search gets; a pattern vertex with a
+// label takes only the host vertices of that label, through the host's label
+// index, in that order, so the draws stay among them); a candidate must have at
 // least the pattern vertex's in- and out-degree, be no image yet, fit its label,
 // and be joined to the images of the pattern vertices mapped before it as the
 // pattern vertex is joined to them (existence only). Candidates of a vertex that

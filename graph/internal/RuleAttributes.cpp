@@ -127,12 +127,19 @@ bool computeRuleAttributes(const AttributedObject* source, SymbolTable* context,
     return true;
 }
 
+// A target without attributes takes the computed ones themselves: what
+// setAttributes would make of them are equal copies.
 void applyRuleAttributes(AttributedObject* target, List<Attribute*>* computed)
 {
-    if (target->getAttributes()->isEmpty())
-        target->setAttributes(computed);
-    else
-        target->mergeAttributes(computed);
+    List<Attribute*>* own = target->getAttributes();
+    if (own->isEmpty()) {
+        for (auto* n = computed->headNode(); n; n = n->next)
+            if (!own->append(*n->item))
+                delete *n->item;
+        computed->clear();
+        return;
+    }
+    target->mergeAttributes(computed);
     deleteAttributes(computed);
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/expression/Expression.h"
 #include "foundation/include/List.h"
@@ -30,15 +31,42 @@ AttributedObject* imageUnderMatch(GraphMorphism* match, const AttributedObject* 
 // instead.
 bool evaluateRuleAttributes(AttributedObject* target, AttributedObject* source, SymbolTable* context);
 
+// The condition's bindings as the latest full binding of a rule made them
+// (GraphRule::bindVariables): which elements it bound, the label and the
+// attributes (name, type code) of each, and the symbol each value went to. A
+// later binding whose variables, table and elements have the same shape only
+// writes the new values into those symbols: no names are built, no value or
+// symbol is allocated, and the table ends as a full binding would leave it.
+struct ConditionBindings {
+    struct Variable {
+        const void* node;  // the variable list's node
+        const AttributedObject* element;
+        String name;
+    };
+    struct Item {
+        String name;              // the attribute's name; empty for the label
+        int type;                 // the attribute's type code; -1 for the label
+        bool valued;              // whether it gave a value
+        Symbol* target;           // where the value went; null when refused or none
+    };
+    bool valid = false;
+    std::vector<Variable> variables;
+    std::vector<std::size_t> firstItems;   // per bound element, in binding order
+    std::vector<Item> items;
+    std::vector<const Symbol*> symbols;    // the table's symbols, newest first
+};
+
 // The compiled expression texts of one rule's right-hand side, one Expression
 // per distinct text (at most 1024 kept; beyond that the store starts afresh); a
-// text that does not compile is tried again next time.
+// text that does not compile is tried again next time. Also the condition's
+// bindings (above).
 // Used by one thread at a time, like its rule.
 struct RuleExpressions {
     // The compiled text, or null when it does not compile.
     Expression* compiled(const String& text);
 
     std::unordered_map<std::string, std::unique_ptr<Expression>> byText;
+    ConditionBindings bindings;
 };
 
 // The first half of evaluateRuleAttributes: the attributes source gives, in

@@ -23,6 +23,14 @@ bool later(const VertexOrder::Key& a, const VertexOrder::Key& b)
 
 }  // namespace
 
+// Room for more elements without a reallocation later (capacity doubles).
+template <class T>
+void VertexOrder::roomFor(std::vector<T>& v, std::size_t more)
+{
+    if (v.size() + more > v.capacity())
+        v.reserve(std::max(v.size() + more, 2 * v.capacity()));
+}
+
 // ---- the stream ------------------------------------------------------------------------
 
 std::uint64_t VertexOrder::Stream::next()
@@ -72,8 +80,11 @@ VertexOrder::VertexOrder(const DirectedGraph& graph, List<DirectedGraphVertex*>&
       m_floor(0),
       m_lastOfShuffle(nullptr),
       m_nextKey(0),
-      m_nextTicket(1)
+      m_nextTicket(1),
+      m_epoch(0),
+      m_stray(0)
 {
+    m_labels.emplace_back();
 }
 
 void VertexOrder::setSlot(std::size_t slot, DirectedGraphVertex* v)
@@ -91,12 +102,18 @@ void VertexOrder::reserve(std::size_t more)
 
 void VertexOrder::added(DirectedGraphVertex* v)
 {
+    prepare(v->label(), 1);
     m_all.push_back(v);
     setSlot(m_all.size() - 1, v);
     v->m_orderKey = m_nextKey;
     v->m_orderTicket = m_nextTicket++;
     v->m_orderPlace = noPlace;
     m_nextKey += 1;
+    v->m_orderOwner = this;
+    v->m_addedIn = m_pending ? m_epoch : 0;
+    addMember(intern(v->label()), v);
+    if (m_pending)
+        labelOfVertex(v).appended.push_back(entryOf(v));
 }
 
 // The vertex leaves the undrawn part first, if it is there, then the table; a
@@ -104,18 +121,16 @@ void VertexOrder::added(DirectedGraphVertex* v)
 // stays and is passed over when it comes up (its vertex is gone by then).
 void VertexOrder::removing(DirectedGraphVertex* v, const ListNode<DirectedGraphVertex*>* node)
 {
-    std::size_t slot = v->m_orderSlot;
     if (m_pending) {
         if (node == m_lastOfShuffle)
             m_lastOfShuffle = node->prev;
-        if (slot < m_undrawn) {
-            takeUndrawn(slot);
-            slot = m_undrawn;
-        }
+        leaveRegion(v);
         if (v->m_orderPlace < m_prefix.size() && m_prefix[v->m_orderPlace] == v)
             m_prefix[v->m_orderPlace] = nullptr;
     }
-    setSlot(slot, m_all.back());
+    removeMember(v);
+    v->m_orderOwner = nullptr;
+    setSlot(v->m_orderSlot, m_all.back());
     m_all.pop_back();
 }
 
@@ -128,6 +143,11 @@ void VertexOrder::rebuild()
     m_lastOfShuffle = nullptr;
     m_all.clear();
     m_all.reserve(static_cast<std::size_t>(m_list.count()));
+    m_labels.clear();
+    m_labels.emplace_back();
+    m_ids.clear();
+    m_active.clear();
+    m_stray = 0;
     m_nextKey = 0;
     for (auto* v : m_list)
         added(v);
@@ -167,6 +187,9 @@ void VertexOrder::shuffle()
     m_lastOfShuffle = m_list.getCursor();
     m_list.setCursor(saved);
     m_nextKey = firstAppendedKey;
+    m_epoch++;
+    m_active.clear();
+    m_stray = 0;
 }
 
 // The vertices read so far keep their places; the rest of the shuffle's
@@ -177,7 +200,7 @@ bool VertexOrder::settle()
 {
     if (!m_pending)
         return false;
-    std::vector<DirectedGraphVertex*> rest = completion();
+    std::vector<DirectedGraphVertex*> rest = m_active.empty() ? completion() : completionOfLabels();
     auto* node = const_cast<ListNode<DirectedGraphVertex*>*>(m_list.headNode());
     for (const std::vector<DirectedGraphVertex*>* part : {&m_prefix, &rest})
         for (DirectedGraphVertex* v : *part)
@@ -190,6 +213,8 @@ bool VertexOrder::settle()
     m_prefix.clear();
     m_drawn.clear();
     m_lastOfShuffle = nullptr;
+    m_active.clear();
+    m_stray = 0;
     m_stale = true;
     return true;
 }
@@ -233,18 +258,26 @@ std::vector<DirectedGraphVertex*> VertexOrder::completion()
 
 // ---- reading the order ---------------------------------------------------------------------
 
-VertexOrder::Cursor VertexOrder::begin()
+VertexOrder::Cursor VertexOrder::begin(std::uint32_t label)
 {
     Cursor c;
+    c.label = label;
     c.inList = !m_pending;
     c.node = c.inList ? m_list.headNode() : nullptr;
+    if (m_pending && label != anyLabel && label != absentLabel)
+        activate(label);
     return c;
 }
 
 // The shuffled vertices come from the prefix, which grows as the walks need;
-// those appended since follow in list order.
+// those appended since follow in list order. Settled, a walk over one label
+// goes along the list and passes over the others.
 DirectedGraphVertex* VertexOrder::next(Cursor& c)
 {
+    if (c.label == absentLabel)
+        return nullptr;
+    if (c.label != anyLabel && !c.inList)
+        return nextOfLabel(c);
     if (!c.inList) {
         for (;;) {
             if (c.place < m_prefix.size()) {
@@ -258,23 +291,46 @@ DirectedGraphVertex* VertexOrder::next(Cursor& c)
         c.inList = true;
         c.node = m_lastOfShuffle ? m_lastOfShuffle->next : m_list.headNode();
     }
-    if (!c.node)
-        return nullptr;
-    DirectedGraphVertex* v = *c.node->item;
-    c.node = c.node->next;
-    return v;
+    while (c.node) {
+        DirectedGraphVertex* v = *c.node->item;
+        c.node = c.node->next;
+        if (c.label == anyLabel || v->m_labelId == c.label)
+            return v;
+    }
+    return nullptr;
 }
 
-// An undrawn key is the floor plus a fresh key, independently of the others.
+// A pending walk over one label: its prefix, grown as needed, then the
+// vertices of the label appended since the shuffle.
+DirectedGraphVertex* VertexOrder::nextOfLabel(Cursor& c)
+{
+    Label& l = m_labels[c.label];
+    while (!c.inTail) {
+        if (c.place < l.prefix.size()) {
+            const Drawn& d = l.prefix[c.place++];
+            if (aliveIn(d))
+                return d.vertex;
+        } else if (!extendLabel(l)) {
+            c.inTail = true;
+        }
+    }
+    while (c.tail < l.appended.size()) {
+        const Drawn& d = l.appended[c.tail++];
+        if (aliveIn(d))
+            return d.vertex;
+    }
+    return nullptr;
+}
+
+// An undrawn key is the floor it lies above plus a fresh key, independently
+// of the others.
 VertexOrder::Key VertexOrder::keyOf(DirectedGraphVertex* v)
 {
     if (!m_pending) {
         if (m_stale)
             renumber();
-    } else if (v->m_orderSlot < m_undrawn) {
-        takeUndrawn(v->m_orderSlot);
-        draw(v, m_floor + m_stream.exponential());
-        pushDrawn(v);
+    } else if (isUndrawn(labelOfVertex(v), v)) {
+        drawAlone(v);
     }
     return Key{v->m_orderKey, v->m_orderTicket};
 }
@@ -282,14 +338,30 @@ VertexOrder::Key VertexOrder::keyOf(DirectedGraphVertex* v)
 // ---- growing the prefix ----------------------------------------------------------------------
 
 // The next vertex in order is the smallest key not yet read: a drawn one at
-// or below the floor wins outright (every undrawn key lies above it);
-// otherwise the smallest undrawn key is drawn (the minimum of m_undrawn fresh
-// exponential keys is one with m_undrawn times the rate), given to an undrawn
-// vertex chosen uniformly, and competes with the drawn ones.
+// or below every floor wins outright (every undrawn key lies above its
+// floor); otherwise the smallest undrawn key above the lowest floor is drawn
+// and competes with the drawn ones. The shared floor's minimum is that of
+// m_undrawn - m_stray fresh exponential keys (one with that many times the
+// rate), given to one of its vertices chosen uniformly; an active label's
+// likewise from its own vertices.
 bool VertexOrder::extend()
 {
     for (;;) {
-        if (!m_drawn.empty() && (m_undrawn == 0 || m_drawn.front().key.key <= m_floor)) {
+        double lowest = 0;
+        Label* source = nullptr;
+        bool shared = m_undrawn > m_stray;
+        if (shared)
+            lowest = m_floor;
+        for (std::uint32_t id : m_active) {
+            Label& l = m_labels[id];
+            if (l.undrawn && ((!shared && !source) || l.floor < lowest)) {
+                lowest = l.floor;
+                source = &l;
+            }
+        }
+        bool undrawn = shared || source;
+        if (!m_drawn.empty() && (!undrawn || m_drawn.front().key.key <= lowest)) {
+            roomFor(m_prefix, 1);
             Drawn d = popDrawn();
             if (alive(d)) {
                 place(d.vertex);
@@ -297,17 +369,12 @@ bool VertexOrder::extend()
             }
             continue;
         }
-        if (m_undrawn == 0)
+        if (!undrawn)
             return false;
-        double x = m_floor + m_stream.exponential() / static_cast<double>(m_undrawn);
-        DirectedGraphVertex* v = takeUndrawn(m_stream.below(m_undrawn));
-        draw(v, x);
-        m_floor = x;
-        if (m_drawn.empty()) {
-            place(v);
-            return true;
-        }
-        pushDrawn(v);
+        if (source)
+            drawLabel(*source);
+        else
+            drawShared();
     }
 }
 
@@ -337,7 +404,7 @@ void VertexOrder::place(DirectedGraphVertex* v)
 
 void VertexOrder::pushDrawn(DirectedGraphVertex* v)
 {
-    m_drawn.push_back(Drawn{Key{v->m_orderKey, v->m_orderTicket}, v});
+    m_drawn.push_back(entryOf(v));
     std::push_heap(m_drawn.begin(), m_drawn.end(), [](const Drawn& a, const Drawn& b) { return later(a.key, b.key); });
 }
 
@@ -354,4 +421,308 @@ VertexOrder::Drawn VertexOrder::popDrawn()
 bool VertexOrder::alive(const Drawn& d) const
 {
     return m_graph.containsVertex(d.vertex) && d.vertex->m_orderTicket == d.key.ticket;
+}
+
+// ---- the label index --------------------------------------------------------------------------
+
+// Id 0 is the empty label (the null text); the others are found by their
+// text up to its first 0, as String's == compares.
+std::uint32_t VertexOrder::labelId(const String& label) const
+{
+    if (!static_cast<const char*>(label))
+        return 0;
+    auto it = m_ids.find(std::string_view(label.cstr()));
+    return it == m_ids.end() ? absentLabel : it->second;
+}
+
+std::uint32_t VertexOrder::labelOf(const DirectedGraphVertex* v)
+{
+    return v->m_labelId;
+}
+
+std::uint32_t VertexOrder::intern(const String& label)
+{
+    std::uint32_t id = labelId(label);
+    if (id != absentLabel)
+        return id;
+    m_labels.emplace_back();
+    m_labels.back().text = label.cstr();
+    id = static_cast<std::uint32_t>(m_labels.size() - 1);
+    m_ids.emplace(std::string_view(m_labels.back().text), id);
+    return id;
+}
+
+// A label's shuffle state is that of the shuffle it was last touched in; at
+// its first touch in a new one all its members are the shuffle's and undrawn
+// (every change during a shuffle touches the labels it concerns first).
+void VertexOrder::touch(Label& l)
+{
+    if (!m_pending || l.epoch == m_epoch)
+        return;
+    l.epoch = m_epoch;
+    l.active = false;
+    l.undrawn = l.members.size();
+    l.floor = 0;
+    l.heap.clear();
+    l.prefix.clear();
+    l.appended.clear();
+}
+
+bool VertexOrder::isAppended(const DirectedGraphVertex* v) const
+{
+    return m_pending && v->m_addedIn == m_epoch;
+}
+
+bool VertexOrder::isUndrawn(Label& l, const DirectedGraphVertex* v)
+{
+    touch(l);
+    return m_pending && v->m_labelSlot < l.undrawn;
+}
+
+VertexOrder::Drawn VertexOrder::entryOf(DirectedGraphVertex* v) const
+{
+    return Drawn{Key{v->m_orderKey, v->m_orderTicket}, v, v->m_labelStamp};
+}
+
+void VertexOrder::swapMembers(Label& l, std::size_t a, std::size_t b)
+{
+    std::swap(l.members[a], l.members[b]);
+    l.members[a]->m_labelSlot = static_cast<std::uint32_t>(a);
+    l.members[b]->m_labelSlot = static_cast<std::uint32_t>(b);
+}
+
+// New members join behind the undrawn part.
+void VertexOrder::addMember(std::uint32_t id, DirectedGraphVertex* v)
+{
+    Label& l = m_labels[id];
+    touch(l);
+    v->m_labelId = id;
+    v->m_labelSlot = static_cast<std::uint32_t>(l.members.size());
+    l.members.push_back(v);
+}
+
+void VertexOrder::removeMember(DirectedGraphVertex* v)
+{
+    Label& l = labelOfVertex(v);
+    if (isUndrawn(l, v))
+        leaveUndrawn(l, v);
+    swapMembers(l, v->m_labelSlot, l.members.size() - 1);
+    l.members.pop_back();
+}
+
+void VertexOrder::leaveUndrawn(Label& l, DirectedGraphVertex* v)
+{
+    swapMembers(l, v->m_labelSlot, l.undrawn - 1);
+    l.undrawn--;
+}
+
+// Out of the shared undrawn part of m_all, where it still is.
+void VertexOrder::leaveRegion(DirectedGraphVertex* v)
+{
+    if (!m_pending || v->m_orderSlot >= m_undrawn)
+        return;
+    takeUndrawn(v->m_orderSlot);
+    if (isActive(labelOfVertex(v)))
+        m_stray--;
+}
+
+// The label draws from its own floor from now on, which is the shared one so
+// far; the members drawn before (by walks over all vertices or keyOf) wait
+// in its heap.
+void VertexOrder::activate(std::uint32_t id)
+{
+    Label& l = m_labels[id];
+    touch(l);
+    if (l.active)
+        return;
+    roomFor(m_active, 1);
+    roomFor(l.heap, l.members.size() - l.undrawn);
+    l.active = true;
+    l.floor = m_floor;
+    m_stray += l.undrawn;
+    m_active.push_back(id);
+    for (std::size_t k = l.undrawn; k < l.members.size(); k++)
+        if (!isAppended(l.members[k])) {
+            l.heap.push_back(entryOf(l.members[k]));
+            std::push_heap(l.heap.begin(), l.heap.end(), [](const Drawn& a, const Drawn& b) { return later(a.key, b.key); });
+        }
+}
+
+// One undrawn vertex's key, above the floor it is known to lie above.
+void VertexOrder::drawAlone(DirectedGraphVertex* v)
+{
+    Label& l = labelOfVertex(v);
+    roomFor(m_drawn, 1);
+    roomFor(l.heap, 1);
+    bool active = isActive(l);
+    double key = (active ? l.floor : m_floor) + m_stream.exponential();
+    leaveRegion(v);
+    leaveUndrawn(l, v);
+    draw(v, key);
+    pushDrawn(v);
+    if (active) {
+        l.heap.push_back(entryOf(v));
+        std::push_heap(l.heap.begin(), l.heap.end(), [](const Drawn& a, const Drawn& b) { return later(a.key, b.key); });
+    }
+}
+
+// The smallest of the shared floor's undrawn keys, for a vertex chosen
+// uniformly among them: vertices of active labels met in the shared part are
+// moved out of it on the way (they draw from their labels).
+void VertexOrder::drawShared()
+{
+    roomFor(m_drawn, 1);
+    double x = m_floor + m_stream.exponential() / static_cast<double>(m_undrawn - m_stray);
+    DirectedGraphVertex* v = nullptr;
+    for (;;) {
+        v = takeUndrawn(m_stream.below(m_undrawn));
+        if (!isActive(labelOfVertex(v)))
+            break;
+        m_stray--;
+    }
+    Label& l = labelOfVertex(v);
+    touch(l);
+    leaveUndrawn(l, v);
+    draw(v, x);
+    m_floor = x;
+    pushDrawn(v);
+}
+
+// The smallest of an active label's undrawn keys, likewise.
+void VertexOrder::drawLabel(Label& l)
+{
+    roomFor(m_drawn, 1);
+    roomFor(l.heap, 1);
+    double x = l.floor + m_stream.exponential() / static_cast<double>(l.undrawn);
+    DirectedGraphVertex* v = l.members[m_stream.below(l.undrawn)];
+    leaveUndrawn(l, v);
+    leaveRegion(v);
+    draw(v, x);
+    l.floor = x;
+    pushDrawn(v);
+    l.heap.push_back(entryOf(v));
+    std::push_heap(l.heap.begin(), l.heap.end(), [](const Drawn& a, const Drawn& b) { return later(a.key, b.key); });
+}
+
+// The next vertex in the label's order, as extend() for all vertices.
+bool VertexOrder::extendLabel(Label& l)
+{
+    for (;;) {
+        if (!l.heap.empty() && (l.undrawn == 0 || l.heap.front().key.key <= l.floor)) {
+            roomFor(l.prefix, 1);
+            std::pop_heap(l.heap.begin(), l.heap.end(), [](const Drawn& a, const Drawn& b) { return later(a.key, b.key); });
+            Drawn d = l.heap.back();
+            l.heap.pop_back();
+            if (aliveIn(d)) {
+                l.prefix.push_back(d);
+                return true;
+            }
+            continue;
+        }
+        if (l.undrawn == 0)
+            return false;
+        drawLabel(l);
+    }
+}
+
+// An entry of a label's order holds while its vertex is in the graph, has the
+// same key and the label it had then.
+bool VertexOrder::aliveIn(const Drawn& d) const
+{
+    return alive(d) && d.vertex->m_labelStamp == d.stamp;
+}
+
+// A vertex changes labels with its key: an undrawn one moves between the
+// undrawn parts when both labels draw from the shared floor, else its key is
+// drawn first. In an active label it joins the heap, or the prefix at its
+// place when its key lies below what was read already; an appended one joins
+// the new label's appended ones at its place.
+void VertexOrder::relabelled(DirectedGraphVertex* v)
+{
+    prepareRelabel(v, v->label());
+    std::uint32_t id = intern(v->label());
+    if (id == v->m_labelId)
+        return;
+    Label& from = labelOfVertex(v);
+    Label& to = m_labels[id];
+    touch(from);
+    touch(to);
+    bool undrawn = isUndrawn(from, v);
+    bool appended = isAppended(v);
+    bool together = undrawn && !isActive(from) && !isActive(to);
+    if (undrawn && !together)
+        drawAlone(v);
+    removeMember(v);
+    addMember(id, v);
+    v->m_labelStamp++;
+    if (!m_pending)
+        return;
+    auto byKey = [](const Drawn& a, const Drawn& b) { return a.key < b.key; };
+    Drawn d = entryOf(v);
+    if (together) {
+        swapMembers(to, v->m_labelSlot, to.undrawn);
+        to.undrawn++;
+    } else if (appended) {
+        to.appended.insert(std::upper_bound(to.appended.begin(), to.appended.end(), d, byKey), d);
+    } else if (isActive(to)) {
+        if (!to.prefix.empty() && d.key < to.prefix.back().key) {
+            to.prefix.insert(std::upper_bound(to.prefix.begin(), to.prefix.end(), d, byKey), d);
+        } else {
+            to.heap.push_back(d);
+            std::push_heap(to.heap.begin(), to.heap.end(), [](const Drawn& a, const Drawn& b) { return later(a.key, b.key); });
+        }
+    }
+}
+
+// The completion when labels draw from floors of their own: every key not
+// drawn yet is drawn, and the keys not read yet are sorted.
+std::vector<DirectedGraphVertex*> VertexOrder::completionOfLabels()
+{
+    std::vector<Drawn> keys;
+    std::size_t count = m_drawn.size() + m_undrawn;
+    for (std::uint32_t id : m_active)
+        count += m_labels[id].undrawn;
+    keys.reserve(count);
+    for (const Drawn& d : m_drawn)
+        if (alive(d))
+            keys.push_back(d);
+    for (std::size_t k = 0; k < m_undrawn; k++)
+        if (!isActive(labelOfVertex(m_all[k]))) {
+            draw(m_all[k], m_floor + m_stream.exponential());
+            keys.push_back(entryOf(m_all[k]));
+        }
+    for (std::uint32_t id : m_active) {
+        Label& l = m_labels[id];
+        for (std::size_t k = 0; k < l.undrawn; k++) {
+            draw(l.members[k], l.floor + m_stream.exponential());
+            keys.push_back(entryOf(l.members[k]));
+        }
+    }
+    std::sort(keys.begin(), keys.end(), [](const Drawn& a, const Drawn& b) { return a.key < b.key; });
+    std::vector<DirectedGraphVertex*> rest;
+    rest.reserve(keys.size());
+    for (const Drawn& d : keys)
+        rest.push_back(d.vertex);
+    return rest;
+}
+
+void VertexOrder::prepare(const String& label, std::size_t count)
+{
+    prepareId(intern(label), count);
+}
+
+void VertexOrder::prepareRelabel(const DirectedGraphVertex* v, const String& label)
+{
+    prepare(label, 1);
+    prepareId(v->m_labelId, 1);
+}
+
+void VertexOrder::prepareId(std::uint32_t id, std::size_t count)
+{
+    Label& l = m_labels[id];
+    roomFor(l.members, count);
+    roomFor(l.appended, count);
+    roomFor(l.heap, count);
+    roomFor(l.prefix, count);
+    roomFor(m_drawn, count);
 }

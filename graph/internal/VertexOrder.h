@@ -2,14 +2,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/include/List.h"
 
 class DirectedGraph;
 class DirectedGraphVertex;
+class String;
 
-// The order of a DirectedGraph's vertex list, as the match search reads it.
+// The order of a DirectedGraph's vertex list, as the match search reads it, and
+// the graph's label index: for each label (interned: an id per distinct text),
+// the vertices that carry it.
 //
 // Settled, the order is the list's own: each vertex carries a key that grows
 // along the list, so comparing two vertices' places costs no walk. Vertices
@@ -27,24 +34,33 @@ class DirectedGraphVertex;
 //    grows one vertex at a time: the next one is the smallest key among those
 //    drawn but not yet read and those not drawn, whose minimum is drawn as an
 //    order statistic and given to one of them chosen uniformly;
+//  - walking the vertices of one label (begin(label)) reads that label's own
+//    prefix the same way, from that label's undrawn vertices alone: the label
+//    gets a floor of its own (it is "active" in the shuffle), and a walk over
+//    all vertices takes the smallest key over the shared floor and the active
+//    labels' floors. So a search whose first pattern vertex has a label draws
+//    only among the vertices of that label;
 //  - keyOf() of a vertex not drawn yet draws its key on the spot, above the
-//    keys already read;
+//    floor its vertex is known to lie above;
 //  - vertices appended after the shuffle come after all of its vertices, in the
-//    order they were appended; removed ones are left out;
+//    order they were appended; removed ones are left out; a vertex relabelled
+//    keeps its key (drawn first when the two labels' floors differ);
 //  - settle() completes the order and writes it into the list (then the order
 //    is settled again): the vertices not drawn come in a uniformly random
 //    order, and each drawn key not yet read falls among them where a draw of
 //    how many of their keys lie below it puts it. Until then the list holds
 //    its old order.
 // A new shuffle() discards what the previous one drew: the new permutation is
-// independent of it.
+// independent of it. A label's state is reset lazily, at its first use in a
+// shuffle, so a shuffle costs the same however many labels there are.
 //
 // Draws: shuffle() randomizes the calling thread's generator (randomize()) and
 // seeds its own 64-bit stream from it, so under zx::randomSeed and
 // zx::setRandomizeFrozen the order is fixed by the seed.
 //
 // The graph tells this record about every vertex it adds and removes and about
-// wholesale changes of its list; the list must not change otherwise while a
+// wholesale changes of its list; a vertex tells it about a new label
+// (AttributedObject::setLabel). The list must not change otherwise while a
 // shuffle is pending (the graph settles before it hands the list out).
 //
 // Not thread-safe: the graph's thread uses it.
@@ -60,11 +76,20 @@ public:
         std::uint64_t ticket;
         bool operator<(const Key& o) const { return key < o.key || (key == o.key && ticket < o.ticket); }
     };
-    // A walk over the vertices in order; a fresh one from begin().
+    // Label ids: anyLabel asks for every vertex; absentLabel is the id of a
+    // text no vertex of the graph carries.
+    static constexpr std::uint32_t anyLabel = 0xFFFFFFFFu;
+    static constexpr std::uint32_t absentLabel = 0xFFFFFFFEu;
+
+    // A walk over the vertices (of one label) in order; a fresh one from begin().
     struct Cursor {
         std::size_t place = 0;
         const ListNode<DirectedGraphVertex*>* node = nullptr;
         bool inList = false;
+        std::uint32_t label = anyLabel;
+        bool inTail = false;      // a pending walk over one label: past its prefix
+        std::size_t tail = 0;     // and so far into its appended vertices
+
     };
 
     // graph owns list; both outlive this record.
@@ -84,6 +109,20 @@ public:
     void rebuild();
     // The list may have been reordered in place by its users.
     void reordered() { m_stale = true; }
+    // v (a vertex of the graph) has a new label.
+    void relabelled(DirectedGraphVertex* v);
+    // Makes room so that adding up to count vertices with that label, or
+    // giving that label to up to count vertices or taking it from them,
+    // allocates nothing: what may fail happens here, before a change.
+    void prepare(const String& label, std::size_t count);
+    // The same for v (a vertex of the graph) taking label.
+    void prepareRelabel(const DirectedGraphVertex* v, const String& label);
+
+    // ---- the label index -----------------------------------------------------
+    // The id of a label text (equal as String's == says), or absentLabel.
+    std::uint32_t labelId(const String& label) const;
+    // The id of v's label (v a vertex of the graph).
+    static std::uint32_t labelOf(const DirectedGraphVertex* v);
 
     // ---- the random order -----------------------------------------------------
     // Starts a new random order of the current vertices. Throws std::bad_alloc
@@ -97,7 +136,8 @@ public:
     bool settle();
 
     // ---- reading the order ----------------------------------------------------
-    Cursor begin();
+    // Every vertex, or those with the label id (absentLabel: none).
+    Cursor begin(std::uint32_t label = anyLabel);
     // The next vertex in order, null at the end. The list must not change
     // during a walk.
     DirectedGraphVertex* next(Cursor& c);
@@ -110,6 +150,21 @@ private:
     struct Drawn {
         Key key;
         DirectedGraphVertex* vertex;
+        std::uint32_t stamp;  // the vertex's label stamp when the entry was made
+    };
+    // The vertices of one label and their part of a pending shuffle. The
+    // members' array starts with those whose keys are not drawn yet; the state
+    // below the members belongs to the shuffle `epoch` only.
+    struct Label {
+        std::string text;
+        std::vector<DirectedGraphVertex*> members;
+        std::uint32_t epoch = 0;
+        bool active = false;         // drawing from its own floor
+        std::size_t undrawn = 0;     // members[0 .. undrawn) have no key yet
+        double floor = 0;            // while active: its undrawn keys lie above
+        std::vector<Drawn> heap;     // while active: drawn, not read in its order
+        std::vector<Drawn> prefix;   // while active: read in its order
+        std::vector<Drawn> appended; // appended since the shuffle, in order
     };
     // splitmix64: one stream per shuffle. Also a generator for the standard
     // library's distributions.
@@ -126,8 +181,12 @@ private:
         std::size_t below(std::size_t n);     // uniform on 0..n-1, n > 0
     };
 
+    void prepareId(std::uint32_t id, std::size_t count);
+    template <class T>
+    static void roomFor(std::vector<T>& v, std::size_t more);
     void renumber();
     std::vector<DirectedGraphVertex*> completion();
+    std::vector<DirectedGraphVertex*> completionOfLabels();
     bool extend();
     DirectedGraphVertex* takeUndrawn(std::size_t slot);
     void draw(DirectedGraphVertex* v, double key);
@@ -136,6 +195,27 @@ private:
     Drawn popDrawn();
     bool alive(const Drawn& d) const;
     void setSlot(std::size_t slot, DirectedGraphVertex* v);
+
+    // The label index and the labels' part of a shuffle.
+    std::uint32_t intern(const String& label);
+    Label& labelOfVertex(const DirectedGraphVertex* v) { return m_labels[labelOf(v)]; }
+    void touch(Label& l);
+    bool isActive(const Label& l) const { return m_pending && l.epoch == m_epoch && l.active; }
+    bool isAppended(const DirectedGraphVertex* v) const;
+    bool isUndrawn(Label& l, const DirectedGraphVertex* v);
+    void activate(std::uint32_t id);
+    void addMember(std::uint32_t id, DirectedGraphVertex* v);
+    void removeMember(DirectedGraphVertex* v);
+    void swapMembers(Label& l, std::size_t a, std::size_t b);
+    void leaveUndrawn(Label& l, DirectedGraphVertex* v);
+    void leaveRegion(DirectedGraphVertex* v);
+    void drawAlone(DirectedGraphVertex* v);
+    void drawShared();
+    void drawLabel(Label& l);
+    bool extendLabel(Label& l);
+    bool aliveIn(const Drawn& d) const;
+    Drawn entryOf(DirectedGraphVertex* v) const;
+    DirectedGraphVertex* nextOfLabel(Cursor& c);
 
     const DirectedGraph& m_graph;
     List<DirectedGraphVertex*>& m_list;
@@ -153,4 +233,10 @@ private:
     double m_nextKey;                     // the key of the next vertex appended
     std::uint64_t m_nextTicket;
     Stream m_stream;
+
+    std::deque<Label> m_labels;  // by id; id 0 is the empty label
+    std::unordered_map<std::string_view, std::uint32_t> m_ids;  // texts into m_labels
+    std::uint32_t m_epoch;                // the current shuffle's number
+    std::vector<std::uint32_t> m_active;  // the labels active in the pending shuffle
+    std::size_t m_stray;                  // undrawn part of m_all: vertices of active labels
 };

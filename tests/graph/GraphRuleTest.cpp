@@ -203,3 +203,82 @@ TEST(GraphRule, VariableOfARemovedElementBindsNothing)
     EXPECT_FALSE(f.holds("v.n > 0"));
     EXPECT_EQ(0, f.rule->getSymbolTable()->count());
 }
+
+namespace {
+
+// The table as a text: each symbol, newest first, with its type and value.
+std::string tableText(SymbolTable* t)
+{
+    std::string s;
+    for (auto* n = t->symbols().headNode(); n; n = n->next) {
+        ExprValue* v = n->item->value;
+        s += std::string(n->item->name.cstr()) + ":" + std::to_string(v->getType()) + "=";
+        if (v->isType(ExprValue::typeInteger))
+            s += std::to_string(static_cast<ExprInteger*>(v)->getValue());
+        else if (v->isType(ExprValue::typeReal))
+            s += std::to_string(static_cast<ExprReal*>(v)->getValue());
+        else if (v->isType(ExprValue::typeBoolean))
+            s += std::to_string(static_cast<ExprBoolean*>(v)->getValue());
+        else
+            s += static_cast<ExprString*>(v)->text().cstr();
+        s += "; ";
+    }
+    return s;
+}
+
+}  // namespace
+
+// A rule tested over and over at images of the same shape only rewrites the
+// values of its bindings: at every test, whatever shape the image has (new
+// values, another label, attributes added, removed, reordered, of another
+// kind, clashing with the label, no image at all, a table changed from
+// outside), the table and the result are those of a rule tested for the
+// first time.
+TEST(GraphRule, RepeatedTestsBindAsAFirstTestDoes)
+{
+    Fixture f;
+    ASSERT_TRUE(f.rule->setCondition("v.n < v.d"));
+    auto image = [&](const char* label, std::vector<Attribute*> attributes) {
+        DirectedGraphVertex* x = vertex(f.host, label);
+        for (Attribute* a : attributes)
+            x->addAttribute(a);
+        return x;
+    };
+    std::vector<DirectedGraphVertex*> images = {
+        image("leaf", {new IntegerAttribute("n", 1), new IntegerAttribute("d", 3)}),
+        image("leaf", {new IntegerAttribute("n", 3), new IntegerAttribute("d", 3)}),
+        image("node", {new IntegerAttribute("n", 0), new IntegerAttribute("d", 3)}),
+        image("leaf", {new IntegerAttribute("d", 3), new IntegerAttribute("n", 2)}),
+        image("leaf", {new IntegerAttribute("n", 2), new IntegerAttribute("d", 3), new StringAttribute("s", "x")}),
+        image("leaf", {new IntegerAttribute("n", 2), new IntegerAttribute("d", 3), new StringAttribute("s", "yy")}),
+        image("leaf", {new IntegerAttribute("n", 2)}),
+        image("leaf", {new RealAttribute("n", 2.5), new IntegerAttribute("d", 3)}),
+        image("leaf", {new IntegerAttribute("label", 7), new IntegerAttribute("n", 1), new IntegerAttribute("d", 2)}),
+        image("leaf", {new StringAttribute("label", "s"), new IntegerAttribute("n", 1), new IntegerAttribute("d", 2)}),
+        image("", {new VectorAttribute("n", Vector<double>(2)), new IntegerAttribute("d", 2)}),
+        nullptr,
+        image("leaf", {new IntegerAttribute("n", 1), new IntegerAttribute("d", 3)}),
+    };
+    for (int round = 0; round < 3; round++)
+        for (std::size_t k = 0; k < images.size(); k++) {
+            GraphMorphism m;
+            if (images[k])
+                m.addVertexPair(f.lhsVertex, images[k]);
+            if (round == 2 && k % 4 == 0)
+                f.rule->getSymbolTable()->define("outside", new ExprInteger(1));
+            bool holds = f.rule->testCondition(&m);
+            // A first test: the same rule content in a new rule.
+            auto* left = new DirectedGraph();
+            DirectedGraphVertex* v = vertex(*left, "a");
+            v->addAttribute(new IntegerAttribute("n", 1));
+            DirectedGraphRule fresh("r", left, new GraphMorphism(), new DirectedGraph());
+            ASSERT_TRUE(fresh.addVariable("v", v));
+            ASSERT_TRUE(fresh.setCondition("v.n < v.d"));
+            GraphMorphism mf;
+            if (images[k])
+                mf.addVertexPair(v, images[k]);
+            EXPECT_EQ(fresh.testCondition(&mf), holds) << "round " << round << " image " << k;
+            EXPECT_EQ(tableText(fresh.getSymbolTable()), tableText(f.rule->getSymbolTable()))
+                << "round " << round << " image " << k;
+        }
+}

@@ -426,3 +426,179 @@ TEST(VertexOrder, PendingOrdersSurviveChangesUntilTheListIsRead)
     look();
     EXPECT_TRUE(graphIsSound(host));
 }
+
+// ---- the label index ------------------------------------------------------------
+
+namespace {
+
+// The first vertex of order with that label and not `other`, or null.
+DirectedGraphVertex* firstWith(const std::vector<DirectedGraphVertex*>& order, const char* label,
+                               DirectedGraphVertex* other = nullptr)
+{
+    for (DirectedGraphVertex* v : order)
+        if (v != other && (std::string(label) == "*" || v->label() == label))
+            return v;
+    return nullptr;
+}
+
+}  // namespace
+
+// A disconnected pattern walks all vertices ("*") and those of one label (b)
+// in the same random order, one walk after the other: the order stays uniform,
+// and each image is the first vertex in it that fits and is not the image of
+// the pattern vertex searched before.
+TEST(VertexOrder, LabelWalksAndWholeWalksShareOneUniformOrder)
+{
+    FrozenRandom frozen;
+    DirectedGraph host;
+    std::map<DirectedGraphVertex*, int> number;
+    const char* labels[] = {"a", "b", "a", "b", "c"};
+    for (int i = 0; i < 5; i++)
+        number[vertex(host, labels[i])] = i;
+    auto* left = new DirectedGraph();
+    vertex(*left, "b");
+    vertex(*left, "*");
+    auto rule = keepingRule(left);
+    auto* leftB = new DirectedGraph();
+    DirectedGraphVertex* pb = vertex(*leftB, "b");
+    auto ruleB = keepingRule(leftB);
+    auto* leftAny = new DirectedGraph();
+    DirectedGraphVertex* pany = vertex(*leftAny, "*");
+    auto ruleAny = keepingRule(leftAny);
+
+    const int runs = 12000;
+    Counts counts;
+    for (int run = 0; run < runs; run++) {
+        zx::randomSeed(static_cast<std::uint32_t>(run));
+        GraphMorphism m, mb, many;
+        // b first (its label walk), then all vertices in the same order
+        ASSERT_EQ(1, host.findMatch(ruleB.get(), &mb, 1));
+        ASSERT_EQ(1, host.findMatch(ruleAny.get(), &many, 0));
+        ASSERT_EQ(1, host.findMatch(rule.get(), &m, 0));
+        DirectedGraphVertex* p0 = left->vertexAt(0);
+        DirectedGraphVertex* p1 = left->vertexAt(1);
+        std::vector<DirectedGraphVertex*> order = vertices(host);
+        ASSERT_EQ(firstWith(order, p0->label().cstr()), imageOf(m, p0)) << "run " << run;
+        ASSERT_EQ(firstWith(order, p1->label().cstr(), imageOf(m, p0)), imageOf(m, p1)) << "run " << run;
+        ASSERT_EQ(firstWith(order, "b"), imageOf(mb, pb)) << "run " << run;
+        ASSERT_EQ(order[0], imageOf(many, pany)) << "run " << run;
+        counts[numbered(host, number)]++;
+    }
+    EXPECT_EQ(120u, counts.size());
+    EXPECT_LT(chiSquare(counts, permutations(5), runs), chiSquareBound(120));
+}
+
+// A step relabels the first a of a pending order (a becomes b, as a marking
+// rule does) and a search in the same order (shuffle 0) finds the next a: the
+// second a of the order the list then shows, which is still uniform. A b that
+// became an a in between, unread so far, takes its place among the a's.
+TEST(VertexOrder, RelabellingKeepsThePendingOrderOfEachLabel)
+{
+    FrozenRandom frozen;
+    auto* left = new DirectedGraph();
+    DirectedGraphVertex* pa = vertex(*left, "a");
+    auto rule = keepingRule(left);
+
+    const int runs = 12000;
+    Counts counts;
+    for (int run = 0; run < runs; run++) {
+        DirectedGraph host;
+        std::map<DirectedGraphVertex*, int> number;
+        std::vector<DirectedGraphVertex*> made;
+        const char* labels[] = {"a", "b", "a", "b", "a"};
+        for (int i = 0; i < 5; i++) {
+            made.push_back(vertex(host, labels[i]));
+            number[made.back()] = i;
+        }
+        zx::randomSeed(static_cast<std::uint32_t>(run));
+        GraphMorphism m;
+        ASSERT_EQ(1, host.findMatch(rule.get(), &m, 1));
+        DirectedGraphVertex* first = imageOf(m, pa);
+        first->setLabel("b");
+        made[3]->setLabel("a");
+        ASSERT_EQ(1, host.findMatch(rule.get(), &m, 0));
+        std::vector<DirectedGraphVertex*> order = vertices(host);
+        ASSERT_EQ(firstWith(order, "a"), imageOf(m, pa)) << "run " << run;
+        counts[numbered(host, number)]++;
+    }
+    EXPECT_EQ(120u, counts.size());
+    EXPECT_LT(chiSquare(counts, permutations(5), runs), chiSquareBound(120));
+}
+
+// Random operations against a model, with labels changing while an order is
+// pending: a search followed at once by a look at the list matched the first
+// vertex of its label in the order shown (label searches, shuffled or in the
+// pending order, and searches for "*"), and every look shows the shuffled
+// survivors first and the appended ones after them in order, whatever labels
+// they took meanwhile.
+TEST(VertexOrder, SearchesThroughTheLabelIndexMatchTheFirstFitAmidRelabelling)
+{
+    FrozenRandom frozen;
+    zx::randomSeed(11);
+    std::mt19937 rng(5);
+    auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    const char* names[] = {"a", "b", "c", "*"};
+    std::vector<std::unique_ptr<DirectedGraphRule>> rules;
+    std::vector<DirectedGraphVertex*> patternVertices;
+    for (const char* name : names) {
+        auto* left = new DirectedGraph();
+        patternVertices.push_back(vertex(*left, name));
+        rules.push_back(keepingRule(left));
+    }
+
+    DirectedGraph host;
+    std::set<DirectedGraphVertex*> shuffled;
+    std::vector<DirectedGraphVertex*> appended, all;
+    bool pending = false;
+    for (int step = 0; step < 3000; step++) {
+        switch (pick(8)) {
+        case 0:
+        case 1: {
+            DirectedGraphVertex* v = vertex(host, names[pick(3)]);
+            all.push_back(v);
+            if (pending)
+                appended.push_back(v);
+            break;
+        }
+        case 2:
+            if (!all.empty()) {
+                std::size_t k = static_cast<std::size_t>(pick(static_cast<int>(all.size())));
+                ASSERT_TRUE(host.removeVertex(all[k]));
+                shuffled.erase(all[k]);
+                appended.erase(std::remove(appended.begin(), appended.end(), all[k]), appended.end());
+                all.erase(all.begin() + static_cast<long>(k));
+            }
+            break;
+        case 3:
+        case 4:
+            if (!all.empty())
+                all[static_cast<std::size_t>(pick(static_cast<int>(all.size())))]->setLabel(names[pick(3)]);
+            break;
+        default: {
+            int r = pick(4);
+            int shuffle = pick(2);
+            GraphMorphism m;
+            int found = host.findMatch(rules[static_cast<std::size_t>(r)].get(), &m, shuffle);
+            if (shuffle) {
+                shuffled = std::set<DirectedGraphVertex*>(all.begin(), all.end());
+                appended.clear();
+                pending = true;
+            }
+            if (pick(2))
+                break;  // the order stays pending, partly read
+            std::vector<DirectedGraphVertex*> order = vertices(host);
+            ASSERT_EQ(firstWith(order, names[r]), found ? imageOf(m, patternVertices[static_cast<std::size_t>(r)]) : nullptr)
+                << "step " << step;
+            if (pending) {
+                ASSERT_EQ(shuffled.size() + appended.size(), order.size());
+                std::set<DirectedGraphVertex*> head(order.begin(), order.begin() + static_cast<long>(shuffled.size()));
+                ASSERT_EQ(shuffled, head);
+                ASSERT_TRUE(std::equal(appended.begin(), appended.end(), order.begin() + static_cast<long>(shuffled.size())));
+            }
+            pending = false;
+            break;
+        }
+        }
+    }
+    EXPECT_TRUE(graphIsSound(host));
+}

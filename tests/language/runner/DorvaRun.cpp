@@ -11,6 +11,8 @@
 // for --help, 1 when its resulting graph could not be written, 2 for bad use
 // or nothing to run.
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +72,9 @@ int help()
 
 int main(int argc, char** argv)
 {
+    // The graph is loaded here and rewritten on the interpreter's worker: one
+    // malloc arena for both spares each free a visit to another thread's arena.
+    mallopt(M_ARENA_MAX, 1);
     static StandardOutput out;
     consoleStream = &out;
     zxrun::Options o;
@@ -102,6 +107,7 @@ int main(int argc, char** argv)
     o.unit = positional[0];
     o.graphFile = positional[1];
     o.outFile = positional[2];
+    o.leaveGraph = true;
     int code;
     try {
         code = zxrun::runUnit(o).exitCode;

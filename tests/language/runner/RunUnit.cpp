@@ -20,6 +20,9 @@
 
 namespace zxrun {
 
+// The graph a run left to the operating system (Options::leaveGraph).
+Graph* leftGraph = nullptr;
+
 namespace {
 
 // Counts the run's events on the worker. After `pauseAt` rewrites it tells
@@ -181,6 +184,11 @@ Result runUnit(const Options& options)
     } else if (!options.quiet) {
         printSummary(*toDirectedGraph(graph.get()), result);
     }
+    // Freeing a large graph element by element costs a good part of a run; a
+    // process about to end leaves that to the operating system (the graph
+    // stays reachable, so leak checkers do not count it).
+    if (options.leaveGraph)
+        leftGraph = graph.release();
     return result;
 }
 

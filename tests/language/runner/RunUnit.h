@@ -20,6 +20,7 @@ struct Options {
     bool deterministic = false;  // the worker's random draws repeat from run to run
     int abortAfter = 0;      // > 0: abort from this thread after that many rewrites
     bool secondStart = false;    // with abortAfter: try a second start first
+    bool leaveGraph = false;     // the graph is not freed: the process ends right after
 };
 
 struct Result {
@@ -38,5 +39,8 @@ int writeResult(Graph& graph, const std::string& file);
 // consoleStream writes. The graph is written to outFile after the run;
 // without outFile (and not quiet) one line sums the run up.
 Result runUnit(const Options& options);
+
+// The graph a run with leaveGraph left behind, or null.
+extern Graph* leftGraph;
 
 }  // namespace zxrun
