@@ -229,6 +229,11 @@ public:
     // The vertex list, in the current order (see above). The list's cursor
     // stays where it was, also when a pending random order is written into it.
     List<DirectedGraphVertex*>* getVertices();
+    // The vertex list as it is stored, without bringing it into a pending
+    // random order first (see "The vertex order"): for readers that ask only
+    // which vertices there are, or which were added since the list was last
+    // brought into order (they are at its end). Walk it by nodes.
+    const List<DirectedGraphVertex*>& storedVertices() const { return m_vertices; }
     int vertexCount() const { return m_vertices.count(); }
     // v's position from 0, or -1.
     int indexOfVertex(const DirectedGraphVertex* v) const;

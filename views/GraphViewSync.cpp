@@ -190,18 +190,16 @@ std::vector<DirectedGraphEdge*> unlinkedTail(List<DirectedGraphEdge*>* list, Sce
 
 }  // namespace
 
-// The vertex list is read by place: taking the list itself would tell the
-// graph that its order may have changed, which costs the next match search a
-// walk over every vertex.
+// The vertex list is read as it is stored: taking the list itself, or a
+// vertex by its place, would first write a pending random order into it, a
+// walk over every vertex at every step. A step appends what it creates, so
+// the new vertices are its unlinked tail; when the order was written in
+// between, the tail is shorter, the counts disagree and the full walk runs.
 std::vector<DirectedGraphVertex*> GraphView::newVertices()
 {
     std::vector<DirectedGraphVertex*> tail;
-    for (int i = graph->vertexCount() - 1; i >= 0; i--) {
-        DirectedGraphVertex* v = graph->vertexAt(i);
-        if (index.entryOf(v))
-            break;
-        tail.push_back(v);
-    }
+    for (auto* n = graph->storedVertices().tailNode(); n && !index.entryOf(*n->item); n = n->prev)
+        tail.push_back(*n->item);
     std::reverse(tail.begin(), tail.end());
     return tail;
 }

@@ -199,6 +199,8 @@ public:
     // Walks without touching the cursor, node by node:
     // for (auto* n = l.headNode(); n; n = n->next) use(*n->item);
     const Node* headNode() const { return m_head; }
+    // The same from the tail: for (auto* n = l.tailNode(); n; n = n->prev) ...
+    const Node* tailNode() const { return m_tail; }
 
     // Range-for over the stored elements, head to tail, without touching the
     // cursor: for (DirectedGraphVertex* v : *graph->getVertices()) ...
