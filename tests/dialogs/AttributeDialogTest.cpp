@@ -467,6 +467,7 @@ TEST_F(RuleAttributeDialogTest, LabelsAndVariablesTheRuleFileCannotReadBackAreRe
             {"*", "y", "The variable 'y' is already bound to another element of the rule."},
         };
         for (const Refusal& r : refusals) {
+            SCOPED_TRACE(r.reason);
             label->SetValue(r.label);
             variable->SetValue(r.variable);
             wxTEST_DIALOG(zxtest::clickWindow(ok), zxtest::ExpectMessageBox::containing(r.reason, "Warning"));

@@ -1,10 +1,13 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include <wx/settings.h>
 #include <wx/window.h>
 
 #include "tests/support/gui/GuiTest.h"
@@ -135,6 +138,39 @@ void sendInput(wxWindow* window, Send send)
 
 namespace {
 
+// Two presses at the same place within the double-click time are one double
+// (or triple) click to GTK, and a push button then misses clicks. A test's
+// clicks are separate clicks: a press that would join the previous one waits
+// until the double-click time has passed.
+struct LastPress {
+    wxPoint at{-1000, -1000};
+    std::chrono::steady_clock::time_point when{};
+};
+
+LastPress& lastPress()
+{
+    static LastPress last;
+    return last;
+}
+
+void waitOutDoubleClick(wxPoint at)
+{
+    const LastPress& last = lastPress();
+    const int distance = std::max(wxSystemSettings::GetMetric(wxSYS_DCLICK_X), 1) + 1;
+    if (std::abs(at.x - last.at.x) > distance || std::abs(at.y - last.at.y) > distance)
+        return;
+    const int ms = wxSystemSettings::GetMetric(wxSYS_DCLICK_MSEC);
+    const auto until = last.when + std::chrono::milliseconds(ms > 0 ? ms + 50 : 550);
+    while (std::chrono::steady_clock::now() < until)
+        pumpUntil([] { return false; }, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            until - std::chrono::steady_clock::now()));
+}
+
+void notePress(wxPoint at)
+{
+    lastPress() = LastPress{at, std::chrono::steady_clock::now()};
+}
+
 unsigned int xButtonOf(int button)
 {
     return button == wxMOUSE_BTN_MIDDLE ? 2 : button == wxMOUSE_BTN_RIGHT ? 3 : 1;
@@ -163,11 +199,13 @@ bool clickWindow(wxWindow* window, int button, wxPoint at)
     if (!screenPoint(window, at))
         return false;
     const unsigned int xButton = xButtonOf(button);
+    waitOutDoubleClick(at);
     sendInput(window, [&](const XTest& x, Display* display) {
         x.motion(display, -1, at.x, at.y, 0);
         x.button(display, xButton, True, 0);
         x.button(display, xButton, False, 0);
     });
+    notePress(at);
     return true;
 }
 
@@ -176,6 +214,8 @@ bool dragInWindow(wxWindow* window, int button, wxPoint from, wxPoint to, const 
     if (!screenPoint(window, from) || !screenPoint(window, to))
         return false;
     const unsigned int xButton = xButtonOf(button);
+    waitOutDoubleClick(from);
+    notePress(from);
     sendInput(window, [&](const XTest& x, Display* display) {
         // Each step reaches the window before the next one is sent.
         x.motion(display, -1, from.x, from.y, 0);
