@@ -319,6 +319,7 @@ private:
     void reportMissingVertex(int number);
 
     // The reader's actions (GraphFileReader.cpp).
+    int readAction(int action);
     int readVertex();
     int readEdge();
     int readBoolean();

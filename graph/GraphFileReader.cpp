@@ -1,7 +1,5 @@
 // Reading .dg files: DirectedGraph::load and the reader's semantic actions.
 
-#include <unordered_map>
-
 #include "foundation/MessageStream.h"
 #include "graph/DirectedGraph.h"
 #include "graph/internal/GraphFileFormat.h"
@@ -11,7 +9,7 @@
 // file was read, so a failed load changes nothing.
 struct DirectedGraph::Reading {
     DirectedGraph* graph;
-    std::unordered_map<std::int32_t, DirectedGraphVertex*> vertices;
+    zx::VertexNumbers vertices;
     zx::ReadAttributes attributes;
 };
 
@@ -79,6 +77,15 @@ int DirectedGraph::onAction(int action)
 {
     if (!m_reading)
         return 0;
+    int result = readAction(action);
+    // Every action reads only the tokens accepted since the one before it, so
+    // the history never holds more than a few of them, however long the file.
+    m_scanner.clearHistory();
+    return result;
+}
+
+int DirectedGraph::readAction(int action)
+{
     switch (action) {
     case 0:
         static_cast<Graph*>(m_reading->graph)->clear();
@@ -127,7 +134,8 @@ int DirectedGraph::readVertex()
     DirectedGraphVertex* v = m_reading->graph->addVertex();
     if (!v)
         return 0;
-    m_reading->vertices.try_emplace(number, v);
+    if (!m_reading->vertices.addFirst(number, v))
+        return 0;
     m_currentElement = v;
     return 1;
 }
@@ -150,15 +158,15 @@ int DirectedGraph::readEdge()
         reportBadNumber(targetText);
         return 0;
     }
-    auto s = m_reading->vertices.find(source);
-    auto t = m_reading->vertices.find(target);
-    if (s == m_reading->vertices.end())
+    DirectedGraphVertex* s = m_reading->vertices.find(source);
+    DirectedGraphVertex* t = m_reading->vertices.find(target);
+    if (!s)
         reportMissingVertex(source);
-    if (t == m_reading->vertices.end())
+    if (!t)
         reportMissingVertex(target);
-    if (s == m_reading->vertices.end() || t == m_reading->vertices.end())
+    if (!s || !t)
         return 0;
-    DirectedGraphEdge* e = m_reading->graph->addEdge(s->second, t->second);
+    DirectedGraphEdge* e = m_reading->graph->addEdge(s, t);
     if (!e)
         return 0;
     m_currentElement = e;

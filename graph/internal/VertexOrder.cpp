@@ -121,6 +121,7 @@ void VertexOrder::added(DirectedGraphVertex* v)
 // stays and is passed over when it comes up (its vertex is gone by then).
 void VertexOrder::removing(DirectedGraphVertex* v, const ListNode<DirectedGraphVertex*>* node)
 {
+    m_removals++;
     if (m_pending) {
         if (node == m_lastOfShuffle)
             m_lastOfShuffle = node->prev;
@@ -170,8 +171,6 @@ void VertexOrder::renumber()
 // records never outgrow the vertex count.
 void VertexOrder::shuffle()
 {
-    m_drawn.reserve(m_all.size());
-    m_prefix.reserve(m_all.size());
     randomize();
     std::uint64_t seed = 0;
     for (int i = 0; i < 5; i++)
@@ -420,7 +419,7 @@ VertexOrder::Drawn VertexOrder::popDrawn()
 // another vertex took its address and has a ticket of its own.
 bool VertexOrder::alive(const Drawn& d) const
 {
-    return m_graph.containsVertex(d.vertex) && d.vertex->m_orderTicket == d.key.ticket;
+    return (d.removals == m_removals || m_graph.containsVertex(d.vertex)) && d.vertex->m_orderTicket == d.key.ticket;
 }
 
 // ---- the label index --------------------------------------------------------------------------
@@ -481,7 +480,7 @@ bool VertexOrder::isUndrawn(Label& l, const DirectedGraphVertex* v)
 
 VertexOrder::Drawn VertexOrder::entryOf(DirectedGraphVertex* v) const
 {
-    return Drawn{Key{v->m_orderKey, v->m_orderTicket}, v, v->m_labelStamp};
+    return Drawn{Key{v->m_orderKey, v->m_orderTicket}, v, v->m_labelStamp, m_removals};
 }
 
 void VertexOrder::swapMembers(Label& l, std::size_t a, std::size_t b)

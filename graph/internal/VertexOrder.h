@@ -125,9 +125,11 @@ public:
     static std::uint32_t labelOf(const DirectedGraphVertex* v);
 
     // ---- the random order -----------------------------------------------------
-    // Starts a new random order of the current vertices. Throws std::bad_alloc
-    // (nothing changed) when there is no memory for the walks' records: once
-    // it has started, reading the order allocates nothing.
+    // Starts a new random order of the current vertices. Reading the order
+    // grows the walks' records as draws need room (geometrically, so a step
+    // that draws a few vertices costs no work in proportion to the graph);
+    // when memory runs out there, the read throws std::bad_alloc before it
+    // changes anything.
     void shuffle();
     bool pending() const { return m_pending; }
     // Writes a pending random order into the list (the list's nodes stay, their
@@ -151,6 +153,7 @@ private:
         Key key;
         DirectedGraphVertex* vertex;
         std::uint32_t stamp;  // the vertex's label stamp when the entry was made
+        std::uint32_t removals;  // m_removals when the entry was made
     };
     // The vertices of one label and their part of a pending shuffle. The
     // members' array starts with those whose keys are not drawn yet; the state
@@ -239,4 +242,9 @@ private:
     std::uint32_t m_epoch;                // the current shuffle's number
     std::vector<std::uint32_t> m_active;  // the labels active in the pending shuffle
     std::size_t m_stray;                  // undrawn part of m_all: vertices of active labels
+    // Vertices removed so far (it wraps only after 2^32 removals, and no entry
+    // lives longer than its shuffle): an entry made since the last
+    // removal names a vertex that is still there, which spares a look into
+    // the graph's index (a cache miss in a big graph) at every draw.
+    std::uint32_t m_removals = 0;
 };
