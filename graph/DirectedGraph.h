@@ -273,6 +273,7 @@ private:
     friend class MatchEngine;
     struct Books;
     struct StepPlan;
+    class PlanLease;
 
     // The rewriting step's parts (Rewriting.cpp).
     bool rewriteInjective(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer);
