@@ -2,6 +2,7 @@
 
 #include "foundation/MessageStream.h"
 #include "graph/DirectedGraph.h"
+#include "graph/internal/DirectedGraphIndex.h"
 #include "graph/internal/GraphFileFormat.h"
 
 // The graph being read and the numbers its vertices have in the file. The
@@ -89,6 +90,9 @@ int DirectedGraph::readAction(int action)
     switch (action) {
     case 0:
         static_cast<Graph*>(m_reading->graph)->clear();
+        // The vertex order and the label index are made once, when the
+        // content is taken over.
+        m_reading->graph->m_books->order.suspend();
         m_reading->vertices.clear();
         return 1;
     case 1:

@@ -95,6 +95,8 @@ void VertexOrder::setSlot(std::size_t slot, DirectedGraphVertex* v)
 
 void VertexOrder::reserve(std::size_t more)
 {
+    if (m_suspended)
+        return;
     std::size_t needed = m_all.size() + more;
     if (needed > m_all.capacity())
         m_all.reserve(std::max(needed, 2 * m_all.capacity()));
@@ -102,6 +104,8 @@ void VertexOrder::reserve(std::size_t more)
 
 void VertexOrder::added(DirectedGraphVertex* v)
 {
+    if (m_suspended)
+        return;
     prepare(v->label(), 1);
     m_all.push_back(v);
     setSlot(m_all.size() - 1, v);
@@ -121,6 +125,8 @@ void VertexOrder::added(DirectedGraphVertex* v)
 // stays and is passed over when it comes up (its vertex is gone by then).
 void VertexOrder::removing(DirectedGraphVertex* v, const ListNode<DirectedGraphVertex*>* node)
 {
+    if (m_suspended)
+        return;
     m_removals++;
     if (m_pending) {
         if (node == m_lastOfShuffle)
@@ -137,6 +143,7 @@ void VertexOrder::removing(DirectedGraphVertex* v, const ListNode<DirectedGraphV
 
 void VertexOrder::rebuild()
 {
+    m_suspended = false;
     m_pending = false;
     m_undrawn = 0;
     m_drawn.clear();
@@ -707,6 +714,8 @@ std::vector<DirectedGraphVertex*> VertexOrder::completionOfLabels()
 
 void VertexOrder::prepare(const String& label, std::size_t count)
 {
+    if (m_suspended)
+        return;
     prepareId(intern(label), count);
 }
 

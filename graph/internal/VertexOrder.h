@@ -105,8 +105,13 @@ public:
     void added(DirectedGraphVertex* v);
     // v, held by node, is about to be unlinked and deleted.
     void removing(DirectedGraphVertex* v, const ListNode<DirectedGraphVertex*>* node);
-    // The list was emptied or filled wholesale: starts over from its content.
+    // The list was emptied or filled wholesale: starts over from its content
+    // (and ends a suspension).
     void rebuild();
+    // Until the next rebuild() nothing is kept: the vertices added meanwhile
+    // have no place and no label in the index, so their labels change freely.
+    // For a graph that is only filled (a reader's) and then handed over whole.
+    void suspend() { m_suspended = true; }
     // The list may have been reordered in place by its users.
     void reordered() { m_stale = true; }
     // v (a vertex of the graph) has a new label.
@@ -247,4 +252,5 @@ private:
     // removal names a vertex that is still there, which spares a look into
     // the graph's index (a cache miss in a big graph) at every draw.
     std::uint32_t m_removals = 0;
+    bool m_suspended = false;  // see suspend()
 };
