@@ -601,6 +601,12 @@ void VertexOrder::drawLabel(Label& l)
     roomFor(l.heap, 1);
     double x = l.floor + m_stream.exponential() / static_cast<double>(l.undrawn);
     DirectedGraphVertex* v = l.members[m_stream.below(l.undrawn)];
+    // The vertices that move into the drawn one's slots get their slots
+    // rewritten: fetched side by side with it, their cache misses overlap
+    // instead of following one another (in a big graph they dominate a draw).
+    __builtin_prefetch(l.members[l.undrawn - 1], 1);
+    if (m_pending && m_undrawn > 0)
+        __builtin_prefetch(m_all[m_undrawn - 1], 1);
     leaveUndrawn(l, v);
     leaveRegion(v);
     draw(v, x);
