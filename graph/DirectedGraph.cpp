@@ -3,6 +3,7 @@
 #include <climits>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "graph/internal/DirectedGraphIndex.h"
@@ -84,20 +85,15 @@ void DirectedGraph::deleteContent()
 }
 
 // Moves other's elements into this graph, whose own are deleted first; other is
-// left empty. The elements keep their lists and recorded places.
+// left empty. The elements keep their list nodes and recorded places: the
+// lists and the pointer indexes change hands whole.
 void DirectedGraph::takeContentOf(DirectedGraph& other)
 {
     deleteContent();
-    m_books->vertices.reserve(static_cast<std::size_t>(other.m_vertices.count()));
-    m_books->edges.reserve(static_cast<std::size_t>(other.m_edges.count()));
-    for (auto* v : other.m_vertices)
-        m_books->vertices.insert(v, zx::appendNode(m_vertices, v));
-    for (auto* e : other.m_edges)
-        m_books->edges.insert(e, zx::appendNode(m_edges, e));
-    other.m_vertices.clear();
-    other.m_edges.clear();
-    other.m_books->vertices.clear();
-    other.m_books->edges.clear();
+    m_vertices.swap(other.m_vertices);
+    m_edges.swap(other.m_edges);
+    std::swap(m_books->vertices, other.m_books->vertices);
+    std::swap(m_books->edges, other.m_books->edges);
     other.m_books->order.rebuild();
     m_books->order.rebuild();
 }

@@ -273,6 +273,7 @@ private:
     friend class MatchEngine;
     struct Books;
     struct StepPlan;
+    class PlanLease;
 
     // The rewriting step's parts (Rewriting.cpp).
     bool rewriteInjective(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer);
@@ -319,6 +320,7 @@ private:
     void reportMissingVertex(int number);
 
     // The reader's actions (GraphFileReader.cpp).
+    int readAction(int action);
     int readVertex();
     int readEdge();
     int readBoolean();

@@ -1,9 +1,8 @@
 // Reading .dg files: DirectedGraph::load and the reader's semantic actions.
 
-#include <unordered_map>
-
 #include "foundation/MessageStream.h"
 #include "graph/DirectedGraph.h"
+#include "graph/internal/DirectedGraphIndex.h"
 #include "graph/internal/GraphFileFormat.h"
 
 // The graph being read and the numbers its vertices have in the file. The
@@ -11,7 +10,7 @@
 // file was read, so a failed load changes nothing.
 struct DirectedGraph::Reading {
     DirectedGraph* graph;
-    std::unordered_map<std::int32_t, DirectedGraphVertex*> vertices;
+    zx::VertexNumbers vertices;
     zx::ReadAttributes attributes;
 };
 
@@ -79,9 +78,21 @@ int DirectedGraph::onAction(int action)
 {
     if (!m_reading)
         return 0;
+    int result = readAction(action);
+    // Every action reads only the tokens accepted since the one before it, so
+    // the history never holds more than a few of them, however long the file.
+    m_scanner.clearHistory();
+    return result;
+}
+
+int DirectedGraph::readAction(int action)
+{
     switch (action) {
     case 0:
         static_cast<Graph*>(m_reading->graph)->clear();
+        // The vertex order and the label index are made once, when the
+        // content is taken over.
+        m_reading->graph->m_books->order.suspend();
         m_reading->vertices.clear();
         return 1;
     case 1:
@@ -127,7 +138,8 @@ int DirectedGraph::readVertex()
     DirectedGraphVertex* v = m_reading->graph->addVertex();
     if (!v)
         return 0;
-    m_reading->vertices.try_emplace(number, v);
+    if (!m_reading->vertices.addFirst(number, v))
+        return 0;
     m_currentElement = v;
     return 1;
 }
@@ -150,15 +162,15 @@ int DirectedGraph::readEdge()
         reportBadNumber(targetText);
         return 0;
     }
-    auto s = m_reading->vertices.find(source);
-    auto t = m_reading->vertices.find(target);
-    if (s == m_reading->vertices.end())
+    DirectedGraphVertex* s = m_reading->vertices.find(source);
+    DirectedGraphVertex* t = m_reading->vertices.find(target);
+    if (!s)
         reportMissingVertex(source);
-    if (t == m_reading->vertices.end())
+    if (!t)
         reportMissingVertex(target);
-    if (s == m_reading->vertices.end() || t == m_reading->vertices.end())
+    if (!s || !t)
         return 0;
-    DirectedGraphEdge* e = m_reading->graph->addEdge(s->second, t->second);
+    DirectedGraphEdge* e = m_reading->graph->addEdge(s, t);
     if (!e)
         return 0;
     m_currentElement = e;

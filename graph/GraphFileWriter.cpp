@@ -13,8 +13,10 @@
 // Vertices are numbered by their position in the vertex list, from 1.
 
 #include <cerrno>
+#include <charconv>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "foundation/MessageStream.h"
 #include "graph/DirectedGraph.h"
@@ -26,10 +28,20 @@
 namespace {
 
 // Refusals name the element by its number in the file (vertices) or its
-// position in the edge list (edges).
-String describe(bool vertex, long number)
+// position in the edge list (edges); the name is made only for a refusal.
+struct Element {
+    bool vertex;
+    long number;
+    String describe() const { return String(vertex ? "vertex " : "edge ") + zx::formatInt(number); }
+};
+
+// Names framed by "__" (at least four characters, as "__*__" matches them)
+// belong to the system and are not written.
+bool isSystemName(const String& name)
 {
-    return String(vertex ? "vertex " : "edge ") + zx::formatInt(number);
+    const char* s = name.cstr();
+    int n = name.length();
+    return n >= 4 && s[0] == '_' && s[1] == '_' && s[n - 2] == '_' && s[n - 1] == '_';
 }
 
 String shorten(const String& s)
@@ -48,18 +60,37 @@ public:
 private:
     bool writeVertex(const DirectedGraphVertex* v, long number);
     bool writeEdge(const DirectedGraphEdge* e, long position);
-    bool writeBody(const AttributedObject* x, const String& what);
-    bool writeAttribute(const Attribute* a, const String& what);
+    bool writeBody(const AttributedObject* x, const Element& what);
+    bool writeAttribute(const Attribute* a, const Element& what);
     bool refuse(const String& reason);
     void put(const char* s) { m_buffer += s; }
     void put(const String& s) { m_buffer.append(s.cstr(), static_cast<std::size_t>(s.length())); }
+    void putNumber(long n)
+    {
+        char digits[24];
+        auto r = std::to_chars(digits, digits + sizeof digits, n);
+        m_buffer.append(digits, r.ptr);
+    }
     bool flushIfFull();
+    // zx::isReadableLabel, remembering the last label found readable: most
+    // elements carry the label of the one before them.
+    bool readableLabel(const String& label)
+    {
+        std::string_view text(label.cstr(), static_cast<std::size_t>(label.length()));
+        if (m_readableLabel && text == m_lastLabel)
+            return true;
+        m_readableLabel = zx::isReadableLabel(label);
+        m_lastLabel.assign(text);
+        return m_readableLabel;
+    }
 
     const String& m_fileName;
     ReplacingFile& m_file;
     std::string m_buffer;
     PointerMap<const DirectedGraphVertex*, long> m_numbers;
     bool m_refused = false;
+    std::string m_lastLabel;
+    bool m_readableLabel = false;
 };
 
 bool GraphFileWriter::refuse(const String& reason)
@@ -101,9 +132,9 @@ bool GraphFileWriter::writeVertex(const DirectedGraphVertex* v, long number)
 {
     m_numbers.insert(v, number);
     put("\n\tvertex ");
-    put(zx::formatInt(number));
+    putNumber(number);
     put(" {\n");
-    if (!writeBody(v, describe(true, number)))
+    if (!writeBody(v, Element{true, number}))
         return false;
     put("\t}\n");
     return true;
@@ -114,47 +145,47 @@ bool GraphFileWriter::writeEdge(const DirectedGraphEdge* e, long position)
     const long* source = m_numbers.find(e->getSource());
     const long* target = m_numbers.find(e->getTarget());
     if (!source || !target)
-        return refuse(describe(false, position) + " has an end that is not a vertex of the graph");
+        return refuse(Element{false, position}.describe() + " has an end that is not a vertex of the graph");
     put("\n\tedge ");
-    put(zx::formatInt(*source));
+    putNumber(*source);
     put(" -> ");
-    put(zx::formatInt(*target));
+    putNumber(*target);
     put("\n");
     if (e->label().isEmpty() && e->getAttributes()->isEmpty())
         return true;
     put("\t{\n");
-    if (!writeBody(e, describe(false, position)))
+    if (!writeBody(e, Element{false, position}))
         return false;
     put("\t}\n");
     return true;
 }
 
-bool GraphFileWriter::writeBody(const AttributedObject* x, const String& what)
+bool GraphFileWriter::writeBody(const AttributedObject* x, const Element& what)
 {
     if (!x->label().isEmpty()) {
-        if (!zx::isReadableLabel(x->label()))
-            return refuse(String("the label '") + shorten(x->label()) + "' of " + what + " cannot be read back");
+        if (!readableLabel(x->label()))
+            return refuse(String("the label '") + shorten(x->label()) + "' of " + what.describe() + " cannot be read back");
         put("\t\tlabel ");
         put(x->label());
         put("\n");
     }
-    static const String systemNames("__*__");
     for (auto* a : *x->getAttributes())
-        if (!a->name().matches(systemNames) && !writeAttribute(a, what))
+        if (!isSystemName(a->name()) && !writeAttribute(a, what))
             return false;
     return true;
 }
 
-bool GraphFileWriter::writeAttribute(const Attribute* a, const String& what)
+bool GraphFileWriter::writeAttribute(const Attribute* a, const Element& what)
 {
     if (!zx::isReadableName(a->name()))
-        return refuse(String("the attribute name '") + shorten(a->name()) + "' of " + what + " cannot be read back");
+        return refuse(String("the attribute name '") + shorten(a->name()) + "' of " + what.describe()
+                      + " cannot be read back");
     put("\t\t");
     put(zx::attributeKeyword(a->getType()));
     put(a->name());
     put(" = ");
     String whyNot;
-    if (!zx::appendAttributeValue(a, what, &m_buffer, &whyNot))
+    if (!zx::appendAttributeValue(a, [&what] { return what.describe(); }, &m_buffer, &whyNot))
         return refuse(whyNot);
     put("\n");
     return true;

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -112,13 +113,13 @@ struct DirectedGraph::StepPlan {
     struct Vertex {
         DirectedGraphVertex* rule;
         DirectedGraphVertex* host;
-        std::unique_ptr<ReadyVertex> made;
+        std::optional<ReadyVertex> made;
         StepUpdate update;
     };
     struct Edge {
         DirectedGraphEdge* rule;
         DirectedGraphEdge* host;
-        std::unique_ptr<ReadyEdge> made;
+        std::optional<ReadyEdge> made;
         StepUpdate update;
     };
 
@@ -134,7 +135,65 @@ struct DirectedGraph::StepPlan {
     PointerMap<const DirectedGraphVertex*, std::size_t> vertexIndex;  // right-hand-side vertex -> place
     ElementMap images;  // left-hand-side element -> its image under the match
     ElementMap leftOf;  // right-hand-side element -> its left-hand-side preimage
+    PointerMap<const AttributedObject*, char> kept;  // left-hand-side elements of the interface
+
+    // Empties the plan (what it made and did not link is freed), keeping the
+    // room of its records for the next step. Allocates nothing.
+    void reset()
+    {
+        deletedEdges.clear();
+        deletedVertices.clear();
+        vertices.clear();
+        edges.clear();
+        referrerEdges.clear();
+        vertexIndex.reset();
+        images.reset();
+        leftOf.reset();
+        kept.reset();
+    }
 };
+
+// The plan of a step: each thread keeps one whose records are reused from step
+// to step, so a step allocates nothing for its bookkeeping once they have
+// room; a step started while that one is in use (an observer rewriting during
+// a step) gets a plan of its own.
+class DirectedGraph::PlanLease {
+public:
+    PlanLease()
+    {
+        if (!inUse) {
+            m_plan = &spare();
+            inUse = true;
+        } else {
+            m_own = std::make_unique<StepPlan>();
+            m_plan = m_own.get();
+        }
+    }
+    ~PlanLease()
+    {
+        if (m_own)
+            return;
+        m_plan->reset();
+        inUse = false;
+    }
+    PlanLease(const PlanLease&) = delete;
+    PlanLease& operator=(const PlanLease&) = delete;
+
+    StepPlan& plan() { return *m_plan; }
+
+private:
+    static StepPlan& spare()
+    {
+        static thread_local StepPlan plan;
+        return plan;
+    }
+    static thread_local bool inUse;
+
+    StepPlan* m_plan = nullptr;
+    std::unique_ptr<StepPlan> m_own;
+};
+
+thread_local bool DirectedGraph::PlanLease::inUse = false;
 
 namespace {
 
@@ -403,7 +462,8 @@ bool DirectedGraph::rewriteInjective(DirectedGraphRule* rule, GraphMorphism* mat
         List<VertexNeighbourhood>& list;
         ~Records() { list.clear(); }
     } records{m_neighbourhoods};
-    StepPlan plan;
+    PlanLease lease;
+    StepPlan& plan = lease.plan();
     try {
         if (!rule->isConsistent() || !planStep(rule, match, plan))
             return false;
@@ -426,7 +486,7 @@ bool DirectedGraph::planStep(DirectedGraphRule* rule, GraphMorphism* match, Step
     GraphMorphism* interface = rule->interface();
     readPreimages(interface->getVertexPairs(), &plan.leftOf);
     readPreimages(interface->getEdgePairs(), &plan.leftOf);
-    PointerMap<const AttributedObject*, char> kept;
+    PointerMap<const AttributedObject*, char>& kept = plan.kept;
     for (List<MorphismPair>* pairs : {interface->getVertexPairs(), interface->getEdgePairs()})
         for (auto& pair : *pairs)
             kept.insert(pair.from, 1);
@@ -479,7 +539,7 @@ bool DirectedGraph::planVertices(DirectedGraphRule* rule, StepPlan& plan)
     plan.vertices.reserve(static_cast<std::size_t>(right->vertexCount()));
     plan.vertexIndex.reserve(static_cast<std::size_t>(right->vertexCount()));
     for (DirectedGraphVertex* r : *right->getVertices()) {
-        plan.vertices.push_back({r, nullptr, nullptr, {}});
+        plan.vertices.push_back({r, nullptr, std::nullopt, {}});
         StepPlan::Vertex& v = plan.vertices.back();
         plan.vertexIndex.insert(r, plan.vertices.size() - 1);
         if (AttributedObject** l = plan.leftOf.find(r)) {
@@ -497,7 +557,7 @@ bool DirectedGraph::planVertices(DirectedGraphRule* rule, StepPlan& plan)
             planUpdate(v.update, v.host, r->label(), computed);
             continue;
         }
-        v.made = std::make_unique<ReadyVertex>();
+        v.made.emplace();
         v.host = v.made->vertex.get();
         v.host->setLabel(r->label());
         giveAttributes(v.host, computed);
@@ -513,7 +573,7 @@ bool DirectedGraph::planEdges(DirectedGraphRule* rule, StepPlan& plan)
     RuleExpressions* expressions = expressionsOf(rule);
     plan.edges.reserve(static_cast<std::size_t>(right->edgeCount()));
     for (DirectedGraphEdge* f : *right->getEdges()) {
-        plan.edges.push_back({f, nullptr, nullptr, {}});
+        plan.edges.push_back({f, nullptr, std::nullopt, {}});
         StepPlan::Edge& e = plan.edges.back();
         const std::size_t* s = nullptr;
         const std::size_t* t = nullptr;
@@ -534,7 +594,7 @@ bool DirectedGraph::planEdges(DirectedGraphRule* rule, StepPlan& plan)
             planUpdate(e.update, e.host, f->label(), computed);
             continue;
         }
-        e.made = std::make_unique<ReadyEdge>(plan.vertices[*s].host, plan.vertices[*t].host);
+        e.made.emplace(plan.vertices[*s].host, plan.vertices[*t].host);
         e.host = e.made->edge.get();
         e.host->setLabel(f->label());
         giveAttributes(e.host, computed);

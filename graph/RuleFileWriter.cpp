@@ -312,7 +312,7 @@ bool RuleFileWriter::writeAttribute(const Attribute* a, bool left, const String&
         put("]");
     } else {
         String whyNot;
-        if (!zx::appendAttributeValue(a, what, &m_text, &whyNot))
+        if (!zx::appendAttributeValue(a, [&what] { return what; }, &m_text, &whyNot))
             return refuse(whyNot);
     }
     put("\n");

@@ -83,6 +83,24 @@ public:
         return 1;
     }
 
+    // Exchanges the elements of the two lists without copying or allocating;
+    // both cursors end as none.
+    void swap(List& other) noexcept
+    {
+        Node* head = m_head;
+        Node* tail = m_tail;
+        std::int32_t count = m_count;
+        m_head = other.m_head;
+        m_tail = other.m_tail;
+        m_count = other.m_count;
+        other.m_head = head;
+        other.m_tail = tail;
+        other.m_count = count;
+        m_half = m_count >> 1;
+        other.m_half = other.m_count >> 1;
+        m_cursor = other.m_cursor = none();
+    }
+
     // Nodes made ahead of a change that must not fail halfway: makeDetached()
     // gives a node holding a copy of x that belongs to no list (null when
     // memory ran out); appendDetached() links such a node at the end, which

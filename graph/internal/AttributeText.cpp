@@ -36,15 +36,15 @@ String shortenForMessage(const String& s)
     return s.length() > 40 ? s.substring(0, 39) + "..." : s;
 }
 
-bool appendAttributeValue(const Attribute* a, const String& what, std::string* out, String* whyNot)
+bool appendAttributeValue(const Attribute* a, const std::function<String()>& what, std::string* out, String* whyNot)
 {
-    const String name = shortenForMessage(a->name());
+    auto name = [a] { return shortenForMessage(a->name()); };
     if (!hasValueOfKnownKind(a)) {
-        *whyNot = String("the attribute '") + name + "' of " + what + " has no value of a known kind";
+        *whyNot = String("the attribute '") + name() + "' of " + what() + " has no value of a known kind";
         return false;
     }
     auto notFinite = [&] {
-        *whyNot = String("the value of '") + name + "' of " + what + " is not a finite number";
+        *whyNot = String("the value of '") + name() + "' of " + what() + " is not a finite number";
         return false;
     };
     switch (a->getType()) {
@@ -59,7 +59,7 @@ bool appendAttributeValue(const Attribute* a, const String& what, std::string* o
     case Attribute::StringType: {
         const String& value = static_cast<const StringAttribute*>(a)->value();
         if (!isWritableString(value)) {
-            *whyNot = String("the string '") + name + "' of " + what
+            *whyNot = String("the string '") + name() + "' of " + what()
                 + " holds a double quote without a backslash before it, ends in a backslash or is too long";
             return false;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "foundation/String.h"
@@ -18,8 +19,9 @@ namespace zx {
 // grows amortised however long the value (a vector of a million reals). False
 // when it cannot be written so that it reads back; *whyNot then says why,
 // naming the attribute and `what` (the element it belongs to, e.g. "vertex
-// 3"), and out may hold part of the value.
-bool appendAttributeValue(const Attribute* a, const String& what, std::string* out, String* whyNot);
+// 3"), and out may hold part of the value. what is asked for only then, so a
+// writer builds no message text for the elements it writes.
+bool appendAttributeValue(const Attribute* a, const std::function<String()>& what, std::string* out, String* whyNot);
 
 // Opens file for a writer of `kind` ("Graph", "Rule") saving to fileName.
 // False when it cannot: a target that is no regular file is refused with a

@@ -23,8 +23,10 @@
 //  - addEdge: edge list, edges index, the ends' lists and the edge's places;
 //  - removeEdge, removeAllEdges: the ends' lists (or their epochs), edges
 //    index, edge list;
-//  - clear, the destructor, load (takeContentOf): both indexes emptied or
-//    refilled, order.rebuild;
+//  - clear, the destructor: both indexes emptied, order.rebuild; load
+//    (takeContentOf): the lists and both indexes exchanged whole with the
+//    graph that was read, order.rebuild on both (the graph being read keeps
+//    its order suspended: order.suspend, nothing indexed until then);
 //  - getVertices and every reader of the list's order: order.settle, and
 //    order.reordered for a list handed out;
 //  - a vertex's new label (AttributedObject::setLabel): order.relabelled, through

@@ -1,5 +1,6 @@
 #include "graph/internal/GraphFileFormat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -129,6 +130,44 @@ bool isReadableName(const String& s, const char* const* keywords)
 bool isReadableLabel(const String& s, const char* const* keywords)
 {
     return s == "*" || isReadableName(s, keywords);
+}
+
+// A number joins the table while it stays below four times the count read so
+// far (plus some room for a file that starts high), so the table never
+// outgrows the vertices by more than that factor.
+bool VertexNumbers::addFirst(std::int32_t number, DirectedGraphVertex* v)
+{
+    try {
+        std::size_t limit = 4 * m_count + 4096;
+        if (number >= 0 && static_cast<std::size_t>(number) < limit) {
+            auto at = static_cast<std::size_t>(number);
+            if (at >= m_dense.size())
+                m_dense.resize(std::max(at + 1, std::min(limit, 2 * m_dense.size())), nullptr);
+            if (!m_dense[at] && (m_sparse.empty() || !m_sparse.count(number)))
+                m_dense[at] = v;
+        } else if (!(number >= 0 && static_cast<std::size_t>(number) < m_dense.size() && m_dense[number])) {
+            m_sparse.try_emplace(number, v);
+        }
+        m_count++;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+DirectedGraphVertex* VertexNumbers::find(std::int32_t number) const
+{
+    if (number >= 0 && static_cast<std::size_t>(number) < m_dense.size() && m_dense[number])
+        return m_dense[number];
+    auto it = m_sparse.find(number);
+    return it == m_sparse.end() ? nullptr : it->second;
+}
+
+void VertexNumbers::clear()
+{
+    m_dense.clear();
+    m_sparse.clear();
+    m_count = 0;
 }
 
 // A new element may come with attributes (none in the readers today): they

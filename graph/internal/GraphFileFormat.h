@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "foundation/String.h"
 #include "foundation/include/List.h"
@@ -12,6 +14,7 @@
 
 class Attribute;
 class AttributedObject;
+class DirectedGraphVertex;
 
 // The texts and value forms of graph files (.dg), shared by the graph reader
 // and writer and by the rule files (.drl), which reuse the same tokens.
@@ -87,6 +90,26 @@ private:
     const AttributedObject* m_element = nullptr;
     // Views of the names of the element's attributes (which own them).
     std::unordered_set<std::string_view> m_names;
+};
+
+// The vertices of a graph file by their numbers there, the first vertex of a
+// number winning. Files number their vertices 1, 2, 3, ...: such numbers go to
+// a table indexed by the number, the others (negative or far beyond the count
+// read so far) to a hash map, so a file of any numbering is read in linear
+// time and a huge number costs no huge table.
+class VertexNumbers {
+public:
+    // Records v for number unless the number has a vertex already; false when
+    // memory ran out.
+    bool addFirst(std::int32_t number, DirectedGraphVertex* v);
+    // The vertex of that number, or null.
+    DirectedGraphVertex* find(std::int32_t number) const;
+    void clear();
+
+private:
+    std::vector<DirectedGraphVertex*> m_dense;  // by number, from 0
+    std::unordered_map<std::int32_t, DirectedGraphVertex*> m_sparse;
+    std::size_t m_count = 0;
 };
 
 // The numbers a reader collected for a vector value, in order; the list is

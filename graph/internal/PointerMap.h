@@ -94,6 +94,19 @@ public:
         m_count = 0;
     }
 
+    // Removes every entry; a small table keeps its room (nothing is
+    // allocated or freed), a big one is given back as clear() does.
+    void reset()
+    {
+        if (m_slots.size() > 256) {
+            clear();
+            return;
+        }
+        if (m_count)
+            std::fill(m_slots.begin(), m_slots.end(), Slot());
+        m_count = 0;
+    }
+
     std::size_t size() const { return m_count; }
 
 private:

@@ -95,6 +95,8 @@ void VertexOrder::setSlot(std::size_t slot, DirectedGraphVertex* v)
 
 void VertexOrder::reserve(std::size_t more)
 {
+    if (m_suspended)
+        return;
     std::size_t needed = m_all.size() + more;
     if (needed > m_all.capacity())
         m_all.reserve(std::max(needed, 2 * m_all.capacity()));
@@ -102,6 +104,8 @@ void VertexOrder::reserve(std::size_t more)
 
 void VertexOrder::added(DirectedGraphVertex* v)
 {
+    if (m_suspended)
+        return;
     prepare(v->label(), 1);
     m_all.push_back(v);
     setSlot(m_all.size() - 1, v);
@@ -121,6 +125,9 @@ void VertexOrder::added(DirectedGraphVertex* v)
 // stays and is passed over when it comes up (its vertex is gone by then).
 void VertexOrder::removing(DirectedGraphVertex* v, const ListNode<DirectedGraphVertex*>* node)
 {
+    if (m_suspended)
+        return;
+    m_removals++;
     if (m_pending) {
         if (node == m_lastOfShuffle)
             m_lastOfShuffle = node->prev;
@@ -136,6 +143,7 @@ void VertexOrder::removing(DirectedGraphVertex* v, const ListNode<DirectedGraphV
 
 void VertexOrder::rebuild()
 {
+    m_suspended = false;
     m_pending = false;
     m_undrawn = 0;
     m_drawn.clear();
@@ -170,8 +178,6 @@ void VertexOrder::renumber()
 // records never outgrow the vertex count.
 void VertexOrder::shuffle()
 {
-    m_drawn.reserve(m_all.size());
-    m_prefix.reserve(m_all.size());
     randomize();
     std::uint64_t seed = 0;
     for (int i = 0; i < 5; i++)
@@ -420,7 +426,7 @@ VertexOrder::Drawn VertexOrder::popDrawn()
 // another vertex took its address and has a ticket of its own.
 bool VertexOrder::alive(const Drawn& d) const
 {
-    return m_graph.containsVertex(d.vertex) && d.vertex->m_orderTicket == d.key.ticket;
+    return (d.removals == m_removals || m_graph.containsVertex(d.vertex)) && d.vertex->m_orderTicket == d.key.ticket;
 }
 
 // ---- the label index --------------------------------------------------------------------------
@@ -481,7 +487,7 @@ bool VertexOrder::isUndrawn(Label& l, const DirectedGraphVertex* v)
 
 VertexOrder::Drawn VertexOrder::entryOf(DirectedGraphVertex* v) const
 {
-    return Drawn{Key{v->m_orderKey, v->m_orderTicket}, v, v->m_labelStamp};
+    return Drawn{Key{v->m_orderKey, v->m_orderTicket}, v, v->m_labelStamp, m_removals};
 }
 
 void VertexOrder::swapMembers(Label& l, std::size_t a, std::size_t b)
@@ -595,6 +601,12 @@ void VertexOrder::drawLabel(Label& l)
     roomFor(l.heap, 1);
     double x = l.floor + m_stream.exponential() / static_cast<double>(l.undrawn);
     DirectedGraphVertex* v = l.members[m_stream.below(l.undrawn)];
+    // The vertices that move into the drawn one's slots get their slots
+    // rewritten: fetched side by side with it, their cache misses overlap
+    // instead of following one another (in a big graph they dominate a draw).
+    __builtin_prefetch(l.members[l.undrawn - 1], 1);
+    if (m_pending && m_undrawn > 0)
+        __builtin_prefetch(m_all[m_undrawn - 1], 1);
     leaveUndrawn(l, v);
     leaveRegion(v);
     draw(v, x);
@@ -708,6 +720,8 @@ std::vector<DirectedGraphVertex*> VertexOrder::completionOfLabels()
 
 void VertexOrder::prepare(const String& label, std::size_t count)
 {
+    if (m_suspended)
+        return;
     prepareId(intern(label), count);
 }
 

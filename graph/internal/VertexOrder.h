@@ -105,8 +105,13 @@ public:
     void added(DirectedGraphVertex* v);
     // v, held by node, is about to be unlinked and deleted.
     void removing(DirectedGraphVertex* v, const ListNode<DirectedGraphVertex*>* node);
-    // The list was emptied or filled wholesale: starts over from its content.
+    // The list was emptied or filled wholesale: starts over from its content
+    // (and ends a suspension).
     void rebuild();
+    // Until the next rebuild() nothing is kept: the vertices added meanwhile
+    // have no place and no label in the index, so their labels change freely.
+    // For a graph that is only filled (a reader's) and then handed over whole.
+    void suspend() { m_suspended = true; }
     // The list may have been reordered in place by its users.
     void reordered() { m_stale = true; }
     // v (a vertex of the graph) has a new label.
@@ -125,9 +130,11 @@ public:
     static std::uint32_t labelOf(const DirectedGraphVertex* v);
 
     // ---- the random order -----------------------------------------------------
-    // Starts a new random order of the current vertices. Throws std::bad_alloc
-    // (nothing changed) when there is no memory for the walks' records: once
-    // it has started, reading the order allocates nothing.
+    // Starts a new random order of the current vertices. Reading the order
+    // grows the walks' records as draws need room (geometrically, so a step
+    // that draws a few vertices costs no work in proportion to the graph);
+    // when memory runs out there, the read throws std::bad_alloc before it
+    // changes anything.
     void shuffle();
     bool pending() const { return m_pending; }
     // Writes a pending random order into the list (the list's nodes stay, their
@@ -151,6 +158,7 @@ private:
         Key key;
         DirectedGraphVertex* vertex;
         std::uint32_t stamp;  // the vertex's label stamp when the entry was made
+        std::uint32_t removals;  // m_removals when the entry was made
     };
     // The vertices of one label and their part of a pending shuffle. The
     // members' array starts with those whose keys are not drawn yet; the state
@@ -239,4 +247,10 @@ private:
     std::uint32_t m_epoch;                // the current shuffle's number
     std::vector<std::uint32_t> m_active;  // the labels active in the pending shuffle
     std::size_t m_stray;                  // undrawn part of m_all: vertices of active labels
+    // Vertices removed so far (it wraps only after 2^32 removals, and no entry
+    // lives longer than its shuffle): an entry made since the last
+    // removal names a vertex that is still there, which spares a look into
+    // the graph's index (a cache miss in a big graph) at every draw.
+    std::uint32_t m_removals = 0;
+    bool m_suspended = false;  // see suspend()
 };

@@ -347,6 +347,43 @@ TEST(GraphFile, EdgeToAMissingVertex)
                + report(both, -1, 1, "")));
 }
 
+// Vertex numbers of every kind (small, zero, negative, far beyond the count,
+// one given twice) name their vertices; a number given twice names the first.
+TEST(GraphFile, VertexNumbersOfEveryKindNameTheirVertices)
+{
+    TempDir dir;
+    std::string p = dir.write("numbers.dg",
+                              "directed graph {\n"
+                              " vertex 3 { label a } vertex -5 { label b } vertex 2000000000 { label c }\n"
+                              " vertex 0 { label d } vertex 3 { label e } vertex 7000 { label f }\n"
+                              " vertex -2147483648 { label g } vertex 2147483647 { label h }\n"
+                              " edge 3 -> -5 edge 2000000000 -> 0 edge 7000 -> 3 edge 0 -> 7000\n"
+                              " edge -2147483648 -> 2147483647 edge -5 -> -5\n"
+                              "}");
+    DirectedGraph g;
+    ConsoleCapture console;
+    ASSERT_TRUE(g.load(p.c_str()));
+    EXPECT_TRUE(console.lines.empty());
+    std::vector<std::string> ends;
+    for (DirectedGraphEdge* e : *g.getEdges())
+        ends.push_back(std::string(e->getSource()->label().cstr()) + e->getTarget()->label().cstr());
+    EXPECT_EQ(ends, (std::vector<std::string>{"ab", "cd", "fa", "df", "gh", "bb"}));
+    EXPECT_EQ(g.vertexCount(), 8);
+
+    // A number first met far beyond the count, given again once many vertices
+    // were read, still names the first vertex.
+    std::string text = "directed graph { vertex 5000 { label first }\n";
+    for (int i = 1; i <= 1500; i++)
+        text += " vertex " + std::to_string(i) + "\n";
+    text += " vertex 5000 { label second } edge 5000 -> 1500 }";
+    std::string late = dir.write("late.dg", text);
+    ASSERT_TRUE(g.load(late.c_str()));
+    ASSERT_EQ(g.edgeCount(), 1);
+    DirectedGraphEdge* e = *g.getEdges()->first();
+    EXPECT_STREQ(e->getSource()->label().cstr(), "first");
+    EXPECT_EQ(e->getTarget(), g.vertexAt(1500));
+}
+
 TEST(GraphFile, NumbersOutOfRangeFailTheLoad)
 {
     TempDir dir;
