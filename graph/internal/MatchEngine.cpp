@@ -230,6 +230,43 @@ bool MatchEngine::labelFits(bool wildcard, const String& pattern, const String& 
     return (wildcard && m_labels == Labels::wildcard) || pattern == host;
 }
 
+namespace {
+
+// Drops repeated vertices, keeping each first one where it stands. The order is
+// that of the anchor's edge list, never of addresses: the keys of the random
+// order are drawn in it, so a run with a fixed seed does not depend on where
+// the allocator happened to put the vertices.
+void keepFirstOfEach(std::vector<DirectedGraphVertex*>& found)
+{
+    if (found.size() < 2)
+        return;
+    if (found.size() <= 16) {
+        std::size_t kept = 0;
+        for (DirectedGraphVertex* h : found)
+            if (std::find(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(kept), h) ==
+                found.begin() + static_cast<std::ptrdiff_t>(kept))
+                found[kept++] = h;
+        found.resize(kept);
+        return;
+    }
+    std::vector<std::pair<DirectedGraphVertex*, std::size_t>> byVertex;
+    byVertex.reserve(found.size());
+    for (std::size_t i = 0; i < found.size(); i++)
+        byVertex.emplace_back(found[i], i);
+    std::sort(byVertex.begin(), byVertex.end());
+    std::vector<char> repeated(found.size(), 0);
+    for (std::size_t i = 1; i < byVertex.size(); i++)
+        if (byVertex[i].first == byVertex[i - 1].first)
+            repeated[byVertex[i].second] = 1;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < found.size(); i++)
+        if (!repeated[i])
+            found[kept++] = found[i];
+    found.resize(kept);
+}
+
+}  // namespace
+
 // The candidates come from the mapped neighbour whose image has the fewest edges
 // on the side that joins it to this vertex; without one, from the whole list.
 // A neighbour's candidates are filtered at once (what fits does not change while
@@ -268,8 +305,7 @@ void MatchEngine::startLevel(int k)
     List<DirectedGraphEdge*>* edges = outgoing ? anchor->getOutgoing() : anchor->getIncoming();
     for (auto* e : *edges)
         found.push_back(outgoing ? e->getTarget() : e->getSource());
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
+    keepFirstOfEach(found);
     found.erase(std::remove_if(found.begin(), found.end(),
                                [&](DirectedGraphVertex* h) { return !m_host.containsVertex(h) || !fits(k, h); }),
                 found.end());

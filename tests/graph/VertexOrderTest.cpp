@@ -261,6 +261,45 @@ TEST(VertexOrder, TheSeedFixesTheOrder)
     EXPECT_NE(identity, orders[0]);
 }
 
+// Candidates reached through an edge list draw their keys in the list's order,
+// not in the order of their addresses: two hosts built alike give the same
+// match for a seed even when the allocator put their vertices the other way
+// round (the second host's vertices take over the blocks of a graph just
+// freed, which the allocator hands out last freed first).
+TEST(VertexOrder, TheSeedFixesTheMatchWhereverTheVerticesLie)
+{
+    FrozenRandom frozen;
+    auto* left = new DirectedGraph();
+    DirectedGraphVertex* v = vertex(*left, "A");
+    DirectedGraphVertex* w = vertex(*left, "B");
+    edge(*left, v, w);
+    auto rule = keepingRule(left);
+    for (const auto& patternOrder : {std::vector{v, w}, std::vector{w, v}})
+        for (std::uint32_t seed = 0; seed < 24; seed++) {
+            std::vector<int> chosen;
+            for (bool reused : {false, true}) {
+                if (reused) {
+                    DirectedGraph scratch;
+                    for (int i = 0; i < 6; i++)
+                        vertex(scratch, "B");
+                }
+                DirectedGraph host;
+                DirectedGraphVertex* x = vertex(host, "A");
+                std::vector<DirectedGraphVertex*> bs;
+                for (int i = 0; i < 6; i++)
+                    bs.push_back(vertex(host, "B"));
+                for (DirectedGraphVertex* b : bs)
+                    edge(host, x, b);
+                zx::randomSeed(seed);
+                reorder(*left, patternOrder);
+                GraphMorphism m;
+                ASSERT_EQ(1, host.findMatch(rule.get(), &m, 1));
+                chosen.push_back(static_cast<int>(std::find(bs.begin(), bs.end(), imageOf(m, w)) - bs.begin()));
+            }
+            EXPECT_EQ(chosen[0], chosen[1]) << "seed " << seed;
+        }
+}
+
 // After a reordering in place, the candidates a search takes from an edge list
 // follow the list's new order; every reader of the order sees one and the same.
 TEST(VertexOrder, SearchesFollowTheListAsItWasReordered)
