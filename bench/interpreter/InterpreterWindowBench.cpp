@@ -91,6 +91,9 @@ WindowRun runInWindow(const std::string& unitName, const std::string& graphFile,
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - posted).count();
         result.worstQueuedMs = std::max(result.worstQueuedMs, ms);
     }
+    // The steps the scene has not taken yet, as the window takes them when it
+    // notices the end.
+    window->catchUpScene();
     result.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
     result.ok = true;
 
