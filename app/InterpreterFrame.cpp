@@ -463,6 +463,7 @@ void InterpreterFrame::watchRun()
 void InterpreterFrame::runEnded()
 {
     m_runWatch.Stop();
+    catchUpScene();
     if (m_runShown && m_showMorphism.load()) {
         // A match shown by a step that did not complete stays marked otherwise.
         RenderLock lock(m_view->getContext());

@@ -47,6 +47,11 @@ class dorvaTransformationUnit;
 //    the GUI thread (runOnGuiThread), and the worker waits for the answer.
 //    Every such wait ends when the run is aborted (the CPU's abort listener
 //    wakes it), so the GUI thread never has to serve the worker to stop it.
+//    When nothing pauses, marks or lays out after a step, the worker does not
+//    wait for a frame the GUI thread is drawing: it only tries the render
+//    lock, and a step that finds it taken leaves its scene change to the next
+//    one (m_sceneBehind); the GUI thread brings the scene up to date itself
+//    once the run has ended.
 //  - While a run goes on, the GUI thread leaves the graph alone: the commands
 //    that read or replace it (load, save, clear, the layout plug-in, the run
 //    settings, picking) are disabled or refused, and the window's own scene
@@ -152,6 +157,11 @@ public:
     AttributeDisplayDialog* getAttributeDisplay() const { return m_attributeDisplay; }
     const LayoutPlugin* getLayout() const { return m_layout.get(); }
     OVXshape* getGround() const { return m_ground; }
+    // GUI thread, once the worker has ended: the scene takes the steps whose
+    // synchronisation was left for later (see completeRewrite); nothing when
+    // there are none or a run goes on. The window does it when it notices the
+    // end of a run.
+    void catchUpScene();
     // Whether the window shows a run as going on (from a successful start
     // until the GUI thread noticed its end).
     bool runShown() const { return m_runShown; }
@@ -228,6 +238,10 @@ private:
     // Whether it is shown: written by the GUI thread, read by the worker to
     // know when a statement must hide it.
     std::atomic<bool> m_sourceShown{false};
+    // Whether the scene is behind the graph: steps of the worker left their
+    // synchronisation for later. Written by the worker, read by the GUI
+    // thread once the run has ended.
+    std::atomic<bool> m_sceneBehind{false};
 
     // GUI thread: the run as the window shows it.
     bool m_runShown = false;

@@ -61,6 +61,7 @@ void InterpreterFrame::notify(int event, void* data1, void* data2, void*, void*)
         {
             RenderLock lock(m_view->getContext());
             m_view->syncScene();
+            m_sceneBehind.store(false);
         }
         pauseAfterStep();
         return;
@@ -92,15 +93,43 @@ void InterpreterFrame::unmarkAll()
         (*n->item)->setSelected(0);
 }
 
+// Without a pause, marks or a layout after the step, nothing about the scene
+// between two frames can be seen: a step that finds the GUI thread drawing a
+// frame leaves its synchronisation to the next step that finds the lock free
+// (the view's record keeps what each step changed), rather than waiting for
+// the frame. A frame then shows the graph as some step left it, and the steps
+// still come in order. What the last steps of a run left goes to the scene
+// when the run ends (catchUpScene).
 void InterpreterFrame::completeRewrite()
 {
+    // m_layout changes only while no run goes on.
+    if (m_snooze.load() == 0 && !m_showMorphism.load() && !m_layout) {
+        TryRenderLock lock(m_view->getContext());
+        if (!lock.held()) {
+            m_view->completeNewVertices();
+            m_sceneBehind.store(true);
+            return;
+        }
+        m_view->syncScene();
+        m_sceneBehind.store(false);
+        return;
+    }
     RenderLock lock(m_view->getContext());
     if (m_showMorphism.load())
         unmarkAll();
     m_view->syncScene();
-    // m_layout changes only while no run goes on.
+    m_sceneBehind.store(false);
     if (m_layout && m_layout->completeLayout(m_view->getGraph(), nullptr))
         m_view->update(nullptr);
+}
+
+void InterpreterFrame::catchUpScene()
+{
+    if (m_cpu.isRunning() || !m_sceneBehind.load())
+        return;
+    RenderLock lock(m_view->getContext());
+    m_view->syncScene();
+    m_sceneBehind.store(false);
 }
 
 void InterpreterFrame::traceStatement(void* data)

@@ -68,6 +68,9 @@ int OVXsetUserData(OVXcontext* c, void* userData);
 // Enters the render lock, then OVXmakeCurrent(c); c may be 0 to take the lock
 // without changing the current context. Returns OVXmakeCurrent's result.
 int OVXlock(OVXcontext* c);
+// OVXlock(c) when no other thread holds the render lock: 1 with the lock held,
+// else 0 at once, without the lock (nothing is made current then).
+int OVXtryLock(OVXcontext* c);
 // Leaves the render lock, as described above. One call per OVXlock, on the
 // same thread.
 void OVXunlock();

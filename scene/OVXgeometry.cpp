@@ -187,13 +187,34 @@ void OVXgeometry::drawPolygon(OVXpolygon* p, int mode)
 }
 
 // Translucent polygons are compiled in place: a list cannot queue them.
+// Polygons that follow each other with the same attribute share one apply
+// and unapply (what a pair of them would leave is what one leaves), so that
+// GL can merge their corners into few draws: a state change between two
+// polygons ends a draw, and a frame of many small shapes would otherwise
+// cost one draw per face.
 void OVXgeometry::compileList(int mode, GLuint name)
 {
     glNewList(name, GL_COMPILE_AND_EXECUTE);
     glPushAttrib(GL_POLYGON_BIT);
-    for (int i = 0; i < m_nrPolygons; i++)
-        if (m_polygons[i])
-            drawPolygon(m_polygons[i], mode);
+    if (mode == OVX_WIREFRAME)
+        glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    for (int i = 0; i < m_nrPolygons;) {
+        OVXpolygon* first = m_polygons[i];
+        if (!first) {
+            i++;
+            continue;
+        }
+        OVXattribute* attribute = first->getAttribute();
+        first->apply();
+        for (; i < m_nrPolygons && (!m_polygons[i] || m_polygons[i]->getAttribute() == attribute); i++) {
+            if (OVXpolygon* p = m_polygons[i]) {
+                glBegin(mode == OVX_OUTLINES ? GL_LINE_LOOP : p->solidPrimitive());
+                p->emit();
+                glEnd();
+            }
+        }
+        first->unapply();
+    }
     glPopAttrib();
     glEndList();
 }

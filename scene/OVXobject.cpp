@@ -86,6 +86,9 @@ void OVXobject::adopt(OVXobject* obj, int asSibling)
     if (list.prepend(obj)) {
         obj->m_parent = this;
         obj->m_inSiblings = asSibling;
+        // The new head: unlink takes it out without a search.
+        list.first();
+        obj->m_node = list.getCursor();
     } else {
         obj->m_parent = nullptr;
     }
@@ -122,11 +125,9 @@ int OVXobject::attach(OVXobject* obj, int asSibling, int keepWorldTransform)
 void OVXobject::unlink(OVXobject* obj)
 {
     List<OVXobject*>& list = obj->m_inSiblings ? m_siblings : m_children;
-    for (OVXobject** n = list.first(); n; n = list.next())
-        if (*n == obj) {
-            list.removeCurrent();
-            break;
-        }
+    list.setCursor(obj->m_node);
+    list.removeCurrent();
+    obj->m_node = nullptr;
     obj->m_parent = nullptr;
     obj->m_inSiblings = 0;
 }

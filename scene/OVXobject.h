@@ -115,7 +115,8 @@ public:
     // Deletes every node of both lists.
     void deleteChildren();
 
-    // The lists, newest first. Changing them directly bypasses parent links.
+    // The lists, newest first. Read them only: changing them directly
+    // bypasses parent links (and the place detach takes a node out of).
     List<OVXobject*>& getChildren() { return m_children; }
     List<OVXobject*>& getSiblings() { return m_siblings; }
     OVXobject* getParent() const { return m_parent; }
@@ -193,6 +194,8 @@ private:
     int m_selected = 0;
     OVXbehaviour* m_behaviour = nullptr;
     int m_inSiblings = 0;  // 1 while the node hangs in its parent's siblings list
+    // The node of the parent's list that holds this node, while m_parent is set.
+    List<OVXobject*>::Cursor m_node = nullptr;
     std::uint32_t m_serial;
 };
 

@@ -42,14 +42,9 @@ void restore(LockState& s, const Frame& f)
     s.current.store(f.record);
 }
 
-}  // namespace
-
-CriticalSection& OVXrenderLock() { return state().lock; }
-
-int OVXlock(OVXcontext* c)
+// OVXlock once the lock is held.
+int entered(LockState& s, OVXcontext* c)
 {
-    LockState& s = state();
-    s.lock.lock();
     bool outermost = s.frames.empty();
     if (outermost)
         s.holder.store(std::this_thread::get_id());
@@ -61,6 +56,26 @@ int OVXlock(OVXcontext* c)
         ZX_ASSERT(!"render lock nesting without memory");
     }
     return OVXmakeCurrent(c);
+}
+
+}  // namespace
+
+CriticalSection& OVXrenderLock() { return state().lock; }
+
+int OVXlock(OVXcontext* c)
+{
+    LockState& s = state();
+    s.lock.lock();
+    return entered(s, c);
+}
+
+int OVXtryLock(OVXcontext* c)
+{
+    LockState& s = state();
+    if (!s.lock.tryLock())
+        return 0;
+    entered(s, c);
+    return 1;
 }
 
 void OVXunlock()

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/String.h"
@@ -145,6 +146,13 @@ public:
     // it for every event, before anything else looks at the graph), so that
     // the next syncScene visits only what the steps changed.
     void trackStep(int event, void* data1, void* data2);
+    // For a step whose synchronisation is left to a later one: gives the
+    // vertices appended since the view was last in step the attributes
+    // syncScene would give them (a random position among them) now, in graph
+    // order, so that the random numbers are drawn when the step happens
+    // whichever step synchronises. The caller changes the graph (it need not
+    // hold the render lock: no scene object is touched).
+    void completeNewVertices();
     // Model to scene. Null: every vertex object takes its vertex's position,
     // orientation, scale and label text (a vertex whose text became empty
     // keeps its old label). A vertex: the same, and an empty text removes the
@@ -187,6 +195,7 @@ private:
     // Scene objects (GraphViewObjects.cpp).
     OVXgeometry* builtInGeometry(int kind, const OVXcolor& colour);
     void releaseGeometries();
+    void completeVertex(DirectedGraphVertex* v, bool randomPosition);
     OVXshape* makeVertexObject(DirectedGraphVertex* v, bool randomPosition);
     OVXlink* makeLinkObject(DirectedGraphEdge* e, int count, int index, bool fromBuild);
     void makeVertexLabel(OVXobject* object, const String& text, double size);
@@ -222,5 +231,8 @@ private:
     std::shared_ptr<ViewNavigatorLink> navigatorLink;
     SceneIndex index;
     StepRecord steps;
+    // The unlinked vertices completeNewVertices has seen since the view was
+    // last in step.
+    std::unordered_set<const DirectedGraphVertex*> completed;
     std::map<GeometryKey, OVXgeometry*> geometries;  // one reference each
 };

@@ -115,27 +115,15 @@ void GraphView::releaseGeometries()
     geometries.clear();
 }
 
-// One vertex as buildScene and syncScene make it: the attributes it lacks
-// (a random position when syncScene asks for one), its object, its label and
-// its "__link__". The six attributes are looked up before any is added.
-OVXshape* GraphView::makeVertexObject(DirectedGraphVertex* v, bool randomPosition)
+// The attributes a vertex object needs that v lacks, in this order:
+// "representation" "sphere", "position" (random when asked for, else the
+// origin), "orientation" (0, 0, 0), "scale" (1, 1, 1).
+void GraphView::completeVertex(DirectedGraphVertex* v, bool randomPosition)
 {
-    String representation("sphere");
-    OVXp3 position, orientation, scale(1, 1, 1);
-    OVXcolor colour = vertexColor;
-    bool hasRepresentation = v->findAttribute(EA::representation) != nullptr;
-    bool hasPosition = v->findAttribute(EA::position) != nullptr;
-    bool hasOrientation = v->findAttribute(EA::orientation) != nullptr;
-    bool hasScale = v->findAttribute(EA::scale) != nullptr;
-    EA::readString(v, EA::representation, representation);
-    EA::readPoint(v, EA::position, position);
-    EA::readPoint(v, EA::orientation, orientation);
-    EA::readPoint(v, EA::scale, scale, 1.0);
-    EA::readColor(v, EA::color, colour);
-
-    if (!hasRepresentation)
-        v->addAttribute(new StringAttribute(EA::representation, representation));
-    if (!hasPosition) {
+    if (!v->findAttribute(EA::representation))
+        v->addAttribute(new StringAttribute(EA::representation, "sphere"));
+    if (!v->findAttribute(EA::position)) {
+        OVXp3 position;
         if (randomPosition) {
             position.z = (randomReal() - 0.5) * 5.0;
             position.y = (randomReal() - 0.5) * 5.0;
@@ -143,10 +131,25 @@ OVXshape* GraphView::makeVertexObject(DirectedGraphVertex* v, bool randomPositio
         }
         EA::appendPoint(v, EA::position, position);
     }
-    if (!hasOrientation)
-        EA::appendPoint(v, EA::orientation, orientation);
-    if (!hasScale)
-        EA::appendPoint(v, EA::scale, scale);
+    if (!v->findAttribute(EA::orientation))
+        EA::appendPoint(v, EA::orientation, OVXp3());
+    if (!v->findAttribute(EA::scale))
+        EA::appendPoint(v, EA::scale, OVXp3(1, 1, 1));
+}
+
+// One vertex as buildScene and syncScene make it: the attributes it lacks
+// (completeVertex), its object, its label and its "__link__".
+OVXshape* GraphView::makeVertexObject(DirectedGraphVertex* v, bool randomPosition)
+{
+    completeVertex(v, randomPosition);
+    String representation("sphere");
+    OVXp3 position, orientation, scale(1, 1, 1);
+    OVXcolor colour = vertexColor;
+    EA::readString(v, EA::representation, representation);
+    EA::readPoint(v, EA::position, position);
+    EA::readPoint(v, EA::orientation, orientation);
+    EA::readPoint(v, EA::scale, scale, 1.0);
+    EA::readColor(v, EA::color, colour);
 
     OVXshape* object = createShape(representation, position, orientation, scale, colour);
     EA::writeLink(v, object->getSerial());

@@ -62,7 +62,30 @@ void GraphView::syncScene()
 
 void GraphView::trackStep(int event, void* data1, void* data2) { steps.note(event, data1, data2, graph, index); }
 
-void GraphView::inStep() { steps.inStep(graph->vertexCount(), graph->edgeCount()); }
+void GraphView::inStep()
+{
+    steps.inStep(graph->vertexCount(), graph->edgeCount());
+    completed.clear();
+}
+
+// The new vertices are the unlinked tail of the list (see newVertices); those
+// seen before stand in front of the ones the last step appended. A vertex
+// seen before has its position: an unlinked one without it is new, even where
+// a deleted one stood.
+void GraphView::completeNewVertices()
+{
+    std::vector<DirectedGraphVertex*> fresh;
+    for (auto* n = graph->storedVertices().tailNode(); n && !index.entryOf(*n->item); n = n->prev) {
+        DirectedGraphVertex* v = *n->item;
+        if (completed.count(v) && v->findAttribute(EA::position))
+            break;
+        fresh.push_back(v);
+    }
+    for (auto v = fresh.rbegin(); v != fresh.rend(); ++v) {
+        completeVertex(*v, true);
+        completed.insert(*v);
+    }
+}
 
 // ---- the full walk --------------------------------------------------------------------------
 

@@ -196,7 +196,16 @@ void OVXCanvas::OnSize(int width, int height)
 
 void OVXCanvas::Notify()
 {
+    const auto begin = std::chrono::steady_clock::now();
+    if (begin < m_nextFrame)
+        return;
     OnPaint();
+    // A frame longer than half the interval would leave the GUI thread little
+    // or no time between ticks (an overdue tick comes at once): the next frame
+    // waits until as long again has passed.
+    const auto end = std::chrono::steady_clock::now();
+    const auto took = end - begin;
+    m_nextFrame = took > std::chrono::milliseconds(repaintInterval / 2) ? end + took : end;
 }
 
 MouseEventSink* OVXCanvas::receiver() const

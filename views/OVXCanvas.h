@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <wx/timer.h>
 
 #include "foundation/Thread.h"
@@ -98,7 +100,10 @@ public:
     // Hands the event to the receiver window (getParentFrame()), unchanged.
     void OnEvent(wxMouseEvent& event) override;
     void OnMouseCaptureLost() override;
-    // A tick of the timer: OnPaint().
+    // A tick of the timer: OnPaint(), unless the last tick's frame took more
+    // than half the interval and as long again has not passed since it ended
+    // (so that the GUI thread keeps at least half its time for everything
+    // else when frames are slow).
     virtual void Notify();
 
 protected:
@@ -130,4 +135,6 @@ private:
     CriticalSection* m_extraLock;
     RepaintTimer m_timer;
     OVXcolor m_background;
+    // The earliest time the timer draws again (see Notify).
+    std::chrono::steady_clock::time_point m_nextFrame;
 };

@@ -1,14 +1,15 @@
 // The interpreter window's cost: each example run once in a window whose view
 // follows every rewriting step (snooze 0; no marked matches, intermediate
-// graphs, layout or tracing) and once on the bare worker as dorva_run runs it,
-// in the same process.
+// graphs, layout or tracing) and on the bare worker as dorva_run runs it (the
+// best of three), in the same process.
 //   Sierpinski/g   generation g of the Sierpinski triangles (sierpinski.g<g>)
 //   Relabel/N      N isolated vertices relabelled one by one
 // Counters: rewriting steps; microseconds per step in the window and bare, and
 // their ratio; the worst time the GUI thread took to run a queued call while
-// the window's run went on. With repaints on, a step waits whenever the GUI
-// thread draws the scene under the render lock, so the figures follow the
-// cost of a frame (software GL in CI).
+// the window's run went on. With repaints on, a step that finds the GUI
+// thread drawing a frame leaves its scene change to a later step rather than
+// waiting, and the time includes bringing the scene up to date at the end;
+// the worst queued call follows the cost of a frame (software GL in CI).
 
 #include <benchmark/benchmark.h>
 
@@ -91,6 +92,9 @@ WindowRun runInWindow(const std::string& unitName, const std::string& graphFile,
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - posted).count();
         result.worstQueuedMs = std::max(result.worstQueuedMs, ms);
     }
+    // The steps the scene has not taken yet, as the window takes them when it
+    // notices the end.
+    window->catchUpScene();
     result.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
     result.ok = true;
 
@@ -115,7 +119,15 @@ void compare(benchmark::State& state, const std::string& unitName, const std::st
     zxrun::Result bare;
     WindowRun inWindow;
     for (auto _ : state) {
-        bare = zxrun::runUnit(o);
+        // The bare worker's best of three (the first may include loading
+        // the modules).
+        for (int i = 0; i < 3; i++) {
+            zxrun::Result r = zxrun::runUnit(o);
+            if (i == 0 || r.exitCode != 0 || r.seconds < bare.seconds)
+                bare = r;
+            if (r.exitCode != 0)
+                break;
+        }
         inWindow = runInWindow(unitName, graphFile, repaint);
         if (bare.exitCode != 0 || !inWindow.ok)
             state.SkipWithError("the unit did not run");

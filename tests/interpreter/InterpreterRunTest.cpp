@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <regex>
+#include <thread>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -20,13 +23,17 @@
 #include "app/LayoutPlugin.h"
 #include "app/SourceDisplayFrame.h"
 #include "app/TransformationUnitDialog.h"
+#include "foundation/Random.h"
 #include "graph/Attribute.h"
+#include "graph/DirectedGraphEdge.h"
 #include "graph/DirectedGraphVertex.h"
 #include "language/InterpreterCPU.h"
 #include "scene/OVXobject.h"
 #include "tests/interpreter/InterpreterFixture.h"
+#include "views/ElementAttributes.h"
 #include "views/GraphView.h"
 #include "views/OVXCanvas.h"
+#include "views/RenderLock.h"
 #include "views/SceneCommands.h"
 
 namespace {
@@ -381,6 +388,76 @@ TEST_F(InterpreterRunTest, TracingShowsEachStatementInTheWindowsOwnSourceDisplay
 
 // The screenshot of the README: a Sierpinski run paused at a step, laid out
 // on a circle by the layout plug-in, with labels.
+// The graph's vertices and edges by their labels and positions, sorted (the
+// lists' order is the engine's own).
+std::string placedGraph(DirectedGraph& g)
+{
+    auto describe = [](DirectedGraphVertex* v) {
+        OVXp3 p;
+        ElementAttributes::readPoint(v, ElementAttributes::position, p);
+        char text[128];
+        std::snprintf(text, sizeof text, "%s(%.17g %.17g %.17g)", v->label().cstr(), p.x, p.y, p.z);
+        return std::string(text);
+    };
+    std::vector<std::string> lines;
+    for (auto* n = g.getVertices()->headNode(); n; n = n->next)
+        lines.push_back(describe(*n->item));
+    for (auto* n = g.getEdges()->headNode(); n; n = n->next)
+        lines.push_back(describe((*n->item)->getSource()) + " " + (*n->item)->label().cstr() + " " +
+                        describe((*n->item)->getTarget()));
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// With snooze 0 a step that finds a frame being drawn (here: the test holding
+// the render lock through the whole run) does not wait for it: the scene
+// stays as it was while the graph goes on, and takes every step once the run
+// has ended. The random positions are drawn as the steps happen, so the
+// graph ends as a run that synchronised at every step leaves it.
+TEST_F(InterpreterRunTest, StepsThatFindTheSceneBusyCatchUpAfterTheRunWithTheSameGraph)
+{
+    zx::setRandomizeFrozen(true);
+    std::string graphs[2];
+    for (int held = 0; held < 2; held++) {
+        ASSERT_TRUE(loadGraph(exampleGraph("sierpinski")));
+        m_window->setSettings(0, 0, 0, 0);
+        const int before = sceneObjects();
+        if (!held) {
+            ASSERT_TRUE(runToEnd("sierpinski.g3"));
+        } else {
+            {
+                RenderLock frame(m_window->getView()->getContext());
+                ASSERT_TRUE(m_window->start(unit("sierpinski.g3")));
+                // The worker never waits for the lock: it ends without the GUI thread.
+                const auto giveUp = Clock::now() + std::chrono::seconds(30);
+                while (m_window->getCPU().isRunning() && Clock::now() < giveUp)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                ASSERT_FALSE(m_window->getCPU().isRunning());
+                EXPECT_EQ(sceneObjects(), before);
+            }
+            ASSERT_TRUE(waitUntilIdle());
+        }
+        EXPECT_GT(graph()->vertexCount(), 50);
+        // One object per element, each vertex's where its "position" says.
+        EXPECT_EQ(sceneObjects(), graph()->vertexCount() + graph()->edgeCount());
+        int misplaced = 0;
+        for (auto* n = graph()->getVertices()->headNode(); n; n = n->next) {
+            OVXobject* object = m_window->getView()->objectOf(*n->item);
+            OVXp3 position;
+            if (!object || !ElementAttributes::readPoint(*n->item, ElementAttributes::position, position) ||
+                (object->getPosition(1) - position).length() > 1e-9)
+                misplaced++;
+        }
+        EXPECT_EQ(misplaced, 0);
+        graphs[held] = placedGraph(*graph());
+    }
+    zx::setRandomizeFrozen(false);
+    EXPECT_EQ(graphs[1], graphs[0]);
+}
+
 TEST_F(InterpreterRunTest, SierpinskiRunInTheMiddle)
 {
     EnvVar font("ZentabrixFont", ZX_TEST_FONT);

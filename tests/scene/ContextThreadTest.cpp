@@ -4,6 +4,7 @@
 // times in a row. EGL refuses a context that is still current on another
 // thread, so this only works when the outermost unlock releases it; GLX
 // accepts silently, so there the test checks that no context stays current.
+// OVXtryLock takes the lock only when no other thread holds it.
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,33 @@ TEST(RenderLockThreads, EglContextChangesThreadsAfterEveryOutermostUnlock)
     EXPECT_EQ(out.workerMisses, 0);
     EXPECT_EQ(out.guiMisses, 0);
     EXPECT_EQ(out.stillCurrent, 0);
+}
+
+TEST(RenderLockThreads, TryLockTakesOnlyAFreeLockAndNeverWaits)
+{
+    EglWindow w(kSize, kSize);
+    ASSERT_TRUE(w.ok()) << w.gl.error();
+    int whileHeld = -1, whenFree = -1, nested = -1;
+    bool currentInside = false, currentAfter = true;
+    OVXlock(nullptr);
+    std::thread other([&] { whileHeld = OVXtryLock(w.context); });
+    other.join();
+    OVXunlock();
+    std::thread later([&] {
+        whenFree = OVXtryLock(w.context);
+        nested = OVXtryLock(w.context);
+        currentInside = OVXglContextIsCurrent() && OVXcurrentContext() == w.context;
+        OVXunlock();
+        OVXunlock();
+        currentAfter = OVXglContextIsCurrent();
+    });
+    later.join();
+    EXPECT_EQ(whileHeld, 0);
+    EXPECT_EQ(whenFree, 1);
+    EXPECT_EQ(nested, 1);
+    EXPECT_TRUE(currentInside);
+    EXPECT_FALSE(currentAfter);
+    EXPECT_EQ(w.failures.load(), 0);
 }
 
 TEST(RenderLockThreads, NullContextCallsTakeNoLock)
