@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -49,9 +50,10 @@ class dorvaTransformationUnit;
 //    wakes it), so the GUI thread never has to serve the worker to stop it.
 //    When nothing pauses, marks or lays out after a step, the worker does not
 //    wait for a frame the GUI thread is drawing: it only tries the render
-//    lock, and a step that finds it taken leaves its scene change to the next
-//    one (m_sceneBehind); the GUI thread brings the scene up to date itself
-//    once the run has ended.
+//    lock, and a step that finds it taken, or comes within a few milliseconds
+//    of the last synchronisation, leaves its scene change to a later one
+//    (m_sceneBehind); the GUI thread brings the scene up to date itself once
+//    the run has ended.
 //  - While a run goes on, the GUI thread leaves the graph alone: the commands
 //    that read or replace it (load, save, clear, the layout plug-in, the run
 //    settings, picking) are disabled or refused, and the window's own scene
@@ -242,6 +244,8 @@ private:
     // synchronisation for later. Written by the worker, read by the GUI
     // thread once the run has ended.
     std::atomic<bool> m_sceneBehind{false};
+    // Worker: when the scene was last brought up to date by a step.
+    std::chrono::steady_clock::time_point m_lastSceneSync{};
 
     // GUI thread: the run as the window shows it.
     bool m_runShown = false;

@@ -95,15 +95,24 @@ void InterpreterFrame::unmarkAll()
 
 // Without a pause, marks or a layout after the step, nothing about the scene
 // between two frames can be seen: a step that finds the GUI thread drawing a
-// frame leaves its synchronisation to the next step that finds the lock free
-// (the view's record keeps what each step changed), rather than waiting for
-// the frame. A frame then shows the graph as some step left it, and the steps
-// still come in order. What the last steps of a run left goes to the scene
-// when the run ends (catchUpScene).
+// frame, or that comes less than `syncInterval` after the last
+// synchronisation, leaves its own to a later step (the view's record keeps
+// what each step changed), rather than waiting for the frame or taking the
+// lock (and the GL context) for every step. A frame then shows the graph as
+// some step left it, and the steps still come in order. What the last steps of
+// a run left goes to the scene when the run ends (catchUpScene).
 void InterpreterFrame::completeRewrite()
 {
+    // A fifth of the repaint interval: every frame shows a graph at most that old.
+    constexpr auto syncInterval = std::chrono::milliseconds(20);
     // m_layout changes only while no run goes on.
     if (m_snooze.load() == 0 && !m_showMorphism.load() && !m_layout) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_lastSceneSync < syncInterval) {
+            m_view->completeNewVertices();
+            m_sceneBehind.store(true);
+            return;
+        }
         TryRenderLock lock(m_view->getContext());
         if (!lock.held()) {
             m_view->completeNewVertices();
@@ -112,6 +121,7 @@ void InterpreterFrame::completeRewrite()
         }
         m_view->syncScene();
         m_sceneBehind.store(false);
+        m_lastSceneSync = now;
         return;
     }
     RenderLock lock(m_view->getContext());
