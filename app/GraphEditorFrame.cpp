@@ -276,15 +276,9 @@ void GraphEditorFrame::toggleConstraint(int bit)
     navigator->setConstraints(navigator->getConstraints() ^ bit);
 }
 
-// The view tool itself was pressed by the click; the camera takes the canvas's
-// size, and the fly tool shows the mode the view has put the navigator in.
 void GraphEditorFrame::setViewpoint(int index)
 {
-    m_view->setViewpoint(index);
-    const wxSize size = m_canvas->GetSize();
-    m_canvas->OnSize(size.x, size.y);
-    m_toolBar->press(FlyMode, true);
-    m_canvas->OnPaint();
+    ViewCommands::viewpoint(m_view, m_canvas, m_toolBar, FlyMode, index);
 }
 
 void GraphEditorFrame::deleteSelection()

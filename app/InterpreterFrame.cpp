@@ -361,11 +361,7 @@ void InterpreterFrame::setViewpoint(int tool)
     default:
         break;
     }
-    m_view->setViewpoint(index);
-    const wxSize size = m_canvas->GetSize();
-    m_canvas->OnSize(size.x, size.y);
-    m_toolBar->press(flyTool, true);
-    m_canvas->OnPaint();
+    ViewCommands::viewpoint(m_view, m_canvas, m_toolBar, flyTool, index);
 }
 
 void InterpreterFrame::setNavigation(int tool)

@@ -433,12 +433,7 @@ void RuleEditorFrame::setViewpoint(int index)
     GraphView* view = m_document->getActiveView();
     if (!view)
         return;
-    OVXCanvas* canvas = canvasOf(m_document->getMode());
-    view->setViewpoint(index);
-    const wxSize size = canvas->GetClientSize();
-    canvas->OnSize(size.x, size.y);
-    m_toolBar->press(flyTool, true);
-    canvas->OnPaint();
+    ViewCommands::viewpoint(view, canvasOf(m_document->getMode()), m_toolBar, flyTool, index);
 }
 
 void RuleEditorFrame::walkOrFly(int mode)

@@ -6,6 +6,8 @@
 #include <wx/msgdlg.h>
 
 #include "scene/OVXcolor.h"
+#include "views/GraphView.h"
+#include "views/GroupToolBar.h"
 #include "views/OVXCanvas.h"
 #include "views/SceneCommands.h"
 
@@ -67,6 +69,15 @@ bool screenshot(wxWindow* parent, OVXCanvas* canvas)
     wxMessageBox("The screenshot could not be written to '" + path + "'!!!", "Warning", wxOK | wxICON_WARNING,
                  parent);
     return false;
+}
+
+void viewpoint(GraphView* view, OVXCanvas* canvas, GroupToolBar* toolBar, int flyTool, int index)
+{
+    view->setViewpoint(index);
+    const wxSize size = canvas->GetClientSize();
+    canvas->OnSize(size.x, size.y);
+    toolBar->press(flyTool, true);
+    canvas->OnPaint();
 }
 
 }  // namespace ViewCommands

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 class GraphView;
+class GroupToolBar;
 class OVXCanvas;
 class OVXmaterial;
 class OVXshape;
@@ -59,5 +60,11 @@ void vrInterface(wxMenuBar* bar, int id, std::initializer_list<OVXCanvas*> canva
 // written gets a "Warning" box naming it, and nothing is left under its name.
 // True when the file was written.
 bool screenshot(wxWindow* parent, OVXCanvas* canvas);
+
+// Viewpoint `index` of the view (0 perspective, 1 top, 2 front, 3 left): the
+// view tool itself was pressed by the click; the camera takes the canvas's
+// size, the fly tool shows the mode the view has put the navigator in, and the
+// canvas repaints.
+void viewpoint(GraphView* view, OVXCanvas* canvas, GroupToolBar* toolBar, int flyTool, int index);
 
 }  // namespace ViewCommands
