@@ -86,18 +86,22 @@ SharedHead acquireHead(const OVXcolor& colour)
 }
 
 // Drops the caller's reference; the last one deletes the cone (and with it
-// its material) and its entry.
+// its material) and its entry. The cone is deleted after the table's lock is
+// left: a geometry's destructor takes the render lock, which a thread may hold
+// while it makes links.
 void releaseHead(OVXcone* cone, const OVXcolor& colour)
 {
     if (!cone)
         return;
-    std::lock_guard<std::mutex> hold(headLock());
-    if (cone->Release() != 0)
-        return;
-    auto& heads = sharedHeads();
-    auto it = heads.find(headKey(colour));
-    if (it != heads.end() && it->second.cone == cone)
-        heads.erase(it);
+    {
+        std::lock_guard<std::mutex> hold(headLock());
+        if (cone->Release() != 0)
+            return;
+        auto& heads = sharedHeads();
+        auto it = heads.find(headKey(colour));
+        if (it != heads.end() && it->second.cone == cone)
+            heads.erase(it);
+    }
     delete cone;
 }
 
