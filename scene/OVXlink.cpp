@@ -3,6 +3,9 @@
 #include <GL/gl.h>
 
 #include <initializer_list>
+#include <map>
+#include <mutex>
+#include <tuple>
 #include <new>
 #include <utility>
 
@@ -19,19 +22,105 @@ constexpr double kHeadHeight = 0.5;
 // Two heads stand this far either side of the line.
 constexpr double kHeadSpacing = 0.175;
 
-OVXcone* newHead(OVXmaterial* m)
+// Links of one colour share one head cone (and its material): making a cone
+// costs a handful of allocations, and a graph view makes a link per edge.
+// The heads are drawn without display lists, so a shared cone belongs to no
+// GL context and may be drawn in any window. Holders and the table change
+// under the table's own lock (links are made on the GUI thread and on the
+// interpreter's worker); each link holds one reference to its cone.
+struct SharedHead {
+    OVXcone* cone;
+    OVXmaterial* material;
+};
+typedef std::tuple<double, double, double, double> HeadKey;
+
+HeadKey headKey(const OVXcolor& c) { return HeadKey(c.r, c.g, c.b, c.a); }
+
+std::mutex& headLock()
 {
+    static std::mutex lock;
+    return lock;
+}
+
+// Never destroyed: links that outlive static destruction still find it.
+std::map<HeadKey, SharedHead>& sharedHeads()
+{
+    static auto* heads = new std::map<HeadKey, SharedHead>;
+    return *heads;
+}
+
+// A new cone on a new material of the colour, with one reference; null when
+// memory runs out.
+SharedHead newHead(const OVXcolor& colour)
+{
+    auto* m = new (std::nothrow) OVXmaterial(colour);
+    if (!m)
+        return {nullptr, nullptr};
+    // Held while the cone takes it, so that it is freed if the cone could not be made.
+    m->AddRef();
     OVXcone* c = new (std::nothrow) OVXcone(kHeadSlices, kHeadRadius, kHeadHeight, m);
     if (c)
         c->AddRef();
-    return c;
+    if (m->Release() == 0) {
+        delete m;
+        m = nullptr;
+    }
+    return {c, c ? m : nullptr};
 }
 
-void releaseHead(OVXcone*& head)
+// The shared head of the colour, with a reference for the caller.
+SharedHead acquireHead(const OVXcolor& colour)
 {
-    if (head && head->Release() == 0)
-        delete head;
-    head = nullptr;
+    std::lock_guard<std::mutex> hold(headLock());
+    auto& heads = sharedHeads();
+    HeadKey key = headKey(colour);
+    auto it = heads.find(key);
+    if (it != heads.end()) {
+        it->second.cone->AddRef();
+        return it->second;
+    }
+    SharedHead head = newHead(colour);
+    if (head.cone)
+        heads.emplace(key, head);
+    return head;
+}
+
+// Drops the caller's reference; the last one deletes the cone (and with it
+// its material) and its entry. The cone is deleted after the table's lock is
+// left: a geometry's destructor takes the render lock, which a thread may hold
+// while it makes links.
+void releaseHead(OVXcone* cone, const OVXcolor& colour)
+{
+    if (!cone)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(headLock());
+        if (cone->Release() != 0)
+            return;
+        auto& heads = sharedHeads();
+        auto it = heads.find(headKey(colour));
+        if (it != heads.end() && it->second.cone == cone)
+            heads.erase(it);
+    }
+    delete cone;
+}
+
+// A head held by one link alone takes the new colour in place (and its entry
+// moves to that colour unless another cone has it); a shared one is left to
+// the others: false then.
+bool recolourOwnHead(OVXcone* cone, OVXmaterial* material, const OVXcolor& from, const OVXcolor& to)
+{
+    std::lock_guard<std::mutex> hold(headLock());
+    if (cone->getReferenceCount() != 1)
+        return false;
+    auto& heads = sharedHeads();
+    auto it = heads.find(headKey(from));
+    if (it != heads.end() && it->second.cone == cone)
+        heads.erase(it);
+    material->getAmbient() = to;
+    material->getDiffuse() = to;
+    heads.emplace(headKey(to), SharedHead{cone, material});
+    return true;
 }
 
 // The walk along a cubic Bezier curve by forward differences: after the fixed
@@ -104,9 +193,9 @@ OVXlink::~OVXlink() { deleteHeads(); }
 
 void OVXlink::deleteHeads()
 {
-    // The faces of the heads hold the material: it goes with the last head.
-    releaseHead(m_head1);
-    releaseHead(m_head2);
+    // Both heads are the one shared cone, held once.
+    releaseHead(m_head1, m_colour);
+    m_head1 = m_head2 = nullptr;
     m_headMaterial = nullptr;
 }
 
@@ -116,27 +205,24 @@ void OVXlink::setArrows(int heads)
     deleteHeads();
     if (heads != 1 && heads != 2)
         return;
-    m_headMaterial = new (std::nothrow) OVXmaterial(m_colour);
-    if (!m_headMaterial)
-        return;
-    // Held while the cones take it, so that it is freed if neither could be made.
-    m_headMaterial->AddRef();
-    m_head1 = newHead(m_headMaterial);
-    if (heads == 2)
-        m_head2 = newHead(m_headMaterial);
-    if (m_headMaterial->Release() == 0) {
-        delete m_headMaterial;
-        m_headMaterial = nullptr;
-    }
+    SharedHead head = acquireHead(m_colour);
+    m_head1 = head.cone;
+    m_head2 = heads == 2 ? head.cone : nullptr;
+    m_headMaterial = head.material;
 }
 
 void OVXlink::setColor(const OVXcolor& colour)
 {
+    if (colour == m_colour)
+        return;
+    const OVXcolor old = m_colour;
     m_colour = colour;
-    if (m_headMaterial) {
-        m_headMaterial->getAmbient() = colour;
-        m_headMaterial->getDiffuse() = colour;
-    }
+    if (!m_head1 || recolourOwnHead(m_head1, m_headMaterial, old, colour))
+        return;
+    releaseHead(m_head1, old);
+    m_head1 = m_head2 = nullptr;
+    m_headMaterial = nullptr;
+    setArrows(m_headCount);
 }
 
 // ---- geometry ----------------------------------------------------------------------------------

@@ -21,13 +21,15 @@ class OVXmaterial;
 // node drawn after the link shows its move one frame late.
 //
 // Ownership: the end nodes are not owned (they must outlive the link; a link
-// with a null end draws nothing); the heads and their shared material belong
-// to the link.
+// with a null end draws nothing). The head cone and its material are shared:
+// every link of the same colour holds one reference to one cone (two heads
+// draw it twice), which goes with the last of them. Never change the cone or
+// its material through getHead or getHeadMaterial.
 class OVXlink : public OVXobject {
 public:
     // heads: 0 none, 1 one head at the middle, 2 two heads side by side.
     OVXlink(OVXobject* from, OVXobject* to, float width, const OVXcolor& colour, int heads);
-    // Deletes the heads (and with them their material).
+    // Lets the head cone go (the last link of its colour deletes it).
     ~OVXlink() override;
 
     // Draws the link (drawing 1) with an identity frame, then renders the
@@ -40,12 +42,15 @@ public:
     OVXobject* getTo() const { return m_to; }
     float& getWidth() { return m_width; }
 
-    // Stores the count and rebuilds the heads on a new material of the current
-    // colour; a count other than 1 or 2 leaves no heads and no material.
+    // Stores the count and takes the heads anew: the shared cone of the
+    // current colour (made on a new material of that colour when no link has
+    // it); a count other than 1 or 2 leaves no heads and no material.
     void setArrows(int heads);
     int getArrows() const { return m_headCount; }
 
-    // The line's colour; the heads' material takes it as ambient and diffuse.
+    // The line's colour; the heads' material takes it as ambient and diffuse:
+    // in place when this link alone holds its cone, else the link takes the
+    // cone of the new colour.
     void setColor(const OVXcolor& colour);
     OVXcolor getColor() const { return m_colour; }
 
@@ -68,7 +73,8 @@ public:
     // The line-stipple pattern of a selected link (0xf0f0 at first; turned by
     // one bit each time the selected link is drawn).
     std::uint16_t getDash() const { return m_dash; }
-    // The head geometries (0 when not built), for inspection.
+    // The head geometries (0 when not built; both heads are the same shared
+    // cone), for inspection.
     OVXcone* getHead(int i) const { return i == 0 ? m_head1 : (i == 1 ? m_head2 : nullptr); }
     OVXmaterial* getHeadMaterial() const { return m_headMaterial; }
 

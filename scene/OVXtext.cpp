@@ -10,11 +10,9 @@
 
 OVXtext::OVXtext(int type) : OVXtext(type, 0) {}
 
-OVXtext::OVXtext(int type, int subtype) : OVXobject(type, subtype)
-{
-    setPosition(OVXp3::zero);
-    setOrientation(OVXp3(0, 0, 0));
-}
+// A new node already stands at the origin, unturned, with the identity as its
+// world frame: nothing to set or refresh.
+OVXtext::OVXtext(int type, int subtype) : OVXobject(type, subtype) {}
 
 // ---- label ------------------------------------------------------------------------------
 

@@ -218,6 +218,35 @@ TEST(Link, SettingsAndTheirDefaults)
     EXPECT_TRUE(link.getColor() == OVXcolor::green);
 }
 
+TEST(Link, LinksOfOneColourShareOneHeadUntilOneIsRecoloured)
+{
+    OVXobject a(OVX_SHAPE), b(OVX_SHAPE);
+    const OVXcolor teal(0, 0.5, 0.5), plum(0.5, 0, 0.5);
+    auto* first = new OVXlink(&a, &b, 2.0f, teal, 1);
+    OVXlink second(&a, &b, 2.0f, teal, 2);
+    OVXcone* cone = first->getHead(0);
+    ASSERT_NE(cone, nullptr);
+    EXPECT_EQ(second.getHead(0), cone);
+    EXPECT_EQ(second.getHead(1), cone);
+    EXPECT_EQ(second.getHeadMaterial(), first->getHeadMaterial());
+    EXPECT_EQ(cone->getReferenceCount(), 2);
+    // A shared head keeps its colour: the recoloured link takes another.
+    second.setColor(plum);
+    EXPECT_NE(second.getHead(0), cone);
+    EXPECT_EQ(second.getHead(1), second.getHead(0));
+    EXPECT_TRUE(second.getHeadMaterial()->getDiffuse() == plum);
+    EXPECT_TRUE(first->getHeadMaterial()->getDiffuse() == teal);
+    EXPECT_EQ(cone->getReferenceCount(), 1);
+    // The last holder gone, a new link of that colour makes a fresh head
+    // that the plum one does not share.
+    delete first;
+    OVXlink third(&a, &b, 2.0f, teal, 1);
+    EXPECT_EQ(third.getHead(0)->getReferenceCount(), 1);
+    EXPECT_TRUE(third.getHeadMaterial()->getDiffuse() == teal);
+    OVXlink fourth(&a, &b, 2.0f, plum, 1);
+    EXPECT_EQ(fourth.getHead(0), second.getHead(0));
+}
+
 TEST(Link, ATransformPassRendersTheSiblingsButNotTheLink)
 {
     OVXobject root(OVX_ROOT);
