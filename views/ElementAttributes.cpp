@@ -21,31 +21,80 @@ Attribute* find(const AttributedObject* element, const String& name, int type)
     return a && a->getType() == type ? a : nullptr;
 }
 
+bool readPoint(const Attribute* a, OVXp3& point, double missing)
+{
+    if (!a || a->getType() != Attribute::VectorType)
+        return false;
+    point = SceneDocument::vectorToPoint(static_cast<const VectorAttribute*>(a)->value(), missing);
+    return true;
+}
+
+bool readColor(const Attribute* a, OVXcolor& colour)
+{
+    if (!a || a->getType() != Attribute::VectorType)
+        return false;
+    colour = SceneDocument::vectorToColor(static_cast<const VectorAttribute*>(a)->value());
+    return true;
+}
+
+bool readString(const Attribute* a, String& value)
+{
+    if (!a || a->getType() != Attribute::StringType)
+        return false;
+    value = static_cast<const StringAttribute*>(a)->value();
+    return true;
+}
+
 bool readPoint(const AttributedObject* element, const String& name, OVXp3& point, double missing)
 {
-    auto* v = static_cast<VectorAttribute*>(find(element, name, Attribute::VectorType));
-    if (!v)
-        return false;
-    point = SceneDocument::vectorToPoint(v->value(), missing);
-    return true;
+    return readPoint(element->findAttribute(name), point, missing);
 }
 
 bool readColor(const AttributedObject* element, const String& name, OVXcolor& colour)
 {
-    auto* v = static_cast<VectorAttribute*>(find(element, name, Attribute::VectorType));
-    if (!v)
-        return false;
-    colour = SceneDocument::vectorToColor(v->value());
-    return true;
+    return readColor(element->findAttribute(name), colour);
 }
 
 bool readString(const AttributedObject* element, const String& name, String& value)
 {
-    auto* s = static_cast<StringAttribute*>(find(element, name, Attribute::StringType));
-    if (!s)
-        return false;
-    value = s->value();
-    return true;
+    return readString(element->findAttribute(name), value);
+}
+
+Found collect(const AttributedObject* element)
+{
+    Found found;
+    auto take = [](Attribute*& slot, Attribute* a, const String& name) {
+        if (!slot && a->name() == name)
+            slot = a;
+    };
+    for (Attribute* a : *element->getAttributes()) {
+        // The first character picks the names it can be.
+        switch (a->name().cstr()[0]) {
+        case 'r':
+            take(found.representation, a, representation);
+            break;
+        case 'p':
+            take(found.position, a, position);
+            break;
+        case 'o':
+            take(found.orientation, a, orientation);
+            break;
+        case 's':
+            take(found.scale, a, scale);
+            break;
+        case 'c':
+            take(found.color, a, color);
+            break;
+        case '_':
+            take(found.link, a, link);
+            take(found.mark, a, mark);
+            take(found.variable, a, variable);
+            break;
+        default:
+            break;
+        }
+    }
+    return found;
 }
 
 bool appendPoint(AttributedObject* element, const String& name, const OVXp3& point)
@@ -78,9 +127,14 @@ bool readLink(const AttributedObject* element, std::uint32_t& serial)
 
 void writeLink(AttributedObject* element, std::uint32_t serial)
 {
+    writeLink(element, element->findAttribute(link), serial);
+}
+
+void writeLink(AttributedObject* element, Attribute* found, std::uint32_t serial)
+{
     auto value = static_cast<std::int32_t>(serial);
-    if (auto* i = static_cast<IntegerAttribute*>(find(element, link, Attribute::IntegerType))) {
-        i->getValue() = value;
+    if (found && found->getType() == Attribute::IntegerType) {
+        static_cast<IntegerAttribute*>(found)->getValue() = value;
         return;
     }
     element->removeAttribute(link);

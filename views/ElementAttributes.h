@@ -39,10 +39,32 @@ void writePoint(AttributedObject* element, const String& name, const OVXp3& poin
 // Appends a new vector attribute; false (nothing changes) when the name is taken.
 bool appendPoint(AttributedObject* element, const String& name, const OVXp3& point);
 
+// The first attribute of each name the view reads (what find gives before
+// it checks the kind), taken in one walk over the element's attributes. Valid
+// until the element's attributes change.
+struct Found {
+    Attribute* representation = nullptr;
+    Attribute* position = nullptr;
+    Attribute* orientation = nullptr;
+    Attribute* scale = nullptr;
+    Attribute* color = nullptr;
+    Attribute* link = nullptr;
+    Attribute* mark = nullptr;
+    Attribute* variable = nullptr;
+};
+Found collect(const AttributedObject* element);
+
+// The reads above on an attribute collect found (null when there was none).
+bool readPoint(const Attribute* a, OVXp3& point, double missing = 0.0);
+bool readColor(const Attribute* a, OVXcolor& colour);
+bool readString(const Attribute* a, String& value);
+
 // "__link__": the serial of the element's scene object.
 bool readLink(const AttributedObject* element, std::uint32_t& serial);
 // Sets the value of an integer "__link__", appending one when missing (an
 // attribute of that name of another kind is replaced).
 void writeLink(AttributedObject* element, std::uint32_t serial);
+// The same, with found the element's first "__link__" (collect), or null.
+void writeLink(AttributedObject* element, Attribute* found, std::uint32_t serial);
 
 }  // namespace ElementAttributes

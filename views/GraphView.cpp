@@ -130,11 +130,16 @@ void GraphView::buildScene()
 
 String GraphView::labelText(AttributedObject* element) const
 {
+    return labelText(ElementAttributes::collect(element), element);
+}
+
+String GraphView::labelText(const ElementAttributes::Found& found, AttributedObject* element) const
+{
     String text, part;
-    if (ElementAttributes::readString(element, ElementAttributes::mark, part))
+    if (ElementAttributes::readString(found.mark, part))
         text = part + " ";
     text += element->getLabel();
-    if (ElementAttributes::readString(element, ElementAttributes::variable, part))
+    if (ElementAttributes::readString(found.variable, part))
         text += String("(") + part + ")";
     return text;
 }

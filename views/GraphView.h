@@ -23,6 +23,9 @@ class OVXgeometry;
 class OVXlink;
 class OVXshape;
 class SceneNavigator;
+namespace ElementAttributes {
+struct Found;
+}
 struct ViewNavigatorLink;
 
 // One DirectedGraph shown as a 3D scene: a shape per vertex ("vertex object",
@@ -203,6 +206,9 @@ private:
     void setVertexLabel(OVXobject* object, const String& text, double missingSize, bool dropWhenEmpty);
     void setEdgeLabel(OVXobject* link, const String& text);
     void placeVertexObject(DirectedGraphVertex* v, OVXobject* object);
+    // The same from the attributes of its element found in one walk.
+    String labelText(const ElementAttributes::Found& found, AttributedObject* element) const;
+    void placeVertexObject(const ElementAttributes::Found& found, OVXobject* object);
     // Takes node out of the world and the index, tells the navigator, deletes it.
     void deleteObject(OVXobject* node);
 

@@ -120,21 +120,25 @@ void GraphView::releaseGeometries()
 // origin), "orientation" (0, 0, 0), "scale" (1, 1, 1).
 void GraphView::completeVertex(DirectedGraphVertex* v, bool randomPosition)
 {
-    if (!v->findAttribute(EA::representation))
-        v->addAttribute(new StringAttribute(EA::representation, "sphere"));
-    if (!v->findAttribute(EA::position)) {
+    // Each is appended only where its name is missing, so what one walk found
+    // missing stays missing until it is appended here.
+    const EA::Found found = EA::collect(v);
+    List<Attribute*>* attributes = v->getAttributes();
+    if (!found.representation)
+        attributes->append(new StringAttribute(EA::representation, "sphere"));
+    if (!found.position) {
         OVXp3 position;
         if (randomPosition) {
             position.z = (randomReal() - 0.5) * 5.0;
             position.y = (randomReal() - 0.5) * 5.0;
             position.x = (randomReal() - 0.5) * 5.0;
         }
-        EA::appendPoint(v, EA::position, position);
+        attributes->append(new VectorAttribute(EA::position, SceneDocument::pointToVector(position)));
     }
-    if (!v->findAttribute(EA::orientation))
-        EA::appendPoint(v, EA::orientation, OVXp3());
-    if (!v->findAttribute(EA::scale))
-        EA::appendPoint(v, EA::scale, OVXp3(1, 1, 1));
+    if (!found.orientation)
+        attributes->append(new VectorAttribute(EA::orientation, SceneDocument::pointToVector(OVXp3())));
+    if (!found.scale)
+        attributes->append(new VectorAttribute(EA::scale, SceneDocument::pointToVector(OVXp3(1, 1, 1))));
 }
 
 // One vertex as buildScene and syncScene make it: the attributes it lacks
@@ -142,19 +146,20 @@ void GraphView::completeVertex(DirectedGraphVertex* v, bool randomPosition)
 OVXshape* GraphView::makeVertexObject(DirectedGraphVertex* v, bool randomPosition)
 {
     completeVertex(v, randomPosition);
+    const EA::Found found = EA::collect(v);
     String representation("sphere");
     OVXp3 position, orientation, scale(1, 1, 1);
     OVXcolor colour = vertexColor;
-    EA::readString(v, EA::representation, representation);
-    EA::readPoint(v, EA::position, position);
-    EA::readPoint(v, EA::orientation, orientation);
-    EA::readPoint(v, EA::scale, scale, 1.0);
-    EA::readColor(v, EA::color, colour);
+    EA::readString(found.representation, representation);
+    EA::readPoint(found.position, position);
+    EA::readPoint(found.orientation, orientation);
+    EA::readPoint(found.scale, scale, 1.0);
+    EA::readColor(found.color, colour);
 
     OVXshape* object = createShape(representation, position, orientation, scale, colour);
-    EA::writeLink(v, object->getSerial());
+    String text = labelText(found, v);
+    EA::writeLink(v, found.link, object->getSerial());
     index.add(object, v);
-    String text = labelText(v);
     if (!text.isEmpty())
         setVertexLabel(object, text, 0.5, false);
     return object;
@@ -166,13 +171,14 @@ OVXshape* GraphView::makeVertexObject(DirectedGraphVertex* v, bool randomPositio
 // the edge's arrow-head scale.
 OVXlink* GraphView::makeLinkObject(DirectedGraphEdge* e, int count, int place, bool fromBuild)
 {
+    const EA::Found found = EA::collect(e);
     OVXcolor colour = edgeColor;
-    EA::readColor(e, EA::color, colour);
+    EA::readColor(found.color, colour);
     auto* link = new OVXlink(index.nodeOf(e->getSource()), index.nodeOf(e->getTarget()), linkWidth, colour, 1);
     link->setSubtype(-1);
     if (!fromBuild) {
         OVXp3 arrow(1, 1, 1);
-        EA::readPoint(e, EA::scale, arrow, 1.0);
+        EA::readPoint(found.scale, arrow, 1.0);
         link->setArrowScale(arrow);
     }
     if (count >= 2) {
@@ -183,11 +189,11 @@ OVXlink* GraphView::makeLinkObject(DirectedGraphEdge* e, int count, int place, b
     } else {
         link->setCurved(0);
     }
-    String text = labelText(e);
+    String text = labelText(found, e);
     if (!text.isEmpty())
         makeEdgeLabel(link, text);
     world->add(link, nullptr, 1);
-    EA::writeLink(e, link->getSerial());
+    EA::writeLink(e, found.link, link->getSerial());
     index.add(link, e);
     return link;
 }
@@ -238,12 +244,17 @@ void GraphView::setEdgeLabel(OVXobject* link, const String& text)
 // The object takes its vertex's position, orientation and scale.
 void GraphView::placeVertexObject(DirectedGraphVertex* v, OVXobject* object)
 {
+    placeVertexObject(EA::collect(v), object);
+}
+
+void GraphView::placeVertexObject(const EA::Found& found, OVXobject* object)
+{
     OVXp3 p;
-    if (EA::readPoint(v, EA::position, p))
+    if (EA::readPoint(found.position, p))
         object->setPosition(p);
-    if (EA::readPoint(v, EA::orientation, p))
+    if (EA::readPoint(found.orientation, p))
         object->setOrientation(p);
-    if (object->getType() == OVX_SHAPE && EA::readPoint(v, EA::scale, p, 1.0))
+    if (object->getType() == OVX_SHAPE && EA::readPoint(found.scale, p, 1.0))
         static_cast<OVXshape*>(object)->setScale(p);
 }
 

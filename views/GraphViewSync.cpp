@@ -244,7 +244,10 @@ bool GraphView::placeAmongParallels(DirectedGraphEdge* e, const std::vector<Dire
             if (x->getTarget() != to)
                 continue;
             std::uint64_t order;
-            if (SceneIndex::Entry* entry = index.entryOf(x)) {
+            if (x == e) {
+                // Those before e in `added` are linked by now: e takes the next number.
+                order = index.nextOrder();
+            } else if (SceneIndex::Entry* entry = index.entryOf(x)) {
                 order = entry->order;
             } else {
                 auto at = std::find(added.begin(), added.end(), x);
@@ -279,29 +282,31 @@ void GraphView::update(AttributedObject* element)
     if (!element) {
         for (auto* n = graph->getVertices()->headNode(); n; n = n->next)
             if (OVXobject* object = index.nodeOf(*n->item)) {
-                setVertexLabel(object, labelText(*n->item), 0.5, false);
-                placeVertexObject(*n->item, object);
+                const EA::Found found = EA::collect(*n->item);
+                setVertexLabel(object, labelText(found, *n->item), 0.5, false);
+                placeVertexObject(found, object);
             }
         return;
     }
     OVXobject* object = index.nodeOf(element);
     if (!object)
         return;
+    const EA::Found found = EA::collect(element);
     if (element->isA("DirectedGraphVertex")) {
-        setVertexLabel(object, labelText(element), 0.4, true);
-        placeVertexObject(static_cast<DirectedGraphVertex*>(element), object);
+        setVertexLabel(object, labelText(found, element), 0.4, true);
+        placeVertexObject(found, object);
         return;
     }
     if (object->getType() != OVX_LINK)
         return;
     auto* link = static_cast<OVXlink*>(object);
     OVXcolor colour(1, 0, 0);
-    EA::readColor(element, EA::color, colour);
+    EA::readColor(found.color, colour);
     link->setColor(colour);
     OVXp3 arrow(1, 1, 1);
-    EA::readPoint(element, EA::scale, arrow, 1.0);
+    EA::readPoint(found.scale, arrow, 1.0);
     link->setArrowScale(arrow);
-    setEdgeLabel(link, labelText(element));
+    setEdgeLabel(link, labelText(found, element));
 }
 
 void GraphView::storeTransform(OVXobject* node)
