@@ -116,13 +116,21 @@ void writePoint(AttributedObject* element, const String& name, const OVXp3& poin
     appendPoint(element, name, point);
 }
 
+// Every lookup of a scene object by its element reads this, so the walk looks
+// at two characters of a name before comparing it whole (a name equal to
+// "__link__" has them).
 bool readLink(const AttributedObject* element, std::uint32_t& serial)
 {
-    auto* i = static_cast<IntegerAttribute*>(find(element, link, Attribute::IntegerType));
-    if (!i)
-        return false;
-    serial = static_cast<std::uint32_t>(i->value());
-    return true;
+    for (const Attribute* a : *element->getAttributes()) {
+        const char* name = a->name().cstr();
+        if (name[0] != '_' || name[1] != '_' || name[2] != 'l' || !(a->name() == link))
+            continue;
+        if (a->getType() != Attribute::IntegerType)
+            return false;
+        serial = static_cast<std::uint32_t>(static_cast<const IntegerAttribute*>(a)->value());
+        return true;
+    }
+    return false;
 }
 
 void writeLink(AttributedObject* element, std::uint32_t serial)
