@@ -160,10 +160,11 @@ bool GraphView::syncSteps()
         return false;
     std::vector<std::uint32_t> dead;
     std::vector<AttributedObject*> changed;
-    std::unordered_set<std::uint32_t> seen;
     int deadVertices = 0, deadEdges = 0;
+    index.beginVisits();
     for (const StepRecord::Touched& t : steps.touched()) {
-        if (!t.serial || !seen.insert(t.serial).second || !index.find(t.serial))
+        SceneIndex::Entry* entry = t.serial ? index.find(t.serial) : nullptr;
+        if (!entry || !index.visiting(*entry))
             continue;
         if (AttributedObject* element = stillLinked(graph, t)) {
             changed.push_back(element);

@@ -7,12 +7,12 @@
 
 void SceneIndex::add(OVXobject* node, DirectedGraphVertex* vertex)
 {
-    put(node->getSerial(), Entry{node, vertex, vertex, nullptr, 0});
+    put(node->getSerial(), Entry{node, vertex, vertex, nullptr, 0, 0});
 }
 
 void SceneIndex::add(OVXobject* node, DirectedGraphEdge* edge)
 {
-    put(node->getSerial(), Entry{node, edge, nullptr, edge, takeOrder()});
+    put(node->getSerial(), Entry{node, edge, nullptr, edge, takeOrder(), 0});
 }
 
 void SceneIndex::put(std::uint32_t serial, const Entry& entry)

@@ -33,6 +33,7 @@ public:
         DirectedGraphVertex* vertex;  // the element as what it is: one of the
         DirectedGraphEdge* edge;      // two is set
         std::uint64_t order;          // edges only
+        std::uint32_t visit;          // the last walk that met it (visiting)
     };
 
     void clear() { m_pages.clear(); }
@@ -59,6 +60,17 @@ public:
     // The node of element's "__link__" (see entryOf), or null.
     OVXobject* nodeOf(const AttributedObject* element);
 
+    // A walk over entries that meets each one once: beginVisits, then
+    // visiting(e) is true the first time the walk meets e.
+    void beginVisits() { m_visit++; }
+    bool visiting(Entry& e)
+    {
+        if (e.visit == m_visit)
+            return false;
+        e.visit = m_visit;
+        return true;
+    }
+
     // Edge order numbers: the next one to give, and renumbering from 0.
     std::uint64_t takeOrder() { return m_nextOrder++; }
     std::uint64_t nextOrder() const { return m_nextOrder; }
@@ -78,4 +90,5 @@ private:
 
     std::unordered_map<std::uint32_t, std::unique_ptr<Page>> m_pages;
     std::uint64_t m_nextOrder = 0;
+    std::uint32_t m_visit = 0;
 };
