@@ -108,20 +108,17 @@ void InterpreterFrame::completeRewrite()
     // m_layout changes only while no run goes on.
     if (m_snooze.load() == 0 && !m_showMorphism.load() && !m_layout) {
         const auto now = std::chrono::steady_clock::now();
-        if (now - m_lastSceneSync < syncInterval) {
-            m_view->completeNewVertices();
-            m_sceneBehind.store(true);
-            return;
+        if (now - m_lastSceneSync >= syncInterval) {
+            TryRenderLock lock(m_view->getContext());
+            if (lock.held()) {
+                m_view->syncScene();
+                m_sceneBehind.store(false);
+                m_lastSceneSync = now;
+                return;
+            }
         }
-        TryRenderLock lock(m_view->getContext());
-        if (!lock.held()) {
-            m_view->completeNewVertices();
-            m_sceneBehind.store(true);
-            return;
-        }
-        m_view->syncScene();
-        m_sceneBehind.store(false);
-        m_lastSceneSync = now;
+        m_view->completeNewVertices();
+        m_sceneBehind.store(true);
         return;
     }
     RenderLock lock(m_view->getContext());
