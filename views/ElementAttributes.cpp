@@ -117,8 +117,8 @@ void writePoint(AttributedObject* element, const String& name, const OVXp3& poin
 }
 
 // Every lookup of a scene object by its element reads this, so the walk looks
-// at two characters of a name before comparing it whole (a name equal to
-// "__link__" has them).
+// at the first three characters of a name before comparing it whole (a name
+// equal to "__link__" has them).
 bool readLink(const AttributedObject* element, std::uint32_t& serial)
 {
     for (const Attribute* a : *element->getAttributes()) {
