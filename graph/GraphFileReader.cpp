@@ -16,8 +16,10 @@ struct DirectedGraph::Reading {
 
 bool DirectedGraph::prepareReader()
 {
-    if (!m_readerReady)
+    if (!m_readerReady) {
         m_readerReady = init(zx::graphFileGrammar, zx::graphFileTokens);
+        m_scanner.recogniseGraphFileTokens(zx::graphFileTokens);
+    }
     return m_readerReady;
 }
 

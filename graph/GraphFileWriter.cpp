@@ -87,7 +87,8 @@ private:
     const String& m_fileName;
     ReplacingFile& m_file;
     std::string m_buffer;
-    PointerMap<const DirectedGraphVertex*, long> m_numbers;
+    PointerMap<const DirectedGraphVertex*, long> m_numbers;  // filled when there are edges
+    bool m_numbering = false;
     bool m_refused = false;
     std::string m_lastLabel;
     bool m_readableLabel = false;
@@ -111,7 +112,10 @@ bool GraphFileWriter::flushIfFull()
 
 bool GraphFileWriter::writeGraph(const List<DirectedGraphVertex*>& vertices, const List<DirectedGraphEdge*>& edges)
 {
-    m_numbers.reserve(static_cast<std::size_t>(vertices.count()));
+    // Only edges look vertex numbers up.
+    m_numbering = !edges.isEmpty();
+    if (m_numbering)
+        m_numbers.reserve(static_cast<std::size_t>(vertices.count()));
     put("directed graph\n{\n");
     long number = 1;
     for (auto* n = vertices.headNode(); n; n = n->next, number++)
@@ -130,7 +134,8 @@ bool GraphFileWriter::writeGraph(const List<DirectedGraphVertex*>& vertices, con
 
 bool GraphFileWriter::writeVertex(const DirectedGraphVertex* v, long number)
 {
-    m_numbers.insert(v, number);
+    if (m_numbering)
+        m_numbers.insert(v, number);
     put("\n\tvertex ");
     putNumber(number);
     put(" {\n");

@@ -28,6 +28,11 @@ int Scanner::onToken(int number)
     return number;
 }
 
+int Scanner::recognise()
+{
+    return notRecognised;
+}
+
 const char* Scanner::tokenText(int i) const
 {
     const TokenRecord* r = m_history.recent(i);
@@ -61,6 +66,16 @@ int Scanner::nextToken()
         return -1;
     skipBlanks();
     int start = cache->getPos();
+    text.clear();
+    int known = recognise();
+    if (known != notRecognised) {
+        if (known < 0 || countSteps(cache->getPos() - start + 1))
+            return known;
+        // Past the work limit, as a walk that hit it.
+        cache->setPos(start);
+        text.clear();
+        return -1;
+    }
     auto next = static_cast<unsigned char>(cache->getChar());
     cache->setPos(start);
     for (const Candidate& c : m_order) {

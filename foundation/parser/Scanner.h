@@ -81,6 +81,10 @@ struct TokenNode {
 // may drive skipBlanks() and matchDefinition() themselves, reading cache,
 // text and definitions (in the order of the text, each with its name and
 // number; read only: nextToken() works from its own copy of that order).
+// A subclass that knows its definition text may also override recognise()
+// to find tokens without walking the definitions; it must then give exactly
+// what the walk would give. Such a token counts one step of work per
+// character it spans (the walk would count a few more).
 //
 // Not thread-safe: one thread at a time per Scanner.
 class Scanner {
@@ -128,6 +132,15 @@ public:
     // may rewrite text. Non-zero accepts. The base version returns number.
     virtual int onToken(int number);
 
+    // What recognise() gives when the definitions are to decide.
+    static constexpr int notRecognised = -2;
+    // Called by nextToken() after the blanks, with text empty: either
+    // notRecognised (the input position unchanged), or what walking the
+    // definitions would give there: the token's number with its characters in
+    // text and the input after them, or -1 (the position then back where it
+    // was; text is emptied). The base version gives notRecognised.
+    virtual int recognise();
+
     // The text of the i-th most recently accepted token (0 = the last); null
     // when fewer than i + 1 tokens were accepted since the input was set or
     // the history cleared. Valid until then.
@@ -164,6 +177,14 @@ private:
         return countStepSlow();
     }
     bool countStepSlow();
+    // Counts n steps at once (a recognised token); false as countStep.
+    bool countSteps(std::int64_t n)
+    {
+        m_steps += n;
+        if (m_steps <= m_stepLimit)
+            return true;
+        return countStepSlow();
+    }
 
     bool walk(const TokenDefinition* def, int depth);
     bool matchNode(const TokenNode* node, int depth);

@@ -181,19 +181,50 @@ bool ReadAttributes::add(AttributedObject* element, Attribute* a)
         return std::string_view(x->name().cstr(), static_cast<std::size_t>(x->name().length()));
     };
     if (element != m_element) {
-        m_names.clear();
+        m_few.clear();
+        m_many.clear();
         m_element = element;
         for (const Attribute* x : *element->getAttributes())
-            m_names.insert(nameOf(x));
+            if (!known(nameOf(x)))
+                remember(nameOf(x));
     }
-    if (!m_names.insert(nameOf(a)).second)
+    if (known(nameOf(a)))
         return true;
+    remember(nameOf(a));
     if (!element->getAttributes()->append(a)) {
-        m_names.erase(nameOf(a));
+        forgetLast(nameOf(a));
         return false;
     }
     owned.release();
     return true;
+}
+
+bool ReadAttributes::known(std::string_view name) const
+{
+    if (!m_many.empty())
+        return m_many.count(name) != 0;
+    return std::find(m_few.begin(), m_few.end(), name) != m_few.end();
+}
+
+void ReadAttributes::remember(std::string_view name)
+{
+    if (m_many.empty() && m_few.size() < fewNames) {
+        m_few.push_back(name);
+        return;
+    }
+    if (m_many.empty()) {
+        m_many.insert(m_few.begin(), m_few.end());
+        m_few.clear();
+    }
+    m_many.insert(name);
+}
+
+void ReadAttributes::forgetLast(std::string_view name)
+{
+    if (!m_many.empty())
+        m_many.erase(name);
+    else if (!m_few.empty())
+        m_few.pop_back();
 }
 
 Vector<double> takeVectorValue(List<double>& values)

@@ -79,17 +79,27 @@ bool parseReal(const char* text, double* value);
 // (null before the first element): takes the attribute over (appended: the
 // list keeps the file's order), dropping a second one of a name the element
 // already has (false, a deleted, without element or when memory ran out: the
-// read then fails). The names are checked through a set of the element's
-// names that the reader keeps while it reads the element, so an element with
-// n attributes costs O(n), not O(n^2).
+// read then fails). The names are checked through the names of the element
+// that the reader keeps while it reads the element: a short list while there
+// are few (nothing allocated once the list has grown), a hash set once there
+// are many, so an element with n attributes costs O(n), not O(n^2).
 class ReadAttributes {
 public:
     bool add(AttributedObject* element, Attribute* a);
 
 private:
+    static constexpr std::size_t fewNames = 16;
+
+    bool known(std::string_view name) const;
+    void remember(std::string_view name);
+    // Forgets the name remembered last.
+    void forgetLast(std::string_view name);
+
     const AttributedObject* m_element = nullptr;
-    // Views of the names of the element's attributes (which own them).
-    std::unordered_set<std::string_view> m_names;
+    // Views of the names of the element's attributes (which own them): in
+    // m_few while there are at most fewNames, all in m_many after that.
+    std::vector<std::string_view> m_few;
+    std::unordered_set<std::string_view> m_many;
 };
 
 // The vertices of a graph file by their numbers there, the first vertex of a

@@ -1,5 +1,9 @@
 #include "graph/internal/GraphScanner.h"
 
+#include <cstring>
+
+#include "graph/internal/GraphFileFormat.h"
+
 int GraphScanner::onToken(int number)
 {
     if ((number == quotedString || number == bracketedExpression) && text.length() >= 2) {
@@ -7,4 +11,195 @@ int GraphScanner::onToken(int number)
         text.erase(0, 1);
     }
     return number;
+}
+
+bool GraphScanner::recogniseGraphFileTokens(const char* definitionText)
+{
+    if (!definitionText || std::strcmp(definitionText, zx::graphFileTokens) != 0 || definitions.isEmpty())
+        return false;
+    m_graphFileTokens = true;
+    return true;
+}
+
+// ---- recognising graph-file tokens by hand -------------------------------------
+//
+// The walk tries the definitions of zx::graphFileTokens in their order and
+// takes the first that matches, with no longest match: "vertexA" is the
+// keyword "vertex" followed by the name "A". So a letter tries the keywords
+// first, in the order of the definitions, and only then makes a name.
+// ORDER: the table follows graphFileTokens; tokens that follow the keywords
+// there (number, identifier, string, internal) come after it below.
+
+namespace {
+
+struct Keyword {
+    const char* text;
+    int length;
+    int number;
+};
+
+constexpr Keyword keywords[] = {
+    {"directed graph", 14, zx::tokGraph}, {"vertex", 6, zx::tokVertex},   {"boolean", 7, zx::tokBoolean},
+    {"true", 4, zx::tokTrue},             {"false", 5, zx::tokFalse},     {"integer", 7, zx::tokInteger},
+    {"real", 4, zx::tokReal},             {"string", 6, zx::tokString},   {"vector", 6, zx::tokVector},
+    {"edge", 4, zx::tokEdge},             {"->", 2, zx::tokArrow},        {"label", 5, zx::tokLabel},
+    {"*", 1, zx::tokWildcard},
+};
+
+bool isLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// "$CHAR$": any character of code 32 to 255; 0 (the end) never.
+bool isAnyChar(char c)
+{
+    return static_cast<unsigned char>(c) >= 32;
+}
+
+}  // namespace
+
+int GraphScanner::recognise()
+{
+    if (!m_graphFileTokens)
+        return notRecognised;
+    int start = cache->getPos();
+    char c = cache->getChar();
+    cache->setPos(start);
+    if (c == '%')
+        return comment(start);
+    for (const Keyword& k : keywords)
+        if (k.text[0] == c && takeLiteral(k.text, k.length))
+            return k.number;
+    if (c == '-' || isDigit(c))
+        return number(start);
+    if (isLetter(c))
+        return identifier(start);
+    if (c == '"')
+        return quoted(start);
+    if (c == '\\')
+        return internal(start);
+    return -1;
+}
+
+// No token here; also for one longer than the text buffer holds, after which
+// the walk tries no other definition either.
+int GraphScanner::fail(int start)
+{
+    cache->setPos(start);
+    text.clear();
+    return -1;
+}
+
+bool GraphScanner::takeLiteral(const char* literal, int length)
+{
+    int start = cache->getPos();
+    for (int i = 0; i < length; i++) {
+        if (cache->getChar() != literal[i]) {
+            cache->setPos(start);
+            return false;
+        }
+    }
+    return text.append(literal, length);
+}
+
+// $COMMENT = "%" {"$CHAR$"}
+int GraphScanner::comment(int start)
+{
+    char c = cache->getChar();
+    for (;;) {
+        if (!text.append(c))
+            return fail(start);
+        int at = cache->getPos();
+        c = cache->getChar();
+        if (!isAnyChar(c)) {
+            cache->setPos(at);
+            return zx::tokComment;
+        }
+    }
+}
+
+// $NUMBER = ["-"] DIGITS09 {DIGITS09} ["." DIGITS09 {DIGITS09}]
+// A point that no digit follows fails the whole token (a later element of a
+// group that failed).
+int GraphScanner::number(int start)
+{
+    char c = cache->getChar();
+    if (c == '-') {
+        if (!text.append(c))
+            return fail(start);
+        c = cache->getChar();
+    }
+    if (!isDigit(c))
+        return fail(start);
+    bool point = false;
+    for (;;) {
+        if (!text.append(c))
+            return fail(start);
+        int at = cache->getPos();
+        c = cache->getChar();
+        if (isDigit(c))
+            continue;
+        if (c == '.' && !point) {
+            char d = cache->getChar();
+            if (!isDigit(d))
+                return fail(start);
+            if (!text.append(c))
+                return fail(start);
+            point = true;
+            c = d;
+            continue;
+        }
+        cache->setPos(at);
+        return zx::tokNumber;
+    }
+}
+
+// $IDENTIFIER = LETTER {LETTER | DIGITS09 | "_"}
+int GraphScanner::identifier(int start)
+{
+    for (char c = cache->getChar();;) {
+        if (!text.append(c))
+            return fail(start);
+        int at = cache->getPos();
+        c = cache->getChar();
+        if (!isLetter(c) && !isDigit(c) && c != '_') {
+            cache->setPos(at);
+            return zx::tokIdentifier;
+        }
+    }
+}
+
+// $LLSTRING = "\"" {(INTERNAL | "#"")} "\"" with INTERNAL = "\\" "$CHAR$".
+// A backslash takes the next character whatever it is: the walk that finds no
+// "$CHAR$" there keeps the backslash and takes the character as one that is
+// not a quote. Only the end (0) fails the string.
+int GraphScanner::quoted(int start)
+{
+    for (char c = cache->getChar();; c = cache->getChar()) {
+        if (c == 0 || !text.append(c))
+            return fail(start);
+        if (c == '\\') {
+            char next = cache->getChar();
+            if (next == 0 || !text.append(next))
+                return fail(start);
+        } else if (c == '"' && text.length() > 1) {
+            return zx::tokQuotedString;
+        }
+    }
+}
+
+// $INTERNAL = "\\" "$CHAR$"
+int GraphScanner::internal(int start)
+{
+    char backslash = cache->getChar();
+    char c = cache->getChar();
+    if (!isAnyChar(c) || !text.append(backslash) || !text.append(c))
+        return fail(start);
+    return zx::tokInternal;
 }

@@ -8,6 +8,11 @@
 // quoted string (token 1002) and of a bracketed expression (token 23, rule files
 // only): the quotes or the brackets. Nothing inside is decoded; a backslash and
 // the character after it stay two characters. Every token is accepted.
+//
+// Initialised with the graph-file token definitions (zx::graphFileTokens) and
+// then told so (recogniseGraphFileTokens), it recognises their tokens by hand
+// instead of walking the definitions: the same tokens, texts and positions,
+// a large file read several times faster.
 class GraphScanner : public Scanner {
 public:
     // Token numbers whose text loses its frame; they must agree with the token
@@ -17,4 +22,23 @@ public:
 
     GraphScanner() = default;
     int onToken(int number) override;
+
+    // Recognises tokens by hand from now on when definitionText, the text
+    // this scanner was initialised with, is zx::graphFileTokens and the
+    // initialisation succeeded; false (nothing changes) otherwise.
+    bool recogniseGraphFileTokens(const char* definitionText);
+
+protected:
+    int recognise() override;
+
+private:
+    int fail(int start);
+    bool takeLiteral(const char* literal, int length);
+    int comment(int start);
+    int number(int start);
+    int identifier(int start);
+    int quoted(int start);
+    int internal(int start);
+
+    bool m_graphFileTokens = false;
 };

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/parser/TextBuffer.h"
 #include "graph/DirectedGraph.h"
 #include "graph/ReplacingFile.h"
 #include "graph/internal/GraphFileFormat.h"
@@ -96,6 +98,90 @@ TEST(GraphFile, ScannerTakesTheFramesOff)
     EXPECT_STREQ(scanner.tokenText(1), "say \\\"hi\\\"");  // nothing inside is decoded
     EXPECT_STREQ(scanner.tokenText(0), "word");
     input.clearString();
+}
+
+namespace {
+
+// A graph-file scanner that shows the token being recognised; by hand or by
+// walking its definitions.
+class OpenScanner : public GraphScanner {
+public:
+    explicit OpenScanner(bool byHand)
+    {
+        EXPECT_TRUE(init(zx::graphFileTokens));
+        if (byHand) {
+            EXPECT_TRUE(recogniseGraphFileTokens(zx::graphFileTokens));
+        }
+    }
+    std::string current() const { return std::string(text.cstr(), static_cast<std::size_t>(text.length())); }
+};
+
+// Every token both scanners find in input, with its number, text and end, and
+// where they find none: one character is skipped there.
+std::string tokensOf(const std::string& input, bool byHand)
+{
+    OpenScanner scanner(byHand);
+    Cache cache(64);
+    EXPECT_TRUE(cache.setString(input.c_str()));
+    scanner.setCache(&cache);
+    std::string seen;
+    while (cache.getPos() < static_cast<int>(input.size())) {
+        int n = scanner.nextToken();
+        seen += std::to_string(n) + "@" + std::to_string(cache.getPos()) + ":" + scanner.current() + "|";
+        if (n < 0)
+            cache.setPos(cache.getPos() + 1);
+    }
+    cache.clearString();
+    return seen;
+}
+
+}  // namespace
+
+TEST(GraphFile, ScannerByHandFindsWhatTheDefinitionsFind)
+{
+    std::vector<std::string> inputs = {
+        "directed graph G\n{ vertex 1 { label a integer n = -3 real r = 2.50 } edge 1 -> 2 { label * } }",
+        "directed graphs directed  graph directedgraph vertexA vectorx labels realm truefalse edge_1",
+        "5. 5.x 1.5.3 -x - -> --> -7 007 3.25e3 .5 1..2 -.5 2147483648",
+        "\"plain\" \"esc \\\" q\" \"tab\\\tx\" \"nl\\\ny\" \"open \\",
+        "\"multi\nline\" \"\" \\a \\\t \\ % comment\twith tab\n%\x80\xff\n\x80 x",
+        "{}=()*_a a_1 A9_ \x7f~ % end",
+        "vertex 1 \"never closed",
+        "\"ends in a backslash\\",
+    };
+    // Random texts from the pieces where the two could differ.
+    const char* pieces[] = {"vertex", "vector", "v", "label", "l", "-", ">", "->", "1", "0", ".", "\"", "\\", "%",
+                            "\t", "\n", "\r", " ", "a", "Z", "_", "*", "{", "=", "\x1f", "\x80", "directed", " graph",
+                            "true", "tru", "e", "boolean", "integer", "real", "string", "edge"};
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 400; i++) {
+        std::string text;
+        for (int k = 0; k < 40; k++) {
+            seed = seed * 1664525u + 1013904223u;
+            text += pieces[(seed >> 8) % std::size(pieces)];
+        }
+        inputs.push_back(text);
+    }
+    // Tokens at the length limit and one character beyond it.
+    for (int extra : {0, 1}) {
+        std::size_t n = static_cast<std::size_t>(TextBuffer::maxLength) + static_cast<std::size_t>(extra);
+        inputs.push_back(std::string(n, 'w') + " x");
+        inputs.push_back(std::string(n, '7') + " x");
+        inputs.push_back("%" + std::string(n - 1, 'c') + "\n x");
+        inputs.push_back("\"" + std::string(n - 2, 's') + "\" x");
+        inputs.push_back("1." + std::string(n - 2, '5') + " x");
+    }
+    for (const std::string& input : inputs)
+        EXPECT_EQ(tokensOf(input, true), tokensOf(input, false)) << input.substr(0, 200);
+}
+
+TEST(GraphFile, ScannerByHandOnlyForTheGraphFileTokens)
+{
+    GraphScanner other;
+    ASSERT_TRUE(other.init("$WORD : 5 = \"a-z\" {\"a-z\"}.\n.\n"));
+    EXPECT_FALSE(other.recogniseGraphFileTokens("$WORD : 5 = \"a-z\" {\"a-z\"}.\n.\n"));
+    GraphScanner uninitialised;
+    EXPECT_FALSE(uninitialised.recogniseGraphFileTokens(zx::graphFileTokens));
 }
 
 // ---- the writer ---------------------------------------------------------------------
