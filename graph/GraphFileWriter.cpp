@@ -49,6 +49,52 @@ String shorten(const String& s)
     return zx::shortenForMessage(s);
 }
 
+// A random-order run leaves the vertex list in no particular memory order:
+// every list node, its item, the vertex and the vertex's label text then miss
+// the cache, one after the other. The scout walks ahead of the writer and asks
+// for each of them a few vertices early, so that the misses of several
+// vertices overlap. It only reads the list.
+template <class T>
+class ListScout {
+public:
+    explicit ListScout(const ListNode<T*>* head)
+    {
+        const ListNode<T*>* n = head;
+        for (int i = 0; i < distance; i++) {
+            m_ring[i] = n;
+            if (n) {
+                __builtin_prefetch(n->item);
+                n = n->next;
+            }
+        }
+        m_ahead = n;
+    }
+
+    // The next node to write (null at the end); the nodes after it are asked
+    // for on the way.
+    const ListNode<T*>* next()
+    {
+        const ListNode<T*>* current = m_ring[m_at];
+        m_ring[m_at] = m_ahead;
+        if (m_ahead) {
+            __builtin_prefetch(m_ahead->item);
+            m_ahead = m_ahead->next;
+        }
+        if (const ListNode<T*>* n = m_ring[(m_at + distance / 2) % distance])
+            __builtin_prefetch(*n->item);
+        if (const ListNode<T*>* n = m_ring[(m_at + distance / 4) % distance])
+            __builtin_prefetch((*n->item)->label().cstr());
+        m_at = (m_at + 1) % distance;
+        return current;
+    }
+
+private:
+    static constexpr int distance = 16;
+    const ListNode<T*>* m_ring[distance];  // the next nodes, from m_at on
+    const ListNode<T*>* m_ahead;           // the node after them
+    int m_at = 0;
+};
+
 class GraphFileWriter {
 public:
     GraphFileWriter(const String& fileName, ReplacingFile& file) : m_fileName(fileName), m_file(file) {}
@@ -118,7 +164,8 @@ bool GraphFileWriter::writeGraph(const List<DirectedGraphVertex*>& vertices, con
         m_numbers.reserve(static_cast<std::size_t>(vertices.count()));
     put("directed graph\n{\n");
     long number = 1;
-    for (auto* n = vertices.headNode(); n; n = n->next, number++)
+    ListScout<DirectedGraphVertex> scout(vertices.headNode());
+    for (auto* n = scout.next(); n; n = scout.next(), number++)
         if (!writeVertex(*n->item, number) || !flushIfFull())
             return false;
     put("\n");
