@@ -1,7 +1,7 @@
 #include "foundation/parser/Parser.h"
 
 Parser::Parser(Scanner* scanner)
-    : cache(1024),
+    : cache(blockSize),
       scanner(scanner),
       m_start(nullptr),
       m_initialised(false),

@@ -134,7 +134,11 @@ public:
     Cache* getCache() { return &cache; }
 
 protected:
-    Cache cache;        // the input of each parse; block size 1024
+    // The block size of the input: large enough that reading a big file costs
+    // few system calls.
+    static constexpr int blockSize = 1 << 16;
+
+    Cache cache;        // the input of each parse; block size blockSize
     Scanner* scanner;   // not owned
 
 private:

@@ -44,20 +44,6 @@ void Scanner::clearHistory()
     m_history.clear();
 }
 
-void Scanner::skipBlanks()
-{
-    if (!cache)
-        return;
-    for (;;) {
-        int p = cache->getPos();
-        char c = cache->getChar();
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
-            cache->setPos(p);
-            return;
-        }
-    }
-}
-
 // ---- recognising tokens ---------------------------------------------------
 
 int Scanner::nextToken()

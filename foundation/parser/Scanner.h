@@ -149,7 +149,20 @@ public:
     void clearHistory();
 
     // Moves the input past blanks, tabs, line feeds and carriage returns.
-    void skipBlanks();
+    // (Inline: the parser calls it before every element it tries.)
+    void skipBlanks()
+    {
+        if (!cache)
+            return;
+        for (;;) {
+            int p = cache->getPos();
+            char c = cache->getChar();
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r') {
+                cache->setPos(p);
+                return;
+            }
+        }
+    }
 
     // Walks def at the current input position, appending the matched
     // characters to text; *matched := 1 when the definition matched, else 0.
