@@ -175,6 +175,26 @@ TEST(GraphFile, ScannerByHandFindsWhatTheDefinitionsFind)
         EXPECT_EQ(tokensOf(input, true), tokensOf(input, false)) << input.substr(0, 200);
 }
 
+TEST(GraphFile, ScannerByHandCountsAgainstTheWorkLimit)
+{
+    // A reader that keeps going back over the same token runs into the work
+    // limit as it does when the definitions are walked.
+    for (bool byHand : {true, false}) {
+        OpenScanner scanner(byHand);
+        Cache cache(64);
+        ASSERT_TRUE(cache.setString("vertex 1"));
+        scanner.setCache(&cache);
+        int tries = 0;
+        while (tries < 1000000 && scanner.nextToken() == zx::tokVertex) {
+            cache.setPos(0);
+            tries++;
+        }
+        EXPECT_LT(tries, 1000000) << byHand;
+        EXPECT_GT(tries, 1000) << byHand;
+        cache.clearString();
+    }
+}
+
 TEST(GraphFile, ScannerByHandOnlyForTheGraphFileTokens)
 {
     GraphScanner other;
