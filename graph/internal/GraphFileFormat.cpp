@@ -18,7 +18,8 @@ namespace zx {
 // ---- token definitions and grammar --------------------------------------------
 //
 // ORDER: the numbers below are those of GraphFileToken. The scanner tries the
-// definitions in this order. The label "*" that rewriting creates has its own
+// definitions in this order; GraphScanner::recognise, which finds the same
+// tokens by hand, follows this text (a test compares the two). The label "*" that rewriting creates has its own
 // token, so that every label the system makes reads back.
 
 #define ZX_GRAPH_COMMENT \
