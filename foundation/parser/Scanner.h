@@ -132,15 +132,6 @@ public:
     // may rewrite text. Non-zero accepts. The base version returns number.
     virtual int onToken(int number);
 
-    // What recognise() gives when the definitions are to decide.
-    static constexpr int notRecognised = -2;
-    // Called by nextToken() after the blanks, with text empty: either
-    // notRecognised (the input position unchanged), or what walking the
-    // definitions would give there: the token's number with its characters in
-    // text and the input after them, or -1 (the position then back where it
-    // was; text is emptied). The base version gives notRecognised.
-    virtual int recognise();
-
     // The text of the i-th most recently accepted token (0 = the last); null
     // when fewer than i + 1 tokens were accepted since the input was set or
     // the history cleared. Valid until then.
@@ -171,6 +162,15 @@ public:
     void matchDefinition(TokenDefinition* def, int* matched);
 
 protected:
+    // What recognise() gives when the definitions are to decide.
+    static constexpr int notRecognised = -2;
+    // Called by nextToken() after the blanks, with text empty: either
+    // notRecognised (the input position unchanged), or what walking the
+    // definitions would give there: the token's number with its characters in
+    // text and the input after them, or -1 (the position then back where it
+    // was; text is emptied). The base version gives notRecognised.
+    virtual int recognise();
+
     Cache* cache;                          // the input; not owned
     List<TokenDefinition*> definitions;    // the token definitions, in text order
     TextBuffer text;                       // the token being recognised
