@@ -57,14 +57,36 @@ bool GraphRule::setCondition(const String& text)
     }
     m_conditionExpression.swapTree(fresh);
     m_condition = text;
+    if (m_expressions)
+        m_expressions->conditionCompiled = false;
     return true;
 }
 
+// The condition's program gives the tree's result without building values;
+// a condition without one, or a binding it cannot read, is left to the tree.
 bool GraphRule::testCondition(GraphMorphism* match)
 {
     bindVariables(match);
     if (m_condition.isEmpty())
         return true;
+    RuleExpressions& x = *m_expressions;
+    if (!x.conditionCompiled) {
+        x.conditionUsable = x.condition.compile(m_conditionExpression.getTree());
+        x.conditionCompiled = true;
+        x.bindings.resolved = false;
+    }
+    if (x.conditionUsable) {
+        ConditionBindings& plan = x.bindings;
+        if (!plan.resolved) {
+            plan.resolvedNames.clear();
+            for (const String& name : x.condition.names())
+                plan.resolvedNames.push_back(ConditionProgram::resolve(m_conditionExpression, name));
+            plan.resolved = true;
+        }
+        ConditionProgram::Result result = x.condition.run(plan.resolvedNames.data());
+        if (result != ConditionProgram::Result::unknown)
+            return result == ConditionProgram::Result::holds;
+    }
     try {
         ExprValue* value = m_conditionExpression.evaluate();
         bool holds = value && value->isType(ExprValue::typeBoolean) && static_cast<ExprBoolean*>(value)->getValue() != 0;

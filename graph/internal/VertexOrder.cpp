@@ -7,6 +7,7 @@
 
 #include "foundation/Random.h"
 #include "graph/DirectedGraph.h"
+#include "graph/internal/Prefetch.h"
 
 namespace {
 
@@ -341,6 +342,49 @@ VertexOrder::Key VertexOrder::keyOf(DirectedGraphVertex* v)
     return Key{v->m_orderKey, v->m_orderTicket};
 }
 
+// ---- looking ahead ---------------------------------------------------------------------------
+
+// The draws drawLabel() would make, on a copy of the stream: a key (one
+// number of the stream, whose value does not matter here), then the member
+// among the undrawn ones, which swaps places with the last undrawn one.
+std::size_t VertexOrder::upcoming(const Cursor& c, Ahead* out, std::size_t count) const
+{
+    if (!m_pending || c.label == anyLabel || c.label == absentLabel || c.inList || c.inTail)
+        return 0;
+    const Label& l = m_labels[c.label];
+    if (l.epoch != m_epoch || !l.active || c.place != l.prefix.size() || !l.heap.empty())
+        return 0;
+    Stream stream = m_stream;
+    std::size_t undrawn = l.undrawn;
+    std::size_t n = std::min({count, maxAhead, undrawn});
+    // The members' slots the simulated draws rewrote, newest last.
+    std::pair<std::size_t, DirectedGraphVertex*> moved[2 * maxAhead];
+    std::size_t movedCount = 0;
+    auto member = [&](std::size_t slot) {
+        for (std::size_t k = movedCount; k-- > 0;)
+            if (moved[k].first == slot)
+                return moved[k].second;
+        return l.members[slot];
+    };
+    for (std::size_t i = 0; i < n; i++) {
+        stream.next();
+        std::size_t slot = stream.below(undrawn);
+        DirectedGraphVertex* v = member(slot);
+        DirectedGraphVertex* last = member(undrawn - 1);
+        moved[movedCount++] = {slot, last};
+        moved[movedCount++] = {undrawn - 1, v};
+        undrawn--;
+        out[i] = Ahead{v, {&last->m_labelSlot, m_undrawn > i ? &m_all[m_undrawn - 1 - i]->m_orderSlot : nullptr}};
+    }
+    // The entry of the draw after those: reading it next time then finds it
+    // in the cache.
+    if (undrawn > 0 && n == count) {
+        stream.next();
+        zx::fetchLine(&l.members[stream.below(undrawn)]);
+    }
+    return n;
+}
+
 // ---- growing the prefix ----------------------------------------------------------------------
 
 // The next vertex in order is the smallest key not yet read: a drawn one at
@@ -604,9 +648,9 @@ void VertexOrder::drawLabel(Label& l)
     // The vertices that move into the drawn one's slots get their slots
     // rewritten: fetched side by side with it, their cache misses overlap
     // instead of following one another (in a big graph they dominate a draw).
-    __builtin_prefetch(l.members[l.undrawn - 1], 1);
+    zx::fetchLineForWriting(&l.members[l.undrawn - 1]->m_labelSlot);
     if (m_pending && m_undrawn > 0)
-        __builtin_prefetch(m_all[m_undrawn - 1], 1);
+        zx::fetchLineForWriting(&m_all[m_undrawn - 1]->m_orderSlot);
     leaveUndrawn(l, v);
     leaveRegion(v);
     draw(v, x);

@@ -153,6 +153,25 @@ public:
     // settle, the list reordered).
     Key keyOf(DirectedGraphVertex* v);
 
+    // ---- looking ahead ---------------------------------------------------------
+    // A vertex a walk will give, and the records of other vertices its draw
+    // rewrites: the slot of the label member that takes its place among the
+    // undrawn ones, and that of the vertex that most likely takes its place in
+    // the table of all vertices (null when none).
+    struct Ahead {
+        DirectedGraphVertex* vertex;
+        const void* rewritten[2];
+    };
+    static constexpr std::size_t maxAhead = 16;
+    // The next vertices (at most count, and at most maxAhead) that next(c) will
+    // give, into out, when they can be told without drawing: for a pending walk
+    // over one label that has read all it drew so far, each step of which draws
+    // a fresh vertex of that label. The number told (0 in every other case;
+    // fewer when the label runs out). Changes nothing: the stream is read from
+    // a copy. Exact as long as nothing but that walk draws meanwhile; a caller
+    // uses it to fetch memory ahead, never to decide anything.
+    std::size_t upcoming(const Cursor& c, Ahead* out, std::size_t count) const;
+
 private:
     struct Drawn {
         Key key;
