@@ -378,6 +378,8 @@ void MatchEngine::fetchUpcoming(const VertexOrder::Cursor& scan)
         now[t] = Fetching{v, depth};
         if (depth < fetchDistance)
             fetchChain(v, depth, m_fetchAttributes ? attributesAhead : 0);
+        if (depth == 1)
+            m_order.fetchPlace(v);
         if (depth == 0)
             for (const void* p : ahead[t].rewritten)
                 if (p)

@@ -105,6 +105,7 @@ void VertexOrder::reserve(std::size_t more)
 
 void VertexOrder::added(DirectedGraphVertex* v)
 {
+    forget();
     if (m_suspended)
         return;
     prepare(v->label(), 1);
@@ -126,6 +127,7 @@ void VertexOrder::added(DirectedGraphVertex* v)
 // stays and is passed over when it comes up (its vertex is gone by then).
 void VertexOrder::removing(DirectedGraphVertex* v, const ListNode<DirectedGraphVertex*>* node)
 {
+    forget();
     if (m_suspended)
         return;
     m_removals++;
@@ -144,6 +146,7 @@ void VertexOrder::removing(DirectedGraphVertex* v, const ListNode<DirectedGraphV
 
 void VertexOrder::rebuild()
 {
+    forget();
     m_suspended = false;
     m_pending = false;
     m_undrawn = 0;
@@ -179,6 +182,7 @@ void VertexOrder::renumber()
 // records never outgrow the vertex count.
 void VertexOrder::shuffle()
 {
+    forget();
     randomize();
     std::uint64_t seed = 0;
     for (int i = 0; i < 5; i++)
@@ -205,6 +209,7 @@ void VertexOrder::shuffle()
 // someone asks for one: the next shuffle usually comes first.
 bool VertexOrder::settle()
 {
+    forget();
     if (!m_pending)
         return false;
     std::vector<DirectedGraphVertex*> rest = m_active.empty() ? completion() : completionOfLabels();
@@ -346,43 +351,73 @@ VertexOrder::Key VertexOrder::keyOf(DirectedGraphVertex* v)
 
 // The draws drawLabel() would make, on a copy of the stream: a key (one
 // number of the stream, whose value does not matter here), then the member
-// among the undrawn ones, which swaps places with the last undrawn one.
-std::size_t VertexOrder::upcoming(const Cursor& c, Ahead* out, std::size_t count) const
+// among the undrawn ones, which swaps places with the last undrawn one. The
+// draws foreseen before and made since are dropped; the rest are kept.
+std::size_t VertexOrder::upcoming(const Cursor& c, Ahead* out, std::size_t count)
 {
     if (!m_pending || c.label == anyLabel || c.label == absentLabel || c.inList || c.inTail)
         return 0;
     const Label& l = m_labels[c.label];
     if (l.epoch != m_epoch || !l.active || c.place != l.prefix.size() || !l.heap.empty())
         return 0;
-    Stream stream = m_stream;
-    std::size_t undrawn = l.undrawn;
-    std::size_t n = std::min({count, maxAhead, undrawn});
-    // The members' slots the simulated draws rewrote, newest last.
-    std::pair<std::size_t, DirectedGraphVertex*> moved[2 * maxAhead];
-    std::size_t movedCount = 0;
+    Forecast& f = m_forecast;
+    std::size_t made = f.label == c.label && f.epoch == m_epoch ? 0 : f.count;
+    while (made < f.count
+           && !(f.draws[made].stateBefore == m_stream.state && f.draws[made].undrawnBefore == l.undrawn))
+        made++;
+    if (made == f.count) {
+        f.label = c.label;
+        f.epoch = m_epoch;
+        f.count = 0;
+        f.state = m_stream.state;
+        f.undrawn = l.undrawn;
+    } else if (made > 0) {
+        std::copy(f.draws + made, f.draws + f.count, f.draws);
+        f.count -= made;
+    }
+    // A member slot as the draws foreseen left it.
     auto member = [&](std::size_t slot) {
-        for (std::size_t k = movedCount; k-- > 0;)
-            if (moved[k].first == slot)
-                return moved[k].second;
+        for (std::size_t k = f.count; k-- > 0;)
+            for (int i = 1; i >= 0; i--)
+                if (f.draws[k].moved[i].first == slot)
+                    return f.draws[k].moved[i].second;
         return l.members[slot];
     };
-    for (std::size_t i = 0; i < n; i++) {
+    std::size_t n = std::min(count, maxAhead);
+    while (f.count < n && f.undrawn > 0) {
+        Stream stream{f.state};
         stream.next();
-        std::size_t slot = stream.below(undrawn);
+        std::size_t slot = stream.below(f.undrawn);
         DirectedGraphVertex* v = member(slot);
-        DirectedGraphVertex* last = member(undrawn - 1);
-        moved[movedCount++] = {slot, last};
-        moved[movedCount++] = {undrawn - 1, v};
-        undrawn--;
-        out[i] = Ahead{v, {&last->m_labelSlot, m_undrawn > i ? &m_all[m_undrawn - 1 - i]->m_orderSlot : nullptr}};
+        DirectedGraphVertex* last = member(f.undrawn - 1);
+        // The table's last undrawn vertex then, if each draw before took one.
+        DirectedGraphVertex* table = m_undrawn > f.count ? m_all[m_undrawn - 1 - f.count] : nullptr;
+        Foreseen& d = f.draws[f.count++];
+        d.ahead = Ahead{v, {&last->m_labelSlot, table ? &table->m_orderSlot : nullptr}};
+        d.stateBefore = f.state;
+        d.undrawnBefore = f.undrawn;
+        d.moved[0] = {slot, last};
+        d.moved[1] = {f.undrawn - 1, v};
+        f.state = stream.state;
+        f.undrawn--;
+        // The label's entry of the draw after: read next time, it is then in
+        // the cache.
+        if (f.undrawn > 0) {
+            Stream after{f.state};
+            after.next();
+            zx::fetchLine(&l.members[after.below(f.undrawn)]);
+        }
     }
-    // The entry of the draw after those: reading it next time then finds it
-    // in the cache.
-    if (undrawn > 0 && n == count) {
-        stream.next();
-        zx::fetchLine(&l.members[stream.below(undrawn)]);
-    }
+    n = std::min(n, f.count);
+    for (std::size_t k = 0; k < n; k++)
+        out[k] = f.draws[k].ahead;
     return n;
+}
+
+void VertexOrder::fetchPlace(const DirectedGraphVertex* v) const
+{
+    if (m_pending && v->m_orderSlot < m_undrawn)
+        zx::fetchLineForWriting(&m_all[v->m_orderSlot]);
 }
 
 // ---- growing the prefix ----------------------------------------------------------------------
@@ -695,6 +730,7 @@ bool VertexOrder::aliveIn(const Drawn& d) const
 // the new label's appended ones at its place.
 void VertexOrder::relabelled(DirectedGraphVertex* v)
 {
+    forget();
     prepareRelabel(v, v->label());
     std::uint32_t id = intern(v->label());
     if (id == v->m_labelId)
