@@ -1,8 +1,8 @@
 #include "graph/GraphRule.h"
 
-#include <cstring>
 #include <memory>
 #include <type_traits>
+#include <typeinfo>
 
 #include "graph/DirectedGraph.h"
 #include "graph/Graph.h"
@@ -131,10 +131,28 @@ void GraphRule::bindVariables(GraphMorphism* match)
 
 namespace {
 
+// Names and labels are short: compared in place rather than by a call.
 bool sameText(const String& a, const String& b)
 {
     int n = a.length();
-    return n == b.length() && (n == 0 || std::memcmp(a.cstr(), b.cstr(), static_cast<std::size_t>(n)) == 0);
+    if (n != b.length())
+        return false;
+    const char* x = a.cstr();
+    const char* y = b.cstr();
+    if (x == y)
+        return true;
+    for (int i = 0; i < n; i++)
+        if (x[i] != y[i])
+            return false;
+    return true;
+}
+
+// The attribute as the class its type code names: a cast when it is exactly
+// of that class (every attribute the library makes), else the checked cast.
+template <class K>
+const K* asKind(const Attribute* a)
+{
+    return typeid(*a) == typeid(K) ? static_cast<const K*>(a) : dynamic_cast<const K*>(a);
 }
 
 // Hands the value an attribute binds to, with a null pointer of its kind of
@@ -145,19 +163,19 @@ bool withBindingValue(const Attribute* a, Use use)
 {
     switch (a->getType()) {
     case Attribute::BooleanType:
-        if (auto* b = dynamic_cast<const BooleanAttribute*>(a))
+        if (auto* b = asKind<BooleanAttribute>(a))
             return use(static_cast<ExprBoolean*>(nullptr), b->value()), true;
         break;
     case Attribute::IntegerType:
-        if (auto* i = dynamic_cast<const IntegerAttribute*>(a))
+        if (auto* i = asKind<IntegerAttribute>(a))
             return use(static_cast<ExprInteger*>(nullptr), i->value()), true;
         break;
     case Attribute::RealType:
-        if (auto* r = dynamic_cast<const RealAttribute*>(a))
+        if (auto* r = asKind<RealAttribute>(a))
             return use(static_cast<ExprReal*>(nullptr), r->value()), true;
         break;
     case Attribute::StringType:
-        if (auto* s = dynamic_cast<const StringAttribute*>(a))
+        if (auto* s = asKind<StringAttribute>(a))
             return use(static_cast<ExprString*>(nullptr), s->value()), true;
         break;
     default:
