@@ -53,6 +53,21 @@ std::int32_t wrap(std::uint32_t u)
     return static_cast<std::int32_t>(u);
 }
 
+// The comparisons of numbers (integers and reals alike).
+template <class T>
+bool comparison(int op, T a, T b, ExprScalar& r)
+{
+    switch (op) {
+    case ExprOperator::opEqual: return truth(a == b, r);
+    case ExprOperator::opNotEqual: return truth(a != b, r);
+    case ExprOperator::opLess: return truth(a < b, r);
+    case ExprOperator::opLessEqual: return truth(a <= b, r);
+    case ExprOperator::opGreater: return truth(a > b, r);
+    case ExprOperator::opGreaterEqual: return truth(a >= b, r);
+    default: return false;
+    }
+}
+
 bool integerOperation(int op, std::int32_t a, std::int32_t b, ExprScalar& r)
 {
     const auto ua = static_cast<std::uint32_t>(a);
@@ -66,13 +81,7 @@ bool integerOperation(int op, std::int32_t a, std::int32_t b, ExprScalar& r)
         if (b == 0 || (a == std::numeric_limits<std::int32_t>::min() && b == -1))
             return false;
         return integer(a / b, r);
-    case ExprOperator::opEqual: return truth(a == b, r);
-    case ExprOperator::opNotEqual: return truth(a != b, r);
-    case ExprOperator::opLess: return truth(a < b, r);
-    case ExprOperator::opLessEqual: return truth(a <= b, r);
-    case ExprOperator::opGreater: return truth(a > b, r);
-    case ExprOperator::opGreaterEqual: return truth(a >= b, r);
-    default: return false;
+    default: return comparison(op, a, b, r);
     }
 }
 
@@ -83,13 +92,7 @@ bool realOperation(int op, double a, double b, ExprScalar& r)
     case ExprOperator::opSubtract: return real(a - b, r);
     case ExprOperator::opMultiply: return real(a * b, r);
     case ExprOperator::opDivide: return real(a / b, r);
-    case ExprOperator::opEqual: return truth(a == b, r);
-    case ExprOperator::opNotEqual: return truth(a != b, r);
-    case ExprOperator::opLess: return truth(a < b, r);
-    case ExprOperator::opLessEqual: return truth(a <= b, r);
-    case ExprOperator::opGreater: return truth(a > b, r);
-    case ExprOperator::opGreaterEqual: return truth(a >= b, r);
-    default: return false;
+    default: return comparison(op, a, b, r);
     }
 }
 
