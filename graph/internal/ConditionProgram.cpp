@@ -85,12 +85,15 @@ const Symbol* ConditionProgram::resolve(const SymbolTable& table, const String& 
     return nullptr;
 }
 
+ConditionProgram::Outcome ConditionProgram::compute(const Symbol* const* symbols, ExprScalar& out) const
+{
+    return m_root < 0 ? Outcome::unknown : evaluate(m_root, symbols, out);
+}
+
 ConditionProgram::Result ConditionProgram::run(const Symbol* const* symbols) const
 {
-    if (m_root < 0)
-        return Result::unknown;
     ExprScalar value;
-    switch (evaluate(m_root, symbols, value)) {
+    switch (compute(symbols, value)) {
     case Outcome::unknown:
         return Result::unknown;
     case Outcome::failed:

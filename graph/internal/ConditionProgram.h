@@ -6,11 +6,12 @@
 #include "foundation/expression/ExprScalar.h"
 #include "foundation/expression/Expression.h"
 
-// A rule's application condition as a small program over the condition's
-// bindings, for the test at each candidate of a search: it computes what the
-// expression tree computes against the rule's table (GraphRule::testCondition),
-// reading the bound values in place through the symbols each name resolves to,
-// and allocates nothing (but for joining strings).
+// A rule's application condition (or another expression text of a rule) as a
+// small program over the rule's bindings, for the test at each candidate of a
+// search and the values of a rewriting step: it computes what the expression
+// tree computes against the rule's table (GraphRule::testCondition), reading
+// the bound values in place through the symbols each name resolves to, and
+// allocates nothing (but for joining strings).
 //
 // It knows literals, names, the operators and the conditional; a tree with any
 // other node (a library call) has no program. A bound value of a class other
@@ -31,15 +32,19 @@ public:
     bool compile(const ExprNode* tree);
     // The names the condition reads, by slot.
     const std::vector<String>& names() const { return m_names; }
-    // The value with symbols[slot] bound to each name (null: not bound).
+    // The verdict with symbols[slot] bound to each name (null: not bound).
     Result run(const Symbol* const* symbols) const;
+
+    enum class Outcome { failed, valued, unknown };
+    // The value itself into out (valued), or failed (the tree raises or gives
+    // no value), or unknown.
+    Outcome compute(const Symbol* const* symbols, ExprScalar& out) const;
 
     // Where name is bound in table (null: nowhere), as the table's lookup finds it.
     static const Symbol* resolve(const SymbolTable& table, const String& name);
 
 private:
     enum class Kind { missing, literal, name, unary, binary, conditional };
-    enum class Outcome { failed, valued, unknown };
     struct Node {
         Kind kind;
         int op;

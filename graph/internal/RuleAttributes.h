@@ -61,16 +61,22 @@ struct ConditionBindings {
     std::vector<const Symbol*> resolvedNames;
 };
 
-// The compiled expression texts of one rule's right-hand side, one Expression
-// per distinct text (at most 1024 kept; beyond that the store starts afresh); a
+// The compiled expression texts of one rule's right-hand side, one tree (and
+// program) per distinct text (at most 1024 kept; beyond that the store starts afresh); a
 // text that does not compile is tried again next time. Also the condition's
 // bindings (above) and its program.
 // Used by one thread at a time, like its rule.
 struct RuleExpressions {
+    // A text's tree, and its program when it has one.
+    struct Compiled {
+        Expression tree;
+        ConditionProgram program;
+        bool hasProgram = false;
+    };
     // The compiled text, or null when it does not compile.
-    Expression* compiled(const String& text);
+    Compiled* compiled(const String& text);
 
-    std::unordered_map<std::string, std::unique_ptr<Expression>> byText;
+    std::unordered_map<std::string, std::unique_ptr<Compiled>> byText;
     ConditionBindings bindings;
     // The condition's program (ConditionProgram.h), made at the first test
     // after the condition was set; usable when the condition has one.
