@@ -1,8 +1,8 @@
 #include "graph/GraphRule.h"
 
-#include <cstring>
 #include <memory>
 #include <type_traits>
+#include <typeinfo>
 
 #include "graph/DirectedGraph.h"
 #include "graph/Graph.h"
@@ -57,14 +57,36 @@ bool GraphRule::setCondition(const String& text)
     }
     m_conditionExpression.swapTree(fresh);
     m_condition = text;
+    if (m_expressions)
+        m_expressions->conditionCompiled = false;
     return true;
 }
 
+// The condition's program gives the tree's result without building values;
+// a condition without one, or a binding it cannot read, is left to the tree.
 bool GraphRule::testCondition(GraphMorphism* match)
 {
     bindVariables(match);
     if (m_condition.isEmpty())
         return true;
+    RuleExpressions& x = *m_expressions;
+    if (!x.conditionCompiled) {
+        x.conditionUsable = x.condition.compile(m_conditionExpression.getTree());
+        x.conditionCompiled = true;
+        x.bindings.resolved = false;
+    }
+    if (x.conditionUsable) {
+        ConditionBindings& plan = x.bindings;
+        if (!plan.resolved) {
+            plan.resolvedNames.clear();
+            for (const String& name : x.condition.names())
+                plan.resolvedNames.push_back(ConditionProgram::resolve(m_conditionExpression, name));
+            plan.resolved = true;
+        }
+        ConditionProgram::Result result = x.condition.run(plan.resolvedNames.data());
+        if (result != ConditionProgram::Result::unknown)
+            return result == ConditionProgram::Result::holds;
+    }
     try {
         ExprValue* value = m_conditionExpression.evaluate();
         bool holds = value && value->isType(ExprValue::typeBoolean) && static_cast<ExprBoolean*>(value)->getValue() != 0;
@@ -109,10 +131,28 @@ void GraphRule::bindVariables(GraphMorphism* match)
 
 namespace {
 
+// Names and labels are short: compared in place rather than by a call.
 bool sameText(const String& a, const String& b)
 {
     int n = a.length();
-    return n == b.length() && (n == 0 || std::memcmp(a.cstr(), b.cstr(), static_cast<std::size_t>(n)) == 0);
+    if (n != b.length())
+        return false;
+    const char* x = a.cstr();
+    const char* y = b.cstr();
+    if (x == y)
+        return true;
+    for (int i = 0; i < n; i++)
+        if (x[i] != y[i])
+            return false;
+    return true;
+}
+
+// The attribute as the class its type code names: a cast when it is exactly
+// of that class (every attribute the library makes), else the checked cast.
+template <class K>
+const K* asKind(const Attribute* a)
+{
+    return typeid(*a) == typeid(K) ? static_cast<const K*>(a) : dynamic_cast<const K*>(a);
 }
 
 // Hands the value an attribute binds to, with a null pointer of its kind of
@@ -123,19 +163,19 @@ bool withBindingValue(const Attribute* a, Use use)
 {
     switch (a->getType()) {
     case Attribute::BooleanType:
-        if (auto* b = dynamic_cast<const BooleanAttribute*>(a))
+        if (auto* b = asKind<BooleanAttribute>(a))
             return use(static_cast<ExprBoolean*>(nullptr), b->value()), true;
         break;
     case Attribute::IntegerType:
-        if (auto* i = dynamic_cast<const IntegerAttribute*>(a))
+        if (auto* i = asKind<IntegerAttribute>(a))
             return use(static_cast<ExprInteger*>(nullptr), i->value()), true;
         break;
     case Attribute::RealType:
-        if (auto* r = dynamic_cast<const RealAttribute*>(a))
+        if (auto* r = asKind<RealAttribute>(a))
             return use(static_cast<ExprReal*>(nullptr), r->value()), true;
         break;
     case Attribute::StringType:
-        if (auto* s = dynamic_cast<const StringAttribute*>(a))
+        if (auto* s = asKind<StringAttribute>(a))
             return use(static_cast<ExprString*>(nullptr), s->value()), true;
         break;
     default:

@@ -77,6 +77,7 @@ public:
 
     // ---- the application condition -----------------------------------------
     String getCondition() const { return m_condition; }
+    bool hasCondition() const { return !m_condition.isEmpty(); }
     // An empty text makes the rule always applicable; any other text is compiled
     // (library calls in it load their libraries now). True when it became the
     // condition; false, with the previous condition (text and compiled form)

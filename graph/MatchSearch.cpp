@@ -49,6 +49,7 @@ int DirectedGraph::findMatch(GraphRule* rule, GraphMorphism* match, int shuffle)
         m_books->order.shuffle();
     MatchEngine engine(*this, *pattern, MatchEngine::Labels::wildcard);
     engine.requireDanglingCondition(toDirectedGraphRule(rule));
+    engine.fetchAhead(rule->hasCondition());
     return engine.run(match, 0, MatchEngine::Leaf::backtracking, conditionOf(rule)) ? 1 : 0;
 }
 

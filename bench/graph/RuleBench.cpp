@@ -140,6 +140,36 @@ static void ApplyMode1(benchmark::State& state)
 }
 BENCHMARK(ApplyMode1)->Apply(hostSizes);
 
+// The binary tree's search: a random match of "grow" among leaves of which
+// one in 20 fits its condition (v.n < v.d), so a search draws about 20 leaves
+// and tests each; the host does not change. Items: leaves drawn.
+static void RandomMatchAmongFew(benchmark::State& state)
+{
+    auto rule = loadRule(R"(directed graphrule grow
+{
+	left-hand side { vertex 1 = v { label leaf } }
+	interface { vertex 1 <-> 2 }
+	right-hand side { vertex 2 { label node } }
+	application condition = [v.n < v.d]
+})");
+    DirectedGraph host;
+    int n = static_cast<int>(state.range(0));
+    for (int i = 0; i < n; i++) {
+        DirectedGraphVertex* v = host.addVertex();
+        v->setLabel(i % 2 ? "leaf" : "node");
+        v->addAttribute(new IntegerAttribute("n", i % 40 == 1 ? 3 : 16));
+        v->addAttribute(new IntegerAttribute("d", 16));
+    }
+    for (auto _ : state) {
+        GraphMorphism m;
+        if (!host.findMatch(rule.get(), &m, 1))
+            state.SkipWithError("no match");
+        benchmark::DoNotOptimize(m);
+    }
+    state.SetItemsProcessed(state.iterations() * 20);
+}
+BENCHMARK(RandomMatchAmongFew)->Arg(10000)->Arg(100000)->Arg(400000);
+
 static void ApplyMode1AndRead(benchmark::State& state)
 {
     auto rule = loadRule(turnRule);

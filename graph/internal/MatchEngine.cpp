@@ -1,12 +1,14 @@
 #include "graph/internal/MatchEngine.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <utility>
 
 #include "graph/DirectedGraphRule.h"
 #include "graph/internal/DirectedGraphIndex.h"
 #include "graph/internal/ElementKeys.h"
+#include "graph/internal/Prefetch.h"
 #include "graph/internal/SearchAbort.h"
 
 struct MatchEngine::PatternVertex {
@@ -321,11 +323,81 @@ void MatchEngine::startLevel(int k)
         found.push_back(p.second);
 }
 
+namespace {
+
+// The links of v's chain (with that many attributes) that the fetch at that
+// depth asks for; those of
+// smaller depths were asked for by earlier draws and are read (they have
+// arrived by now, or the read waits for them).
+void fetchChain(const DirectedGraphVertex* v, int depth, int attributes)
+{
+    if (depth == 0) {
+        zx::fetchObject(v, sizeof(DirectedGraphVertex), true);
+        return;
+    }
+    if (attributes == 0)
+        return;
+    const ListNode<Attribute*>* node = v->getAttributes()->headNode();
+    if (depth == 1) {
+        if (const char* label = v->label())
+            zx::fetchLine(label);
+        zx::fetchLine(node);
+        return;
+    }
+    // Node i is asked for at depth 1 + i, its element at 2 + i, the attribute
+    // at 3 + i, its name at 4 + i.
+    for (int i = 0; node && i < attributes && i < depth; i++, node = node->next) {
+        int at = depth - i;
+        if (at == 1)
+            zx::fetchLine(node);
+        else if (at == 2)
+            zx::fetchLine(node->item);
+        else if (at == 3)
+            zx::fetchObject(*node->item, sizeof(IntegerAttribute), false);
+        else if (at == 4) {
+            if (const char* name = (*node->item)->name())
+                zx::fetchLine(name);
+        }
+    }
+}
+
+}  // namespace
+
+// Each call takes every upcoming candidate one link further than the call
+// before did (the candidates move one place closer per draw); a candidate
+// not foreseen then starts at the vertex. So each link is asked for one draw
+// after the link it is read from.
+void MatchEngine::fetchUpcoming(const VertexOrder::Cursor& scan)
+{
+    VertexOrder::Ahead ahead[fetchDistance];
+    std::size_t n = m_order.upcoming(scan, ahead, fetchDistance);
+    Fetching now[fetchDistance];
+    for (std::size_t t = 0; t < n; t++) {
+        DirectedGraphVertex* v = ahead[t].vertex;
+        int depth = t + 1 < m_fetchingCount && m_fetching[t + 1].vertex == v ? m_fetching[t + 1].depth + 1 : 0;
+        now[t] = Fetching{v, depth};
+        if (depth < fetchDistance)
+            fetchChain(v, depth, m_fetchAttributes ? attributesAhead : 0);
+        if (depth == 1)
+            m_order.fetchPlace(v);
+        if (depth == 0)
+            for (const void* p : ahead[t].rewritten)
+                if (p)
+                    zx::fetchLineForWriting(p);
+    }
+    std::copy(now, now + n, m_fetching);
+    m_fetchingCount = n;
+}
+
 DirectedGraphVertex* MatchEngine::nextCandidate(int k)
 {
     Level& level = m_levels[k];
     if (level.fullScan) {
-        while (DirectedGraphVertex* h = m_order.next(level.scan)) {
+        for (;;) {
+            fetchUpcoming(level.scan);
+            DirectedGraphVertex* h = m_order.next(level.scan);
+            if (!h)
+                break;
             if (abortDue())
                 return nullptr;
             if (fits(k, h))

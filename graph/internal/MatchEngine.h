@@ -76,6 +76,13 @@ public:
     // test, so mappings that would be rejected anyway are not explored.
     void requireDanglingCondition(DirectedGraphRule* rule);
 
+    // Makes the search fetch, ahead of time, the memory that testing the
+    // candidates it is about to draw will read: the vertices, their labels and
+    // their first attributes (what a rule's condition binds). Only walks that
+    // draw a label's vertices at random know their next candidates; the
+    // search's order and result are the same either way.
+    void fetchAhead(bool attributes) { m_fetchAttributes = attributes; }
+
     // Memory running out during a search throws std::bad_alloc out of run();
     // match is then in no defined state, the graphs are unchanged.
     //
@@ -109,6 +116,20 @@ private:
     void findMultiplicities();
     void startLevel(int k);
     DirectedGraphVertex* nextCandidate(int k);
+    void fetchUpcoming(const VertexOrder::Cursor& scan);
+
+    // How many of a candidate's attributes are fetched ahead.
+    static constexpr int attributesAhead = 4;
+    // How many candidates ahead the fetching starts: a candidate's memory is a
+    // chain (the vertex, its attribute list's nodes, each node's element, the
+    // attribute, its name), and each draw fetches one more link of it, so that
+    // the link arrives while other candidates are tested.
+    static constexpr int fetchDistance = attributesAhead + 4;
+    // A candidate being fetched, and the depth its chain was asked for to.
+    struct Fetching {
+        DirectedGraphVertex* vertex;
+        int depth;
+    };
     bool fits(int k, DirectedGraphVertex* h) const;
     bool labelFits(bool wildcard, const String& pattern, const String& host) const;
     void map(int k, DirectedGraphVertex* h);
@@ -142,4 +163,7 @@ private:
     GraphMorphism* m_match;
     int m_sinceCheck;
     bool m_aborted;
+    bool m_fetchAttributes = false;
+    Fetching m_fetching[fetchDistance];  // as the last fetchUpcoming() saw them
+    std::size_t m_fetchingCount = 0;
 };

@@ -16,7 +16,7 @@ AttributedObject* imageUnderMatch(GraphMorphism* match, const AttributedObject* 
     return nullptr;
 }
 
-Expression* RuleExpressions::compiled(const String& text)
+RuleExpressions::Compiled* RuleExpressions::compiled(const String& text)
 {
     std::string key(text.cstr(), static_cast<std::size_t>(text.length()));
     auto found = byText.find(key);
@@ -26,13 +26,14 @@ Expression* RuleExpressions::compiled(const String& text)
     // then, so the store stays the size of the rule.
     if (byText.size() >= 1024)
         byText.clear();
-    auto expression = std::make_unique<Expression>();
+    auto c = std::make_unique<Compiled>();
     try {
-        expression->setText(text);
+        c->tree.setText(text);
     } catch (exprException&) {
         return nullptr;
     }
-    return byText.emplace(std::move(key), std::move(expression)).first->second.get();
+    c->hasProgram = c->program.compile(c->tree.getTree());
+    return byText.emplace(std::move(key), std::move(c)).first->second.get();
 }
 
 void deleteAttributes(List<Attribute*>* list)
@@ -46,24 +47,24 @@ namespace {
 
 // An attribute of a's kind and name holding value, or null (value not of that
 // kind). Raises nothing: the caller turns null into a failed computation.
-Attribute* attributeFromValue(const Attribute* a, const ExprValue* value)
+Attribute* attributeFromValue(const Attribute* a, const ExprScalar& value)
 {
     switch (a->getType()) {
     case Attribute::IntegerType:
-        if (value->isType(ExprValue::typeInteger))
-            return new IntegerAttribute(a->name(), static_cast<const ExprInteger*>(value)->getValue());
+        if (value.type == ExprValue::typeInteger)
+            return new IntegerAttribute(a->name(), value.number);
         break;
     case Attribute::RealType:
-        if (value->isType(ExprValue::typeReal))
-            return new RealAttribute(a->name(), static_cast<const ExprReal*>(value)->getValue());
+        if (value.type == ExprValue::typeReal)
+            return new RealAttribute(a->name(), value.real);
         break;
     case Attribute::BooleanType:
-        if (value->isType(ExprValue::typeBoolean))
-            return new BooleanAttribute(a->name(), static_cast<const ExprBoolean*>(value)->getValue());
+        if (value.type == ExprValue::typeBoolean)
+            return new BooleanAttribute(a->name(), value.number);
         break;
     case Attribute::StringType:
-        if (value->isType(ExprValue::typeString))
-            return new StringAttribute(a->name(), static_cast<const ExprString*>(value)->text());
+        if (value.type == ExprValue::typeString)
+            return new StringAttribute(a->name(), value.string());
         break;
     default:
         break;
@@ -71,15 +72,44 @@ Attribute* attributeFromValue(const Attribute* a, const ExprValue* value)
     return nullptr;
 }
 
+// The most names a text's program resolves on the stack; a text with more is
+// left to its tree.
+constexpr std::size_t programNames = 16;
+
+// The attribute computed from a's expression text against context by the
+// text's program: false when the tree must compute it (no program, too many
+// names, a binding the program cannot read); else true with the attribute,
+// or null when it cannot be computed.
+bool computeByProgram(const Attribute* a, const RuleExpressions::Compiled& c, const SymbolTable& context,
+                      Attribute*& result)
+{
+    const std::vector<String>& names = c.program.names();
+    if (!c.hasProgram || names.size() > programNames)
+        return false;
+    const Symbol* symbols[programNames];
+    for (std::size_t k = 0; k < names.size(); k++)
+        symbols[k] = ConditionProgram::resolve(context, names[k]);
+    ExprScalar value;
+    switch (c.program.compute(symbols, value)) {
+    case ConditionProgram::Outcome::unknown:
+        return false;
+    case ConditionProgram::Outcome::failed:
+        result = nullptr;
+        return true;
+    default:
+        result = attributeFromValue(a, value);
+        return true;
+    }
+}
+
 // The value of a's expression text against context, or null when it cannot be
 // computed. Evaluation failures of every code end here.
-ExprValue* evaluateText(const Attribute* a, SymbolTable* context, RuleExpressions* expressions)
+ExprValue* evaluateText(const Attribute* a, SymbolTable* context, RuleExpressions::Compiled* c)
 {
     try {
-        if (!expressions)
+        if (!c)
             return Expression().evaluate(a->expression(), context);
-        Expression* e = expressions->compiled(a->expression());
-        return e ? e->evaluate(context) : nullptr;
+        return c->tree.evaluate(context);
     } catch (exprException&) {
         return nullptr;
     }
@@ -91,8 +121,17 @@ Attribute* computeRuleAttribute(const Attribute* a, SymbolTable* context, RuleEx
 {
     if (!a->hasExpression())
         return a->clone();
-    std::unique_ptr<ExprValue> value(evaluateText(a, context, expressions));
-    return value ? attributeFromValue(a, value.get()) : nullptr;
+    RuleExpressions::Compiled* c = nullptr;
+    if (expressions) {
+        c = expressions->compiled(a->expression());
+        if (!c)
+            return nullptr;
+        Attribute* result = nullptr;
+        if (context && computeByProgram(a, *c, *context, result))
+            return result;
+    }
+    std::unique_ptr<ExprValue> value(evaluateText(a, context, c));
+    return value ? attributeFromValue(a, ExprScalar::of(*value)) : nullptr;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "foundation/expression/Expression.h"
 #include "foundation/include/List.h"
 #include "graph/AttributedObject.h"
+#include "graph/internal/ConditionProgram.h"
 
 class GraphMorphism;
 
@@ -54,19 +55,34 @@ struct ConditionBindings {
     std::vector<std::size_t> firstItems;   // per bound element, in binding order
     std::vector<Item> items;
     std::vector<const Symbol*> symbols;    // the table's symbols, newest first
+    // Where the names of the condition's program are bound (by slot), once
+    // looked up in this binding's table.
+    bool resolved = false;
+    std::vector<const Symbol*> resolvedNames;
 };
 
-// The compiled expression texts of one rule's right-hand side, one Expression
-// per distinct text (at most 1024 kept; beyond that the store starts afresh); a
+// The compiled expression texts of one rule's right-hand side, one tree (and
+// program) per distinct text (at most 1024 kept; beyond that the store starts afresh); a
 // text that does not compile is tried again next time. Also the condition's
-// bindings (above).
+// bindings (above) and its program.
 // Used by one thread at a time, like its rule.
 struct RuleExpressions {
+    // A text's tree, and its program when it has one.
+    struct Compiled {
+        Expression tree;
+        ConditionProgram program;
+        bool hasProgram = false;
+    };
     // The compiled text, or null when it does not compile.
-    Expression* compiled(const String& text);
+    Compiled* compiled(const String& text);
 
-    std::unordered_map<std::string, std::unique_ptr<Expression>> byText;
+    std::unordered_map<std::string, std::unique_ptr<Compiled>> byText;
     ConditionBindings bindings;
+    // The condition's program (ConditionProgram.h), made at the first test
+    // after the condition was set; usable when the condition has one.
+    bool conditionCompiled = false;
+    bool conditionUsable = false;
+    ConditionProgram condition;
 };
 
 // The first half of evaluateRuleAttributes: the attributes source gives, in

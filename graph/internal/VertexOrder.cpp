@@ -7,6 +7,7 @@
 
 #include "foundation/Random.h"
 #include "graph/DirectedGraph.h"
+#include "graph/internal/Prefetch.h"
 
 namespace {
 
@@ -104,6 +105,7 @@ void VertexOrder::reserve(std::size_t more)
 
 void VertexOrder::added(DirectedGraphVertex* v)
 {
+    forget();
     if (m_suspended)
         return;
     prepare(v->label(), 1);
@@ -125,6 +127,7 @@ void VertexOrder::added(DirectedGraphVertex* v)
 // stays and is passed over when it comes up (its vertex is gone by then).
 void VertexOrder::removing(DirectedGraphVertex* v, const ListNode<DirectedGraphVertex*>* node)
 {
+    forget();
     if (m_suspended)
         return;
     m_removals++;
@@ -143,6 +146,7 @@ void VertexOrder::removing(DirectedGraphVertex* v, const ListNode<DirectedGraphV
 
 void VertexOrder::rebuild()
 {
+    forget();
     m_suspended = false;
     m_pending = false;
     m_undrawn = 0;
@@ -178,6 +182,7 @@ void VertexOrder::renumber()
 // records never outgrow the vertex count.
 void VertexOrder::shuffle()
 {
+    forget();
     randomize();
     std::uint64_t seed = 0;
     for (int i = 0; i < 5; i++)
@@ -204,6 +209,7 @@ void VertexOrder::shuffle()
 // someone asks for one: the next shuffle usually comes first.
 bool VertexOrder::settle()
 {
+    forget();
     if (!m_pending)
         return false;
     std::vector<DirectedGraphVertex*> rest = m_active.empty() ? completion() : completionOfLabels();
@@ -339,6 +345,79 @@ VertexOrder::Key VertexOrder::keyOf(DirectedGraphVertex* v)
         drawAlone(v);
     }
     return Key{v->m_orderKey, v->m_orderTicket};
+}
+
+// ---- looking ahead ---------------------------------------------------------------------------
+
+// The draws drawLabel() would make, on a copy of the stream: a key (one
+// number of the stream, whose value does not matter here), then the member
+// among the undrawn ones, which swaps places with the last undrawn one. The
+// draws foreseen before and made since are dropped; the rest are kept.
+std::size_t VertexOrder::upcoming(const Cursor& c, Ahead* out, std::size_t count)
+{
+    if (!m_pending || c.label == anyLabel || c.label == absentLabel || c.inList || c.inTail)
+        return 0;
+    const Label& l = m_labels[c.label];
+    if (l.epoch != m_epoch || !l.active || c.place != l.prefix.size() || !l.heap.empty())
+        return 0;
+    Forecast& f = m_forecast;
+    std::size_t made = f.label == c.label && f.epoch == m_epoch ? 0 : f.count;
+    while (made < f.count
+           && !(f.draws[made].stateBefore == m_stream.state && f.draws[made].undrawnBefore == l.undrawn))
+        made++;
+    if (made == f.count) {
+        f.label = c.label;
+        f.epoch = m_epoch;
+        f.count = 0;
+        f.state = m_stream.state;
+        f.undrawn = l.undrawn;
+    } else if (made > 0) {
+        std::copy(f.draws + made, f.draws + f.count, f.draws);
+        f.count -= made;
+    }
+    // A member slot as the draws foreseen left it.
+    auto member = [&](std::size_t slot) {
+        for (std::size_t k = f.count; k-- > 0;)
+            for (int i = 1; i >= 0; i--)
+                if (f.draws[k].moved[i].first == slot)
+                    return f.draws[k].moved[i].second;
+        return l.members[slot];
+    };
+    std::size_t n = std::min(count, maxAhead);
+    while (f.count < n && f.undrawn > 0) {
+        Stream stream{f.state};
+        stream.next();
+        std::size_t slot = stream.below(f.undrawn);
+        DirectedGraphVertex* v = member(slot);
+        DirectedGraphVertex* last = member(f.undrawn - 1);
+        // The table's last undrawn vertex then, if each draw before took one.
+        DirectedGraphVertex* table = m_undrawn > f.count ? m_all[m_undrawn - 1 - f.count] : nullptr;
+        Foreseen& d = f.draws[f.count++];
+        d.ahead = Ahead{v, {&last->m_labelSlot, table ? &table->m_orderSlot : nullptr}};
+        d.stateBefore = f.state;
+        d.undrawnBefore = f.undrawn;
+        d.moved[0] = {slot, last};
+        d.moved[1] = {f.undrawn - 1, v};
+        f.state = stream.state;
+        f.undrawn--;
+        // The label's entry of the draw after: read next time, it is then in
+        // the cache.
+        if (f.undrawn > 0) {
+            Stream after{f.state};
+            after.next();
+            zx::fetchLine(&l.members[after.below(f.undrawn)]);
+        }
+    }
+    n = std::min(n, f.count);
+    for (std::size_t k = 0; k < n; k++)
+        out[k] = f.draws[k].ahead;
+    return n;
+}
+
+void VertexOrder::fetchPlace(const DirectedGraphVertex* v) const
+{
+    if (m_pending && v->m_orderSlot < m_undrawn)
+        zx::fetchLineForWriting(&m_all[v->m_orderSlot]);
 }
 
 // ---- growing the prefix ----------------------------------------------------------------------
@@ -604,9 +683,9 @@ void VertexOrder::drawLabel(Label& l)
     // The vertices that move into the drawn one's slots get their slots
     // rewritten: fetched side by side with it, their cache misses overlap
     // instead of following one another (in a big graph they dominate a draw).
-    __builtin_prefetch(l.members[l.undrawn - 1], 1);
+    zx::fetchLineForWriting(&l.members[l.undrawn - 1]->m_labelSlot);
     if (m_pending && m_undrawn > 0)
-        __builtin_prefetch(m_all[m_undrawn - 1], 1);
+        zx::fetchLineForWriting(&m_all[m_undrawn - 1]->m_orderSlot);
     leaveUndrawn(l, v);
     leaveRegion(v);
     draw(v, x);
@@ -651,6 +730,7 @@ bool VertexOrder::aliveIn(const Drawn& d) const
 // the new label's appended ones at its place.
 void VertexOrder::relabelled(DirectedGraphVertex* v)
 {
+    forget();
     prepareRelabel(v, v->label());
     std::uint32_t id = intern(v->label());
     if (id == v->m_labelId)

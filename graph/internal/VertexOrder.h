@@ -5,6 +5,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -153,6 +154,31 @@ public:
     // settle, the list reordered).
     Key keyOf(DirectedGraphVertex* v);
 
+    // ---- looking ahead ---------------------------------------------------------
+    // A vertex a walk will give, and the records of other vertices its draw
+    // rewrites: the slot of the label member that takes its place among the
+    // undrawn ones, and that of the vertex that most likely takes its place in
+    // the table of all vertices (null when none).
+    struct Ahead {
+        DirectedGraphVertex* vertex;
+        const void* rewritten[2];
+    };
+    static constexpr std::size_t maxAhead = 16;
+    // The next vertices (at most count, and at most maxAhead) that next(c) will
+    // give, into out, when they can be told without drawing: for a pending walk
+    // over one label that has read all it drew so far, each step of which draws
+    // a fresh vertex of that label. The number told (0 in every other case;
+    // fewer when the label runs out). Changes nothing of the order: the draws
+    // are foreseen on a copy of the stream, and what was foreseen is kept for
+    // the next call (each call after a draw foresees one more). Exact as long
+    // as nothing but that walk draws meanwhile; a caller uses it to fetch
+    // memory ahead, never to decide anything. The vertices told are vertices
+    // of the graph until the graph changes.
+    std::size_t upcoming(const Cursor& c, Ahead* out, std::size_t count);
+    // Fetches the records of the table of all vertices that drawing v (a
+    // vertex of the graph) rewrites.
+    void fetchPlace(const DirectedGraphVertex* v) const;
+
 private:
     struct Drawn {
         Key key;
@@ -188,6 +214,25 @@ private:
         double exponential();                 // exponential with mean 1
         std::size_t below(std::size_t n);     // uniform on 0..n-1, n > 0
     };
+
+    // The draws upcoming() foresaw, kept while the walk makes them: for each,
+    // the stream and the label's undrawn count before it (a draw made is
+    // known by them), and the two member slots it rewrites.
+    struct Foreseen {
+        Ahead ahead;
+        std::uint64_t stateBefore;
+        std::size_t undrawnBefore;
+        std::pair<std::size_t, DirectedGraphVertex*> moved[2];
+    };
+    struct Forecast {
+        std::uint32_t label = anyLabel;
+        std::uint32_t epoch = 0;
+        std::size_t count = 0;
+        Foreseen draws[maxAhead];
+        std::uint64_t state = 0;   // the stream after the last draw foreseen
+        std::size_t undrawn = 0;   // the label's undrawn count after it
+    };
+    void forget() { m_forecast.count = 0; }
 
     void prepareId(std::uint32_t id, std::size_t count);
     template <class T>
@@ -253,4 +298,5 @@ private:
     // the graph's index (a cache miss in a big graph) at every draw.
     std::uint32_t m_removals = 0;
     bool m_suspended = false;  // see suspend()
+    Forecast m_forecast;       // see upcoming(); forgotten at every change
 };

@@ -1,6 +1,8 @@
 // Fuzz target of the expression language: compiles the input as an expression
 // text and evaluates it against a small table, twice (the results must agree),
-// then evaluates it once more as a temporary text.
+// then evaluates it once more as a temporary text. A rule's condition program
+// (graph/internal/ConditionProgram.h) made of the text must give the tree's
+// verdict on the same table.
 //
 // Calls may name only the test library "zxexprtest" (found next to the fuzzer
 // through the core library's run path): any other library name could load
@@ -14,9 +16,11 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/SharedLibrary.h"
 #include "foundation/expression/Expression.h"
+#include "graph/internal/ConditionProgram.h"
 #include "tests/expression/TreeText.h"
 
 namespace {
@@ -52,6 +56,12 @@ std::string outcome(Expression& e)
     }
 }
 
+// A condition's verdict on the outcome of its tree: a boolean other than 0.
+bool holds(const std::string& outcome)
+{
+    return outcome == "true" || outcome.rfind("bool(", 0) == 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -74,6 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string first = outcome(e);
     if (outcome(e) != first)
         std::abort();
+
+    ConditionProgram program;
+    if (program.compile(e.getTree())) {
+        std::vector<const Symbol*> symbols;
+        for (const String& name : program.names())
+            symbols.push_back(ConditionProgram::resolve(e, name));
+        ConditionProgram::Result r = program.run(symbols.data());
+        if (r != ConditionProgram::Result::unknown && (r == ConditionProgram::Result::holds) != holds(first))
+            std::abort();
+    }
 
     try {
         std::unique_ptr<ExprValue> v(Expression().evaluate(String(text.c_str()), &e));

@@ -42,6 +42,20 @@ Attribute* computed(const char* name, int type, const char* text)
     return a;
 }
 
+// evaluateRuleAttributes, or (stored) the rewriting step's way: texts
+// compiled once into store, the values computed by their programs where they
+// have one, then applied.
+bool evaluate(AttributedObject* target, AttributedObject* source, SymbolTable* context, RuleExpressions* store)
+{
+    if (!store)
+        return evaluateRuleAttributes(target, source, context);
+    List<Attribute*> computed;
+    if (!computeRuleAttributes(source, context, store, &computed))
+        return false;
+    applyRuleAttributes(target, &computed);
+    return true;
+}
+
 template <class K>
 K* attr(AttributedObject& x, const char* name)
 {
@@ -52,24 +66,27 @@ K* attr(AttributedObject& x, const char* name)
 
 TEST(RuleAttributes, ValuesOfEachKind)
 {
-    Bindings b;
-    AttributedObject source("DirectedGraphVertex"), target("DirectedGraphVertex");
-    source.addAttribute(computed("n", Attribute::IntegerType, "v.n + 1"));
-    source.addAttribute(computed("big", Attribute::BooleanType, "v.n > 3"));
-    source.addAttribute(computed("small", Attribute::BooleanType, "v.n < 3"));
-    source.addAttribute(computed("half", Attribute::RealType, "v.w / 2.0"));
-    source.addAttribute(computed("was", Attribute::StringType, "v.label + \"!\""));
-    source.addAttribute(new IntegerAttribute("constant", 7));
-    target.addAttribute(new IntegerAttribute("n", 5));
-    ASSERT_TRUE(evaluateRuleAttributes(&target, &source, &b.table));
-    EXPECT_EQ(6, attr<IntegerAttribute>(target, "n")->value());
-    EXPECT_EQ(1, attr<BooleanAttribute>(target, "big")->value());
-    EXPECT_EQ(0, attr<BooleanAttribute>(target, "small")->value());
-    EXPECT_EQ(1.25, attr<RealAttribute>(target, "half")->value());
-    EXPECT_EQ(String("b!"), attr<StringAttribute>(target, "was")->value());
-    EXPECT_EQ(7, attr<IntegerAttribute>(target, "constant")->value());
-    // Computed values carry no expression text.
-    EXPECT_FALSE(target.findAttribute("big")->hasExpression());
+    RuleExpressions store;
+    for (RuleExpressions* way : {static_cast<RuleExpressions*>(nullptr), &store, &store}) {
+        Bindings b;
+        AttributedObject source("DirectedGraphVertex"), target("DirectedGraphVertex");
+        source.addAttribute(computed("n", Attribute::IntegerType, "v.n + 1"));
+        source.addAttribute(computed("big", Attribute::BooleanType, "v.n > 3"));
+        source.addAttribute(computed("small", Attribute::BooleanType, "v.n < 3"));
+        source.addAttribute(computed("half", Attribute::RealType, "v.w / 2.0"));
+        source.addAttribute(computed("was", Attribute::StringType, "v.label + \"!\""));
+        source.addAttribute(new IntegerAttribute("constant", 7));
+        target.addAttribute(new IntegerAttribute("n", 5));
+        ASSERT_TRUE(evaluate(&target, &source, &b.table, way));
+        EXPECT_EQ(6, attr<IntegerAttribute>(target, "n")->value());
+        EXPECT_EQ(1, attr<BooleanAttribute>(target, "big")->value());
+        EXPECT_EQ(0, attr<BooleanAttribute>(target, "small")->value());
+        EXPECT_EQ(1.25, attr<RealAttribute>(target, "half")->value());
+        EXPECT_EQ(String("b!"), attr<StringAttribute>(target, "was")->value());
+        EXPECT_EQ(7, attr<IntegerAttribute>(target, "constant")->value());
+        // Computed values carry no expression text.
+        EXPECT_FALSE(target.findAttribute("big")->hasExpression());
+    }
 }
 
 TEST(RuleAttributes, FailuresLeaveTheTargetUnchanged)
@@ -86,18 +103,21 @@ TEST(RuleAttributes, FailuresLeaveTheTargetUnchanged)
         {Attribute::IntegerType, "v.n / 0"},      // fails in evaluation
         {Attribute::IntegerType, "$(zxexprtest.nothing)()"},  // no value
     };
-    for (const Case& c : cases) {
+    RuleExpressions store;
+    for (RuleExpressions* way : {static_cast<RuleExpressions*>(nullptr), &store, &store}) {
+        for (const Case& c : cases) {
+            AttributedObject source("DirectedGraphVertex"), target("DirectedGraphVertex");
+            source.addAttribute(new IntegerAttribute("first", 1));
+            source.addAttribute(computed("x", c.type, c.text));
+            target.addAttribute(new IntegerAttribute("x", 9));
+            EXPECT_FALSE(evaluate(&target, &source, &b.table, way)) << c.text;
+            ASSERT_EQ(1, target.getAttributes()->count()) << c.text;
+            EXPECT_EQ(9, attr<IntegerAttribute>(target, "x")->value()) << c.text;
+        }
         AttributedObject source("DirectedGraphVertex"), target("DirectedGraphVertex");
-        source.addAttribute(new IntegerAttribute("first", 1));
-        source.addAttribute(computed("x", c.type, c.text));
-        target.addAttribute(new IntegerAttribute("x", 9));
-        EXPECT_FALSE(evaluateRuleAttributes(&target, &source, &b.table)) << c.text;
-        ASSERT_EQ(1, target.getAttributes()->count()) << c.text;
-        EXPECT_EQ(9, attr<IntegerAttribute>(target, "x")->value()) << c.text;
+        source.addAttribute(computed("x", Attribute::IntegerType, "1"));
+        EXPECT_FALSE(evaluate(&target, &source, nullptr, way));
     }
-    AttributedObject source("DirectedGraphVertex"), target("DirectedGraphVertex");
-    source.addAttribute(computed("x", Attribute::IntegerType, "1"));
-    EXPECT_FALSE(evaluateRuleAttributes(&target, &source, nullptr));
 }
 
 TEST(RuleAttributes, CopiedValuesAreSetOrMerged)

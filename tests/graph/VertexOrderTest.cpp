@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 
 #include "foundation/Random.h"
 #include "graph/DirectedGraphRule.h"
+#include "graph/internal/VertexOrder.h"
 #include "tests/graph/support/RuleTestSupport.h"
 
 using namespace zxtest;
@@ -640,4 +642,60 @@ TEST(VertexOrder, SearchesThroughTheLabelIndexMatchTheFirstFitAmidRelabelling)
         }
     }
     EXPECT_TRUE(graphIsSound(host));
+}
+
+// A walk over one label tells the vertices it will give next (for fetching
+// them ahead) whenever it can: each told vertex is the one given, also after
+// draws of other walks changed what comes; it tells nothing where a key drawn
+// apart stands between, nor for a settled order or a walk over all vertices.
+TEST(VertexOrder, ALabelWalkForeseesTheVerticesItWillGive)
+{
+    FrozenRandom frozen;
+    zx::randomSeed(11);
+    DirectedGraph owner;
+    List<DirectedGraphVertex*> list;
+    std::vector<std::unique_ptr<DirectedGraphVertex>> vertices;
+    for (int i = 0; i < 300; i++) {
+        vertices.push_back(std::make_unique<DirectedGraphVertex>());
+        vertices.back()->setLabel(i % 3 ? "a" : "b");
+        list.append(vertices.back().get());
+    }
+    VertexOrder order(owner, list);
+    order.rebuild();
+    VertexOrder::Ahead ahead[8];
+    VertexOrder::Cursor settled = order.begin(order.labelId("a"));
+    EXPECT_EQ(0u, order.upcoming(settled, ahead, 8));
+
+    order.shuffle();
+    VertexOrder::Cursor all = order.begin();
+    EXPECT_EQ(0u, order.upcoming(all, ahead, 8));
+    VertexOrder::Cursor c = order.begin(order.labelId("a"));
+    std::size_t given = 0, told = 0;
+    for (int round = 0;; round++) {
+        std::size_t n = order.upcoming(c, ahead, 8);
+        if (round == 5) {
+            // A key drawn apart (as a search's later level does).
+            ASSERT_EQ(8u, n);
+            order.keyOf(ahead[6].vertex);
+            EXPECT_EQ(0u, order.upcoming(c, ahead, 8));
+            continue;
+        }
+        if (round == 9)
+            order.next(all);  // a walk over all vertices draws too
+        std::size_t k = 0;
+        for (; k < std::max<std::size_t>(n, 1); k++) {
+            DirectedGraphVertex* v = order.next(c);
+            if (!v)
+                break;
+            given++;
+            if (k < n) {
+                EXPECT_EQ(ahead[k].vertex, v) << "round " << round << ", " << k << " ahead";
+                told++;
+            }
+        }
+        if (k == 0)
+            break;
+    }
+    EXPECT_EQ(200u, given);
+    EXPECT_GT(told, 100u);
 }

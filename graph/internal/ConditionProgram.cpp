@@ -1,0 +1,161 @@
+#include "graph/internal/ConditionProgram.h"
+
+#include <cstring>
+#include <utility>
+#include <typeinfo>
+
+namespace {
+
+// The values the program reads itself: the parser's literals and the
+// bindings are of these classes exactly.
+bool isOwnValue(const ExprNode& n)
+{
+    const std::type_info& t = typeid(n);
+    return t == typeid(ExprInteger) || t == typeid(ExprReal) || t == typeid(ExprBoolean) || t == typeid(ExprString);
+}
+
+}  // namespace
+
+bool ConditionProgram::compile(const ExprNode* tree)
+{
+    m_nodes.clear();
+    m_names.clear();
+    m_root = tree ? add(tree) : -1;
+    if (m_root < 0) {
+        m_nodes.clear();
+        m_names.clear();
+    }
+    return m_root >= 0;
+}
+
+// The node's index, or -1 for a node the program does not know (anywhere
+// below it too). A missing node, and a node missing a part, fails when it is
+// evaluated, as the tree's does.
+int ConditionProgram::add(const ExprNode* node)
+{
+    Node n{Kind::missing, 0, {-1, -1, -1}, -1, ExprScalar()};
+    if (node) {
+        const std::type_info& t = typeid(*node);
+        if (isOwnValue(*node)) {
+            n.kind = Kind::literal;
+            n.literal = ExprScalar::of(*static_cast<const ExprValue*>(node));
+            if (n.literal.type == ExprValue::typeString) {
+                n.literal.owned = n.literal.string();
+                n.literal.text = nullptr;
+            }
+        } else if (t == typeid(ExprIdentifier)) {
+            n.kind = Kind::name;
+            n.slot = static_cast<int>(m_names.size());
+            m_names.push_back(static_cast<const ExprIdentifier*>(node)->getName());
+        } else if (t == typeid(ExprOperator)) {
+            // A missing operand fails the operator before either is evaluated.
+            auto* o = static_cast<const ExprOperator*>(node);
+            n.op = o->getOperator();
+            bool unary = ExprOperator::isUnary(n.op);
+            if (o->getLeft() && (unary || o->getRight())) {
+                n.kind = unary ? Kind::unary : Kind::binary;
+                if ((n.part[0] = add(o->getLeft())) < 0 || (!unary && (n.part[1] = add(o->getRight())) < 0))
+                    return -1;
+            }
+        } else if (t == typeid(ExprConditional)) {
+            // So does a missing part the conditional.
+            auto* c = static_cast<const ExprConditional*>(node);
+            if (c->getCondition() && c->getThen() && c->getElse()) {
+                n.kind = Kind::conditional;
+                if ((n.part[0] = add(c->getCondition())) < 0 || (n.part[1] = add(c->getThen())) < 0
+                    || (n.part[2] = add(c->getElse())) < 0)
+                    return -1;
+            }
+        } else {
+            return -1;
+        }
+    }
+    m_nodes.push_back(std::move(n));
+    return static_cast<int>(m_nodes.size()) - 1;
+}
+
+const Symbol* ConditionProgram::resolve(const SymbolTable& table, const String& name)
+{
+    const int length = name.length();
+    for (auto* n = table.symbols().headNode(); n; n = n->next) {
+        const String& s = n->item->name;
+        if (s.length() == length && (length == 0 || std::memcmp(s.cstr(), name.cstr(), static_cast<std::size_t>(length)) == 0))
+            return n->item;
+    }
+    return nullptr;
+}
+
+ConditionProgram::Outcome ConditionProgram::compute(const Symbol* const* symbols, ExprScalar& out) const
+{
+    return m_root < 0 ? Outcome::unknown : evaluate(m_root, symbols, out);
+}
+
+ConditionProgram::Result ConditionProgram::run(const Symbol* const* symbols) const
+{
+    ExprScalar value;
+    switch (compute(symbols, value)) {
+    case Outcome::unknown:
+        return Result::unknown;
+    case Outcome::failed:
+        return Result::fails;
+    default:
+        return value.type == ExprValue::typeBoolean && value.number != 0 ? Result::holds : Result::fails;
+    }
+}
+
+// As the tree: an operator needs values of one type from both operands (no
+// short cut) and an entry in the operator table; the conditional a boolean,
+// and then only the chosen part is evaluated. Without side effects, the
+// first failure decides.
+ConditionProgram::Outcome ConditionProgram::evaluate(int index, const Symbol* const* symbols, ExprScalar& out) const
+{
+    const Node& n = m_nodes[static_cast<std::size_t>(index)];
+    switch (n.kind) {
+    case Kind::missing:
+        return Outcome::failed;
+    case Kind::literal:
+        out.type = n.literal.type;
+        out.number = n.literal.number;
+        out.real = n.literal.real;
+        out.text = &n.literal.string();
+        return Outcome::valued;
+    case Kind::name: {
+        const Symbol* s = symbols[n.slot];
+        if (!s || !s->value)
+            return Outcome::failed;
+        if (!isOwnValue(*s->value))
+            return Outcome::unknown;
+        out = ExprScalar::of(*s->value);
+        return Outcome::valued;
+    }
+    case Kind::unary: {
+        ExprScalar a;
+        Outcome o = evaluate(n.part[0], symbols, a);
+        if (o != Outcome::valued)
+            return o;
+        return exprUnary(n.op, a, out) ? Outcome::valued : Outcome::failed;
+    }
+    case Kind::binary: {
+        ExprScalar a, b;
+        Outcome o = evaluate(n.part[0], symbols, a);
+        if (o != Outcome::valued)
+            return o;
+        o = evaluate(n.part[1], symbols, b);
+        if (o != Outcome::valued)
+            return o;
+        if (a.type != b.type)
+            return Outcome::failed;
+        return exprBinary(n.op, a, b, out) ? Outcome::valued : Outcome::failed;
+    }
+    case Kind::conditional: {
+        ExprScalar c;
+        Outcome o = evaluate(n.part[0], symbols, c);
+        if (o != Outcome::valued)
+            return o;
+        if (c.type != ExprValue::typeBoolean)
+            return Outcome::failed;
+        return evaluate(c.number != 0 ? n.part[1] : n.part[2], symbols, out);
+    }
+    }
+    return Outcome::failed;
+}

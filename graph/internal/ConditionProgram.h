@@ -1,0 +1,62 @@
+#pragma once
+
+#include <vector>
+
+#include "foundation/String.h"
+#include "foundation/expression/ExprScalar.h"
+#include "foundation/expression/Expression.h"
+
+// A rule's application condition (or another expression text of a rule) as a
+// small program over the rule's bindings, for the test at each candidate of a
+// search and the values of a rewriting step: it computes what the expression
+// tree computes against the rule's table (GraphRule::testCondition), reading
+// the bound values in place through the symbols each name resolves to, and
+// allocates nothing (but for joining strings).
+//
+// It knows literals, names, the operators and the conditional; a tree with any
+// other node (a library call) has no program. A bound value of a class other
+// than the program's own four is left to the tree (unknown), as its copy may
+// differ from what the program reads.
+//
+// Not thread-safe: used by one thread at a time, like its rule.
+class ConditionProgram {
+public:
+    enum class Result {
+        holds,    // a boolean other than 0
+        fails,    // any other value, no value, or a failed evaluation
+        unknown,  // the tree must decide
+    };
+
+    // Makes the program of tree; false (and no program) when the tree has a
+    // node the program does not know, or none at all.
+    bool compile(const ExprNode* tree);
+    // The names the condition reads, by slot.
+    const std::vector<String>& names() const { return m_names; }
+    // The verdict with symbols[slot] bound to each name (null: not bound).
+    Result run(const Symbol* const* symbols) const;
+
+    enum class Outcome { failed, valued, unknown };
+    // The value itself into out (valued), or failed (the tree raises or gives
+    // no value), or unknown.
+    Outcome compute(const Symbol* const* symbols, ExprScalar& out) const;
+
+    // Where name is bound in table (null: nowhere), as the table's lookup finds it.
+    static const Symbol* resolve(const SymbolTable& table, const String& name);
+
+private:
+    enum class Kind { missing, literal, name, unary, binary, conditional };
+    struct Node {
+        Kind kind;
+        int op;
+        int part[3];
+        int slot;
+        ExprScalar literal;
+    };
+
+    int add(const ExprNode* node);
+    Outcome evaluate(int node, const Symbol* const* symbols, ExprScalar& out) const;
+
+    std::vector<Node> m_nodes;
+    std::vector<String> m_names;
+    int m_root = -1;
+};
