@@ -21,8 +21,9 @@
 //  - removeVertex, removeVertexOnly: order.removing, vertices index, vertex
 //    list (removeVertex first removes the edges as removeEdge does);
 //  - addEdge: edge list, edges index, the ends' lists and the edge's places;
-//  - removeEdge, removeAllEdges: the ends' lists (or their epochs), edges
-//    index, edge list;
+//  - removeEdge (and removeEdgeBetweenVertices, the rewriting step's form for
+//    an edge whose ends are known vertices), removeAllEdges: the ends' lists
+//    (or their epochs), edges index, edge list;
 //  - clear, the destructor: both indexes emptied, order.rebuild; load
 //    (takeContentOf): the lists and both indexes exchanged whole with the
 //    graph that was read, order.rebuild on both (the graph being read keeps

@@ -43,3 +43,38 @@ TEST(PointerMap, AgreesWithAStandardMap)
     EXPECT_EQ(map.size(), 0u);
     EXPECT_FALSE(map.contains(&block[0]));
 }
+
+// A map that never held an entry has no table: every question is answered
+// without one, and the first insertion (also insertNew, also after clear or
+// reserve(0)) makes it.
+TEST(PointerMap, WorksBeforeItsFirstEntryAndAfterClear)
+{
+    int a = 0, b = 0;
+    PointerMap<const int*, int> map;
+    EXPECT_EQ(map.find(&a), nullptr);
+    EXPECT_FALSE(map.contains(&a));
+    EXPECT_FALSE(map.erase(&a));
+    map.reserve(0);
+    map.reset();
+    EXPECT_EQ(map.size(), 0u);
+    for (int round = 0; round < 2; round++) {
+        map.insertNew(&a, 1);
+        map.insert(&b, 2);
+        map.insert(&a, 3);
+        ASSERT_EQ(map.size(), 2u);
+        EXPECT_EQ(*map.find(&a), 3);
+        EXPECT_EQ(*map.find(&b), 2);
+        EXPECT_TRUE(map.erase(&b));
+        EXPECT_FALSE(map.contains(&b));
+        map.clear();
+        EXPECT_EQ(map.find(&a), nullptr);
+        EXPECT_FALSE(map.erase(&a));
+    }
+    // Many new entries through insertNew agree with lookups across growth.
+    std::vector<int> keys(1000);
+    for (std::size_t i = 0; i < keys.size(); i++)
+        map.insertNew(&keys[i], static_cast<int>(i));
+    ASSERT_EQ(map.size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); i++)
+        ASSERT_EQ(*map.find(&keys[i]), static_cast<int>(i));
+}
