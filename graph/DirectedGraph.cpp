@@ -95,6 +95,7 @@ void DirectedGraph::deleteContent()
     m_books->vertices.clear();
     m_books->edges.clear();
     m_books->order.rebuild();
+    m_books->removals++;
 }
 
 // Moves other's elements into this graph, whose own are deleted first; other is
@@ -107,6 +108,7 @@ void DirectedGraph::takeContentOf(DirectedGraph& other)
     m_edges.swap(other.m_edges);
     std::swap(m_books->vertices, other.m_books->vertices);
     std::swap(m_books->edges, other.m_books->edges);
+    other.m_books->removals++;
     other.m_books->order.rebuild();
     m_books->order.rebuild();
 }
@@ -271,6 +273,7 @@ bool DirectedGraph::removeVertex(DirectedGraphVertex* v)
             return false;
     m_books->order.removing(v, node);
     m_books->vertices.erase(v);
+    m_books->removals++;
     delete v;
     zx::removeNode(m_vertices, node);
     return true;
@@ -283,6 +286,7 @@ bool DirectedGraph::removeVertexOnly(DirectedGraphVertex* v)
         return false;
     m_books->order.removing(v, node);
     m_books->vertices.erase(v);
+    m_books->removals++;
     delete v;
     zx::removeNode(m_vertices, node);
     return true;
@@ -369,6 +373,7 @@ void DirectedGraph::unlinkEdge(DirectedGraphEdge* e, EdgeNode* node, bool source
     if (targetHere)
         e->getTarget()->unlinkIncoming(e);
     m_books->edges.erase(e);
+    m_books->removals++;
     delete e;
     zx::removeNode(m_edges, node);
 }
@@ -416,6 +421,7 @@ void DirectedGraph::removeAllEdges()
         delete e;
     m_edges.clear();
     m_books->edges.clear();
+    m_books->removals++;
 }
 
 // The edges from a vertex of this graph stand in its outgoing list in the order

@@ -12,6 +12,7 @@
 // and so cannot fail. A step that fails, also for want of memory, leaves the
 // graph as it was.
 
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
@@ -382,11 +383,13 @@ int DirectedGraph::applyInMode(GraphRule* rule, int mode, GraphObserver* observe
 
 // The rule's bindings must be those of match: every caller tests the condition
 // at match last before calling. found: match comes from this graph's search,
-// just made (nothing changed the graph since).
+// just made; it is still taken as found when the observer removed nothing
+// from the graph on hearing of it.
 int DirectedGraph::applyAt(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer, bool found)
 {
+    const std::uint64_t removals = m_books->removals;
     notify(observer, GraphObserver::MatchFound, rule, match);
-    if (!rewrite(rule, match, observer, found))
+    if (!rewrite(rule, match, observer, found && removals == m_books->removals))
         return StepFailed;
     notify(observer, GraphObserver::RuleApplied, rule, match);
     return Applied;
@@ -498,8 +501,7 @@ bool DirectedGraph::rewriteInjective(DirectedGraphRule* rule, GraphMorphism* mat
     StepPlan& plan = lease.plan();
     plan.found = found && match;
     try {
-        // A found match's rule was tested for consistency before its search.
-        if (!(plan.found || rule->isConsistent()) || !planStep(rule, match, plan))
+        if (!rule->isConsistent() || !planStep(rule, match, plan))
             return false;
     } catch (const std::bad_alloc&) {
         return false;
