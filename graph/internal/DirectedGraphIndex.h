@@ -40,7 +40,11 @@
 //  - a vertex's new label (AttributedObject::setLabel): order.relabelled, through
 //    the vertex, which knows its graph's order while it is in the graph.
 struct DirectedGraph::Books {
-    Books(const DirectedGraph& graph, List<DirectedGraphVertex*>& list) : order(graph, list) {}
+    Books(const DirectedGraph& graph, List<DirectedGraphVertex*>& list) : order(graph, list)
+    {
+        vertices.orderByAddress();
+        edges.orderByAddress();
+    }
 
     PointerMap<const DirectedGraphVertex*, VertexNode*> vertices;
     PointerMap<const DirectedGraphEdge*, EdgeNode*> edges;

@@ -117,6 +117,13 @@ public:
 
     std::size_t size() const { return m_count; }
 
+    // Keys made one after another (a graph's new elements, which malloc
+    // mostly places one after another) go to neighbouring slots: the slot
+    // keeps the address's order within each window of the table's size (in
+    // units of 16 bytes), and only the windows are spread by hashing. Call it
+    // while the map is empty.
+    void orderByAddress() { m_byAddress = true; }
+
 private:
     static constexpr std::size_t minimumSize = 16;
 
@@ -128,8 +135,12 @@ private:
     std::size_t slotOf(K k) const
     {
         // Fibonacci hashing of the address: its low bits are alignment zeros.
-        std::uint64_t h = reinterpret_cast<std::uintptr_t>(k) * 0x9E3779B97F4A7C15ull;
-        return static_cast<std::size_t>(h >> m_shift);
+        std::uint64_t a = reinterpret_cast<std::uintptr_t>(k);
+        if (!m_byAddress)
+            return static_cast<std::size_t>((a * 0x9E3779B97F4A7C15ull) >> m_shift);
+        a >>= 4;
+        std::uint64_t window = a >> (64 - m_shift);
+        return static_cast<std::size_t>((a + ((window * 0x9E3779B97F4A7C15ull) >> m_shift)) & m_mask);
     }
 
     void place(K k, const V& v)
@@ -165,4 +176,5 @@ private:
     std::size_t m_mask = 0;
     unsigned m_shift = 64;
     std::size_t m_count = 0;
+    bool m_byAddress = false;
 };

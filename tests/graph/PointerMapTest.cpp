@@ -6,12 +6,19 @@
 
 #include "graph/internal/PointerMap.h"
 
-TEST(PointerMap, AgreesWithAStandardMap)
+// In both slot orders: hashed, and by address within windows.
+class PointerMapOrders : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(PointerMap, PointerMapOrders, ::testing::Values(false, true));
+
+TEST_P(PointerMapOrders, AgreesWithAStandardMap)
 {
     // Keys close together, as heap addresses are, and far apart.
     std::vector<char> block(4096);
     std::mt19937 rng(17);
     PointerMap<const char*, int> map;
+    if (GetParam())
+        map.orderByAddress();
     std::unordered_map<const char*, int> reference;
     for (int step = 0; step < 200000; step++) {
         const char* key = &block[rng() % (step % 3 == 0 ? 64 : block.size())];
