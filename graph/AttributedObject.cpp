@@ -1,7 +1,9 @@
 #include "graph/AttributedObject.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "graph/DirectedGraphVertex.h"
@@ -39,13 +41,118 @@ bool isShared(const String& name)
     return false;
 }
 
+void setFields(String& s, const char* text, std::int32_t length)
+{
+    StringFields fields{text, length};
+    std::memcpy(static_cast<void*>(&s), &fields, sizeof fields);
+}
+
+// Labels: most elements carry one of a few short labels ("P", "p1"), so an
+// element's label points to one copy of such a text that lives as long as the
+// process, instead of a heap block of its own. The shared copies stand in one
+// static pool, so whether a label's text is shared is a test of its address;
+// a label too long for the pool's slots, or met when the pool is full, is
+// copied as before. Lookups read the table without a lock (an entry is
+// published after its text is written); additions take one.
+namespace labels {
+
+constexpr std::size_t slotSize = 16;  // the longest shared label is 15 characters
+constexpr std::size_t poolSize = 2048;
+constexpr std::size_t tableSize = 2 * poolSize;
+
+char pool[poolSize][slotSize];
+std::atomic<std::uint32_t> table[tableSize];  // 0: free; else 1 + the text's place in the pool
+std::size_t used = 0;                         // under additions
+std::mutex additions;
+
+bool isShared(const String& label)
+{
+    auto text = reinterpret_cast<std::uintptr_t>(static_cast<const char*>(label));
+    auto first = reinterpret_cast<std::uintptr_t>(&pool[0][0]);
+    return text >= first && text < first + sizeof pool;
+}
+
+std::size_t homeOf(const char* text, std::size_t n)
+{
+    std::uint32_t h = 2166136261u;
+    for (std::size_t i = 0; i < n; i++)
+        h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+    return h & (tableSize - 1);
+}
+
+// The table's slot holding text (n characters), or the first free slot of its
+// probe run.
+std::size_t probe(const char* text, std::size_t n, std::uint32_t* entry)
+{
+    for (std::size_t i = homeOf(text, n);; i = (i + 1) & (tableSize - 1)) {
+        *entry = table[i].load(std::memory_order_acquire);
+        if (!*entry || (std::memcmp(pool[*entry - 1], text, n) == 0 && pool[*entry - 1][n] == 0))
+            return i;
+    }
+}
+
+// The shared copy of the text of label, or null when it is not shared.
+const char* shared(const String& label)
+{
+    std::size_t n = static_cast<std::size_t>(label.length());
+    const char* text = label;
+    if (n == 0 || n >= slotSize || std::memchr(text, 0, n))
+        return nullptr;
+    std::uint32_t entry;
+    std::size_t i = probe(text, n, &entry);
+    if (entry)
+        return pool[entry - 1];
+    std::lock_guard<std::mutex> lock(additions);
+    i = probe(text, n, &entry);
+    if (entry)
+        return pool[entry - 1];
+    if (used == poolSize)
+        return nullptr;
+    std::memcpy(pool[used], text, n);
+    pool[used][n] = 0;
+    table[i].store(static_cast<std::uint32_t>(++used), std::memory_order_release);
+    return pool[used - 1];
+}
+
+// Gives label the text of source: a shared copy, or a heap copy (which may
+// throw std::bad_alloc; label unchanged then). A shared text label held
+// is forgotten, never freed.
+void assign(String& label, const String& source)
+{
+    if (const char* text = shared(source)) {
+        if (!isShared(label))
+            label = String();
+        setFields(label, text, source.length());
+        return;
+    }
+    String copy(source);
+    if (isShared(label))
+        setFields(label, nullptr, 0);
+    label = std::move(copy);
+}
+
+void assign(String& label, String&& source)
+{
+    if (const char* text = shared(source)) {
+        if (!isShared(label))
+            label = String();
+        setFields(label, text, source.length());
+        source = String();
+        return;
+    }
+    if (isShared(label))
+        setFields(label, nullptr, 0);
+    label = std::move(source);
+}
+
+}  // namespace labels
+
 }  // namespace
 
 AttributedObject::AttributedObject(const String& className)
 {
     if (const char* shared = sharedClassName(className)) {
-        StringFields fields{shared, static_cast<std::int32_t>(std::strlen(shared))};
-        std::memcpy(static_cast<void*>(&m_className), &fields, sizeof fields);
+        setFields(m_className, shared, static_cast<std::int32_t>(std::strlen(shared)));
     } else {
         m_className = className;
     }
@@ -54,10 +161,10 @@ AttributedObject::AttributedObject(const String& className)
 AttributedObject::~AttributedObject()
 {
     clearAttributes();
-    if (isShared(m_className)) {
-        StringFields none{nullptr, 0};
-        std::memcpy(static_cast<void*>(&m_className), &none, sizeof none);
-    }
+    if (isShared(m_className))
+        setFields(m_className, nullptr, 0);
+    if (labels::isShared(m_label))
+        setFields(m_label, nullptr, 0);
 }
 
 // The object knows no graph; a vertex of a DirectedGraph does, and its graph
@@ -79,7 +186,7 @@ void AttributedObject::setLabel(const String& label)
     auto* v = dynamic_cast<DirectedGraphVertex*>(this);
     if (v)
         v->labelChanging(label);
-    m_label = label;
+    labels::assign(m_label, label);
     if (v)
         v->labelChanged();
 }
@@ -91,7 +198,7 @@ void AttributedObject::setLabel(String&& label)
     auto* v = dynamic_cast<DirectedGraphVertex*>(this);
     if (v)
         v->labelChanging(label);
-    m_label = std::move(label);
+    labels::assign(m_label, std::move(label));
     if (v)
         v->labelChanged();
 }

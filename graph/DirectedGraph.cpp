@@ -14,12 +14,25 @@
 
 // ---- construction ---------------------------------------------------------------
 
+// The class name, made once (and never destroyed, so graphs that outlive
+// static destruction still convert): toDirectedGraph compares with it several
+// times per rewriting step.
+namespace {
+
+const String& directedGraphClass()
+{
+    static const String* name = new String("DirectedGraph");
+    return *name;
+}
+
+}  // namespace
+
 // The Parser base only keeps the scanner's address here; the scanner member is
 // built right after the bases. The grammar is compiled on the first load(), so
 // copies and rule sides that are never read from a file do not pay for it.
 DirectedGraph::DirectedGraph()
     : Parser(&m_scanner),
-      Graph("DirectedGraph"),
+      Graph(directedGraphClass()),
       m_currentElement(nullptr),
       m_books(std::make_unique<Books>(*this, m_vertices)),
       m_reading(nullptr),
@@ -48,12 +61,12 @@ DirectedGraph::~DirectedGraph()
 
 DirectedGraph* toDirectedGraph(Graph* g)
 {
-    return g && g->isA("DirectedGraph") ? static_cast<DirectedGraph*>(g) : nullptr;
+    return g && g->isA(directedGraphClass()) ? static_cast<DirectedGraph*>(g) : nullptr;
 }
 
 const DirectedGraph* toDirectedGraph(const Graph* g)
 {
-    return g && g->isA("DirectedGraph") ? static_cast<const DirectedGraph*>(g) : nullptr;
+    return g && g->isA(directedGraphClass()) ? static_cast<const DirectedGraph*>(g) : nullptr;
 }
 
 // ---- Graph operations -------------------------------------------------------------
@@ -82,6 +95,7 @@ void DirectedGraph::deleteContent()
     m_books->vertices.clear();
     m_books->edges.clear();
     m_books->order.rebuild();
+    m_books->removals++;
 }
 
 // Moves other's elements into this graph, whose own are deleted first; other is
@@ -94,6 +108,7 @@ void DirectedGraph::takeContentOf(DirectedGraph& other)
     m_edges.swap(other.m_edges);
     std::swap(m_books->vertices, other.m_books->vertices);
     std::swap(m_books->edges, other.m_books->edges);
+    other.m_books->removals++;
     other.m_books->order.rebuild();
     m_books->order.rebuild();
 }
@@ -204,7 +219,7 @@ DirectedGraphVertex* DirectedGraph::link(ReadyVertex& ready)
     DirectedGraphVertex* v = ready.vertex.release();
     VertexNode* node = ready.node.take();
     m_vertices.appendDetached(node);
-    m_books->vertices.insert(v, node);
+    m_books->vertices.insertNew(v, node);
     m_books->order.added(v);
     return v;
 }
@@ -214,7 +229,7 @@ DirectedGraphEdge* DirectedGraph::link(ReadyEdge& ready)
     DirectedGraphEdge* e = ready.edge.release();
     EdgeNode* node = ready.node.take();
     m_edges.appendDetached(node);
-    m_books->edges.insert(e, node);
+    m_books->edges.insertNew(e, node);
     e->getSource()->linkOutgoing(e, ready.outgoing.take());
     e->getTarget()->linkIncoming(e, ready.incoming.take());
     return e;
@@ -258,6 +273,7 @@ bool DirectedGraph::removeVertex(DirectedGraphVertex* v)
             return false;
     m_books->order.removing(v, node);
     m_books->vertices.erase(v);
+    m_books->removals++;
     delete v;
     zx::removeNode(m_vertices, node);
     return true;
@@ -270,6 +286,7 @@ bool DirectedGraph::removeVertexOnly(DirectedGraphVertex* v)
         return false;
     m_books->order.removing(v, node);
     m_books->vertices.erase(v);
+    m_books->removals++;
     delete v;
     zx::removeNode(m_vertices, node);
     return true;
@@ -344,13 +361,19 @@ DirectedGraphEdge* DirectedGraph::addEdge(DirectedGraphVertex* source, DirectedG
 // ends that are vertices of this graph, then from the edge list, and deletes it.
 void DirectedGraph::unlinkEdge(DirectedGraphEdge* e, EdgeNode* node)
 {
-    DirectedGraphVertex* s = e->getSource();
-    if (containsVertex(s))
-        s->unlinkOutgoing(e);
-    DirectedGraphVertex* t = e->getTarget();
-    if (containsVertex(t))
-        t->unlinkIncoming(e);
+    unlinkEdge(e, node, containsVertex(e->getSource()), containsVertex(e->getTarget()));
+}
+
+// The same when the caller knows which ends are vertices of this graph (a
+// vertex that is not may be gone: it is not followed then).
+void DirectedGraph::unlinkEdge(DirectedGraphEdge* e, EdgeNode* node, bool sourceHere, bool targetHere)
+{
+    if (sourceHere)
+        e->getSource()->unlinkOutgoing(e);
+    if (targetHere)
+        e->getTarget()->unlinkIncoming(e);
     m_books->edges.erase(e);
+    m_books->removals++;
     delete e;
     zx::removeNode(m_edges, node);
 }
@@ -370,6 +393,12 @@ bool DirectedGraph::removeEdge(DirectedGraphEdge* e)
     // edges while they iterate over the vertices rely on finding it at its end.
     m_vertices.setCursor(nullptr);
     return true;
+}
+
+void DirectedGraph::removeEdgeBetweenVertices(DirectedGraphEdge* e)
+{
+    unlinkEdge(e, edgeNode(e), true, true);
+    m_vertices.setCursor(nullptr);
 }
 
 bool DirectedGraph::removeEdge(DirectedGraphVertex* source, DirectedGraphVertex* target)
@@ -392,6 +421,7 @@ void DirectedGraph::removeAllEdges()
         delete e;
     m_edges.clear();
     m_books->edges.clear();
+    m_books->removals++;
 }
 
 // The edges from a vertex of this graph stand in its outgoing list in the order

@@ -276,7 +276,8 @@ private:
     class PlanLease;
 
     // The rewriting step's parts (Rewriting.cpp).
-    bool rewriteInjective(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer);
+    bool rewrite(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer, bool found);
+    bool rewriteInjective(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer, bool found);
     bool rewriteMerging(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer);
     bool planStep(DirectedGraphRule* rule, GraphMorphism* match, StepPlan& plan);
     bool planVertices(DirectedGraphRule* rule, StepPlan& plan);
@@ -287,7 +288,7 @@ private:
     bool storeNeighbourhoods(DirectedGraphRule* rule, GraphMorphism* match);
     int applyAtGiven(GraphRule* rule, GraphMorphism* match, GraphObserver* observer);
     int applyInMode(GraphRule* rule, int mode, GraphObserver* observer);
-    int applyAt(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer);
+    int applyAt(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer, bool found);
     int applyFirst(DirectedGraphRule* rule, GraphObserver* observer);
     int applyAll(DirectedGraphRule* rule, GraphObserver* observer);
     struct Reading;
@@ -314,6 +315,10 @@ private:
     void settleOrder() const;
     EdgeNode* edgeNode(const DirectedGraphEdge* e);
     void unlinkEdge(DirectedGraphEdge* e, EdgeNode* node);
+    void unlinkEdge(DirectedGraphEdge* e, EdgeNode* node, bool sourceHere, bool targetHere);
+    // removeEdge for an edge of this graph whose ends are both vertices of
+    // this graph (a matched edge of a step): no membership tests.
+    void removeEdgeBetweenVertices(DirectedGraphEdge* e);
     void deleteContent();
     void takeContentOf(DirectedGraph& other);
     bool prepareReader();

@@ -16,12 +16,25 @@ std::uint64_t newEpoch()
     return counter.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
+// The class names, made once: every new element passes its own.
+const String& edgeClass()
+{
+    static const String name("DirectedGraphEdge");
+    return name;
+}
+
+const String& vertexClass()
+{
+    static const String name("DirectedGraphVertex");
+    return name;
+}
+
 }  // namespace
 
 // ---- the edge -----------------------------------------------------------------
 
 DirectedGraphEdge::DirectedGraphEdge(DirectedGraphVertex* source, DirectedGraphVertex* target)
-    : GraphEdge("DirectedGraphEdge"),
+    : GraphEdge(edgeClass()),
       m_source(source),
       m_target(target),
       m_outNode(nullptr),
@@ -46,7 +59,7 @@ void DirectedGraphEdge::setTarget(DirectedGraphVertex* v)
 // ---- the vertex ---------------------------------------------------------------
 
 DirectedGraphVertex::DirectedGraphVertex()
-    : GraphVertex("DirectedGraphVertex"),
+    : GraphVertex(vertexClass()),
       m_epoch(newEpoch()),
       m_orderKey(0),
       m_orderTicket(0),

@@ -12,6 +12,7 @@
 // and so cannot fail. A step that fails, also for want of memory, leaves the
 // graph as it was.
 
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
@@ -65,6 +66,17 @@ bool readMatch(DirectedGraph* host, DirectedGraph* pattern, GraphMorphism* match
     return true;
 }
 
+// The images of a match this graph's own search has just found (complete,
+// injective, into host): read without testing what the search made sure of.
+void readFoundMatch(GraphMorphism* match, ElementMap* images)
+{
+    images->reserve(static_cast<std::size_t>(match->getVertexPairs()->count() + match->getEdgePairs()->count()));
+    for (const MorphismPair& p : *match->getVertexPairs())
+        images->insert(p.from, p.to);
+    for (const MorphismPair& p : *match->getEdgePairs())
+        images->insert(p.from, p.to);
+}
+
 // From each to of the morphism's pairs to its from (the first pair wins).
 void readPreimages(List<MorphismPair>* pairs, ElementMap* preimages)
 {
@@ -79,6 +91,18 @@ AttributedObject* imageIn(ElementMap& images, const AttributedObject* x)
 {
     AttributedObject** image = x ? images.find(x) : nullptr;
     return image ? *image : nullptr;
+}
+
+// The image of a left-hand-side vertex or edge of a match read by readMatch
+// or readFoundMatch (so an element of the host when there is one), or null.
+DirectedGraphVertex* imageVertex(ElementMap& images, const AttributedObject* x)
+{
+    return const_cast<DirectedGraphVertex*>(zx::vertexKey(imageIn(images, x)));
+}
+
+DirectedGraphEdge* imageEdge(ElementMap& images, const AttributedObject* x)
+{
+    return const_cast<DirectedGraphEdge*>(zx::edgeKey(imageIn(images, x)));
 }
 
 void notify(GraphObserver* observer, int event, void* rule, void* match)
@@ -132,6 +156,7 @@ struct DirectedGraph::StepPlan {
     std::vector<Vertex> vertices;
     std::vector<Edge> edges;
     std::vector<ReadyEdge> referrerEdges;  // joining referring vertices to the neighbourhoods
+    bool found = false;  // the match comes from this graph's search, made just before the step
     PointerMap<const DirectedGraphVertex*, std::size_t> vertexIndex;  // right-hand-side vertex -> place
     ElementMap images;  // left-hand-side element -> its image under the match
     ElementMap leftOf;  // right-hand-side element -> its left-hand-side preimage
@@ -150,6 +175,7 @@ struct DirectedGraph::StepPlan {
         images.reset();
         leftOf.reset();
         kept.reset();
+        found = false;
     }
 };
 
@@ -321,7 +347,7 @@ int DirectedGraph::applyAtGiven(GraphRule* rule, GraphMorphism* match, GraphObse
         return NoAcceptableMatch;
     if (violatesDanglingCondition(r, match) || !rule->testCondition(match))
         return NoAcceptableMatch;
-    return applyAt(r, match, observer);
+    return applyAt(r, match, observer, false);
 }
 
 int DirectedGraph::applyInMode(GraphRule* rule, int mode, GraphObserver* observer)
@@ -346,7 +372,7 @@ int DirectedGraph::applyInMode(GraphRule* rule, int mode, GraphObserver* observe
         GraphMorphism m;
         if (!findMatch(rule, &m, 1))
             return NoMatch;
-        return applyAt(r, &m, observer);
+        return applyAt(r, &m, observer, true);
     }
     case AllMatches:
         return applyAll(r, observer);
@@ -356,11 +382,14 @@ int DirectedGraph::applyInMode(GraphRule* rule, int mode, GraphObserver* observe
 }
 
 // The rule's bindings must be those of match: every caller tests the condition
-// at match last before calling.
-int DirectedGraph::applyAt(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer)
+// at match last before calling. found: match comes from this graph's search,
+// just made; it is still taken as found when the observer removed nothing
+// from the graph on hearing of it.
+int DirectedGraph::applyAt(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer, bool found)
 {
+    const std::uint64_t removals = m_books->removals;
     notify(observer, GraphObserver::MatchFound, rule, match);
-    if (!rewrite(rule, match, observer))
+    if (!rewrite(rule, match, observer, found && removals == m_books->removals))
         return StepFailed;
     notify(observer, GraphObserver::RuleApplied, rule, match);
     return Applied;
@@ -378,7 +407,7 @@ int DirectedGraph::applyFirst(DirectedGraphRule* rule, GraphObserver* observer)
                             [rule](GraphMorphism& candidate) { return rule->testCondition(&candidate); });
     if (!found)
         return NoAcceptableMatch;
-    return applyAt(rule, &m, observer);
+    return applyAt(rule, &m, observer, true);
 }
 
 // Every match is listed before the first rewrite (compactly: its pairs in
@@ -421,7 +450,7 @@ int DirectedGraph::applyAll(DirectedGraphRule* rule, GraphObserver* observer)
             m.getEdgePairs()->append(listed[i]);
         if (violatesDanglingCondition(rule, &m) || !rule->testCondition(&m))
             continue;
-        if (applyAt(rule, &m, observer) != Applied)
+        if (applyAt(rule, &m, observer, false) != Applied)
             return StepFailed;
         for (std::size_t i = at; i < at + size; i++)
             applied.insert(listed[i].to, 1);
@@ -432,6 +461,11 @@ int DirectedGraph::applyAll(DirectedGraphRule* rule, GraphObserver* observer)
 // ---- the rewriting step ---------------------------------------------------------------------
 
 bool DirectedGraph::rewrite(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer)
+{
+    return rewrite(rule, match, observer, false);
+}
+
+bool DirectedGraph::rewrite(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer, bool found)
 {
     if (!rule)
         return false;
@@ -444,7 +478,7 @@ bool DirectedGraph::rewrite(DirectedGraphRule* rule, GraphMorphism* match, Graph
     }
     if (merging)
         return rewriteMerging(rule, match, observer);
-    return rewriteInjective(rule, match, observer);
+    return rewriteInjective(rule, match, observer, found);
 }
 
 // Rules that merge vertices are not supported: the step fails before it
@@ -455,7 +489,8 @@ bool DirectedGraph::rewriteMerging(DirectedGraphRule*, GraphMorphism*, GraphObse
     return false;
 }
 
-bool DirectedGraph::rewriteInjective(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer)
+bool DirectedGraph::rewriteInjective(DirectedGraphRule* rule, GraphMorphism* match, GraphObserver* observer,
+                                     bool found)
 {
     // The records live only during the step, whatever way it ends.
     struct Records {
@@ -464,6 +499,7 @@ bool DirectedGraph::rewriteInjective(DirectedGraphRule* rule, GraphMorphism* mat
     } records{m_neighbourhoods};
     PlanLease lease;
     StepPlan& plan = lease.plan();
+    plan.found = found && match;
     try {
         if (!rule->isConsistent() || !planStep(rule, match, plan))
             return false;
@@ -481,7 +517,9 @@ bool DirectedGraph::planStep(DirectedGraphRule* rule, GraphMorphism* match, Step
 {
     DirectedGraph* left = rule->leftSide();
     ElementMap& images = plan.images;
-    if (!left->isEmpty() && !readMatch(this, left, match, &images))
+    if (plan.found)
+        readFoundMatch(match, &images);
+    else if (!left->isEmpty() && !readMatch(this, left, match, &images))
         return false;
     GraphMorphism* interface = rule->interface();
     readPreimages(interface->getVertexPairs(), &plan.leftOf);
@@ -491,12 +529,13 @@ bool DirectedGraph::planStep(DirectedGraphRule* rule, GraphMorphism* match, Step
         for (auto& pair : *pairs)
             kept.insert(pair.from, 1);
 
+    // The images are elements of this graph (read above): no membership tests.
     for (auto* e : *left->getEdges())
         if (!kept.contains(e))
-            plan.deletedEdges.push_back(zx::edgeIn(this, imageIn(images, e)));
+            plan.deletedEdges.push_back(imageEdge(images, e));
     for (auto* v : *left->getVertices())
         if (!kept.contains(v))
-            plan.deletedVertices.push_back(zx::vertexIn(this, imageIn(images, v)));
+            plan.deletedVertices.push_back(imageVertex(images, v));
 
     if (!planVertices(rule, plan) || !planEdges(rule, plan))
         return false;
@@ -543,7 +582,7 @@ bool DirectedGraph::planVertices(DirectedGraphRule* rule, StepPlan& plan)
         StepPlan::Vertex& v = plan.vertices.back();
         plan.vertexIndex.insert(r, plan.vertices.size() - 1);
         if (AttributedObject** l = plan.leftOf.find(r)) {
-            v.host = zx::vertexIn(this, imageIn(plan.images, *l));
+            v.host = imageVertex(plan.images, *l);
             if (!v.host)
                 return false;
             m_books->order.prepareRelabel(v.host, r->label());
@@ -578,7 +617,7 @@ bool DirectedGraph::planEdges(DirectedGraphRule* rule, StepPlan& plan)
         const std::size_t* s = nullptr;
         const std::size_t* t = nullptr;
         if (AttributedObject** l = plan.leftOf.find(f)) {
-            e.host = zx::edgeIn(this, imageIn(plan.images, *l));
+            e.host = imageEdge(plan.images, *l);
             if (!e.host)
                 return false;
         } else {
@@ -625,8 +664,11 @@ bool DirectedGraph::planReferrers(DirectedGraphRule* rule, StepPlan& plan)
 // Deletes, then updates and links in; allocates nothing.
 void DirectedGraph::carryOut(StepPlan& plan, GraphObserver* observer)
 {
+    // A deleted edge is the image of a left-hand-side edge, so its ends are
+    // images of left-hand-side vertices: vertices of this graph until the
+    // vertices go below.
     for (DirectedGraphEdge* e : plan.deletedEdges)
-        removeEdge(e);
+        removeEdgeBetweenVertices(e);
     // Edges still at a deleted vertex's image are those the dangling test let
     // through at referenced vertices; they go with the vertex.
     for (DirectedGraphVertex* v : plan.deletedVertices)

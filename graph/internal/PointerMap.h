@@ -8,18 +8,19 @@
 
 // A hash map from pointers to small values, for the graph's bookkeeping (the
 // node of each element, copies and numbers while copying and writing). Open
-// addressing with linear probing: no allocation per entry. Keys are compared,
-// never followed, so any pointer value may be asked about; the null pointer is
-// not a valid key.
+// addressing with linear probing: no allocation per entry, and none at all
+// until the first entry (many maps of a rewriting step stay empty or are made
+// and dropped per step). Keys are compared, never followed, so any pointer
+// value may be asked about; the null pointer is not a valid key.
 template <class K, class V>
 class PointerMap {
 public:
-    PointerMap() { resize(16); }
+    PointerMap() = default;
 
     // The value stored for k, or null.
     V* find(K k)
     {
-        if (!k)
+        if (!k || !m_count)
             return nullptr;
         for (std::size_t i = slotOf(k);; i = (i + 1) & m_mask) {
             if (m_slots[i].key == k)
@@ -41,7 +42,17 @@ public:
             return;
         }
         if ((m_count + 1) * 10 > m_slots.size() * 7)
-            resize(m_slots.size() * 2);
+            resize(m_slots.empty() ? minimumSize : m_slots.size() * 2);
+        place(k, v);
+        m_count++;
+    }
+
+    // Stores v for k, which the caller knows is not in the map (a new
+    // element): no search for an old entry. Throws as insert does.
+    void insertNew(K k, const V& v)
+    {
+        if ((m_count + 1) * 10 > m_slots.size() * 7)
+            resize(m_slots.empty() ? minimumSize : m_slots.size() * 2);
         place(k, v);
         m_count++;
     }
@@ -49,7 +60,7 @@ public:
     // Removes k; false when it was not there.
     bool erase(K k)
     {
-        if (!k)
+        if (!k || !m_count)
             return false;
         std::size_t i = slotOf(k);
         while (m_slots[i].key != k) {
@@ -74,23 +85,20 @@ public:
     // Room for n entries without growing.
     void reserve(std::size_t n)
     {
-        std::size_t size = m_slots.size();
+        if (!n)
+            return;
+        std::size_t size = m_slots.empty() ? minimumSize : m_slots.size();
         while (n * 10 > size * 7)
             size *= 2;
         if (size != m_slots.size())
             resize(size);
     }
 
-    // Never fails: without memory for a small table the big one is emptied.
+    // Removes every entry and gives the table back; never fails.
     void clear()
     {
-        try {
-            std::vector<Slot> small(16);
-            m_slots.swap(small);
-            setShape(16);
-        } catch (const std::bad_alloc&) {
-            std::fill(m_slots.begin(), m_slots.end(), Slot());
-        }
+        std::vector<Slot>().swap(m_slots);
+        setShape(0);
         m_count = 0;
     }
 
@@ -109,7 +117,16 @@ public:
 
     std::size_t size() const { return m_count; }
 
+    // Keys made one after another (a graph's new elements, which malloc
+    // mostly places one after another) go to neighbouring slots: the slot
+    // keeps the address's order within each window of the table's size (in
+    // units of 16 bytes), and only the windows are spread by hashing. Call it
+    // while the map is empty.
+    void orderByAddress() { m_byAddress = true; }
+
 private:
+    static constexpr std::size_t minimumSize = 16;
+
     struct Slot {
         K key = nullptr;
         V value = V();
@@ -118,8 +135,12 @@ private:
     std::size_t slotOf(K k) const
     {
         // Fibonacci hashing of the address: its low bits are alignment zeros.
-        std::uint64_t h = reinterpret_cast<std::uintptr_t>(k) * 0x9E3779B97F4A7C15ull;
-        return static_cast<std::size_t>(h >> m_shift);
+        std::uint64_t a = reinterpret_cast<std::uintptr_t>(k);
+        if (!m_byAddress)
+            return static_cast<std::size_t>((a * 0x9E3779B97F4A7C15ull) >> m_shift);
+        a >>= 4;
+        std::uint64_t window = a >> (64 - m_shift);
+        return static_cast<std::size_t>((a + ((window * 0x9E3779B97F4A7C15ull) >> m_shift)) & m_mask);
     }
 
     void place(K k, const V& v)
@@ -145,7 +166,7 @@ private:
 
     void setShape(std::size_t size)
     {
-        m_mask = size - 1;
+        m_mask = size ? size - 1 : 0;
         m_shift = 64;
         for (std::size_t s = size; s > 1; s >>= 1)
             m_shift--;
@@ -155,4 +176,5 @@ private:
     std::size_t m_mask = 0;
     unsigned m_shift = 64;
     std::size_t m_count = 0;
+    bool m_byAddress = false;
 };

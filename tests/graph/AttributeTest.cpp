@@ -216,3 +216,35 @@ TEST(Attribute, AssignValueNeedsTheSameKind)
     EXPECT_FALSE(assignAttributeValue(&plain, &i));
     EXPECT_FALSE(assignAttributeValue(&i, &plain));
 }
+
+// Short labels share one copy of their text; long ones, and texts with a 0
+// inside, are copies of their own. Every kind replaces every other, through
+// both setLabel forms, and a label read from an object outlives it.
+TEST(AttributedObject, LabelsOfEveryLengthReplaceEachOther)
+{
+    const String labels[] = {String(), "P", "p1", "fifteen chars!!", "sixteen chars!!!",
+                             "a label much longer than any shared one", String('\0')};
+    for (const String& from : labels)
+        for (const String& to : labels) {
+            String kept;
+            {
+                GraphVertex a("GraphVertex");
+                GraphVertex b("GraphVertex");
+                a.setLabel(from);
+                b.setLabel(String(from));
+                a.setLabel(to);
+                b.setLabel(String(to));
+                for (const GraphVertex* o : {&a, &b}) {
+                    ASSERT_EQ(o->label().length(), to.length());
+                    EXPECT_EQ(o->label(), to);
+                }
+                kept = a.getLabel();
+            }
+            EXPECT_EQ(kept, to);
+        }
+    GraphEdge a("GraphEdge");
+    GraphEdge b("GraphEdge");
+    a.setLabel("p2");
+    b.setLabel("p2");
+    EXPECT_EQ(a.label().cstr(), b.label().cstr());  // one shared copy
+}

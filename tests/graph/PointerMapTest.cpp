@@ -6,12 +6,19 @@
 
 #include "graph/internal/PointerMap.h"
 
-TEST(PointerMap, AgreesWithAStandardMap)
+// In both slot orders: hashed, and by address within windows.
+class PointerMapOrders : public ::testing::TestWithParam<bool> {};
+
+INSTANTIATE_TEST_SUITE_P(PointerMap, PointerMapOrders, ::testing::Values(false, true));
+
+TEST_P(PointerMapOrders, AgreesWithAStandardMap)
 {
     // Keys close together, as heap addresses are, and far apart.
     std::vector<char> block(4096);
     std::mt19937 rng(17);
     PointerMap<const char*, int> map;
+    if (GetParam())
+        map.orderByAddress();
     std::unordered_map<const char*, int> reference;
     for (int step = 0; step < 200000; step++) {
         const char* key = &block[rng() % (step % 3 == 0 ? 64 : block.size())];
@@ -42,4 +49,39 @@ TEST(PointerMap, AgreesWithAStandardMap)
     map.clear();
     EXPECT_EQ(map.size(), 0u);
     EXPECT_FALSE(map.contains(&block[0]));
+}
+
+// A map that never held an entry has no table: every question is answered
+// without one, and the first insertion (also insertNew, also after clear or
+// reserve(0)) makes it.
+TEST(PointerMap, WorksBeforeItsFirstEntryAndAfterClear)
+{
+    int a = 0, b = 0;
+    PointerMap<const int*, int> map;
+    EXPECT_EQ(map.find(&a), nullptr);
+    EXPECT_FALSE(map.contains(&a));
+    EXPECT_FALSE(map.erase(&a));
+    map.reserve(0);
+    map.reset();
+    EXPECT_EQ(map.size(), 0u);
+    for (int round = 0; round < 2; round++) {
+        map.insertNew(&a, 1);
+        map.insert(&b, 2);
+        map.insert(&a, 3);
+        ASSERT_EQ(map.size(), 2u);
+        EXPECT_EQ(*map.find(&a), 3);
+        EXPECT_EQ(*map.find(&b), 2);
+        EXPECT_TRUE(map.erase(&b));
+        EXPECT_FALSE(map.contains(&b));
+        map.clear();
+        EXPECT_EQ(map.find(&a), nullptr);
+        EXPECT_FALSE(map.erase(&a));
+    }
+    // Many new entries through insertNew agree with lookups across growth.
+    std::vector<int> keys(1000);
+    for (std::size_t i = 0; i < keys.size(); i++)
+        map.insertNew(&keys[i], static_cast<int>(i));
+    ASSERT_EQ(map.size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); i++)
+        ASSERT_EQ(*map.find(&keys[i]), static_cast<int>(i));
 }

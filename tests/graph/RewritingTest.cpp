@@ -704,3 +704,25 @@ TEST_F(Rewriting, ExampleRulesApplyToTheExampleGraphs)
         EXPECT_EQ(5, g.vertexCount());
     }
 }
+
+// An observer that removes a matched element on hearing of the match (event
+// 2000) leaves the step a match that is no longer whole: the step fails and
+// changes nothing more, in the modes that search for themselves too.
+TEST_F(Rewriting, MatchBrokenByTheObserverFailsTheStep)
+{
+    auto cut = rule(R"(directed graphrule cut { left-hand side { vertex 1 { label a } vertex 2 { label b }
+		edge 3 : 1 -> 2 { label e } } interface { vertex 1 <-> 4 vertex 2 <-> 5 }
+		right-hand side { vertex 4 { label * } vertex 5 { label * } vertex 6 { label new } } })");
+    for (int mode : {0, 1, 2}) {
+        auto g = host("directed graph { vertex 1 { label a } vertex 2 { label b } edge 1 -> 2 { label e } }");
+        Recorder events;
+        events.onEvent = [&](int event) {
+            if (event == 2000)
+                g->removeEdge(*g->getEdges()->first());
+        };
+        EXPECT_EQ(5, g->apply(cut.get(), mode, &events)) << "mode " << mode;
+        EXPECT_EQ(std::vector<int>{2000}, events.numbers()) << "mode " << mode;
+        EXPECT_EQ(2, g->vertexCount());
+        EXPECT_EQ(0, g->edgeCount());
+    }
+}
