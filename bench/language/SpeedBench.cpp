@@ -5,11 +5,7 @@
 //   Tree/Engine/d, Tree/Baseline/d               depths 12 to 16
 //   Relabel/Engine/n, Relabel/Baseline/n         10,000 to 1,000,000 vertices
 // Each run is a process of its own (forked), so its peak resident memory is
-// that of the run alone. The engine's process is started afresh with the heap
-// settings of dorva_run (HeapSettings.h: one malloc arena, transparent huge
-// pages for the heap); the baselines run with the default heap, and
-// SierpinskiBaselineHugePages runs the Sierpinski baseline with the engine's
-// heap settings, for comparison. Counters: steps, microseconds per step (the whole
+// that of the run alone. Counters: steps, microseconds per step (the whole
 // run, and for the engine the unit's run alone), the vertices plus edges of
 // the resulting graph (the largest the run holds), peak resident memory and
 // that per element.
@@ -24,18 +20,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "bench/language/BaselineWorkloads.h"
 #include "bench/support/ExampleRuns.h"
 #include "foundation/MessageStream.h"
 #include "graph/DirectedGraph.h"
-#include "tests/language/runner/HeapSettings.h"
 #include "tests/language/runner/RunUnit.h"
 
 namespace {
@@ -74,19 +67,9 @@ std::string sierpinskiModules()
     return dir;
 }
 
-const char* const childOption = "--speed-bench-child";
-
-// Hands a child's figures to the parent through fd and ends the child.
-[[noreturn]] void handOver(const Figures& f, int fd)
-{
-    ssize_t written = write(fd, &f, sizeof f);
-    _exit(written == static_cast<ssize_t>(sizeof f) ? 0 : 1);
-}
-
-// Runs work in a child process, or, with arguments, this program started
-// afresh with the heap tunables (main runs the work those arguments name);
-// the figures, and the child's peak resident memory in bytes.
-Figures inChild(const std::function<Figures()>& work, double* peakBytes, std::vector<std::string> arguments = {})
+// Runs work in a child process; its figures, and its peak resident memory in
+// bytes.
+Figures inChild(const std::function<Figures()>& work, double* peakBytes)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -94,17 +77,9 @@ Figures inChild(const std::function<Figures()>& work, double* peakBytes, std::ve
     pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        if (!arguments.empty()) {
-            arguments.insert(arguments.begin(), {"interpreter_speed_bench", childOption, std::to_string(fds[1])});
-            std::vector<char*> argv;
-            for (std::string& a : arguments)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            setenv("GLIBC_TUNABLES", zxrun::heapTunables(), 0);  // as dorva_run: the user's own setting wins
-            execv("/proc/self/exe", argv.data());
-            _exit(1);
-        }
-        handOver(work(), fds[1]);
+        Figures f = work();
+        ssize_t written = write(fds[1], &f, sizeof f);
+        _exit(written == static_cast<ssize_t>(sizeof f) ? 0 : 1);
     }
     close(fds[1]);
     Figures f;
@@ -119,12 +94,12 @@ Figures inChild(const std::function<Figures()>& work, double* peakBytes, std::ve
     return f;
 }
 
-void report(benchmark::State& state, const std::function<Figures()>& work, const std::vector<std::string>& arguments = {})
+void report(benchmark::State& state, const std::function<Figures()>& work)
 {
     Figures f;
     double peak = 0;
     for (auto _ : state) {
-        f = inChild(work, &peak, arguments);
+        f = inChild(work, &peak);
         if (!f.ok)
             state.SkipWithError("the run failed");
         state.SetIterationTime(f.seconds);
@@ -141,8 +116,7 @@ void report(benchmark::State& state, const std::function<Figures()>& work, const
 
 // The engine as dorva_run runs it: the resulting graph is written and left to
 // the operating system.
-Figures engine(const std::string& unit, const std::string& graphFile, const std::string& modules,
-               const std::string& outFile)
+Figures engine(const std::string& unit, const std::string& graphFile, const std::string& modules)
 {
     static Silent silent;
     consoleStream = &silent;
@@ -150,7 +124,7 @@ Figures engine(const std::string& unit, const std::string& graphFile, const std:
     zxrun::Options o;
     o.unit = unit;
     o.graphFile = graphFile;
-    o.outFile = outFile;
+    o.outFile = scratchFile("engine.dg");
     o.modules = modules;
     o.rules = examples();
     o.quiet = true;
@@ -198,18 +172,11 @@ std::string isolatedStart(int n)
     return path;
 }
 
-// The engine in a process started with dorva_run's heap settings.
-void reportEngine(benchmark::State& state, const std::string& unit, const std::string& graphFile,
-                  const std::string& modules)
-{
-    report(state, nullptr, {"engine", unit, graphFile, modules, scratchFile("engine.dg")});
-}
-
 void SierpinskiEngine(benchmark::State& state)
 {
     int g = static_cast<int>(state.range(0));
-    reportEngine(state, "sierpinski.g" + std::to_string(g), examples() + "/sierpinski/start.dg",
-                 sierpinskiModules() + ";" + examples());
+    std::string modules = sierpinskiModules() + ";" + examples();
+    report(state, [&] { return engine("sierpinski.g" + std::to_string(g), examples() + "/sierpinski/start.dg", modules); });
 }
 
 void SierpinskiBaseline(benchmark::State& state)
@@ -218,15 +185,10 @@ void SierpinskiBaseline(benchmark::State& state)
     report(state, [&] { return baseline([&] { return zxbaseline::sierpinski(g, 1, scratchFile("baseline.dg")); }); });
 }
 
-void SierpinskiBaselineHugePages(benchmark::State& state)
-{
-    report(state, nullptr, {"sierpinski", std::to_string(state.range(0)), scratchFile("baseline.dg")});
-}
-
 void TreeEngine(benchmark::State& state)
 {
     std::string start = treeStart(static_cast<int>(state.range(0)));
-    reportEngine(state, "tree.full", start, examples());
+    report(state, [&] { return engine("tree.full", start, examples()); });
 }
 
 void TreeBaseline(benchmark::State& state)
@@ -238,26 +200,13 @@ void TreeBaseline(benchmark::State& state)
 void RelabelEngine(benchmark::State& state)
 {
     std::string start = isolatedStart(static_cast<int>(state.range(0)));
-    reportEngine(state, "relabel.all", start, examples());
+    report(state, [&] { return engine("relabel.all", start, examples()); });
 }
 
 void RelabelBaseline(benchmark::State& state)
 {
     int n = static_cast<int>(state.range(0));
     report(state, [&] { return baseline([&] { return zxbaseline::relabel(n, 1, scratchFile("baseline.dg")); }); });
-}
-
-// A child started afresh (inChild with arguments): the descriptor for its
-// figures, then what to run.
-[[noreturn]] void runChild(int argc, char** argv)
-{
-    int fd = std::atoi(argv[2]);
-    std::vector<std::string> a(argv + 3, argv + argc);
-    if (a.size() == 5 && a[0] == "engine")
-        handOver(engine(a[1], a[2], a[3], a[4]), fd);
-    if (a.size() == 3 && a[0] == "sierpinski")
-        handOver(baseline([&] { return zxbaseline::sierpinski(std::atoi(a[1].c_str()), 1, a[2]); }), fd);
-    _exit(1);
 }
 
 }  // namespace
@@ -267,20 +216,9 @@ void RelabelBaseline(benchmark::State& state)
 
 ZX_SPEED(SierpinskiEngine, DenseRange(6, 12));
 ZX_SPEED(SierpinskiBaseline, DenseRange(6, 12));
-ZX_SPEED(SierpinskiBaselineHugePages, DenseRange(6, 12));
 ZX_SPEED(TreeEngine, DenseRange(12, 16));
 ZX_SPEED(TreeBaseline, DenseRange(12, 16));
 ZX_SPEED(RelabelEngine, Arg(10000)->Arg(30000)->Arg(100000)->Arg(300000)->Arg(1000000));
 ZX_SPEED(RelabelBaseline, Arg(10000)->Arg(30000)->Arg(100000)->Arg(300000)->Arg(1000000));
 
-int main(int argc, char** argv)
-{
-    if (argc > 2 && std::strcmp(argv[1], childOption) == 0)
-        runChild(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

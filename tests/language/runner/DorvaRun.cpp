@@ -20,7 +20,6 @@
 #include <string>
 
 #include "foundation/MessageStream.h"
-#include "tests/language/runner/HeapSettings.h"
 #include "tests/language/runner/RunUnit.h"
 
 namespace {
@@ -73,7 +72,6 @@ int help()
 
 int main(int argc, char** argv)
 {
-    zxrun::startWithHeapTunables(argv);
     // The graph is loaded here and rewritten on the interpreter's worker: one
     // malloc arena for both spares each free a visit to another thread's arena.
     mallopt(M_ARENA_MAX, 1);
