@@ -117,3 +117,12 @@ void OVXnodePool::release(void* block, std::size_t size) noexcept
     p.freeLists[c] = b;
 #endif
 }
+
+bool OVXnodePool::pooling()
+{
+#ifdef ZX_NODE_POOL_OFF
+    return false;
+#else
+    return true;
+#endif
+}

@@ -23,4 +23,6 @@ namespace OVXnodePool {
 void* allocate(std::size_t size);
 // Gives back a block from allocate with the same size.
 void release(void* block, std::size_t size) noexcept;
+// Whether blocks are pooled at all (not in address-sanitizer builds).
+bool pooling();
 }  // namespace OVXnodePool
