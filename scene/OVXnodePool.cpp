@@ -103,10 +103,11 @@ void OVXnodePool::release(void* block, std::size_t size) noexcept
     if (!block)
         return;
 #ifdef ZX_NODE_POOL_OFF
-    ::operator delete(block, size);
+    (void)size;
+    ::operator delete(block);
 #else
     if (size == 0 || size > largest) {
-        ::operator delete(block, size);
+        ::operator delete(block);
         return;
     }
     const std::size_t c = classOf(size);

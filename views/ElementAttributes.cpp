@@ -149,8 +149,13 @@ void writeLink(AttributedObject* element, Attribute* found, std::uint32_t serial
         static_cast<IntegerAttribute*>(found)->getValue() = value;
         return;
     }
-    element->removeAttribute(link);
-    element->addAttribute(new IntegerAttribute(link, value));
+    // found is the first attribute of that name: without one there is none
+    // to remove, and appending needs no search for one.
+    if (found)
+        element->removeAttribute(link);
+    auto* a = new IntegerAttribute(link, value);
+    if (!element->getAttributes()->append(a))
+        delete a;
 }
 
 }  // namespace ElementAttributes

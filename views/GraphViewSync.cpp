@@ -37,15 +37,21 @@ bool isViewObject(const OVXobject* node)
     return (node->getType() == OVX_SHAPE || node->getType() == OVX_LINK) && node->getSubtype() == -1;
 }
 
+// The noted element when it is still in the graph, else null.
+AttributedObject* inGraph(DirectedGraph* graph, const StepRecord::Touched& t)
+{
+    if (t.vertex && graph->containsVertex(t.vertex))
+        return t.vertex;
+    if (t.edge && graph->containsEdge(t.edge))
+        return t.edge;
+    return nullptr;
+}
+
 // The noted element, when it is still in the graph and still linked to the
 // object it had; else null.
 AttributedObject* stillLinked(DirectedGraph* graph, const StepRecord::Touched& t)
 {
-    AttributedObject* element = nullptr;
-    if (t.vertex && graph->containsVertex(t.vertex))
-        element = t.vertex;
-    else if (t.edge && graph->containsEdge(t.edge))
-        element = t.edge;
+    AttributedObject* element = inGraph(graph, t);
     std::uint32_t serial;
     return element && EA::readLink(element, serial) && serial == t.serial ? element : nullptr;
 }
@@ -184,7 +190,15 @@ bool GraphView::syncSteps()
     int deadVertices = 0, deadEdges = 0;
     index.beginVisits();
     for (const StepRecord::Touched& t : steps.touched()) {
-        SceneIndex::Entry* entry = t.serial ? index.find(t.serial) : nullptr;
+        if (!t.serial) {
+            // Noted without its object: changed when it still has one.
+            AttributedObject* element = inGraph(graph, t);
+            SceneIndex::Entry* entry = element ? index.entryOf(element) : nullptr;
+            if (entry && index.visiting(*entry))
+                changed.emplace_back(element, entry->node->getSerial());
+            continue;
+        }
+        SceneIndex::Entry* entry = index.find(t.serial);
         if (!entry || !index.visiting(*entry))
             continue;
         if (AttributedObject* element = stillLinked(graph, t)) {
