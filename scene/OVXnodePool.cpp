@@ -14,6 +14,7 @@
 #endif
 #endif
 
+#ifndef ZX_NODE_POOL_OFF
 namespace {
 
 constexpr std::size_t granule = 32;     // size classes step by this (keeps 16-byte alignment)
@@ -63,6 +64,7 @@ char* newRegion()
 }
 
 }  // namespace
+#endif
 
 void* OVXnodePool::allocate(std::size_t size)
 {
