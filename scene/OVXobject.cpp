@@ -5,6 +5,7 @@
 #include "foundation/Assert.h"
 #include "foundation/include/Owned.h"
 #include "scene/OVXeuler.h"
+#include "scene/OVXnodePool.h"
 #include "scene/OVXserials.h"
 #include "scene/OVXtransparentList.h"
 
@@ -36,6 +37,13 @@ OVXmatrixStack rigidInverse(const double m[16])
 }  // namespace
 
 // ---- construction and ownership ----------------------------------------
+
+static_assert(alignof(OVXobject) <= 16, "the node pool aligns blocks to 16 bytes");
+
+void* OVXobject::operator new(std::size_t size) { return OVXnodePool::allocate(size); }
+void OVXobject::operator delete(void* block, std::size_t size) noexcept { OVXnodePool::release(block, size); }
+void* OVXbehaviour::operator new(std::size_t size) { return OVXnodePool::allocate(size); }
+void OVXbehaviour::operator delete(void* block, std::size_t size) noexcept { OVXnodePool::release(block, size); }
 
 OVXobject::OVXobject(int type, int subtype)
     : m_type(type), m_subtype(subtype), m_movable(type == OVX_ROOT ? 0 : 1)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/include/List.h"
@@ -40,6 +41,10 @@ public:
 
     virtual void update() {}
     OVXobject* getTarget() const { return m_target; }
+
+    // Behaviours live in the node pool (OVXnodePool.h), as their nodes do.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
 private:
     OVXobject* m_target;
@@ -82,6 +87,11 @@ public:
     ~OVXobject() override;
     OVXobject(const OVXobject&) = delete;
     OVXobject& operator=(const OVXobject&) = delete;
+
+    // Nodes of every type live in the node pool (OVXnodePool.h): a scene that
+    // grows by thousands of nodes reuses the memory of the nodes it deleted.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
 
     // The traversal: behaviour (drawing passes only), siblings, then for a
     // non-root node its transform, world values, selection name and draw()

@@ -117,11 +117,15 @@ void writePoint(AttributedObject* element, const String& name, const OVXp3& poin
 }
 
 // Every lookup of a scene object by its element reads this, so the walk looks
-// at the first three characters of a name before comparing it whole (a name
-// equal to "__link__" has them).
+// at a name's length (kept beside the attribute) and then its first three
+// characters before comparing it whole: the names of other lengths cost no
+// visit to their text.
 bool readLink(const AttributedObject* element, std::uint32_t& serial)
 {
+    const int length = link.length();
     for (const Attribute* a : *element->getAttributes()) {
+        if (a->name().length() != length)
+            continue;
         const char* name = a->name().cstr();
         if (name[0] != '_' || name[1] != '_' || name[2] != 'l' || !(a->name() == link))
             continue;
@@ -145,8 +149,13 @@ void writeLink(AttributedObject* element, Attribute* found, std::uint32_t serial
         static_cast<IntegerAttribute*>(found)->getValue() = value;
         return;
     }
-    element->removeAttribute(link);
-    element->addAttribute(new IntegerAttribute(link, value));
+    // found is the first attribute of that name: without one there is none
+    // to remove, and appending needs no search for one.
+    if (found)
+        element->removeAttribute(link);
+    auto* a = new IntegerAttribute(link, value);
+    if (!element->getAttributes()->append(a))
+        delete a;
 }
 
 }  // namespace ElementAttributes

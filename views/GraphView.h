@@ -201,6 +201,9 @@ private:
     void completeVertex(DirectedGraphVertex* v, bool randomPosition);
     OVXshape* makeVertexObject(DirectedGraphVertex* v, bool randomPosition);
     OVXlink* makeLinkObject(DirectedGraphEdge* e, int count, int index, bool fromBuild);
+    // The same with the objects of e's source and target (index.nodeOf of each).
+    OVXlink* makeLinkObject(DirectedGraphEdge* e, OVXobject* from, OVXobject* to, int count, int index,
+                            bool fromBuild);
     void makeVertexLabel(OVXobject* object, const String& text, double size);
     void makeEdgeLabel(OVXobject* link, const String& text);
     void setVertexLabel(OVXobject* object, const String& text, double missingSize, bool dropWhenEmpty);
@@ -209,6 +212,8 @@ private:
     // The same from the attributes of its element found in one walk.
     String labelText(const ElementAttributes::Found& found, AttributedObject* element) const;
     void placeVertexObject(const ElementAttributes::Found& found, OVXobject* object);
+    // update for an element whose object is known.
+    void updateObject(AttributedObject* element, OVXobject* object);
     // Takes node out of the world and the index, tells the navigator, deletes it.
     void deleteObject(OVXobject* node);
 

@@ -171,10 +171,16 @@ OVXshape* GraphView::makeVertexObject(DirectedGraphVertex* v, bool randomPositio
 // the edge's arrow-head scale.
 OVXlink* GraphView::makeLinkObject(DirectedGraphEdge* e, int count, int place, bool fromBuild)
 {
+    return makeLinkObject(e, index.nodeOf(e->getSource()), index.nodeOf(e->getTarget()), count, place, fromBuild);
+}
+
+OVXlink* GraphView::makeLinkObject(DirectedGraphEdge* e, OVXobject* from, OVXobject* to, int count, int place,
+                                   bool fromBuild)
+{
     const EA::Found found = EA::collect(e);
     OVXcolor colour = edgeColor;
     EA::readColor(found.color, colour);
-    auto* link = new OVXlink(index.nodeOf(e->getSource()), index.nodeOf(e->getTarget()), linkWidth, colour, 1);
+    auto* link = new OVXlink(from, to, linkWidth, colour, 1);
     link->setSubtype(-1);
     if (!fromBuild) {
         OVXp3 arrow(1, 1, 1);

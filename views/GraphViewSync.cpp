@@ -12,6 +12,7 @@
 // runs whenever it does not add up.
 
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 #include "graph/DirectedGraph.h"
@@ -36,18 +37,44 @@ bool isViewObject(const OVXobject* node)
     return (node->getType() == OVX_SHAPE || node->getType() == OVX_LINK) && node->getSubtype() == -1;
 }
 
+// The noted element when it is still in the graph, else null.
+AttributedObject* inGraph(DirectedGraph* graph, const StepRecord::Touched& t)
+{
+    if (t.vertex && graph->containsVertex(t.vertex))
+        return t.vertex;
+    if (t.edge && graph->containsEdge(t.edge))
+        return t.edge;
+    return nullptr;
+}
+
 // The noted element, when it is still in the graph and still linked to the
 // object it had; else null.
 AttributedObject* stillLinked(DirectedGraph* graph, const StepRecord::Touched& t)
 {
-    AttributedObject* element = nullptr;
-    if (t.vertex && graph->containsVertex(t.vertex))
-        element = t.vertex;
-    else if (t.edge && graph->containsEdge(t.edge))
-        element = t.edge;
+    AttributedObject* element = inGraph(graph, t);
     std::uint32_t serial;
     return element && EA::readLink(element, serial) && serial == t.serial ? element : nullptr;
 }
+
+// The objects of vertices met in one synchronisation: add them, seal, then
+// look them up (a vertex not added is looked up by its "__link__").
+class VertexObjects {
+public:
+    void add(const DirectedGraphVertex* v, OVXobject* object) { m_known.emplace_back(v, object); }
+    void seal() { std::sort(m_known.begin(), m_known.end(), Before()); }
+    OVXobject* objectOf(const DirectedGraphVertex* v, SceneIndex& index) const
+    {
+        auto it = std::lower_bound(m_known.begin(), m_known.end(), Known(v, nullptr), Before());
+        return it != m_known.end() && it->first == v ? it->second : index.nodeOf(v);
+    }
+
+private:
+    typedef std::pair<const DirectedGraphVertex*, OVXobject*> Known;
+    struct Before {
+        bool operator()(const Known& a, const Known& b) const { return std::less<>()(a.first, b.first); }
+    };
+    std::vector<Known> m_known;
+};
 
 }  // namespace
 
@@ -159,15 +186,23 @@ bool GraphView::syncSteps()
     if (!steps.usable())
         return false;
     std::vector<std::uint32_t> dead;
-    std::vector<AttributedObject*> changed;
+    std::vector<std::pair<AttributedObject*, std::uint32_t>> changed;
     int deadVertices = 0, deadEdges = 0;
     index.beginVisits();
     for (const StepRecord::Touched& t : steps.touched()) {
-        SceneIndex::Entry* entry = t.serial ? index.find(t.serial) : nullptr;
+        if (!t.serial) {
+            // Noted without its object: changed when it still has one.
+            AttributedObject* element = inGraph(graph, t);
+            SceneIndex::Entry* entry = element ? index.entryOf(element) : nullptr;
+            if (entry && index.visiting(*entry))
+                changed.emplace_back(element, entry->node->getSerial());
+            continue;
+        }
+        SceneIndex::Entry* entry = index.find(t.serial);
         if (!entry || !index.visiting(*entry))
             continue;
         if (AttributedObject* element = stillLinked(graph, t)) {
-            changed.push_back(element);
+            changed.emplace_back(element, t.serial);
         } else {
             dead.push_back(t.serial);
             (t.edge ? deadEdges : deadVertices)++;
@@ -181,15 +216,24 @@ bool GraphView::syncSteps()
 
     for (std::uint32_t serial : dead)
         deleteObject(index.find(serial)->node);
-    for (AttributedObject* element : changed)
-        update(element);
+    // The new links' ends are mostly vertices the steps touched or made: their
+    // objects are known here, without reading each end's "__link__" again.
+    VertexObjects ends;
+    for (const auto& [element, serial] : changed) {
+        const SceneIndex::Entry* entry = index.find(serial);
+        if (entry->vertex)
+            ends.add(entry->vertex, entry->node);
+        updateObject(element, entry->node);
+    }
     for (DirectedGraphVertex* v : addedVertices)
-        makeVertexObject(v, true);
+        ends.add(v, makeVertexObject(v, true));
+    ends.seal();
     for (DirectedGraphEdge* e : addedEdges) {
         int count, place;
         if (!placeAmongParallels(e, addedEdges, count, place))
             countParallelEdges(e, count, place);
-        makeLinkObject(e, count, place, false);
+        makeLinkObject(e, ends.objectOf(e->getSource(), index), ends.objectOf(e->getTarget(), index), count, place,
+                       false);
     }
     // The full walk updates every element that was there before.
     if (graph->vertexCount() + graph->edgeCount() > static_cast<int>(addedVertices.size() + addedEdges.size()))
@@ -289,9 +333,13 @@ void GraphView::update(AttributedObject* element)
             }
         return;
     }
-    OVXobject* object = index.nodeOf(element);
-    if (!object)
-        return;
+    if (OVXobject* object = index.nodeOf(element))
+        updateObject(element, object);
+}
+
+void GraphView::updateObject(AttributedObject* element, OVXobject* object)
+{
+    modified = 1;
     const EA::Found found = EA::collect(element);
     if (element->isA("DirectedGraphVertex")) {
         setVertexLabel(object, labelText(found, element), 0.4, true);

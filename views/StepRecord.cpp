@@ -55,9 +55,11 @@ void StepRecord::noteMatch(void* rule, void* match, DirectedGraph* graph, SceneI
             m_valid = false;
             return;
         }
-        touch(v, nullptr, index);
-        if (interface && interface->findVertexPairFrom(n->item->from))
+        if (interface && interface->findVertexPairFrom(n->item->from)) {
+            keep(v, nullptr);
             continue;
+        }
+        touch(v, nullptr, index);
         for (List<DirectedGraphEdge*>* edges : {v->getIncoming(), v->getOutgoing()})
             for (auto* e = edges->headNode(); e; e = e->next)
                 touch(nullptr, *e->item, index);
@@ -68,10 +70,21 @@ void StepRecord::noteMatch(void* rule, void* match, DirectedGraph* graph, SceneI
             m_valid = false;
             return;
         }
-        touch(nullptr, e, index);
+        if (interface && interface->findEdgePairFrom(n->item->from))
+            keep(nullptr, e);
+        else
+            touch(nullptr, e, index);
     }
     m_open = true;
     m_changes = true;
+}
+
+// A kept element stays in the graph until a later step deletes it (and notes
+// it then, with its object): its object is looked up when the view
+// synchronises, which reads its "__link__" anyway.
+void StepRecord::keep(DirectedGraphVertex* vertex, DirectedGraphEdge* edge)
+{
+    m_touched.push_back({vertex, edge, 0u});
 }
 
 void StepRecord::touch(DirectedGraphVertex* vertex, DirectedGraphEdge* edge, SceneIndex& index)

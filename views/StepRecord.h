@@ -14,7 +14,9 @@ class SceneIndex;
 //
 //  - 2000 (rule, match): the images of the match may be deleted, relabelled
 //    or given new attribute values, and a deleted vertex takes the edges left
-//    at it along; all of these are noted, each with its scene object's serial;
+//    at it along; all of these are noted, those the step deletes with their
+//    scene objects' serials (the images the rule keeps are still there when
+//    the view synchronises, or a later step noted their deletion);
 //  - between 2000 and 2001 the step appends the elements it creates at the
 //    ends of the vertex and edge lists (a rule with an empty left-hand side
 //    sends 2001 alone);
@@ -37,7 +39,9 @@ public:
     struct Touched {
         DirectedGraphVertex* vertex;
         DirectedGraphEdge* edge;
-        std::uint32_t serial;  // its scene object when it had one, else 0
+        // Its scene object when it had one and the step deletes it; else 0
+        // (the element's "__link__" tells its object while it is in the graph).
+        std::uint32_t serial;
     };
 
     // The scene is in step with the graph, which has these counts now. What a
@@ -57,6 +61,7 @@ public:
 private:
     void noteMatch(void* rule, void* match, DirectedGraph* graph, SceneIndex& index);
     void touch(DirectedGraphVertex* vertex, DirectedGraphEdge* edge, SceneIndex& index);
+    void keep(DirectedGraphVertex* vertex, DirectedGraphEdge* edge);
 
     std::vector<Touched> m_touched;
     bool m_valid = false;

@@ -1,11 +1,13 @@
-// The interpreter window's cost: each example run once in a window whose view
+// The interpreter window's cost: each example run in a window whose view
 // follows every rewriting step (snooze 0; no marked matches, intermediate
-// graphs, layout or tracing) and on the bare worker as dorva_run runs it (the
-// best of three), in the same process.
+// graphs, layout or tracing; the best of two windows) and on the bare worker
+// as dorva_run runs it (the best of three), in the same process. Both sides
+// take their best run, as the bare worker's later runs reuse the memory its
+// first one took from the system; the first window's run is reported too.
 //   Sierpinski/g   generation g of the Sierpinski triangles (sierpinski.g<g>)
 //   Relabel/N      N isolated vertices relabelled one by one
-// Counters: rewriting steps; microseconds per step in the window and bare, and
-// their ratio; the worst time the GUI thread took to run a queued call while
+// Counters: rewriting steps; microseconds per step in the window (best, and
+// the first window's run) and bare, and their ratio (best to best); the worst time the GUI thread took to run a queued call while
 // the window's run went on. With repaints on, a step that finds the GUI
 // thread drawing a frame leaves its scene change to a later step rather than
 // waiting, and the time includes bringing the scene up to date at the end;
@@ -15,6 +17,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -117,7 +120,7 @@ void compare(benchmark::State& state, const std::string& unitName, const std::st
     o.quiet = true;
     o.deterministic = true;
     zxrun::Result bare;
-    WindowRun inWindow;
+    WindowRun inWindow, firstWindow;
     for (auto _ : state) {
         // The bare worker's best of three (the first may include loading
         // the modules).
@@ -128,7 +131,15 @@ void compare(benchmark::State& state, const std::string& unitName, const std::st
             if (r.exitCode != 0)
                 break;
         }
-        inWindow = runInWindow(unitName, graphFile, repaint);
+        for (int i = 0; i < 2; i++) {
+            WindowRun r = runInWindow(unitName, graphFile, repaint);
+            if (i == 0)
+                firstWindow = r;
+            if (i == 0 || !r.ok || r.seconds < inWindow.seconds)
+                inWindow = r;
+            if (!r.ok)
+                break;
+        }
         if (bare.exitCode != 0 || !inWindow.ok)
             state.SkipWithError("the unit did not run");
         state.SetIterationTime(inWindow.seconds);
@@ -136,9 +147,10 @@ void compare(benchmark::State& state, const std::string& unitName, const std::st
     const double steps = static_cast<double>(bare.rewrites);
     state.counters["steps"] = steps;
     state.counters["us_per_step_window"] = steps > 0 ? inWindow.seconds * 1e6 / steps : 0.0;
+    state.counters["us_per_step_window_first"] = steps > 0 ? firstWindow.seconds * 1e6 / steps : 0.0;
     state.counters["us_per_step_bare"] = steps > 0 ? bare.seconds * 1e6 / steps : 0.0;
     state.counters["window_over_bare"] = bare.seconds > 0 ? inWindow.seconds / bare.seconds : 0.0;
-    state.counters["worst_queued_call_ms"] = inWindow.worstQueuedMs;
+    state.counters["worst_queued_call_ms"] = std::max(inWindow.worstQueuedMs, firstWindow.worstQueuedMs);
 }
 
 void Sierpinski(benchmark::State& state)

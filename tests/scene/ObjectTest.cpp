@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "scene/OVXnodePool.h"
 #include "scene/OVXobject.h"
 #include "scene/OVXserials.h"
 #include "scene/OVXshared.h"
@@ -331,6 +334,37 @@ TEST_F(OVXobjectTest, SerialsWrapPastReservedAndLiveValues)
     EXPECT_NE(c.getSerial(), live.getSerial());
     EXPECT_EQ(OVXobject::findBySerial(live.getSerial()), &live);
     OVXserials::setNext(1000000);
+}
+
+// Blocks of mixed sizes never overlap and are aligned for any node; a freed
+// block is handed out again only for a node of its own size class.
+TEST(OVXnodePool, BlocksAreDistinctAlignedAndReusedBySize)
+{
+    const std::size_t sizes[] = {8, 48, 200, 688, 800, 4096, 5000, 100000};
+    std::vector<std::pair<char*, std::size_t>> blocks;
+    for (int round = 0; round < 50; round++)
+        for (std::size_t size : sizes) {
+            auto* b = static_cast<char*>(OVXnodePool::allocate(size));
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % 16, 0u);
+            std::memset(b, static_cast<int>(blocks.size() & 0xFF), size);
+            blocks.emplace_back(b, size);
+        }
+    for (std::size_t i = 0; i < blocks.size(); i++)
+        for (std::size_t j = 0; j < blocks[i].second; j += 97)
+            ASSERT_EQ(static_cast<unsigned char>(blocks[i].first[j]), i & 0xFF) << "block " << i << " overwritten";
+    void* link = blocks[4].first;  // 800 bytes
+    OVXnodePool::release(link, 800);
+    blocks.erase(blocks.begin() + 4);
+    void* label = OVXnodePool::allocate(688);
+    void* again = OVXnodePool::allocate(790);  // the same class as 800
+    if (OVXnodePool::pooling()) {
+        EXPECT_NE(label, link);
+        EXPECT_EQ(again, link);
+    }
+    OVXnodePool::release(label, 688);
+    OVXnodePool::release(again, 790);
+    for (auto& [b, size] : blocks)
+        OVXnodePool::release(b, size);
 }
 
 TEST(OVXshared, CountsHolders)
