@@ -1,0 +1,374 @@
+#include "scene/OVXbatch.h"
+
+#include <atomic>
+
+#include "scene/OVXattribute.h"
+#include "scene/OVXfont.h"
+#include "scene/OVXgeometry.h"
+#include "scene/OVXglLists.h"
+#include "scene/OVXmaterial.h"
+#include "scene/OVXpolygon.h"
+
+namespace {
+
+thread_local OVXbatch* activeBatch = nullptr;
+
+// Distinct for every frame of every thread.
+std::atomic<unsigned> frames{0};
+
+OVXbatch& threadBatch()
+{
+    thread_local OVXbatch batch;
+    return batch;
+}
+
+// The normal matrix GL derives from a model-view matrix m: the inverse
+// transpose of its upper 3 x 3 (as the cofactors over the determinant), rows
+// of n. False for a singular matrix, whose objects are flat.
+bool normalMatrix(const double* m, double n[9])
+{
+    const double a = m[0], b = m[4], c = m[8];
+    const double d = m[1], e = m[5], f = m[9];
+    const double g = m[2], h = m[6], i = m[10];
+    const double cof[9] = {e * i - f * h, f * g - d * i, d * h - e * g,
+                           c * h - b * i, a * i - c * g, b * g - a * h,
+                           b * f - c * e, c * d - a * f, a * e - b * d};
+    const double det = a * cof[0] + b * cof[1] + c * cof[2];
+    if (det == 0.0)
+        return false;
+    for (int k = 0; k < 9; k++)
+        n[k] = cof[k] / det;
+    return true;
+}
+
+void setEnabled(GLenum what, GLboolean on)
+{
+    if (on)
+        glEnable(what);
+    else
+        glDisable(what);
+}
+
+}  // namespace
+
+// ---- meshes -------------------------------------------------------------------------------
+
+OVXbatchMesh::OVXbatchMesh(const OVXgeometry& geometry)
+{
+    // Corners are shared where GL would send the same position and normal:
+    // within a geometry, smooth faces share their vertices.
+    std::unordered_map<const OVXvertex*, GLuint> smooth;
+    std::vector<GLuint> face;
+    for (int k = 0; k < geometry.getPolygonCount(); k++) {
+        const OVXpolygon* p = geometry.getPolygon(k);
+        if (!p)
+            continue;
+        if (m_runs.empty() || m_runs.back().attribute != p->getAttribute())
+            m_runs.push_back(Run{p->getAttribute(), k, 0, {}, {}});
+        Run& run = m_runs.back();
+        run.polygonCount = k - run.firstPolygon + 1;
+        face.clear();
+        for (int j = 0; j < p->getVertexCount(); j++) {
+            const OVXvertex* v = p->getVertex(j);
+            if (!v)
+                continue;
+            auto known = p->hasNormal() ? smooth.end() : smooth.find(v);
+            if (known != smooth.end()) {
+                face.push_back(known->second);
+                continue;
+            }
+            const GLuint index = static_cast<GLuint>(m_corners.size() / 6);
+            const OVXp3 n = p->hasNormal() ? p->getNormal() : v->normal;
+            for (double x : {v->position.x, v->position.y, v->position.z, n.x, n.y, n.z})
+                m_corners.push_back(static_cast<float>(x));
+            if (!p->hasNormal())
+                smooth.emplace(v, index);
+            face.push_back(index);
+        }
+        for (size_t j = 1; j + 1 < face.size(); j++)
+            run.indices.insert(run.indices.end(), {face[0], face[j], face[j + 1]});
+    }
+}
+
+bool OVXbatchMesh::matches(const OVXgeometry& g) const
+{
+    int polygons = 0;
+    for (const Run& run : m_runs)
+        for (int k = run.firstPolygon; k < run.firstPolygon + run.polygonCount; k++)
+            if (const OVXpolygon* p = g.getPolygon(k)) {
+                if (p->getAttribute() != run.attribute)
+                    return false;
+                polygons++;
+            }
+    int now = 0;
+    for (int k = 0; k < g.getPolygonCount(); k++)
+        now += g.getPolygon(k) ? 1 : 0;
+    return now == polygons;
+}
+
+const GLuint* OVXbatchMesh::indicesFor(Run& run, int instances) const
+{
+    const size_t per = run.indices.size();
+    size_t have = per ? run.repeated.size() / per : 0;
+    if (have < static_cast<size_t>(instances)) {
+        run.repeated.reserve(per * static_cast<size_t>(instances));
+        const GLuint stride = static_cast<GLuint>(cornerCount());
+        for (; have < static_cast<size_t>(instances); have++)
+            for (GLuint i : run.indices)
+                run.repeated.push_back(i + static_cast<GLuint>(have) * stride);
+    }
+    return run.repeated.data();
+}
+
+// ---- gathering ----------------------------------------------------------------------------
+
+OVXbatch* OVXbatch::active() { return OVXglInPickPass() ? nullptr : activeBatch; }
+
+bool OVXbatch::addMesh(OVXgeometry* g, const double m[16])
+{
+    OVXbatchMesh* mesh = g->batchMesh(m_frame);
+    if (!mesh)
+        return false;
+    const GLboolean lighting = glIsEnabled(GL_LIGHTING);
+    const GLboolean culling = glIsEnabled(GL_CULL_FACE);
+    auto same = [&](const MeshGroup& group) {
+        return group.geometry == g && group.lighting == lighting && group.culling == culling;
+    };
+    if (m_lastMesh < 0 || !same(m_meshes[m_lastMesh])) {
+        m_lastMesh = -1;
+        for (size_t k = 0; k < m_meshes.size() && m_lastMesh < 0; k++)
+            if (same(m_meshes[k]))
+                m_lastMesh = static_cast<int>(k);
+        if (m_lastMesh < 0) {
+            m_meshes.push_back(MeshGroup{g, mesh, lighting, culling, {}});
+            m_lastMesh = static_cast<int>(m_meshes.size()) - 1;
+        }
+    }
+    std::vector<double>& matrices = m_meshes[m_lastMesh].matrices;
+    matrices.insert(matrices.end(), m, m + 16);
+    m_count++;
+    return true;
+}
+
+void OVXbatch::addLine(const OVXcolor& c, float width, const OVXp3& a, const OVXp3& b)
+{
+    // GL refuses widths of 0 and below and keeps the width a link resets to.
+    if (!(width > 0.0f))
+        width = 1.0f;
+    auto same = [&](const LineGroup& group) { return group.width == width && group.colour == c; };
+    if (m_lastLine < 0 || !same(m_lines[m_lastLine])) {
+        m_lastLine = -1;
+        for (size_t k = 0; k < m_lines.size() && m_lastLine < 0; k++)
+            if (same(m_lines[k]))
+                m_lastLine = static_cast<int>(k);
+        if (m_lastLine < 0) {
+            m_lines.push_back(LineGroup{c, width, {}});
+            m_lastLine = static_cast<int>(m_lines.size()) - 1;
+        }
+    }
+    std::vector<float>& points = m_lines[m_lastLine].points;
+    for (double x : {a.x, a.y, a.z, b.x, b.y, b.z})
+        points.push_back(static_cast<float>(x));
+    m_count++;
+    if (!glIsEnabled(GL_LIGHTING))
+        glEnable(GL_LIGHTING);
+}
+
+void OVXbatch::addText(OVXfont* f, const OVXcolor& c, const double m[16], const char* text)
+{
+    auto same = [&](const TextGroup& group) { return group.font == f && group.colour == c; };
+    if (m_lastText < 0 || !same(m_texts[m_lastText])) {
+        m_lastText = -1;
+        for (size_t k = 0; k < m_texts.size() && m_lastText < 0; k++)
+            if (same(m_texts[k]))
+                m_lastText = static_cast<int>(k);
+        if (m_lastText < 0) {
+            m_texts.push_back(TextGroup{f, c, {}, {}, {}});
+            m_lastText = static_cast<int>(m_texts.size()) - 1;
+        }
+    }
+    TextGroup& group = m_texts[m_lastText];
+    group.matrices.insert(group.matrices.end(), m, m + 16);
+    group.chars += text;
+    group.ends.push_back(static_cast<std::uint32_t>(group.chars.size()));
+    m_count++;
+    if (!glIsEnabled(GL_LIGHTING))
+        glEnable(GL_LIGHTING);
+    if (!glIsEnabled(GL_CULL_FACE))
+        glEnable(GL_CULL_FACE);
+}
+
+void OVXbatch::clear()
+{
+    // The groups go, their arrays' room stays with the scratch arrays.
+    m_meshes.clear();
+    m_lines.clear();
+    m_texts.clear();
+    m_count = 0;
+    m_lastMesh = m_lastLine = m_lastText = -1;
+}
+
+// ---- drawing ------------------------------------------------------------------------------
+
+void OVXbatch::flush()
+{
+    if (m_count == 0)
+        return;
+    const GLboolean lighting = glIsEnabled(GL_LIGHTING);
+    const GLboolean culling = glIsEnabled(GL_CULL_FACE);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    flushMeshes();
+    flushLines();
+    flushTexts();
+    glPopClientAttrib();
+    glPopMatrix();
+    setEnabled(GL_LIGHTING, lighting);
+    setEnabled(GL_CULL_FACE, culling);
+    clear();
+}
+
+void OVXbatch::flushMeshes()
+{
+    if (m_meshes.empty())
+        return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    for (MeshGroup& g : m_meshes)
+        drawMeshGroup(g);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// Every instance's corners in world coordinates, then each run of a material
+// drawn for all instances at once.
+void OVXbatch::drawMeshGroup(MeshGroup& g)
+{
+    setEnabled(GL_LIGHTING, g.lighting);
+    setEnabled(GL_CULL_FACE, g.culling);
+    const std::vector<float>& corners = g.mesh->corners();
+    const size_t perInstance = corners.size();
+    m_floats.resize(perInstance * (g.matrices.size() / 16));
+    float* out = m_floats.data();
+    int instances = 0;
+    for (size_t k = 0; k < g.matrices.size(); k += 16) {
+        const double* m = &g.matrices[k];
+        double n[9];
+        if (!normalMatrix(m, n))
+            continue;
+        for (size_t c = 0; c < perInstance; c += 6, out += 6) {
+            const float* p = &corners[c];
+            out[0] = static_cast<float>(m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12]);
+            out[1] = static_cast<float>(m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13]);
+            out[2] = static_cast<float>(m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]);
+            out[3] = static_cast<float>(n[0] * p[3] + n[1] * p[4] + n[2] * p[5]);
+            out[4] = static_cast<float>(n[3] * p[3] + n[4] * p[4] + n[5] * p[5]);
+            out[5] = static_cast<float>(n[6] * p[3] + n[7] * p[4] + n[8] * p[5]);
+        }
+        instances++;
+    }
+    if (instances == 0)
+        return;
+    glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), m_floats.data());
+    glNormalPointer(GL_FLOAT, 6 * sizeof(float), m_floats.data() + 3);
+    for (OVXbatchMesh::Run& run : g.mesh->runs()) {
+        if (run.indices.empty())
+            continue;
+        if (run.attribute)
+            run.attribute->apply();
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.indices.size() * instances), GL_UNSIGNED_INT,
+                       g.mesh->indicesFor(run, instances));
+        if (run.attribute)
+            run.attribute->unapply();
+    }
+}
+
+void OVXbatch::flushLines()
+{
+    if (m_lines.empty())
+        return;
+    glDisable(GL_LIGHTING);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    for (const LineGroup& g : m_lines) {
+        glColor4d(g.colour.r, g.colour.g, g.colour.b, g.colour.a);
+        glLineWidth(g.width);
+        glVertexPointer(3, GL_FLOAT, 0, g.points.data());
+        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(g.points.size() / 3));
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glLineWidth(1.0f);
+}
+
+void OVXbatch::flushTexts()
+{
+    if (m_texts.empty())
+        return;
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    for (TextGroup& g : m_texts)
+        drawTextGroup(g);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// Each text's glyphs along its baseline, the pen moving on by each glyph's
+// advance in the text's own frame, as the glyph lists move it.
+void OVXbatch::drawTextGroup(TextGroup& g)
+{
+    m_floats.clear();
+    m_indices.clear();
+    std::uint32_t start = 0;
+    for (size_t t = 0; t < g.ends.size(); t++) {
+        const double* m = &g.matrices[16 * t];
+        double pen = 0;
+        for (std::uint32_t k = start; k < g.ends[t]; k++) {
+            const OVXglyphMesh* glyph = g.font->glyphMesh(static_cast<unsigned char>(g.chars[k]));
+            if (!glyph)
+                continue;
+            const GLuint base = static_cast<GLuint>(m_floats.size() / 3);
+            for (size_t c = 0; c < glyph->xy.size(); c += 2) {
+                const double x = glyph->xy[c] + pen, y = glyph->xy[c + 1];
+                m_floats.push_back(static_cast<float>(m[0] * x + m[4] * y + m[12]));
+                m_floats.push_back(static_cast<float>(m[1] * x + m[5] * y + m[13]));
+                m_floats.push_back(static_cast<float>(m[2] * x + m[6] * y + m[14]));
+            }
+            for (GLuint i : glyph->indices)
+                m_indices.push_back(base + i);
+            pen += glyph->advance;
+        }
+        start = g.ends[t];
+    }
+    if (m_indices.empty())
+        return;
+    glColor3d(g.colour.r, g.colour.g, g.colour.b);
+    glVertexPointer(3, GL_FLOAT, 0, m_floats.data());
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_indices.size()), GL_UNSIGNED_INT, m_indices.data());
+}
+
+// ---- scopes -------------------------------------------------------------------------------
+
+OVXbatchFrame::OVXbatchFrame()
+{
+    if (activeBatch || OVXglInPickPass())
+        return;
+    m_batch = &threadBatch();
+    m_batch->clear();
+    m_batch->m_frame = ++frames;
+    activeBatch = m_batch;
+}
+
+OVXbatchFrame::~OVXbatchFrame()
+{
+    if (!m_batch)
+        return;
+    m_batch->clear();
+    activeBatch = nullptr;
+}
+
+void OVXbatchFrame::flush()
+{
+    if (m_batch)
+        m_batch->flush();
+}
