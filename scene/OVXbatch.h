@@ -35,6 +35,8 @@ public:
         std::vector<GLuint> repeated;
     };
 
+    // The largest distance of a corner from the mesh's origin.
+    float radius() const { return m_radius; }
     // Whether every polygon still carries the attribute of its run.
     bool matches(const OVXgeometry& g) const;
     int cornerCount() const { return static_cast<int>(m_corners.size() / 6); }
@@ -47,6 +49,7 @@ public:
 private:
     std::vector<float> m_corners;
     std::vector<Run> m_runs;
+    float m_radius = 0;
 };
 
 // The opaque drawing of one scene frame, gathered while the node tree is
@@ -64,7 +67,9 @@ private:
 //  - link lines, per colour and width, unlit;
 //  - text labels, per font and colour, unlit and not culled (the glyphs as
 //    triangles, OVXfont::glyphMesh).
-// Each gathered instance records the lighting and culling it would have been
+// Objects that lie wholly outside the view volume of the projection at the
+// flush are left out (GL would clip all of them away). Each gathered instance
+// records the lighting and culling it would have been
 // drawn with, and gathering a line or a text leaves GL's lighting and culling
 // as drawing the link or label would. The matrices the nodes would load are model-view matrices (the
 // scene's cameras keep the view in the projection), so everything is drawn
@@ -99,6 +104,8 @@ public:
     void flush();
     // Objects gathered since the last flush.
     int count() const { return m_count; }
+    // Objects the last flush left out as wholly outside the view.
+    int culled() const { return m_culled; }
 
 private:
     friend class OVXbatchFrame;
@@ -108,6 +115,19 @@ private:
         OVXbatchMesh* mesh;
         GLboolean lighting, culling;
         std::vector<double> matrices;  // 16 per instance
+        // Set by the flush: where its corners start (in corners) and how
+        // many instances are in view.
+        size_t first = 0;
+        int instances = 0;
+    };
+    // The buffer objects that carry a flush's arrays into one GL context.
+    // They are filled anew for each draw and only grow, so that GL does not
+    // take fresh memory for every array of every frame. They go with their
+    // context; a set whose names no longer are buffers is made again.
+    struct Streams {
+        void* context = nullptr;  // OVXglCurrentHandle()
+        GLuint array = 0, elements = 0;
+        size_t arraySize = 0, elementSize = 0;
     };
     struct LineGroup {
         OVXcolor colour;
@@ -123,21 +143,39 @@ private:
     };
 
     void clear();
+    // The six planes of the view volume from the current projection (the
+    // model-view is the identity while the batch draws), normalised.
+    void takeViewVolume();
+    // Whether the sphere (world centre c, radius r) lies wholly outside.
+    bool outside(const double c[3], double r) const;
+    // This context's streams, made or made again when needed.
+    Streams& streams();
+    // Binds the stream buffer of target and makes it hold at least bytes.
+    static void reserve(GLenum target, GLuint name, size_t& size, size_t bytes);
     void flushMeshes();
+    // The corners of every group's instances in view, into m_floats.
+    void placeInstances();
     void flushLines();
     void flushTexts();
-    void drawMeshGroup(MeshGroup& g);
+    void drawMeshGroup(MeshGroup& g, size_t& indexBytes);
     void drawTextGroup(TextGroup& g);
+    void keepVisibleLines(std::vector<float>& points);
+    // Whether the text of chars from..to of g lies wholly outside the view.
+    bool textOutside(TextGroup& g, std::uint32_t from, std::uint32_t to, const double* m) const;
 
     std::vector<MeshGroup> m_meshes;
     std::vector<LineGroup> m_lines;
     std::vector<TextGroup> m_texts;
     int m_count = 0;
+    int m_culled = 0;
     int m_lastMesh = -1;
     int m_lastLine = -1;
     int m_lastText = -1;
     // Tells the geometries' once-per-frame checks apart (OVXgeometry::batchMesh).
     unsigned m_frame = 0;
+    double m_planes[6][4] = {};
+    std::vector<Streams> m_streams;
+    Streams* m_stream = nullptr;  // during a flush
     // Scratch arrays of the flush, kept so that frames do not allocate.
     std::vector<float> m_floats;
     std::vector<GLuint> m_indices;

@@ -1,5 +1,6 @@
 #include "scene/OVXfont.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -194,6 +195,13 @@ const OVXglyphMesh* OVXfont::glyphMesh(int code)
     MeshCollector collector(mesh);
     polygonizer.tessellate(&collector);
     mesh.advance = static_cast<float>(polygonizer.advance());
+    for (size_t c = 0; c < mesh.xy.size(); c += 2) {
+        const float x = mesh.xy[c], y = mesh.xy[c + 1];
+        mesh.left = c ? std::min(mesh.left, x) : x;
+        mesh.right = c ? std::max(mesh.right, x) : x;
+        mesh.bottom = c ? std::min(mesh.bottom, y) : y;
+        mesh.top = c ? std::max(mesh.top, y) : y;
+    }
     return &mesh;
 }
 

@@ -18,6 +18,8 @@ struct OVXglyphMesh {
     std::vector<float> xy;        // x, y per corner
     std::vector<unsigned> indices;  // three per triangle
     double advance = 0;
+    // The box of the corners (all 0 without corners).
+    float left = 0, right = 0, bottom = 0, top = 0;
 };
 
 // A face at one size with one GL display list per character code 0..255:
