@@ -141,6 +141,23 @@ const GLuint* OVXbatchMesh::indicesFor(Run& run, int instances) const
 
 // ---- gathering ----------------------------------------------------------------------------
 
+// The group that `same` accepts, made by `make` when there is none: the one
+// used last first (runs of objects of one kind are the rule), then a search.
+template <class Group, class Same, class Make>
+Group& OVXbatch::findGroup(std::vector<Group>& groups, int& last, Same same, Make make)
+{
+    if (last >= 0 && same(groups[last]))
+        return groups[last];
+    for (size_t k = 0; k < groups.size(); k++)
+        if (same(groups[k])) {
+            last = static_cast<int>(k);
+            return groups[k];
+        }
+    groups.push_back(make());
+    last = static_cast<int>(groups.size()) - 1;
+    return groups.back();
+}
+
 OVXbatch* OVXbatch::active() { return OVXglInPickPass() ? nullptr : activeBatch; }
 
 bool OVXbatch::addMesh(OVXgeometry* g, const double m[16])
@@ -150,20 +167,11 @@ bool OVXbatch::addMesh(OVXgeometry* g, const double m[16])
         return false;
     const GLboolean lighting = glIsEnabled(GL_LIGHTING);
     const GLboolean culling = glIsEnabled(GL_CULL_FACE);
-    auto same = [&](const MeshGroup& group) {
-        return group.geometry == g && group.lighting == lighting && group.culling == culling;
-    };
-    if (m_lastMesh < 0 || !same(m_meshes[m_lastMesh])) {
-        m_lastMesh = -1;
-        for (size_t k = 0; k < m_meshes.size() && m_lastMesh < 0; k++)
-            if (same(m_meshes[k]))
-                m_lastMesh = static_cast<int>(k);
-        if (m_lastMesh < 0) {
-            m_meshes.push_back(MeshGroup{g, mesh, lighting, culling, {}});
-            m_lastMesh = static_cast<int>(m_meshes.size()) - 1;
-        }
-    }
-    std::vector<double>& matrices = m_meshes[m_lastMesh].matrices;
+    MeshGroup& group = findGroup(
+        m_meshes, m_lastMesh,
+        [&](const MeshGroup& k) { return k.geometry == g && k.lighting == lighting && k.culling == culling; },
+        [&] { return MeshGroup{g, mesh, lighting, culling, {}}; });
+    std::vector<double>& matrices = group.matrices;
     matrices.insert(matrices.end(), m, m + 16);
     m_count++;
     return true;
@@ -174,18 +182,11 @@ void OVXbatch::addLine(const OVXcolor& c, float width, const OVXp3& a, const OVX
     // GL refuses widths of 0 and below and keeps the width a link resets to.
     if (!(width > 0.0f))
         width = 1.0f;
-    auto same = [&](const LineGroup& group) { return group.width == width && group.colour == c; };
-    if (m_lastLine < 0 || !same(m_lines[m_lastLine])) {
-        m_lastLine = -1;
-        for (size_t k = 0; k < m_lines.size() && m_lastLine < 0; k++)
-            if (same(m_lines[k]))
-                m_lastLine = static_cast<int>(k);
-        if (m_lastLine < 0) {
-            m_lines.push_back(LineGroup{c, width, {}});
-            m_lastLine = static_cast<int>(m_lines.size()) - 1;
-        }
-    }
-    std::vector<float>& points = m_lines[m_lastLine].points;
+    std::vector<float>& points =
+        findGroup(
+            m_lines, m_lastLine, [&](const LineGroup& k) { return k.width == width && k.colour == c; },
+            [&] { return LineGroup{c, width, {}}; })
+            .points;
     for (double x : {a.x, a.y, a.z, b.x, b.y, b.z})
         points.push_back(static_cast<float>(x));
     m_count++;
@@ -195,18 +196,9 @@ void OVXbatch::addLine(const OVXcolor& c, float width, const OVXp3& a, const OVX
 
 void OVXbatch::addText(OVXfont* f, const OVXcolor& c, const double m[16], const char* text)
 {
-    auto same = [&](const TextGroup& group) { return group.font == f && group.colour == c; };
-    if (m_lastText < 0 || !same(m_texts[m_lastText])) {
-        m_lastText = -1;
-        for (size_t k = 0; k < m_texts.size() && m_lastText < 0; k++)
-            if (same(m_texts[k]))
-                m_lastText = static_cast<int>(k);
-        if (m_lastText < 0) {
-            m_texts.push_back(TextGroup{f, c, {}, {}, {}});
-            m_lastText = static_cast<int>(m_texts.size()) - 1;
-        }
-    }
-    TextGroup& group = m_texts[m_lastText];
+    TextGroup& group = findGroup(
+        m_texts, m_lastText, [&](const TextGroup& k) { return k.font == f && k.colour == c; },
+        [&] { return TextGroup{f, c, {}, {}, {}}; });
     group.matrices.insert(group.matrices.end(), m, m + 16);
     group.chars += text;
     group.ends.push_back(static_cast<std::uint32_t>(group.chars.size()));

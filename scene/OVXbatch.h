@@ -142,6 +142,8 @@ private:
         std::string chars;
     };
 
+    template <class Group, class Same, class Make>
+    static Group& findGroup(std::vector<Group>& groups, int& last, Same same, Make make);
     void clear();
     // The six planes of the view volume from the current projection (the
     // model-view is the identity while the batch draws), normalised.

@@ -10,12 +10,13 @@
 //
 // The window is a 560 x 380 pbuffer (an interpreter window's view) with the
 // view's camera, lights and GL state, drawn through OVXrender (which ends
-// with glFinish) in Mesa on the surfaceless EGL platform.
+// with glFinish, so the time includes the renderer's threads filling the
+// pixels) in Mesa on the surfaceless EGL platform. The CPU time is the
+// calling thread's: what a 3D view's timer frame costs the GUI thread, which
+// does not wait for the pixels.
 //   BM_GraphFrame/g/part    part 0: the whole scene; 1: without the labels;
 //                           2: the spheres alone (the links are not made)
-// Counters: objects (scene nodes), and for the whole scene in software GL
-// the interpreter window's worst queued call is about one frame plus the
-// swap.
+// Counter: objects (scene nodes).
 
 #include <benchmark/benchmark.h>
 
