@@ -88,6 +88,10 @@ OVXcontext* OVXcurrentContext();
 // depth, the scene's render(), glFinish(). The caller holds the lock with c
 // current and swaps the buffers itself. 0 for a null record, else 1.
 int OVXrender(OVXcontext* c);
+// The same without glFinish: it ends with glFlush, so that GL renders the
+// frame while the caller does other work; the caller waits for the frame (a
+// fence, glFinish, or the swap, which waits itself) before showing it.
+int OVXrenderNoWait(OVXcontext* c);
 
 // The node nearest to the eye under the w x h pixel rectangle centred on the
 // window position (x, y) of c's window, y counted down from the top edge: takes

@@ -1,7 +1,9 @@
 #include "scene/OVXfont.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 #include "scene/OVXfontFace.h"
 #include "scene/OVXglyph.h"
@@ -12,6 +14,50 @@ namespace {
 constexpr int kCodes = 256;
 // Every font is made at this resolution.
 constexpr int kDpi = 96;
+
+// Takes a tessellation's fans, strips and triangles as indexed triangles,
+// each distinct point once.
+class MeshCollector : public OVXtessCallback {
+public:
+    explicit MeshCollector(OVXglyphMesh& mesh) : m_mesh(mesh) {}
+
+    void begin(GLenum type) override
+    {
+        m_type = type;
+        m_run.clear();
+    }
+    void vertex(void* data) override
+    {
+        if (!data)
+            return;
+        auto known = m_index.find(data);
+        if (known == m_index.end()) {
+            const OVXpoint* p = static_cast<const OVXpoint*>(data);
+            known = m_index.emplace(data, static_cast<unsigned>(m_mesh.xy.size() / 2)).first;
+            m_mesh.xy.push_back(static_cast<float>(p->x));
+            m_mesh.xy.push_back(static_cast<float>(p->y));
+        }
+        m_run.push_back(known->second);
+    }
+    void end() override
+    {
+        std::vector<unsigned>& out = m_mesh.indices;
+        for (size_t j = 0; j + 2 < m_run.size(); j++) {
+            if (m_type == GL_TRIANGLE_FAN)
+                out.insert(out.end(), {m_run[0], m_run[j + 1], m_run[j + 2]});
+            else if (m_type == GL_TRIANGLE_STRIP)
+                out.insert(out.end(), {m_run[j + (j & 1)], m_run[j + 1 - (j & 1)], m_run[j + 2]});
+            else if (m_type == GL_TRIANGLES && j % 3 == 0)
+                out.insert(out.end(), {m_run[j], m_run[j + 1], m_run[j + 2]});
+        }
+    }
+
+private:
+    OVXglyphMesh& m_mesh;
+    GLenum m_type = GL_TRIANGLES;
+    std::vector<unsigned> m_run;
+    std::unordered_map<const void*, unsigned> m_index;
+};
 
 }  // namespace
 
@@ -45,6 +91,11 @@ int OVXfont::create(int points)
     if (!m_built)
         return 0;
     std::memset(m_built, 0, sizeof(int) * kCodes);
+    if (!m_meshes)
+        m_meshes.reset(new (std::nothrow) OVXglyphMesh[kCodes]);
+    if (!m_meshes)
+        return 0;
+    m_meshBuilt.assign(kCodes, false);
     return 1;
 }
 
@@ -123,6 +174,35 @@ void OVXfont::drawString(const char* text)
     glCallLists(static_cast<GLsizei>(n), GL_UNSIGNED_BYTE, text);
     glListBase(0);
     glPopMatrix();
+}
+
+bool OVXfont::canDraw() const { return m_built && m_lists.get(0) && m_lists.usable(); }
+
+const OVXglyphMesh* OVXfont::glyphMesh(int code)
+{
+    if (code < 0 || code >= kCodes || !m_meshes || m_meshBuilt.empty())
+        return nullptr;
+    OVXglyphMesh& mesh = m_meshes[code];
+    if (m_meshBuilt[code])
+        return &mesh;
+    // Marked first, as the lists are: a glyph that fails stays empty.
+    m_meshBuilt[code] = true;
+    OVXglyphPolygonizer polygonizer;
+    polygonizer.setPrecision(m_precision);
+    OVXglyph* glyph = m_glyphs->getGlyph(code);
+    if (!glyph || !polygonizer.setGlyph(glyph))
+        return &mesh;
+    MeshCollector collector(mesh);
+    polygonizer.tessellate(&collector);
+    mesh.advance = static_cast<float>(polygonizer.advance());
+    for (size_t c = 0; c < mesh.xy.size(); c += 2) {
+        const float x = mesh.xy[c], y = mesh.xy[c + 1];
+        mesh.left = c ? std::min(mesh.left, x) : x;
+        mesh.right = c ? std::max(mesh.right, x) : x;
+        mesh.bottom = c ? std::min(mesh.bottom, y) : y;
+        mesh.top = c ? std::max(mesh.top, y) : y;
+    }
+    return &mesh;
 }
 
 int OVXfont::pixelSize() const { return m_glyphs ? m_glyphs->pixelSize() : 0; }

@@ -2,11 +2,25 @@
 
 #include <GL/gl.h>
 
+#include <memory>
+#include <vector>
+
 #include "scene/OVXglLists.h"
 
 class OVXfontFace;
 class OVXfaceInstance;
 class OVXglyphTable;
+
+// One glyph as indexed triangles in the xy plane, as its display list draws
+// it (relative to the pen), and how far it moves the pen. A code without a
+// usable glyph has no triangles and does not move the pen.
+struct OVXglyphMesh {
+    std::vector<float> xy;        // x, y per corner
+    std::vector<unsigned> indices;  // three per triangle
+    double advance = 0;
+    // The box of the corners (all 0 without corners).
+    float left = 0, right = 0, bottom = 0, top = 0;
+};
 
 // A face at one size with one GL display list per character code 0..255:
 // each list draws the code's glyph as flat filled polygons in the xy plane
@@ -54,6 +68,14 @@ public:
     // or while another GL context is current.
     void drawString(const char* text);
 
+    // Whether drawString would draw now: create() succeeded and the GL
+    // context of the font's lists is current.
+    bool canDraw() const;
+    // code's glyph as triangles (for drawing many texts at once, OVXbatch),
+    // tessellated at its first use with the precision then and kept; 0 for a
+    // code outside 0..255 or before create() succeeded. Needs no GL context.
+    const OVXglyphMesh* glyphMesh(int code);
+
     // The instance's pixel size; 0 without glyph table.
     int pixelSize() const;
     // The width of text in whole pixels of the instance's size; 0 without
@@ -75,6 +97,9 @@ private:
     OVXfaceInstance* m_instance = nullptr;
     OVXglyphTable* m_glyphs = nullptr;
     int* m_built = nullptr;  // 256 flags: non-zero once the code's list was compiled
+    // 256 glyph meshes, each made at its first use (m_meshBuilt).
+    std::unique_ptr<OVXglyphMesh[]> m_meshes;
+    std::vector<bool> m_meshBuilt;
     OVXglLists m_lists{1};   // slot 0: the 256 lists of the codes
     double m_precision = 4.0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "scene/OVXbatch.h"
 #include "scene/OVXmaterial.h"
 #include "scene/OVXtransparentList.h"
 
@@ -22,6 +23,13 @@ void OVXgeometry::deletePolygons()
         delete m_polygons[i];
     delete[] m_polygons;
     m_polygons = nullptr;
+}
+
+void OVXgeometry::beginEdit()
+{
+    m_editing = 1;
+    m_batchMesh.reset();
+    m_batchFrame = 0;
 }
 
 int OVXgeometry::setVertexCount(int n)
@@ -118,6 +126,8 @@ void OVXgeometry::render(OVXmatrixStack& stack, OVXtransparentList* transparent,
 {
     if (mode == OVX_HIDDEN)
         return;
+    if (mode == OVX_SOLID && drawBatched(stack, scale))
+        return;
     stack.push();
     if (scale)
         stack.scale(*scale);
@@ -133,13 +143,53 @@ void OVXgeometry::render(OVXmatrixStack& stack, OVXtransparentList* transparent,
         if (GLuint list = m_lists.get(mode - 1))
             glCallList(list);
         else if (GLuint made = m_lists.make(mode - 1))
-            compileList(mode, made);
+            compileList(mode, made, GL_COMPILE_AND_EXECUTE);
         else
             drawn = false;
     }
     if (!drawn)
         drawImmediate(stack, transparent, mode);
     stack.pop();
+}
+
+// Into the frame's batch when there is one and the mesh can go there. The
+// solid list is compiled all the same at the first drawing (without drawing
+// it), so that drawing outside frames finds it as before.
+bool OVXgeometry::drawBatched(OVXmatrixStack& stack, const OVXp3* scale)
+{
+    OVXbatch* batch = OVXbatch::active();
+    if (!batch)
+        return false;
+    stack.push();
+    if (scale)
+        stack.scale(*scale);
+    const bool batched = batch->addMesh(this, stack.matrix());
+    stack.pop();
+    if (batched && m_useLists && !m_lists.get(OVX_SOLID - 1) && m_lists.usable())
+        if (GLuint made = m_lists.make(OVX_SOLID - 1))
+            compileList(OVX_SOLID, made, GL_COMPILE);
+    return batched;
+}
+
+bool OVXgeometry::opaqueMaterials() const
+{
+    for (int i = 0; i < m_nrPolygons; i++) {
+        const OVXpolygon* p = m_polygons[i];
+        if (p && (!p->getAttribute() || p->getAttribute()->getKind() != OVX_MATERIAL || p->isTranslucent()))
+            return false;
+    }
+    return true;
+}
+
+OVXbatchMesh* OVXgeometry::batchMesh(unsigned frame)
+{
+    if (frame != m_batchFrame) {
+        m_batchFrame = frame;
+        m_batchUsable = !m_editing && opaqueMaterials();
+        if (m_batchUsable && (!m_batchMesh || !m_batchMesh->matches(*this)))
+            m_batchMesh = std::make_unique<OVXbatchMesh>(*this);
+    }
+    return m_batchUsable ? m_batchMesh.get() : nullptr;
 }
 
 void OVXgeometry::drawImmediate(const OVXmatrixStack& stack, OVXtransparentList* transparent,
@@ -192,9 +242,9 @@ void OVXgeometry::drawPolygon(OVXpolygon* p, int mode)
 // GL can merge their corners into few draws: a state change between two
 // polygons ends a draw, and a frame of many small shapes would otherwise
 // cost one draw per face.
-void OVXgeometry::compileList(int mode, GLuint name)
+void OVXgeometry::compileList(int mode, GLuint name, GLenum how)
 {
-    glNewList(name, GL_COMPILE_AND_EXECUTE);
+    glNewList(name, how);
     glPushAttrib(GL_POLYGON_BIT);
     if (mode == OVX_WIREFRAME)
         glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);

@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <memory>
+
 #include "scene/OVXcolor.h"
 #include "scene/OVXglLists.h"
 #include "scene/OVXmatrixStack.h"
@@ -11,6 +13,7 @@
 #include "scene/OVXshared.h"
 
 class OVXattribute;
+class OVXbatchMesh;
 class OVXtransparentList;
 
 // Draw modes of geometries and shapes.
@@ -33,7 +36,11 @@ enum {
 // mesh is read-only.
 //
 // Display lists (after useDisplayLists()) are compiled at the first drawing in
-// each mode and never rebuilt. They belong to the GL context of the first
+// each mode and never rebuilt. Inside a scene frame (OVXbatch) solid opaque
+// drawing goes to the frame's batch instead, from a triangle copy of the mesh
+// made at the first such drawing and made again when the polygons' attributes
+// or (after another edit) the vertices changed; the solid list is still
+// compiled at the first drawing, for drawing outside frames. They belong to the GL context of the first
 // compilation (see OVXglLists): drawn in another context, the geometry draws
 // without them. Drawing runs under the render lock.
 class OVXgeometry : public OVXnamed, public OVXshared {
@@ -46,7 +53,7 @@ public:
     OVXgeometry(const OVXgeometry&) = delete;
     OVXgeometry& operator=(const OVXgeometry&) = delete;
 
-    void beginEdit() { m_editing = 1; }
+    void beginEdit();
     int isEditing() const { return m_editing; }
     // Only while editing and only once: n fresh vertex records. 1, or 0 when
     // not editing, already set, n < 0 or out of memory.
@@ -90,11 +97,18 @@ public:
     virtual void render(OVXmatrixStack& stack, OVXtransparentList* transparent, int mode,
                         const OVXp3* scale);
 
+    // The triangle copy for frame batches, checked once per batch frame
+    // (frame: OVXbatch's number for it): 0 while editing or when a polygon
+    // is translucent or has no material. Owned by the geometry.
+    OVXbatchMesh* batchMesh(unsigned frame);
+
 private:
     void drawImmediate(const OVXmatrixStack& stack, OVXtransparentList* transparent, int mode);
     void drawPolygon(OVXpolygon* p, int mode);
     void drawForPick();
-    void compileList(int mode, GLuint name);
+    void compileList(int mode, GLuint name, GLenum how);
+    bool drawBatched(OVXmatrixStack& stack, const OVXp3* scale);
+    bool opaqueMaterials() const;
     void deletePolygons();
 
     int m_editing = 0;
@@ -105,4 +119,7 @@ private:
     OVXpolygon** m_polygons = nullptr;
     OVXp3 m_extent;
     OVXglLists m_lists{3};  // slot mode - 1
+    std::unique_ptr<OVXbatchMesh> m_batchMesh;
+    unsigned m_batchFrame = 0;  // the batch frame of the last check
+    bool m_batchUsable = false;  // its outcome
 };

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "foundation/include/Matrix.h"
+#include "scene/OVXbatch.h"
 #include "scene/OVXprimitives.h"
 
 namespace {
@@ -297,6 +298,12 @@ void OVXlink::draw(OVXmatrixStack& stack, OVXtransparentList* transparent)
     drawCurve(stack, p0, k, k, p3, m_segments);
 }
 
+OVXbatch* OVXlink::batched() const
+{
+    // A selected link's line crawls: drawn on its own.
+    return isSelected() ? nullptr : OVXbatch::active();
+}
+
 void OVXlink::beginLines(int stippleFactor)
 {
     glDisable(GL_LIGHTING);
@@ -320,14 +327,18 @@ void OVXlink::drawStraight(OVXmatrixStack& stack, OVXtransparentList* transparen
                            const OVXp3& p3, const OVXp3& angles)
 {
     const OVXp3 m = (p0 + p3) / 2.0;
-    stack.loadGL(GL_MODELVIEW);
     m_midpoint = m;
-    beginLines(3);
-    glBegin(GL_LINES);
-    glVertex3d(p0.x, p0.y, p0.z);
-    glVertex3d(p3.x, p3.y, p3.z);
-    glEnd();
-    endLines();
+    if (OVXbatch* batch = batched()) {
+        batch->addLine(m_colour, m_width, p0, p3);
+    } else {
+        stack.loadGL(GL_MODELVIEW);
+        beginLines(3);
+        glBegin(GL_LINES);
+        glVertex3d(p0.x, p0.y, p0.z);
+        glVertex3d(p3.x, p3.y, p3.z);
+        glEnd();
+        endLines();
+    }
     stack.push();
     stack.translate(m);
     drawHeads(stack, transparent, angles);
@@ -337,20 +348,28 @@ void OVXlink::drawStraight(OVXmatrixStack& stack, OVXtransparentList* transparen
 void OVXlink::drawCurve(OVXmatrixStack& stack, const OVXp3& p0, const OVXp3& p1, const OVXp3& p2,
                         const OVXp3& p3, int segments)
 {
-    beginLines(1);
-    stack.loadGL(GL_MODELVIEW);
+    OVXbatch* batch = batched();
+    if (!batch) {
+        beginLines(1);
+        stack.loadGL(GL_MODELVIEW);
+        glBegin(GL_LINE_STRIP);
+    }
     const int middle = segments >> 1;
     OVXp3 headPoint, headAngles;
-    glBegin(GL_LINE_STRIP);
     walkCurve(p0, p1, p2, p3, segments, [&](int i, const OVXp3& previous, const OVXp3& q) {
-        glVertex3d(q.x, q.y, q.z);
+        if (!batch)
+            glVertex3d(q.x, q.y, q.z);
+        else if (i >= 0)
+            batch->addLine(m_colour, m_width, previous, q);
         if (i == middle) {
             headPoint = (previous + q) / 2.0;
             headAngles = previous.directionAngles(q);
         }
     });
-    glEnd();
-    endLines();
+    if (!batch) {
+        glEnd();
+        endLines();
+    }
     stack.push();
     stack.translate(headPoint);
     // Heads are opaque: the pass's transparent list is not needed.

@@ -6,6 +6,7 @@
 #include "scene/OVXcolor.h"
 #include "scene/OVXobject.h"
 
+class OVXbatch;
 class OVXcone;
 class OVXmaterial;
 
@@ -114,6 +115,8 @@ protected:
 private:
     void drawStraight(OVXmatrixStack& stack, OVXtransparentList* transparent, const OVXp3& p0,
                       const OVXp3& p3, const OVXp3& angles);
+    // The frame's batch for the line, or 0 (none, or a selected link).
+    OVXbatch* batched() const;
     // Line colour and width, lighting off, and the crawling stipple of a
     // selected link with the given factor.
     void beginLines(int stippleFactor);

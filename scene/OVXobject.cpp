@@ -282,6 +282,10 @@ OVXmatrixStack OVXobject::drawingFrame() const
 
 void OVXobject::refreshWorld()
 {
+    // The drawing pass under way computes this node's world values (and those
+    // of the nodes it draws) right after its behaviour moved it.
+    if (m_ownBehaviourRuns)
+        return;
     OVXmatrixStack stack = drawingFrame();
     render(stack, nullptr, 0);
 }
@@ -316,8 +320,11 @@ void OVXobject::loadSelectionName(OVXtransparentList* transparent) const
 
 void OVXobject::render(OVXmatrixStack& stack, OVXtransparentList* transparent, int drawing)
 {
-    if (drawing == 1 && m_behaviour)
+    if (drawing == 1 && m_behaviour) {
+        m_ownBehaviourRuns = true;
         m_behaviour->update();
+        m_ownBehaviourRuns = false;
+    }
     for (auto* n = m_siblings.headNode(); n; n = n->next)
         (*n->item)->render(stack, transparent, drawing);
     if (m_type == OVX_ROOT)

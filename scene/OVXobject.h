@@ -61,7 +61,8 @@ private:
 // World values (world matrix, position, orientation) are caches written by the
 // last render pass that reached the node, or by a world refresh, which the
 // setters of position, orientation and pivot run on the part of the tree the
-// node draws.
+// node draws (except while the node's own behaviour runs in a drawing pass,
+// which computes them right afterwards).
 //
 // Identity: every node gets a serial when it is made, unique among the nodes of
 // the process (never 0, never 0xFFFFFFFF). It is the node's GL selection name,
@@ -204,6 +205,9 @@ private:
     int m_selected = 0;
     OVXbehaviour* m_behaviour = nullptr;
     int m_inSiblings = 0;  // 1 while the node hangs in its parent's siblings list
+    // True while its behaviour's update() runs in a drawing pass: moving the
+    // node then needs no world refresh.
+    bool m_ownBehaviourRuns = false;
     // The node of the parent's list that holds this node, while m_parent is set.
     List<OVXobject*>::Cursor m_node = nullptr;
     std::uint32_t m_serial;

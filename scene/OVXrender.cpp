@@ -3,13 +3,21 @@
 #include "scene/OVXcontext.h"
 #include "scene/OVXscene.h"
 
-int OVXrender(OVXcontext* c)
+int OVXrenderNoWait(OVXcontext* c)
 {
     if (!c)
         return 0;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (c->scene)
         c->scene->render();
+    glFlush();
+    return 1;
+}
+
+int OVXrender(OVXcontext* c)
+{
+    if (!OVXrenderNoWait(c))
+        return 0;
     glFinish();
     return 1;
 }

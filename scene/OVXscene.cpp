@@ -2,6 +2,7 @@
 
 #include <GL/glu.h>
 
+#include "scene/OVXbatch.h"
 #include "scene/OVXglCurrent.h"
 #include "scene/OVXglLists.h"
 
@@ -94,7 +95,9 @@ void OVXscene::render()
     if (m_camera)
         m_camera->applyProjection();
     m_transparent.clear();
+    OVXbatchFrame batch;
     m_root->render(stack, &m_transparent, 1);
+    batch.flush();
     m_transparent.draw();
     for (auto* n = m_controllers.headNode(); n; n = n->next)
         (*n->item)->postRender();

@@ -91,8 +91,10 @@ public:
     // ---- frames ----
     // One frame, into the current context (the caller cleared the buffers,
     // holds the render lock and swaps afterwards): each controller's
-    // preRender() (newest first), the camera's projection, the tree with its
-    // translucent polygons last, each controller's postRender().
+    // preRender() (newest first), the camera's projection, the tree (its
+    // opaque drawing gathered into a frame batch and drawn after the walk,
+    // OVXbatch) with its translucent polygons last, each controller's
+    // postRender().
     virtual void render();
     // The camera's resize(w, h).
     virtual void resize(int w, int h);

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "scene/OVXbatch.h"
 #include "scene/OVXcontext.h"
 #include "scene/OVXfont.h"
 #include "scene/OVXfontCache.h"
@@ -54,6 +55,17 @@ void OVXtextLabel::draw(OVXmatrixStack& stack, OVXtransparentList* transparent)
     (void)transparent;
     if (!findFont())
         return;
+    if (OVXbatch* batch = OVXbatch::active()) {
+        if (!m_font->canDraw())
+            return;
+        // The glyph lists are still made at the first drawing of each code.
+        m_font->buildString(m_text.cstr());
+        stack.push();
+        stack.scale(m_size);
+        batch->addText(m_font, m_colour, stack.matrix(), m_text.cstr());
+        stack.pop();
+        return;
+    }
     glDisable(GL_CULL_FACE);
     glDisable(GL_LIGHTING);
     stack.push();

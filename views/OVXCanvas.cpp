@@ -1,4 +1,12 @@
+#define GL_GLEXT_PROTOTYPES 1
 #include "views/OVXCanvas.h"
+
+#include <cstdio>
+#include <mutex>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <wx/dcclient.h>
 #include <wx/font.h>
@@ -77,6 +85,22 @@ public:
     }
 };
 
+// A frame of a large world in a software renderer takes and frees tens of
+// megabytes (the renderer's vertex and bin memory). By default the C
+// library hands such memory back to the system when it is freed, and the
+// next frame takes it again page by page; on a virtual machine those page
+// faults cost more than drawing the frame. The process keeps it instead.
+void keepFrameMemory()
+{
+#if defined(__GLIBC__)
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    });
+#endif
+}
+
 }  // namespace
 
 OVXCanvas::OVXCanvas(wxWindow* parent, int x, int y, int width, int height, int)
@@ -91,8 +115,10 @@ OVXCanvas::OVXCanvas(wxWindow* parent, int x, int y, int width, int height, bool
       m_context(nullptr),
       m_extraLock(nullptr),
       m_timer(this),
-      m_background(OVXcolor::black)
+      m_background(OVXcolor::black),
+      m_frameTimer(this)
 {
+    keepFrameMemory();
     // The lights' constructors switch lighting on in whatever context is
     // current: none may be while they are made (initialiseGL does it later
     // in this canvas's own context, as it does for depth test and culling).
@@ -110,6 +136,12 @@ OVXCanvas::OVXCanvas(wxWindow* parent, int x, int y, int width, int height, bool
 OVXCanvas::~OVXCanvas()
 {
     m_timer.Stop();
+    m_frameTimer.Stop();
+    if (m_frameDone) {
+        OVXlock(m_context);
+        dropFrame();
+        OVXunlock();
+    }
     // The library frees the world's lists and fonts in this canvas's context,
     // which still exists; the world then goes without any GL call.
     OVXunregisterContext(m_context);
@@ -161,12 +193,109 @@ void OVXCanvas::OnPaint()
         return;
     OVXlock(m_context);
     if (OVXglContextIsCurrent()) {
+        dropFrame();
         OVXrender(m_context);
         swapBuffers();
     }
     OVXunlock();
     if (GetInterval() == 0)
         drawNotice();
+}
+
+void OVXCanvas::dropFrame()
+{
+    if (m_frameDone && OVXglContextIsCurrent())
+        glDeleteSync(m_frameDone);
+    m_frameDone = nullptr;
+    m_frameTimer.Stop();
+}
+
+// Sync objects came with GL 3.2 (and GL_ARB_sync before it).
+bool OVXCanvas::fencesWork()
+{
+    if (m_fences < 0) {
+        int major = 0, minor = 0;
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        m_fences = version && std::sscanf(version, "%d.%d", &major, &minor) == 2 &&
+                   (major > 3 || (major == 3 && minor >= 2));
+    }
+    return m_fences == 1;
+}
+
+bool OVXCanvas::tryLocks()
+{
+    if (m_extraLock && !m_extraLock->tryLock())
+        return false;
+    if (OVXtryLock(m_context))
+        return true;
+    if (m_extraLock)
+        m_extraLock->unlock();
+    return false;
+}
+
+void OVXCanvas::unlockAll()
+{
+    OVXunlock();
+    if (m_extraLock)
+        m_extraLock->unlock();
+}
+
+OVXCanvas::FrameStart OVXCanvas::startFrame()
+{
+    if (!getGLContext() || !IsShownOnScreen())
+        return cannotStart;
+    const auto begin = std::chrono::steady_clock::now();
+    if (!tryLocks())
+        return locked;
+    if (OVXglContextIsCurrent() && fencesWork()) {
+        dropFrame();
+        OVXrenderNoWait(m_context);
+        m_frameDone = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        glFlush();
+    }
+    unlockAll();
+    if (!m_frameDone)
+        return cannotStart;
+    m_frameWork = std::chrono::steady_clock::now() - begin;
+    m_frameTimer.StartOnce(pollInterval);
+    return started;
+}
+
+void OVXCanvas::onFrameTimer()
+{
+    if (m_frameDone) {
+        showFrame();
+    } else if (m_frameWanted) {
+        m_frameWanted = false;
+        Notify();
+    }
+}
+
+void OVXCanvas::showFrame()
+{
+    const auto begin = std::chrono::steady_clock::now();
+    if (!tryLocks()) {
+        m_frameTimer.StartOnce(pollInterval);
+        return;
+    }
+    bool shown = true;
+    if (OVXglContextIsCurrent()) {
+        shown = glClientWaitSync(m_frameDone, 0, 0) != GL_TIMEOUT_EXPIRED;
+        if (shown) {
+            dropFrame();
+            swapBuffers();
+        }
+    } else {
+        dropFrame();
+    }
+    unlockAll();
+    const auto end = std::chrono::steady_clock::now();
+    m_frameWork += end - begin;
+    if (!shown) {
+        m_frameTimer.StartOnce(pollInterval);
+        return;
+    }
+    m_nextFrame = m_frameWork > std::chrono::milliseconds(repaintInterval / 2) ? end + m_frameWork : end;
 }
 
 void OVXCanvas::drawNotice()
@@ -197,8 +326,19 @@ void OVXCanvas::OnSize(int width, int height)
 void OVXCanvas::Notify()
 {
     const auto begin = std::chrono::steady_clock::now();
-    if (begin < m_nextFrame)
+    if (begin < m_nextFrame || m_frameDone)
         return;
+    switch (startFrame()) {
+    case started:
+        return;
+    case locked:
+        // A worker changes the world: the frame starts as soon as it is done.
+        m_frameWanted = true;
+        m_frameTimer.StartOnce(pollInterval);
+        return;
+    case cannotStart:
+        break;
+    }
     OnPaint();
     // A frame longer than half the interval would leave the GUI thread little
     // or no time between ticks (an overdue tick comes at once): the next frame

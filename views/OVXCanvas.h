@@ -1,5 +1,7 @@
 #pragma once
 
+#include <GL/gl.h>
+
 #include <chrono>
 
 #include <wx/timer.h>
@@ -24,6 +26,15 @@ struct OVXcontext;
 // "*** VR Interface disabled ***" (cyan with a blue shadow, at (10, 10)); while
 // stopped, every paint shows it.
 //
+// A timer frame does not wait for GL on the GUI thread: the frame is drawn,
+// handed to the renderer with a fence, and shown by the swap once the fence
+// is signalled (polled every few milliseconds), so the event loop runs while a
+// software renderer fills the pixels. No tick starts a frame while one is on
+// its way; OnPaint() drops a frame on its way and draws at once. A tick (and
+// a poll) never waits for the render lock: when another thread holds it, the
+// frame is tried again at the next poll. Without fences (GL below 3.2) a tick
+// paints as OnPaint() does.
+//
 // Thread safety:
 //  - The window, its timer and its events belong to the GUI thread; so does
 //    every operation below except makeCurrent.
@@ -41,6 +52,7 @@ struct OVXcontext;
 class OVXCanvas : public GLCanvas {
 public:
     static constexpr int repaintInterval = 100;  // milliseconds
+    static constexpr int pollInterval = 2;       // milliseconds between looks at a frame's fence
     static const char* const disabledNotice;     // "*** VR Interface disabled ***"
 
     // The canvas window "OVXCanvas" at (x, y), width x height (-1: the GUI
@@ -100,11 +112,14 @@ public:
     // Hands the event to the receiver window (getParentFrame()), unchanged.
     void OnEvent(wxMouseEvent& event) override;
     void OnMouseCaptureLost() override;
-    // A tick of the timer: OnPaint(), unless the last tick's frame took more
+    // A tick of the timer: starts a frame (see the top), unless one is on
+    // its way or the GUI thread's part of the last tick's frame took more
     // than half the interval and as long again has not passed since it ended
     // (so that the GUI thread keeps at least half its time for everything
     // else when frames are slow).
     virtual void Notify();
+    // Whether a timer frame is drawn and not shown yet.
+    bool isFrameOnItsWay() const { return m_frameDone != nullptr; }
 
 protected:
     // The same without a GL context when makeContext is false: for tests that
@@ -126,6 +141,33 @@ private:
         OVXCanvas* m_canvas;
     };
 
+    class FrameTimer : public wxTimer {
+    public:
+        explicit FrameTimer(OVXCanvas* canvas) : m_canvas(canvas) {}
+        void Notify() override { m_canvas->onFrameTimer(); }
+
+    private:
+        OVXCanvas* m_canvas;
+    };
+
+    enum FrameStart { started, locked, cannotStart };
+    // Draws a timer frame and fences it: started; locked when another
+    // thread holds the render lock (or the extra lock); cannotStart without
+    // fences or a usable context. Nothing is drawn unless started.
+    FrameStart startFrame();
+    // The poll: shows the frame on its way, or starts the one a busy lock put off.
+    void onFrameTimer();
+    // Swaps once the fence is signalled (and the locks are free), else polls
+    // again soon.
+    void showFrame();
+    // Both locks of a paint without waiting: the extra lock, then the render
+    // lock with the context current; false with neither held.
+    bool tryLocks();
+    void unlockAll();
+    // Deletes the fence of a frame on its way (the caller holds the render
+    // lock with the context current, or the context is gone).
+    void dropFrame();
+    bool fencesWork();
     void drawNotice();
     MouseEventSink* receiver() const;
 
@@ -137,4 +179,11 @@ private:
     OVXcolor m_background;
     // The earliest time the timer draws again (see Notify).
     std::chrono::steady_clock::time_point m_nextFrame;
+    // The fence of the timer frame on its way (GUI thread, under the render
+    // lock), the poll that shows it, and the GUI thread's time on it so far.
+    GLsync m_frameDone = nullptr;
+    FrameTimer m_frameTimer;
+    std::chrono::steady_clock::duration m_frameWork{};
+    int m_fences = -1;  // whether the context has fences: -1 not known yet
+    bool m_frameWanted = false;  // a tick found the locks held
 };

@@ -156,3 +156,39 @@ TEST_F(CanvasThreadTest, CanvasWithoutContextTakesNoRenderLock)
     holder.join();
     EXPECT_FALSE(waitedInVain.load());
 }
+
+// A timer frame is drawn, handed to the renderer and shown when its fence is
+// signalled; while another thread holds the render lock the ticks start no
+// frame and the event loop keeps running; the frame comes once the lock is free.
+TEST_F(CanvasThreadTest, TimerFramesNeverWaitOnTheGuiThread)
+{
+    auto* frame = new RecordingFrame;
+    auto* canvas = new OVXCanvas(frame, 0, 0, 240, 160, 1);
+    addToWorld(canvas, cubeShape(OVXcolor(1, 0, 0)));
+    FrameCounter* counter = countFrames(canvas);
+    ASSERT_TRUE(showAndWait(frame, canvas));
+    ASSERT_TRUE(zxtest::pumpUntil([&] { return counter->frames >= 2 && !canvas->isFrameOnItsWay(); }));
+    wxImage shown = zxtest::captureWindow(canvas);
+    EXPECT_GT(countPixels(shown, [](int r, int g, int b) { return r > 100 && g < 20 && b < 20; }), 500)
+        << zxtest::saveScreenshot(shown, "canvas_timer_frame");
+
+    std::atomic<bool> held{false}, release{false};
+    std::thread worker([&] {
+        OVXlock(nullptr);
+        held = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        OVXunlock();
+    });
+    while (!held)
+        std::this_thread::yield();
+    const int before = counter->frames;
+    const auto begin = Clock::now();
+    int rounds = 0;
+    ASSERT_TRUE(zxtest::pumpUntil([&] { return ++rounds && Clock::now() - begin > std::chrono::milliseconds(400); }));
+    EXPECT_EQ(counter->frames, before);
+    EXPECT_GT(rounds, 10) << "the event loop ran while the lock was held";
+    release = true;
+    worker.join();
+    EXPECT_TRUE(zxtest::pumpUntil([&] { return counter->frames > before && !canvas->isFrameOnItsWay(); }));
+}

@@ -1,0 +1,532 @@
+#define GL_GLEXT_PROTOTYPES 1
+#include "scene/OVXbatch.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "scene/OVXattribute.h"
+#include "scene/OVXfont.h"
+#include "scene/OVXgeometry.h"
+#include "scene/OVXglCurrent.h"
+#include "scene/OVXglLists.h"
+#include "scene/OVXmaterial.h"
+#include "scene/OVXpolygon.h"
+
+namespace {
+
+thread_local OVXbatch* activeBatch = nullptr;
+
+// Distinct for every frame of every thread.
+std::atomic<unsigned> frames{0};
+
+OVXbatch& threadBatch()
+{
+    thread_local OVXbatch batch;
+    return batch;
+}
+
+// The normal matrix GL derives from a model-view matrix m: the inverse
+// transpose of its upper 3 x 3 (as the cofactors over the determinant), rows
+// of n. False for a singular matrix, whose objects are flat.
+bool normalMatrix(const double* m, double n[9])
+{
+    const double a = m[0], b = m[4], c = m[8];
+    const double d = m[1], e = m[5], f = m[9];
+    const double g = m[2], h = m[6], i = m[10];
+    const double cof[9] = {e * i - f * h, f * g - d * i, d * h - e * g,
+                           c * h - b * i, a * i - c * g, b * g - a * h,
+                           b * f - c * e, c * d - a * f, a * e - b * d};
+    const double det = a * cof[0] + b * cof[1] + c * cof[2];
+    if (det == 0.0)
+        return false;
+    for (int k = 0; k < 9; k++)
+        n[k] = cof[k] / det;
+    return true;
+}
+
+// A bound of the factor by which m stretches lengths: the root of the sum of
+// the squares of its upper 3 x 3 (never less than the largest stretch, at
+// most the square root of 3 times it).
+double stretch(const double* m)
+{
+    double sum = 0;
+    for (int c = 0; c < 3; c++)
+        sum += m[4 * c] * m[4 * c] + m[4 * c + 1] * m[4 * c + 1] + m[4 * c + 2] * m[4 * c + 2];
+    return std::sqrt(sum);
+}
+
+void setEnabled(GLenum what, GLboolean on)
+{
+    if (on)
+        glEnable(what);
+    else
+        glDisable(what);
+}
+
+}  // namespace
+
+// ---- meshes -------------------------------------------------------------------------------
+
+OVXbatchMesh::OVXbatchMesh(const OVXgeometry& geometry)
+{
+    // Corners are shared where GL would send the same position and normal:
+    // within a geometry, smooth faces share their vertices.
+    std::unordered_map<const OVXvertex*, GLuint> smooth;
+    std::vector<GLuint> face;
+    for (int k = 0; k < geometry.getPolygonCount(); k++) {
+        const OVXpolygon* p = geometry.getPolygon(k);
+        if (!p)
+            continue;
+        if (m_runs.empty() || m_runs.back().attribute != p->getAttribute())
+            m_runs.push_back(Run{p->getAttribute(), k, 0, {}, {}});
+        Run& run = m_runs.back();
+        run.polygonCount = k - run.firstPolygon + 1;
+        face.clear();
+        for (int j = 0; j < p->getVertexCount(); j++) {
+            const OVXvertex* v = p->getVertex(j);
+            if (!v)
+                continue;
+            auto known = p->hasNormal() ? smooth.end() : smooth.find(v);
+            if (known != smooth.end()) {
+                face.push_back(known->second);
+                continue;
+            }
+            const GLuint index = static_cast<GLuint>(m_corners.size() / 6);
+            const OVXp3 n = p->hasNormal() ? p->getNormal() : v->normal;
+            for (double x : {v->position.x, v->position.y, v->position.z, n.x, n.y, n.z})
+                m_corners.push_back(static_cast<float>(x));
+            if (!p->hasNormal())
+                smooth.emplace(v, index);
+            face.push_back(index);
+        }
+        for (size_t j = 1; j + 1 < face.size(); j++)
+            run.indices.insert(run.indices.end(), {face[0], face[j], face[j + 1]});
+    }
+    for (size_t c = 0; c < m_corners.size(); c += 6) {
+        const float* p = &m_corners[c];
+        m_radius = std::max(m_radius, std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]));
+    }
+}
+
+bool OVXbatchMesh::matches(const OVXgeometry& g) const
+{
+    int polygons = 0;
+    for (const Run& run : m_runs)
+        for (int k = run.firstPolygon; k < run.firstPolygon + run.polygonCount; k++)
+            if (const OVXpolygon* p = g.getPolygon(k)) {
+                if (p->getAttribute() != run.attribute)
+                    return false;
+                polygons++;
+            }
+    int now = 0;
+    for (int k = 0; k < g.getPolygonCount(); k++)
+        now += g.getPolygon(k) ? 1 : 0;
+    return now == polygons;
+}
+
+const GLuint* OVXbatchMesh::indicesFor(Run& run, int instances) const
+{
+    const size_t per = run.indices.size();
+    size_t have = per ? run.repeated.size() / per : 0;
+    if (have < static_cast<size_t>(instances)) {
+        run.repeated.reserve(per * static_cast<size_t>(instances));
+        const GLuint stride = static_cast<GLuint>(cornerCount());
+        for (; have < static_cast<size_t>(instances); have++)
+            for (GLuint i : run.indices)
+                run.repeated.push_back(i + static_cast<GLuint>(have) * stride);
+    }
+    return run.repeated.data();
+}
+
+// ---- gathering ----------------------------------------------------------------------------
+
+// The group that `same` accepts, made by `make` when there is none: the one
+// used last first (runs of objects of one kind are the rule), then a search.
+template <class Group, class Same, class Make>
+Group& OVXbatch::findGroup(std::vector<Group>& groups, int& last, Same same, Make make)
+{
+    if (last >= 0 && same(groups[last]))
+        return groups[last];
+    for (size_t k = 0; k < groups.size(); k++)
+        if (same(groups[k])) {
+            last = static_cast<int>(k);
+            return groups[k];
+        }
+    groups.push_back(make());
+    last = static_cast<int>(groups.size()) - 1;
+    return groups.back();
+}
+
+OVXbatch* OVXbatch::active() { return OVXglInPickPass() ? nullptr : activeBatch; }
+
+bool OVXbatch::addMesh(OVXgeometry* g, const double m[16])
+{
+    OVXbatchMesh* mesh = g->batchMesh(m_frame);
+    if (!mesh)
+        return false;
+    const GLboolean lighting = glIsEnabled(GL_LIGHTING);
+    const GLboolean culling = glIsEnabled(GL_CULL_FACE);
+    MeshGroup& group = findGroup(
+        m_meshes, m_lastMesh,
+        [&](const MeshGroup& k) { return k.geometry == g && k.lighting == lighting && k.culling == culling; },
+        [&] { return MeshGroup{g, mesh, lighting, culling, {}}; });
+    std::vector<double>& matrices = group.matrices;
+    matrices.insert(matrices.end(), m, m + 16);
+    m_count++;
+    return true;
+}
+
+void OVXbatch::addLine(const OVXcolor& c, float width, const OVXp3& a, const OVXp3& b)
+{
+    // GL refuses widths of 0 and below and keeps the width a link resets to.
+    if (!(width > 0.0f))
+        width = 1.0f;
+    std::vector<float>& points =
+        findGroup(
+            m_lines, m_lastLine, [&](const LineGroup& k) { return k.width == width && k.colour == c; },
+            [&] { return LineGroup{c, width, {}}; })
+            .points;
+    for (double x : {a.x, a.y, a.z, b.x, b.y, b.z})
+        points.push_back(static_cast<float>(x));
+    m_count++;
+    if (!glIsEnabled(GL_LIGHTING))
+        glEnable(GL_LIGHTING);
+}
+
+void OVXbatch::addText(OVXfont* f, const OVXcolor& c, const double m[16], const char* text)
+{
+    TextGroup& group = findGroup(
+        m_texts, m_lastText, [&](const TextGroup& k) { return k.font == f && k.colour == c; },
+        [&] { return TextGroup{f, c, {}, {}, {}}; });
+    group.matrices.insert(group.matrices.end(), m, m + 16);
+    group.chars += text;
+    group.ends.push_back(static_cast<std::uint32_t>(group.chars.size()));
+    m_count++;
+    if (!glIsEnabled(GL_LIGHTING))
+        glEnable(GL_LIGHTING);
+    if (!glIsEnabled(GL_CULL_FACE))
+        glEnable(GL_CULL_FACE);
+}
+
+void OVXbatch::clear()
+{
+    // The groups go, their arrays' room stays with the scratch arrays.
+    m_meshes.clear();
+    m_lines.clear();
+    m_texts.clear();
+    m_count = 0;
+    m_lastMesh = m_lastLine = m_lastText = -1;
+}
+
+// ---- drawing ------------------------------------------------------------------------------
+
+void OVXbatch::flush()
+{
+    if (m_count == 0)
+        return;
+    const GLboolean lighting = glIsEnabled(GL_LIGHTING);
+    const GLboolean culling = glIsEnabled(GL_CULL_FACE);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    m_culled = 0;
+    takeViewVolume();
+    m_stream = &streams();
+    flushMeshes();
+    flushLines();
+    flushTexts();
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    m_stream = nullptr;
+    glPopClientAttrib();
+    glPopMatrix();
+    setEnabled(GL_LIGHTING, lighting);
+    setEnabled(GL_CULL_FACE, culling);
+    clear();
+}
+
+void OVXbatch::takeViewVolume()
+{
+    double p[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, p);
+    // Row i of the matrix is p[i], p[4 + i], p[8 + i], p[12 + i]; a point is
+    // inside when w +- x, w +- y and w +- z are all at least 0.
+    for (int k = 0; k < 6; k++) {
+        const int row = k / 2;
+        const double sign = k % 2 ? -1.0 : 1.0;
+        double* plane = m_planes[k];
+        for (int c = 0; c < 4; c++)
+            plane[c] = p[4 * c + 3] + sign * p[4 * c + row];
+        const double length = std::sqrt(plane[0] * plane[0] + plane[1] * plane[1] + plane[2] * plane[2]);
+        for (int c = 0; c < 4 && length > 0; c++)
+            plane[c] /= length;
+    }
+}
+
+bool OVXbatch::outside(const double c[3], double r) const
+{
+    for (const double* plane : m_planes)
+        if (plane[0] * c[0] + plane[1] * c[1] + plane[2] * c[2] + plane[3] < -r)
+            return true;
+    return false;
+}
+
+OVXbatch::Streams& OVXbatch::streams()
+{
+    void* context = OVXglCurrentHandle();
+    Streams* found = nullptr;
+    for (Streams& k : m_streams)
+        if (k.context == context)
+            found = &k;
+    if (!found) {
+        m_streams.push_back(Streams());
+        found = &m_streams.back();
+    }
+    if (found->context != context || !glIsBuffer(found->array) || !glIsBuffer(found->elements)) {
+        *found = Streams();
+        found->context = context;
+        glGenBuffers(1, &found->array);
+        glGenBuffers(1, &found->elements);
+    }
+    return *found;
+}
+
+void OVXbatch::reserve(GLenum target, GLuint name, size_t& size, size_t bytes)
+{
+    glBindBuffer(target, name);
+    if (bytes <= size && size > 0)
+        return;
+    size = std::max(bytes, size + size / 2);
+    glBufferData(target, static_cast<GLsizeiptr>(size), nullptr, GL_STREAM_DRAW);
+}
+
+void OVXbatch::flushMeshes()
+{
+    if (m_meshes.empty())
+        return;
+    placeInstances();
+    size_t indexBytes = 0;
+    for (MeshGroup& g : m_meshes)
+        for (const OVXbatchMesh::Run& run : g.mesh->runs())
+            indexBytes += run.indices.size() * static_cast<size_t>(g.instances) * sizeof(GLuint);
+    reserve(GL_ARRAY_BUFFER, m_stream->array, m_stream->arraySize, m_floats.size() * sizeof(float));
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m_floats.size() * sizeof(float)), m_floats.data());
+    reserve(GL_ELEMENT_ARRAY_BUFFER, m_stream->elements, m_stream->elementSize, indexBytes);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    indexBytes = 0;
+    for (MeshGroup& g : m_meshes)
+        drawMeshGroup(g, indexBytes);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void OVXbatch::placeInstances()
+{
+    size_t total = 0;
+    for (const MeshGroup& g : m_meshes)
+        total += g.mesh->corners().size() * (g.matrices.size() / 16);
+    m_floats.resize(total);
+    float* out = m_floats.data();
+    for (MeshGroup& g : m_meshes) {
+        const std::vector<float>& corners = g.mesh->corners();
+        g.first = static_cast<size_t>(out - m_floats.data()) / 6;
+        g.instances = 0;
+        for (size_t k = 0; k < g.matrices.size(); k += 16) {
+            const double* m = &g.matrices[k];
+            double n[9];
+            if (outside(m + 12, g.mesh->radius() * stretch(m))) {
+                m_culled++;
+                continue;
+            }
+            if (!normalMatrix(m, n))
+                continue;
+            for (size_t c = 0; c < corners.size(); c += 6, out += 6) {
+                const float* p = &corners[c];
+                out[0] = static_cast<float>(m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12]);
+                out[1] = static_cast<float>(m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13]);
+                out[2] = static_cast<float>(m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]);
+                out[3] = static_cast<float>(n[0] * p[3] + n[1] * p[4] + n[2] * p[5]);
+                out[4] = static_cast<float>(n[3] * p[3] + n[4] * p[4] + n[5] * p[5]);
+                out[5] = static_cast<float>(n[6] * p[3] + n[7] * p[4] + n[8] * p[5]);
+            }
+            g.instances++;
+        }
+    }
+    m_floats.resize(static_cast<size_t>(out - m_floats.data()));
+}
+
+// Each run of a material drawn for all the group's instances at once; the
+// run's indices go to the element stream at indexBytes.
+void OVXbatch::drawMeshGroup(MeshGroup& g, size_t& indexBytes)
+{
+    if (g.instances == 0)
+        return;
+    setEnabled(GL_LIGHTING, g.lighting);
+    setEnabled(GL_CULL_FACE, g.culling);
+    const size_t start = g.first * 6 * sizeof(float);
+    glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), reinterpret_cast<const void*>(start));
+    glNormalPointer(GL_FLOAT, 6 * sizeof(float), reinterpret_cast<const void*>(start + 3 * sizeof(float)));
+    for (OVXbatchMesh::Run& run : g.mesh->runs()) {
+        const size_t count = run.indices.size() * static_cast<size_t>(g.instances);
+        if (count == 0)
+            continue;
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(indexBytes),
+                        static_cast<GLsizeiptr>(count * sizeof(GLuint)), g.mesh->indicesFor(run, g.instances));
+        if (run.attribute)
+            run.attribute->apply();
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(indexBytes));
+        if (run.attribute)
+            run.attribute->unapply();
+        indexBytes += count * sizeof(GLuint);
+    }
+}
+
+void OVXbatch::flushLines()
+{
+    if (m_lines.empty())
+        return;
+    glDisable(GL_LIGHTING);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    for (LineGroup& g : m_lines) {
+        keepVisibleLines(g.points);
+        if (g.points.empty())
+            continue;
+        glColor4d(g.colour.r, g.colour.g, g.colour.b, g.colour.a);
+        glLineWidth(g.width);
+        reserve(GL_ARRAY_BUFFER, m_stream->array, m_stream->arraySize, g.points.size() * sizeof(float));
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(g.points.size() * sizeof(float)), g.points.data());
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(g.points.size() / 3));
+    }
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glLineWidth(1.0f);
+}
+
+// Drops the segments whose ends both lie outside one plane of the view.
+void OVXbatch::keepVisibleLines(std::vector<float>& points)
+{
+    size_t kept = 0;
+    for (size_t k = 0; k + 6 <= points.size(); k += 6) {
+        const float* e = &points[k];
+        bool gone = false;
+        for (const double* plane : m_planes)
+            gone = gone || (plane[0] * e[0] + plane[1] * e[1] + plane[2] * e[2] + plane[3] < 0 &&
+                            plane[0] * e[3] + plane[1] * e[4] + plane[2] * e[5] + plane[3] < 0);
+        if (gone) {
+            m_culled++;
+            continue;
+        }
+        std::copy(e, e + 6, points.begin() + static_cast<std::ptrdiff_t>(kept));
+        kept += 6;
+    }
+    points.resize(kept);
+}
+
+void OVXbatch::flushTexts()
+{
+    if (m_texts.empty())
+        return;
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_LIGHTING);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    for (TextGroup& g : m_texts)
+        drawTextGroup(g);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+// Each text's glyphs along its baseline, the pen moving on by each glyph's
+// advance in the text's own frame, as the glyph lists move it.
+void OVXbatch::drawTextGroup(TextGroup& g)
+{
+    m_floats.clear();
+    m_indices.clear();
+    std::uint32_t start = 0;
+    for (size_t t = 0; t < g.ends.size(); start = g.ends[t], t++) {
+        const double* m = &g.matrices[16 * t];
+        if (textOutside(g, start, g.ends[t], m)) {
+            m_culled++;
+            continue;
+        }
+        double pen = 0;
+        for (std::uint32_t k = start; k < g.ends[t]; k++) {
+            const OVXglyphMesh* glyph = g.font->glyphMesh(static_cast<unsigned char>(g.chars[k]));
+            if (!glyph)
+                continue;
+            const GLuint base = static_cast<GLuint>(m_floats.size() / 3);
+            for (size_t c = 0; c < glyph->xy.size(); c += 2) {
+                const double x = glyph->xy[c] + pen, y = glyph->xy[c + 1];
+                m_floats.push_back(static_cast<float>(m[0] * x + m[4] * y + m[12]));
+                m_floats.push_back(static_cast<float>(m[1] * x + m[5] * y + m[13]));
+                m_floats.push_back(static_cast<float>(m[2] * x + m[6] * y + m[14]));
+            }
+            for (GLuint i : glyph->indices)
+                m_indices.push_back(base + i);
+            pen += glyph->advance;
+        }
+    }
+    if (m_indices.empty())
+        return;
+    glColor3d(g.colour.r, g.colour.g, g.colour.b);
+    reserve(GL_ARRAY_BUFFER, m_stream->array, m_stream->arraySize, m_floats.size() * sizeof(float));
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m_floats.size() * sizeof(float)), m_floats.data());
+    reserve(GL_ELEMENT_ARRAY_BUFFER, m_stream->elements, m_stream->elementSize, m_indices.size() * sizeof(GLuint));
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m_indices.size() * sizeof(GLuint)),
+                    m_indices.data());
+    glVertexPointer(3, GL_FLOAT, 0, nullptr);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_indices.size()), GL_UNSIGNED_INT, nullptr);
+}
+
+// The text's glyph boxes along the pen's way, as a sphere round their box.
+bool OVXbatch::textOutside(TextGroup& g, std::uint32_t from, std::uint32_t to, const double* m) const
+{
+    double pen = 0, left = 0, right = 0, bottom = 0, top = 0;
+    bool any = false;
+    for (std::uint32_t k = from; k < to; k++) {
+        const OVXglyphMesh* glyph = g.font->glyphMesh(static_cast<unsigned char>(g.chars[k]));
+        if (!glyph)
+            continue;
+        if (!glyph->xy.empty()) {
+            left = any ? std::min(left, pen + glyph->left) : pen + glyph->left;
+            right = any ? std::max(right, pen + glyph->right) : pen + glyph->right;
+            bottom = any ? std::min(bottom, double(glyph->bottom)) : glyph->bottom;
+            top = any ? std::max(top, double(glyph->top)) : glyph->top;
+            any = true;
+        }
+        pen += glyph->advance;
+    }
+    if (!any)
+        return true;
+    const double x = (left + right) / 2, y = (bottom + top) / 2;
+    const double c[3] = {m[0] * x + m[4] * y + m[12], m[1] * x + m[5] * y + m[13], m[2] * x + m[6] * y + m[14]};
+    return outside(c, std::hypot(right - left, top - bottom) / 2 * stretch(m));
+}
+
+// ---- scopes -------------------------------------------------------------------------------
+
+OVXbatchFrame::OVXbatchFrame()
+{
+    if (activeBatch || OVXglInPickPass())
+        return;
+    m_batch = &threadBatch();
+    m_batch->clear();
+    m_batch->m_frame = ++frames;
+    activeBatch = m_batch;
+}
+
+OVXbatchFrame::~OVXbatchFrame()
+{
+    if (!m_batch)
+        return;
+    m_batch->clear();
+    activeBatch = nullptr;
+}
+
+void OVXbatchFrame::flush()
+{
+    if (m_batch)
+        m_batch->flush();
+}
