@@ -188,5 +188,7 @@ int main(int argc, char** argv)
         setenv("dorvaGraphRules", examples().c_str(), 0);
         setenv("DirectedGraphEXTRULE", "drl", 0);
         setenv("DirectedGraphEXTGRAPH", "dg", 0);
+        // Labels drawn as scripts/run shows them to a user.
+        setenv("ZentabrixFont", ZX_TEST_FONT, 0);
     });
 }
