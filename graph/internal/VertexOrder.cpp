@@ -767,25 +767,36 @@ void VertexOrder::relabelled(DirectedGraphVertex* v)
 }
 
 // The completion when labels draw from floors of their own: every key not
-// drawn yet is drawn, and the keys not read yet are sorted.
+// drawn yet is drawn, and the keys not read yet are sorted. The vertices lie
+// anywhere in memory, so each loop fetches the order fields of the vertex it
+// comes to a few steps later.
 std::vector<DirectedGraphVertex*> VertexOrder::completionOfLabels()
 {
+    constexpr std::size_t ahead = 16;
     std::vector<Drawn> keys;
     std::size_t count = m_drawn.size() + m_undrawn;
     for (std::uint32_t id : m_active)
         count += m_labels[id].undrawn;
     keys.reserve(count);
-    for (const Drawn& d : m_drawn)
-        if (alive(d))
-            keys.push_back(d);
-    for (std::size_t k = 0; k < m_undrawn; k++)
+    for (std::size_t k = 0; k < m_drawn.size(); k++) {
+        if (k + ahead < m_drawn.size())
+            fetchOrderFields(m_drawn[k + ahead].vertex);
+        if (alive(m_drawn[k]))
+            keys.push_back(m_drawn[k]);
+    }
+    for (std::size_t k = 0; k < m_undrawn; k++) {
+        if (k + ahead < m_undrawn)
+            fetchOrderFields(m_all[k + ahead]);
         if (!isActive(labelOfVertex(m_all[k]))) {
             draw(m_all[k], m_floor + m_stream.exponential());
             keys.push_back(entryOf(m_all[k]));
         }
+    }
     for (std::uint32_t id : m_active) {
         Label& l = m_labels[id];
         for (std::size_t k = 0; k < l.undrawn; k++) {
+            if (k + ahead < l.undrawn)
+                fetchOrderFields(l.members[k + ahead]);
             draw(l.members[k], l.floor + m_stream.exponential());
             keys.push_back(entryOf(l.members[k]));
         }
@@ -796,6 +807,15 @@ std::vector<DirectedGraphVertex*> VertexOrder::completionOfLabels()
     for (const Drawn& d : keys)
         rest.push_back(d.vertex);
     return rest;
+}
+
+// The fields from the key to the label stamp, which drawing and the entries
+// read and write.
+void VertexOrder::fetchOrderFields(const DirectedGraphVertex* v)
+{
+    const char* first = reinterpret_cast<const char*>(&v->m_orderKey);
+    const char* end = reinterpret_cast<const char*>(&v->m_labelStamp + 1);
+    zx::fetchObject(first, static_cast<std::size_t>(end - first), true);
 }
 
 void VertexOrder::prepare(const String& label, std::size_t count)
