@@ -767,9 +767,12 @@ void VertexOrder::relabelled(DirectedGraphVertex* v)
 }
 
 // The completion when labels draw from floors of their own: every key not
-// drawn yet is drawn, and the keys not read yet are sorted. The vertices lie
-// anywhere in memory, so each loop fetches the order fields of the vertex it
-// comes to a few steps later.
+// drawn yet is drawn, and the keys not read yet are sorted. The keys drawn
+// here go into the entries alone: settling renumbers the vertices' keys, so
+// a vertex is read only where its label must be told (while the shared
+// undrawn part mixes vertices of active labels with others) and for an entry
+// drawn before, each a few steps ahead, since the vertices lie anywhere in
+// memory.
 std::vector<DirectedGraphVertex*> VertexOrder::completionOfLabels()
 {
     constexpr std::size_t ahead = 16;
@@ -780,26 +783,25 @@ std::vector<DirectedGraphVertex*> VertexOrder::completionOfLabels()
     keys.reserve(count);
     for (std::size_t k = 0; k < m_drawn.size(); k++) {
         if (k + ahead < m_drawn.size())
-            fetchOrderFields(m_drawn[k + ahead].vertex);
+            zx::fetchLine(&m_drawn[k + ahead].vertex->m_orderTicket);
         if (alive(m_drawn[k]))
             keys.push_back(m_drawn[k]);
     }
-    for (std::size_t k = 0; k < m_undrawn; k++) {
-        if (k + ahead < m_undrawn)
-            fetchOrderFields(m_all[k + ahead]);
-        if (!isActive(labelOfVertex(m_all[k]))) {
-            draw(m_all[k], m_floor + m_stream.exponential());
-            keys.push_back(entryOf(m_all[k]));
+    auto drawEntry = [this, &keys](DirectedGraphVertex* v, double floor) {
+        keys.push_back(Drawn{Key{floor + m_stream.exponential(), m_nextTicket++}, v, 0, m_removals});
+    };
+    bool mixed = m_stray > 0;
+    if (m_stray < m_undrawn)
+        for (std::size_t k = 0; k < m_undrawn; k++) {
+            if (mixed && k + ahead < m_undrawn)
+                zx::fetchLine(&m_all[k + ahead]->m_labelId);
+            if (!mixed || !isActive(labelOfVertex(m_all[k])))
+                drawEntry(m_all[k], m_floor);
         }
-    }
     for (std::uint32_t id : m_active) {
         Label& l = m_labels[id];
-        for (std::size_t k = 0; k < l.undrawn; k++) {
-            if (k + ahead < l.undrawn)
-                fetchOrderFields(l.members[k + ahead]);
-            draw(l.members[k], l.floor + m_stream.exponential());
-            keys.push_back(entryOf(l.members[k]));
-        }
+        for (std::size_t k = 0; k < l.undrawn; k++)
+            drawEntry(l.members[k], l.floor);
     }
     std::sort(keys.begin(), keys.end(), [](const Drawn& a, const Drawn& b) { return a.key < b.key; });
     std::vector<DirectedGraphVertex*> rest;
@@ -807,15 +809,6 @@ std::vector<DirectedGraphVertex*> VertexOrder::completionOfLabels()
     for (const Drawn& d : keys)
         rest.push_back(d.vertex);
     return rest;
-}
-
-// The fields from the key to the label stamp, which drawing and the entries
-// read and write.
-void VertexOrder::fetchOrderFields(const DirectedGraphVertex* v)
-{
-    const char* first = reinterpret_cast<const char*>(&v->m_orderKey);
-    const char* end = reinterpret_cast<const char*>(&v->m_labelStamp + 1);
-    zx::fetchObject(first, static_cast<std::size_t>(end - first), true);
 }
 
 void VertexOrder::prepare(const String& label, std::size_t count)

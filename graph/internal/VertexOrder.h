@@ -240,7 +240,6 @@ private:
     void renumber();
     std::vector<DirectedGraphVertex*> completion();
     std::vector<DirectedGraphVertex*> completionOfLabels();
-    static void fetchOrderFields(const DirectedGraphVertex* v);
     bool extend();
     DirectedGraphVertex* takeUndrawn(std::size_t slot);
     void draw(DirectedGraphVertex* v, double key);
