@@ -1,5 +1,10 @@
 #include "graph/Attribute.h"
 
+#include <memory>
+#include <typeinfo>
+
+#include "graph/internal/SharedText.h"
+
 // ---- the plain attribute ---------------------------------------------------
 
 Attribute::Attribute(const String& name, int type) : m_name(name), m_type(type) {}
@@ -9,11 +14,30 @@ Attribute::Attribute(const Attribute& other)
 {
 }
 
-Attribute::~Attribute() = default;
+// A shared name is forgotten before the member is destroyed.
+Attribute::~Attribute()
+{
+    zx::sharedText::forget(m_name);
+}
+
+void Attribute::takeNameOf(const Attribute& source)
+{
+    if (&source == this)
+        return;
+    const std::type_info& type = typeid(*this);
+    bool own = type == typeid(Attribute) || type == typeid(BooleanAttribute) || type == typeid(IntegerAttribute) ||
+               type == typeid(RealAttribute) || type == typeid(StringAttribute) || type == typeid(VectorAttribute);
+    if (own)
+        zx::sharedText::assign(m_name, source.m_name);
+    else
+        m_name = source.m_name;
+}
 
 Attribute* Attribute::clone() const
 {
-    return new Attribute(m_name, m_type);
+    std::unique_ptr<Attribute> copy(new Attribute(String(), m_type));
+    copy->takeNameOf(*this);
+    return copy.release();
 }
 
 bool Attribute::equals(const Attribute* other) const
@@ -33,13 +57,14 @@ const K* asKind(const Attribute* a, int type)
     return dynamic_cast<const K*>(a);
 }
 
-// Shared by the four scalar kinds: a copy holds the value or the expression.
+// Shared by the four scalar kinds: a copy holds the value or the expression;
+// the kind gives it the name.
 template <class K, class V>
-Attribute* cloneScalar(const K& a, const V& value, const V& empty)
+std::unique_ptr<K> cloneScalar(const K& a, const V& value, const V& empty)
 {
-    K* copy = new K(a.getName(), a.hasExpression() ? empty : value);
+    std::unique_ptr<K> copy(new K(String(), a.hasExpression() ? empty : value));
     if (a.hasExpression())
-        copy->setExpression(a.getExpression());
+        copy->setExpression(a.expression());
     return copy;
 }
 
@@ -56,7 +81,9 @@ BooleanAttribute::BooleanAttribute(const BooleanAttribute& other) = default;
 
 Attribute* BooleanAttribute::clone() const
 {
-    return cloneScalar(*this, m_value, std::int32_t(0));
+    std::unique_ptr<BooleanAttribute> copy = cloneScalar(*this, m_value, std::int32_t(0));
+    copy->takeNameOf(*this);
+    return copy.release();
 }
 
 bool BooleanAttribute::equals(const Attribute* other) const
@@ -74,7 +101,9 @@ IntegerAttribute::IntegerAttribute(const IntegerAttribute& other) = default;
 
 Attribute* IntegerAttribute::clone() const
 {
-    return cloneScalar(*this, m_value, std::int32_t(0));
+    std::unique_ptr<IntegerAttribute> copy = cloneScalar(*this, m_value, std::int32_t(0));
+    copy->takeNameOf(*this);
+    return copy.release();
 }
 
 bool IntegerAttribute::equals(const Attribute* other) const
@@ -91,7 +120,9 @@ RealAttribute::RealAttribute(const RealAttribute& other) = default;
 
 Attribute* RealAttribute::clone() const
 {
-    return cloneScalar(*this, m_value, 0.0);
+    std::unique_ptr<RealAttribute> copy = cloneScalar(*this, m_value, 0.0);
+    copy->takeNameOf(*this);
+    return copy.release();
 }
 
 bool RealAttribute::equals(const Attribute* other) const
@@ -109,7 +140,9 @@ StringAttribute::StringAttribute(const StringAttribute& other) = default;
 
 Attribute* StringAttribute::clone() const
 {
-    return cloneScalar(*this, m_value, String());
+    std::unique_ptr<StringAttribute> copy = cloneScalar(*this, m_value, String());
+    copy->takeNameOf(*this);
+    return copy.release();
 }
 
 bool StringAttribute::equals(const Attribute* other) const
@@ -127,7 +160,9 @@ VectorAttribute::VectorAttribute(const VectorAttribute& other) = default;
 
 Attribute* VectorAttribute::clone() const
 {
-    return new VectorAttribute(m_name, m_value);
+    std::unique_ptr<VectorAttribute> copy(new VectorAttribute(String(), m_value));
+    copy->takeNameOf(*this);
+    return copy.release();
 }
 
 bool VectorAttribute::equals(const Attribute* other) const

@@ -56,6 +56,13 @@ public:
     const String& name() const { return m_name; }
     const String& expression() const { return m_expression; }
 
+    // Gives this attribute source's name: a text shared by every attribute
+    // that carries it when this is an object of exactly one of the classes
+    // declared here (so no subclass can reach its name to assign or free it),
+    // else a copy of its own. The copies that clone() makes take their names
+    // so. May throw std::bad_alloc (the name unchanged then).
+    void takeNameOf(const Attribute& source);
+
 protected:
     String m_name;
     std::int32_t m_type;

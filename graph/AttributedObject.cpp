@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "graph/DirectedGraphVertex.h"
+#include "graph/internal/SharedText.h"
 
 // The class names of the graph's own elements are the same text for millions
 // of objects: those objects' class name points to one static text instead of
@@ -149,6 +150,18 @@ void assign(String& label, String&& source)
 
 }  // namespace
 
+// Attribute names share the labels' pool.
+void zx::sharedText::assign(String& target, const String& source)
+{
+    labels::assign(target, source);
+}
+
+void zx::sharedText::forget(String& s)
+{
+    if (labels::isShared(s))
+        setFields(s, nullptr, 0);
+}
+
 AttributedObject::AttributedObject(const String& className)
 {
     if (const char* shared = sharedClassName(className)) {
@@ -163,8 +176,7 @@ AttributedObject::~AttributedObject()
     clearAttributes();
     if (isShared(m_className))
         setFields(m_className, nullptr, 0);
-    if (labels::isShared(m_label))
-        setFields(m_label, nullptr, 0);
+    zx::sharedText::forget(m_label);
 }
 
 // The object knows no graph; a vertex of a DirectedGraph does, and its graph

@@ -65,8 +65,10 @@ DirectedGraphRule::~DirectedGraphRule()
 DirectedGraphRule* toDirectedGraphRule(GraphRule* rule)
 {
     // The class name says what the object claims to be; the cast checks that it
-    // is one (a plug-in's rule of another class could carry the name).
-    return rule && rule->isA("DirectedGraphRule") ? dynamic_cast<DirectedGraphRule*>(rule) : nullptr;
+    // is one (a plug-in's rule of another class could carry the name). The name
+    // to compare with is made once: a rewriting step asks several times.
+    static const String className("DirectedGraphRule");
+    return rule && rule->isA(className) ? dynamic_cast<DirectedGraphRule*>(rule) : nullptr;
 }
 
 Graph* DirectedGraphRule::lhs()

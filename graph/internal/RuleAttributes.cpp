@@ -1,5 +1,6 @@
 #include "graph/internal/RuleAttributes.h"
 
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -45,6 +46,16 @@ void deleteAttributes(List<Attribute*>* list)
 
 namespace {
 
+// A new K holding value with a's name (shared with the other attributes of
+// that name where it can be).
+template <class K, class V>
+Attribute* named(const Attribute* a, const V& value)
+{
+    std::unique_ptr<K> k(new K(String(), value));
+    k->takeNameOf(*a);
+    return k.release();
+}
+
 // An attribute of a's kind and name holding value, or null (value not of that
 // kind). Raises nothing: the caller turns null into a failed computation.
 Attribute* attributeFromValue(const Attribute* a, const ExprScalar& value)
@@ -52,19 +63,19 @@ Attribute* attributeFromValue(const Attribute* a, const ExprScalar& value)
     switch (a->getType()) {
     case Attribute::IntegerType:
         if (value.type == ExprValue::typeInteger)
-            return new IntegerAttribute(a->name(), value.number);
+            return named<IntegerAttribute>(a, value.number);
         break;
     case Attribute::RealType:
         if (value.type == ExprValue::typeReal)
-            return new RealAttribute(a->name(), value.real);
+            return named<RealAttribute>(a, value.real);
         break;
     case Attribute::BooleanType:
         if (value.type == ExprValue::typeBoolean)
-            return new BooleanAttribute(a->name(), value.number);
+            return named<BooleanAttribute>(a, value.number);
         break;
     case Attribute::StringType:
         if (value.type == ExprValue::typeString)
-            return new StringAttribute(a->name(), value.string());
+            return named<StringAttribute>(a, value.string());
         break;
     default:
         break;

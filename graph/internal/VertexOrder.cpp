@@ -767,28 +767,41 @@ void VertexOrder::relabelled(DirectedGraphVertex* v)
 }
 
 // The completion when labels draw from floors of their own: every key not
-// drawn yet is drawn, and the keys not read yet are sorted.
+// drawn yet is drawn, and the keys not read yet are sorted. The keys drawn
+// here go into the entries alone: settling renumbers the vertices' keys, so
+// a vertex is read only where its label must be told (while the shared
+// undrawn part mixes vertices of active labels with others) and for an entry
+// drawn before, each a few steps ahead, since the vertices lie anywhere in
+// memory.
 std::vector<DirectedGraphVertex*> VertexOrder::completionOfLabels()
 {
+    constexpr std::size_t ahead = 16;
     std::vector<Drawn> keys;
     std::size_t count = m_drawn.size() + m_undrawn;
     for (std::uint32_t id : m_active)
         count += m_labels[id].undrawn;
     keys.reserve(count);
-    for (const Drawn& d : m_drawn)
-        if (alive(d))
-            keys.push_back(d);
-    for (std::size_t k = 0; k < m_undrawn; k++)
-        if (!isActive(labelOfVertex(m_all[k]))) {
-            draw(m_all[k], m_floor + m_stream.exponential());
-            keys.push_back(entryOf(m_all[k]));
+    for (std::size_t k = 0; k < m_drawn.size(); k++) {
+        if (k + ahead < m_drawn.size())
+            zx::fetchLine(&m_drawn[k + ahead].vertex->m_orderTicket);
+        if (alive(m_drawn[k]))
+            keys.push_back(m_drawn[k]);
+    }
+    auto drawEntry = [this, &keys](DirectedGraphVertex* v, double floor) {
+        keys.push_back(Drawn{Key{floor + m_stream.exponential(), m_nextTicket++}, v, 0, m_removals});
+    };
+    bool mixed = m_stray > 0;
+    if (m_stray < m_undrawn)
+        for (std::size_t k = 0; k < m_undrawn; k++) {
+            if (mixed && k + ahead < m_undrawn)
+                zx::fetchLine(&m_all[k + ahead]->m_labelId);
+            if (!mixed || !isActive(labelOfVertex(m_all[k])))
+                drawEntry(m_all[k], m_floor);
         }
     for (std::uint32_t id : m_active) {
         Label& l = m_labels[id];
-        for (std::size_t k = 0; k < l.undrawn; k++) {
-            draw(l.members[k], l.floor + m_stream.exponential());
-            keys.push_back(entryOf(l.members[k]));
-        }
+        for (std::size_t k = 0; k < l.undrawn; k++)
+            drawEntry(l.members[k], l.floor);
     }
     std::sort(keys.begin(), keys.end(), [](const Drawn& a, const Drawn& b) { return a.key < b.key; });
     std::vector<DirectedGraphVertex*> rest;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 #include "graph/Attribute.h"
@@ -247,4 +248,53 @@ TEST(AttributedObject, LabelsOfEveryLengthReplaceEachOther)
     a.setLabel("p2");
     b.setLabel("p2");
     EXPECT_EQ(a.label().cstr(), b.label().cstr());  // one shared copy
+}
+
+namespace {
+
+// A plug-in's own kind: it may rename itself, and copies of it are its own.
+class RenamingAttribute : public IntegerAttribute {
+public:
+    explicit RenamingAttribute(const IntegerAttribute& from) : IntegerAttribute(from) {}
+    void rename(const String& name) { m_name = name; }
+};
+
+}  // namespace
+
+TEST(Attribute, ClonesShareShortNamesAndOtherClassesKeepTheirOwn)
+{
+    const String names[] = {"x", "fifteen chars!!", "sixteen chars!!!", String(), String('\0')};
+    for (const String& name : names) {
+        std::unique_ptr<Attribute> kinds[] = {
+            std::make_unique<Attribute>(name, 7),           std::make_unique<BooleanAttribute>(name, 1),
+            std::make_unique<IntegerAttribute>(name, 2),    std::make_unique<RealAttribute>(name, 2.5),
+            std::make_unique<StringAttribute>(name, "t"),   std::make_unique<VectorAttribute>(name, vec({1})),
+        };
+        for (auto& k : kinds) {
+            std::unique_ptr<Attribute> a(k->clone());
+            std::unique_ptr<Attribute> b(a->clone());
+            ASSERT_EQ(b->name().length(), name.length());
+            EXPECT_EQ(b->name(), name);
+            EXPECT_TRUE(b->equals(k.get()));
+            bool shared = name.length() > 0 && name.length() < 16 && a->name().cstr() == b->name().cstr();
+            EXPECT_EQ(shared, name == "x" || name == "fifteen chars!!") << name.cstr();
+        }
+    }
+    // A subclass's names are copies of their own however they were given,
+    // so it may assign them; its clone is a library attribute again.
+    IntegerAttribute original("x", 3);
+    std::unique_ptr<Attribute> clone(original.clone());
+    RenamingAttribute own(*static_cast<IntegerAttribute*>(clone.get()));
+    EXPECT_NE(own.name().cstr(), clone->name().cstr());
+    own.takeNameOf(*clone);
+    EXPECT_NE(own.name().cstr(), clone->name().cstr());
+    clone->takeNameOf(*clone);
+    EXPECT_EQ(clone->name(), String("x"));
+    own.rename("y");
+    EXPECT_EQ(own.name(), String("y"));
+    EXPECT_EQ(clone->name(), String("x"));
+    std::unique_ptr<Attribute> again(own.clone());
+    const Attribute& copy = *again;
+    EXPECT_EQ(typeid(copy), typeid(IntegerAttribute));
+    EXPECT_EQ(again->name(), String("y"));
 }

@@ -180,6 +180,15 @@ TEST(GraphRule, ClassNameAndAccessors)
     GraphRule* base = &rule;
     EXPECT_EQ(&rule, toDirectedGraphRule(base));
     EXPECT_EQ(nullptr, toDirectedGraphRule(nullptr));
+    // Only a DirectedGraphRule that carries the class name converts: a rule of
+    // another class with that name, or one of the base class, does not.
+    struct NamedRule : GraphRule {
+        explicit NamedRule(const char* className) : GraphRule(className) {}
+    };
+    for (const char* className : {"DirectedGraphRule", "DirectedGraphRul", "DirectedGraphRuleX", "", "GraphRule"}) {
+        NamedRule named(className);
+        EXPECT_EQ(nullptr, toDirectedGraphRule(&named)) << className;
+    }
     rule.setName("n");
     EXPECT_EQ(String("n"), rule.getName());
     // Vertices and edges start where their attributed part does, which the
