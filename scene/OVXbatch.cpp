@@ -130,7 +130,10 @@ const GLuint* OVXbatchMesh::indicesFor(Run& run, int instances) const
     const size_t per = run.indices.size();
     size_t have = per ? run.repeated.size() / per : 0;
     if (have < static_cast<size_t>(instances)) {
-        run.repeated.reserve(per * static_cast<size_t>(instances));
+        // A scene that grows asks for a few more instances each frame: the
+        // room grows by half at least, so the indices are not copied anew
+        // every frame.
+        run.repeated.reserve(std::max(per * static_cast<size_t>(instances), run.repeated.capacity() * 3 / 2));
         const GLuint stride = static_cast<GLuint>(cornerCount());
         for (; have < static_cast<size_t>(instances); have++)
             for (GLuint i : run.indices)

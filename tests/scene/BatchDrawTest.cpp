@@ -159,6 +159,23 @@ TEST_F(BatchDraw, MaterialChangesReachTheNextFrame)
     EXPECT_EQ(differing(frame(false), frame(true)), 0);
 }
 
+// Instances of one geometry added between frames, as a run adds vertices: the
+// indices kept for the earlier frames serve the larger ones.
+TEST_F(BatchDraw, AGrowingSceneKeepsItsPicture)
+{
+    auto* cube = new OVXcube(OVXp3(0.3, 0.3, 0.3), new OVXmaterial(OVXcolor(0.2, 0.8, 0.4)));
+    int placed = 0;
+    for (int wanted : {1, 2, 5, 9}) {
+        for (; placed < wanted; placed++)
+            shape(cube, OVXp3(-1.6 + 0.4 * placed, 0.9 - 0.3 * placed, 0), OVXp3(10.0 * placed, 25, 0),
+                  OVXp3(1, 1, 1));
+        const Frame one = frame(false);
+        const Frame batched = frame(true);
+        EXPECT_GT(lit(one), 0) << wanted;
+        EXPECT_LE(differing(one, batched), kSize * kSize / 1000) << wanted;
+    }
+}
+
 TEST_F(BatchDraw, OnlyAFrameOutsideAPickPassGathers)
 {
     EXPECT_EQ(OVXbatch::active(), nullptr);
