@@ -115,34 +115,45 @@ const char* shared(const String& label)
     return pool[used - 1];
 }
 
+// Empties s without freeing its text when that is a shared one.
+void forget(String& s)
+{
+    if (isShared(s))
+        setFields(s, nullptr, 0);
+}
+
+// Points label at the shared copy of source's text; false (nothing changes)
+// when that text is not shared. A heap text label held is freed.
+bool takeShared(String& label, const String& source)
+{
+    const char* text = shared(source);
+    if (!text)
+        return false;
+    forget(label);
+    label = String();
+    setFields(label, text, source.length());
+    return true;
+}
+
 // Gives label the text of source: a shared copy, or a heap copy (which may
 // throw std::bad_alloc; label unchanged then). A shared text label held
 // is forgotten, never freed.
 void assign(String& label, const String& source)
 {
-    if (const char* text = shared(source)) {
-        if (!isShared(label))
-            label = String();
-        setFields(label, text, source.length());
+    if (takeShared(label, source))
         return;
-    }
     String copy(source);
-    if (isShared(label))
-        setFields(label, nullptr, 0);
+    forget(label);
     label = std::move(copy);
 }
 
 void assign(String& label, String&& source)
 {
-    if (const char* text = shared(source)) {
-        if (!isShared(label))
-            label = String();
-        setFields(label, text, source.length());
+    if (takeShared(label, source)) {
         source = String();
         return;
     }
-    if (isShared(label))
-        setFields(label, nullptr, 0);
+    forget(label);
     label = std::move(source);
 }
 
@@ -158,8 +169,7 @@ void zx::sharedText::assign(String& target, const String& source)
 
 void zx::sharedText::forget(String& s)
 {
-    if (labels::isShared(s))
-        setFields(s, nullptr, 0);
+    labels::forget(s);
 }
 
 AttributedObject::AttributedObject(const String& className)

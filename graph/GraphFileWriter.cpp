@@ -24,6 +24,7 @@
 #include "graph/internal/AttributeText.h"
 #include "graph/internal/GraphFileFormat.h"
 #include "graph/internal/PointerMap.h"
+#include "graph/internal/Prefetch.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ public:
         for (int i = 0; i < distance; i++) {
             m_ring[i] = n;
             if (n) {
-                __builtin_prefetch(n->item);
+                zx::fetchLine(n->item);
                 n = n->next;
             }
         }
@@ -77,13 +78,13 @@ public:
         const ListNode<T*>* current = m_ring[m_at];
         m_ring[m_at] = m_ahead;
         if (m_ahead) {
-            __builtin_prefetch(m_ahead->item);
+            zx::fetchLine(m_ahead->item);
             m_ahead = m_ahead->next;
         }
         if (const ListNode<T*>* n = m_ring[(m_at + distance / 2) % distance])
-            __builtin_prefetch(*n->item);
+            zx::fetchLine(*n->item);
         if (const ListNode<T*>* n = m_ring[(m_at + distance / 4) % distance])
-            __builtin_prefetch((*n->item)->label().cstr());
+            zx::fetchLine((*n->item)->label().cstr());
         m_at = (m_at + 1) % distance;
         return current;
     }

@@ -114,9 +114,9 @@ OVXCanvas::OVXCanvas(wxWindow* parent, int x, int y, int width, int height, bool
       m_parentFrame(parent),
       m_context(nullptr),
       m_extraLock(nullptr),
-      m_timer(this),
+      m_timer(this, &OVXCanvas::Notify),
       m_background(OVXcolor::black),
-      m_frameTimer(this)
+      m_frameTimer(this, &OVXCanvas::onFrameTimer)
 {
     keepFrameMemory();
     // The lights' constructors switch lighting on in whatever context is

@@ -132,22 +132,15 @@ protected:
     void initialiseGL() override;
 
 private:
-    class RepaintTimer : public wxTimer {
+    // A timer that calls one member function of the canvas.
+    class CanvasTimer : public wxTimer {
     public:
-        explicit RepaintTimer(OVXCanvas* canvas) : m_canvas(canvas) {}
-        void Notify() override { m_canvas->Notify(); }
+        CanvasTimer(OVXCanvas* canvas, void (OVXCanvas::*tick)()) : m_canvas(canvas), m_tick(tick) {}
+        void Notify() override { (m_canvas->*m_tick)(); }
 
     private:
         OVXCanvas* m_canvas;
-    };
-
-    class FrameTimer : public wxTimer {
-    public:
-        explicit FrameTimer(OVXCanvas* canvas) : m_canvas(canvas) {}
-        void Notify() override { m_canvas->onFrameTimer(); }
-
-    private:
-        OVXCanvas* m_canvas;
+        void (OVXCanvas::*m_tick)();
     };
 
     enum FrameStart { started, locked, cannotStart };
@@ -175,14 +168,14 @@ private:
     wxWindow* m_parentFrame;
     OVXcontext* m_context;
     CriticalSection* m_extraLock;
-    RepaintTimer m_timer;
+    CanvasTimer m_timer;
     OVXcolor m_background;
     // The earliest time the timer draws again (see Notify).
     std::chrono::steady_clock::time_point m_nextFrame;
     // The fence of the timer frame on its way (GUI thread, under the render
     // lock), the poll that shows it, and the GUI thread's time on it so far.
     GLsync m_frameDone = nullptr;
-    FrameTimer m_frameTimer;
+    CanvasTimer m_frameTimer;
     std::chrono::steady_clock::duration m_frameWork{};
     int m_fences = -1;  // whether the context has fences: -1 not known yet
     bool m_frameWanted = false;  // a tick found the locks held
