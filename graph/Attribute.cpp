@@ -3,9 +3,14 @@
 #include <memory>
 #include <typeinfo>
 
+#include "graph/internal/ElementPool.h"
 #include "graph/internal/SharedText.h"
 
 // ---- the plain attribute ---------------------------------------------------
+
+void* Attribute::operator new(std::size_t size) { return zx::graphElements->allocate(size); }
+
+void Attribute::operator delete(void* block, std::size_t size) noexcept { zx::graphElements->release(block, size); }
 
 Attribute::Attribute(const String& name, int type) : m_name(name), m_type(type) {}
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/String.h"
@@ -35,6 +36,14 @@ public:
     Attribute(const Attribute& other);
     Attribute& operator=(const Attribute&) = delete;
     virtual ~Attribute();
+
+    // Attributes of every kind live in the graph library's block pool
+    // (graph/internal/ElementPool.h); one made in place or by ::new is deleted
+    // through the global operator delete. Derived classes share the pool.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
+    static void operator delete(void* block, std::size_t size) noexcept;
+    static void operator delete(void*, void*) noexcept {}
 
     // A new heap attribute the caller owns. A plain attribute copies into a plain
     // one (name and type code, no expression); the kinds define their own copy.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/include/List.h"
@@ -18,6 +19,14 @@ class DirectedGraphVertex;
 class DirectedGraphEdge : public GraphEdge {
 public:
     DirectedGraphEdge(DirectedGraphVertex* source, DirectedGraphVertex* target);
+
+    // Edges live in the graph library's block pool
+    // (graph/internal/ElementPool.h); one made in place or by ::new is deleted
+    // through the global operator delete. Derived classes share the pool.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
+    static void operator delete(void* block, std::size_t size) noexcept;
+    static void operator delete(void*, void*) noexcept {}
 
     DirectedGraphVertex* getSource() const { return m_source; }
     DirectedGraphVertex* getTarget() const { return m_target; }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "graph/internal/ElementPool.h"
 #include "graph/internal/ListNodes.h"
 #include "graph/internal/VertexOrder.h"
 
@@ -33,6 +34,13 @@ const String& vertexClass()
 
 // ---- the edge -----------------------------------------------------------------
 
+void* DirectedGraphEdge::operator new(std::size_t size) { return zx::graphElements->allocate(size); }
+
+void DirectedGraphEdge::operator delete(void* block, std::size_t size) noexcept
+{
+    zx::graphElements->release(block, size);
+}
+
 DirectedGraphEdge::DirectedGraphEdge(DirectedGraphVertex* source, DirectedGraphVertex* target)
     : GraphEdge(edgeClass()),
       m_source(source),
@@ -57,6 +65,13 @@ void DirectedGraphEdge::setTarget(DirectedGraphVertex* v)
 }
 
 // ---- the vertex ---------------------------------------------------------------
+
+void* DirectedGraphVertex::operator new(std::size_t size) { return zx::graphElements->allocate(size); }
+
+void DirectedGraphVertex::operator delete(void* block, std::size_t size) noexcept
+{
+    zx::graphElements->release(block, size);
+}
 
 DirectedGraphVertex::DirectedGraphVertex()
     : GraphVertex(vertexClass()),

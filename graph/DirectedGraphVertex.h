@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/include/List.h"
@@ -30,6 +31,14 @@ public:
     DirectedGraphVertex();
     // Destroys both lists, never the edges.
     ~DirectedGraphVertex() override;
+
+    // Vertices live in the graph library's block pool
+    // (graph/internal/ElementPool.h); one made in place or by ::new is deleted
+    // through the global operator delete. Derived classes share the pool.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t, void* place) noexcept { return place; }
+    static void operator delete(void* block, std::size_t size) noexcept;
+    static void operator delete(void*, void*) noexcept {}
 
     // Appends e when its target (source) is this vertex; else 0.
     bool addIncoming(DirectedGraphEdge* e);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "foundation/BlockPool.h"
+
 namespace {
 
 // Plain thread-local integers: reading them allocates nothing.
@@ -32,6 +34,9 @@ void* allocateAligned(std::size_t size, std::align_val_t alignment)
     std::size_t rounded = (size + a - 1) / a * a;
     return std::aligned_alloc(a, rounded ? rounded : a);
 }
+
+// The core library's block pools count and fail their allocations here too.
+[[maybe_unused]] const bool poolsFail = (zx::BlockPool::setFaultInjection(&failNow), true);
 
 }  // namespace
 

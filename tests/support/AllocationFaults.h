@@ -4,7 +4,8 @@
 // gets an operator new (every form, and the matching deletes) that fails the
 // n-th allocation a thread makes after arming, as when memory runs out: the
 // throwing forms throw std::bad_alloc, the nothrow forms return null. Every
-// allocation through new goes through it, the core library's included;
+// allocation through new goes through it, the core library's included, and so
+// does every allocation from a block pool (foundation/BlockPool.h);
 // allocations of other threads are not counted.
 namespace zxtest {
 

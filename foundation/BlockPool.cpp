@@ -1,0 +1,208 @@
+#include "foundation/BlockPool.h"
+
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cstdint>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZX_BLOCK_POOL_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZX_BLOCK_POOL_OFF 1
+#endif
+#endif
+
+namespace {
+
+constinit std::atomic<bool (*)()> faultInjection{nullptr};
+
+#ifndef ZX_BLOCK_POOL_OFF
+
+constexpr unsigned regionShift = 21;  // one transparent huge page
+constexpr std::size_t regionSize = std::size_t(1) << regionShift;
+
+// ---- the region table -------------------------------------------------------
+// Which pool owns each region of the user address space (47 bits on x86-64
+// without hints to mmap): a top array of leaves, each leaf covering 16 GiB.
+// Entries are written once, when a region is made (before any of its blocks is
+// handed out), and read without a lock.
+
+constexpr unsigned addressBits = 47;
+constexpr unsigned leafBits = 13;
+constexpr std::size_t leafSize = std::size_t(1) << leafBits;
+constexpr std::size_t topSize = std::size_t(1) << (addressBits - regionShift - leafBits);
+
+struct Leaf {
+    std::atomic<zx::BlockPool*> owner[leafSize];
+};
+
+constinit std::atomic<Leaf*> regionTable[topSize] = {};
+
+zx::BlockPool* ownerOf(const void* p)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(p);
+    if (address >> addressBits)
+        return nullptr;
+    const std::uintptr_t region = address >> regionShift;
+    const Leaf* leaf = regionTable[region >> leafBits].load(std::memory_order_acquire);
+    return leaf ? leaf->owner[region & (leafSize - 1)].load(std::memory_order_acquire) : nullptr;
+}
+
+// Leaves come straight from the system, so that the table never asks the
+// global operator new (which a test may make fail).
+Leaf* leafFor(std::uintptr_t region)
+{
+    std::atomic<Leaf*>& slot = regionTable[region >> leafBits];
+    if (Leaf* leaf = slot.load(std::memory_order_acquire))
+        return leaf;
+    void* raw = mmap(nullptr, sizeof(Leaf), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        return nullptr;
+    Leaf* made = new (raw) Leaf();
+    Leaf* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, made, std::memory_order_acq_rel))
+        return made;
+    munmap(raw, sizeof(Leaf));  // another pool's thread was first
+    return expected;
+}
+
+// ---- regions ----------------------------------------------------------------
+
+// A new region of owner, aligned to its size so that the system can back it
+// with one huge page and the table can find it by its address; what the
+// alignment leaves over is given back at once.
+char* newRegion(zx::BlockPool* owner)
+{
+    void* raw = mmap(nullptr, 2 * regionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t aligned = (start + regionSize - 1) & ~(regionSize - 1);
+    if (aligned > start)
+        munmap(raw, aligned - start);
+    const std::uintptr_t tail = aligned + regionSize;
+    const std::uintptr_t rawEnd = start + 2 * regionSize;
+    if (rawEnd > tail)
+        munmap(reinterpret_cast<void*>(tail), rawEnd - tail);
+    auto* region = reinterpret_cast<char*>(aligned);
+    Leaf* leaf = (aligned >> addressBits) ? nullptr : leafFor(aligned >> regionShift);
+    if (!leaf) {
+        munmap(region, regionSize);
+        throw std::bad_alloc();
+    }
+    leaf->owner[(aligned >> regionShift) & (leafSize - 1)].store(owner, std::memory_order_release);
+#ifdef MADV_HUGEPAGE
+    madvise(region, regionSize, MADV_HUGEPAGE);
+#endif
+    return region;
+}
+
+std::size_t classOf(std::size_t size) { return (size + zx::BlockPool::granule - 1) / zx::BlockPool::granule - 1; }
+
+#endif
+
+}  // namespace
+
+namespace zx {
+
+void* BlockPool::allocate(std::size_t size)
+{
+#ifdef ZX_BLOCK_POOL_OFF
+    return ::operator new(size);
+#else
+    if (size == 0 || size > largestBlock)
+        return ::operator new(size);
+    if (bool (*failNow)() = faultInjection.load(std::memory_order_relaxed); failNow && failNow())
+        throw std::bad_alloc();
+    const std::size_t c = classOf(size);
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (FreeBlock* b = m_free[c]) {
+        m_free[c] = b->next;
+        return b;
+    }
+    return carve((c + 1) * granule);
+#endif
+}
+
+#ifndef ZX_BLOCK_POOL_OFF
+// From the newest region, or a new one when its rest is too small.
+void* BlockPool::carve(std::size_t blockSize)
+{
+    if (static_cast<std::size_t>(m_end - m_bump) < blockSize) {
+        keepRest();
+        m_bump = newRegion(this);
+        m_end = m_bump + regionSize;
+    }
+    void* block = m_bump;
+    m_bump += blockSize;
+    return block;
+}
+
+// The rest of the newest region (smaller than a block, so never larger than
+// largestBlock) goes to the free list of the largest class that fits it.
+void BlockPool::keepRest()
+{
+    const auto rest = static_cast<std::size_t>(m_end - m_bump);
+    if (rest >= granule) {
+        auto* b = reinterpret_cast<FreeBlock*>(m_bump);
+        const std::size_t c = rest / granule - 1;
+        b->next = m_free[c];
+        m_free[c] = b;
+    }
+    m_bump = m_end = nullptr;
+}
+#endif
+
+void BlockPool::release(void* block, std::size_t size) noexcept
+{
+    if (!block)
+        return;
+#ifdef ZX_BLOCK_POOL_OFF
+    (void)size;
+    ::operator delete(block);
+#else
+    if (BlockPool* owner = ownerOf(block))
+        owner->keep(block, size);
+    else
+        ::operator delete(block);
+#endif
+}
+
+#ifndef ZX_BLOCK_POOL_OFF
+void BlockPool::keep(void* block, std::size_t size) noexcept
+{
+    const std::size_t c = classOf(size);
+    auto* b = static_cast<FreeBlock*>(block);
+    std::lock_guard<std::mutex> guard(m_mutex);
+    b->next = m_free[c];
+    m_free[c] = b;
+}
+#endif
+
+bool BlockPool::owns(const void* block) const noexcept
+{
+#ifdef ZX_BLOCK_POOL_OFF
+    (void)block;
+    return false;
+#else
+    return block && ownerOf(block) == this;
+#endif
+}
+
+bool BlockPool::pooling() noexcept
+{
+#ifdef ZX_BLOCK_POOL_OFF
+    return false;
+#else
+    return true;
+#endif
+}
+
+void BlockPool::setFaultInjection(bool (*failNow)()) noexcept
+{
+    faultInjection.store(failNow, std::memory_order_relaxed);
+}
+
+}  // namespace zx

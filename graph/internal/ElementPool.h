@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <new>
+
+#include "foundation/BlockPool.h"
+
+// The memory of graph elements and of attributes (DirectedGraphVertex,
+// DirectedGraphEdge, Attribute and every class derived from them, a plug-in's
+// included): one block pool for the graph library, apart from the scene's
+// (the interpreter's worker makes elements while the GUI thread makes scene
+// nodes). An object of these classes made by ::new or in place still goes to
+// the global operator delete when deleted.
+namespace zx {
+
+inline constinit LastingBlockPool graphElements;
+
+}  // namespace zx
