@@ -22,6 +22,7 @@ constinit std::atomic<bool (*)()> faultInjection{nullptr};
 
 constexpr unsigned regionShift = 21;  // one transparent huge page
 constexpr std::size_t regionSize = std::size_t(1) << regionShift;
+constexpr std::size_t runSize = std::size_t(64) << 10;
 
 // ---- the region table -------------------------------------------------------
 // Which pool owns each region of the user address space (47 bits on x86-64
@@ -99,8 +100,6 @@ char* newRegion(zx::BlockPool* owner)
     return region;
 }
 
-std::size_t classOf(std::size_t size) { return (size + zx::BlockPool::granule - 1) / zx::BlockPool::granule - 1; }
-
 #endif
 
 }  // namespace
@@ -122,36 +121,30 @@ void* BlockPool::allocate(std::size_t size)
         m_free[c] = b->next;
         return b;
     }
-    return carve((c + 1) * granule);
+    return carve(c);
 #endif
 }
 
 #ifndef ZX_BLOCK_POOL_OFF
-// From the newest region, or a new one when its rest is too small.
-void* BlockPool::carve(std::size_t blockSize)
+// From the class's run, or a new run when its rest is too small (that rest is
+// left unused: it is less than one block of 64 KiB). Runs start at multiples
+// of 64 KiB, so a block's alignment follows from its size.
+void* BlockPool::carve(std::size_t c)
 {
-    if (static_cast<std::size_t>(m_end - m_bump) < blockSize) {
-        keepRest();
-        m_bump = newRegion(this);
-        m_end = m_bump + regionSize;
+    const std::size_t blockSize = (c + 1) << m_shift;
+    Run& run = m_runs[c];
+    if (static_cast<std::size_t>(run.end - run.next) < blockSize) {
+        if (m_bump == m_end) {
+            m_bump = newRegion(this);
+            m_end = m_bump + regionSize;
+        }
+        run.next = m_bump;
+        run.end = m_bump + runSize;
+        m_bump += runSize;
     }
-    void* block = m_bump;
-    m_bump += blockSize;
+    void* block = run.next;
+    run.next += blockSize;
     return block;
-}
-
-// The rest of the newest region (smaller than a block, so never larger than
-// largestBlock) goes to the free list of the largest class that fits it.
-void BlockPool::keepRest()
-{
-    const auto rest = static_cast<std::size_t>(m_end - m_bump);
-    if (rest >= granule) {
-        auto* b = reinterpret_cast<FreeBlock*>(m_bump);
-        const std::size_t c = rest / granule - 1;
-        b->next = m_free[c];
-        m_free[c] = b;
-    }
-    m_bump = m_end = nullptr;
 }
 #endif
 

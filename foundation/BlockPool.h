@@ -6,11 +6,12 @@
 // Memory for small objects that a program makes and frees by the hundred
 // thousand (graph elements, scene nodes): blocks come from large regions
 // (2 MiB, aligned to their size, transparent huge pages where the system grants
-// them), and a freed block is kept on a free list of its size class for the
-// next object of that class rather than given back. Memory a pool holds is
-// never returned to the system; a program that built a large structure once
-// reuses it for the next. A block costs its size rounded up to 16 bytes, with
-// no header.
+// them), each size class carving its blocks from runs of its own (64 KiB) so
+// that objects of one kind lie together, and a freed block is kept on a free
+// list of its class for the next object of that class rather than given back.
+// Memory a pool holds is never returned to the system; a program that built a
+// large structure once reuses it for the next. A block costs its size rounded
+// up to the pool's granule, with no header.
 //
 // Sizes above largestBlock, and every size in builds with the address
 // sanitizer (so that it still sees leaks and uses after free), go to the
@@ -32,16 +33,26 @@ namespace zx {
 
 class BlockPool {
 public:
-    // Sizes up to this are pooled; a class step is granule bytes.
+    // Sizes up to this are pooled.
     static constexpr std::size_t largestBlock = 4096;
-    static constexpr std::size_t granule = 16;
 
-    constexpr BlockPool() = default;
+    // How far apart the size classes lie, and so how blocks are aligned.
+    enum Granule : unsigned char {
+        // Every block is aligned to 16, as the global operator new's are.
+        Align16 = 4,
+        // Sizes round up to 8: a block whose rounded size is a multiple of 16
+        // is aligned to 16, any other to 8. Enough for an object of the size
+        // asked for (an object's alignment divides its size), not for a
+        // buffer that is to hold some other type.
+        Tight8 = 3,
+    };
+
+    constexpr explicit BlockPool(Granule granule = Align16) : m_shift(granule) {}
     BlockPool(const BlockPool&) = delete;
     BlockPool& operator=(const BlockPool&) = delete;
 
-    // At least size bytes, aligned to 16; throws std::bad_alloc when the system
-    // has no memory (or the fault injection below says so).
+    // At least size bytes, aligned as the granule says; throws std::bad_alloc
+    // when the system has no memory (or the fault injection below says so).
     void* allocate(std::size_t size);
     // Gives back a block from allocate() with the size asked for then. A block
     // of another pool goes back to that pool, one no pool made (of any size)
@@ -60,18 +71,25 @@ public:
     static void setFaultInjection(bool (*failNow)()) noexcept;
 
 private:
-    static constexpr std::size_t classes = largestBlock / granule;
+    static constexpr std::size_t classes = largestBlock / 8;
     struct FreeBlock {
         FreeBlock* next;
     };
+    // The part of a class's newest run not yet handed out.
+    struct Run {
+        char* next = nullptr;
+        char* end = nullptr;
+    };
 
-    void* carve(std::size_t blockSize);
-    void keepRest();
+    std::size_t classOf(std::size_t size) const { return ((size - 1) >> m_shift); }
+    void* carve(std::size_t c);
     void keep(void* block, std::size_t size) noexcept;
 
-    std::mutex m_mutex;
+    const unsigned m_shift;  // log2 of the granule
+    std::mutex m_mutex;      // guards the rest
     FreeBlock* m_free[classes] = {};
-    char* m_bump = nullptr;  // the unused rest of the newest region
+    Run m_runs[classes] = {};
+    char* m_bump = nullptr;  // the runs of the newest region not yet taken
     char* m_end = nullptr;
 };
 
@@ -79,7 +97,7 @@ private:
 // program runs (declare it constinit) and never destroyed.
 class LastingBlockPool {
 public:
-    constexpr LastingBlockPool() : m_pool() {}
+    constexpr explicit LastingBlockPool(BlockPool::Granule granule = BlockPool::Align16) : m_pool(granule) {}
     ~LastingBlockPool() {}
     LastingBlockPool(const LastingBlockPool&) = delete;
     LastingBlockPool& operator=(const LastingBlockPool&) = delete;

@@ -9,10 +9,11 @@
 // DirectedGraphEdge, Attribute and every class derived from them, a plug-in's
 // included): one block pool for the graph library, apart from the scene's
 // (the interpreter's worker makes elements while the GUI thread makes scene
-// nodes). An object of these classes made by ::new or in place still goes to
-// the global operator delete when deleted.
+// nodes). Sizes round up to 8 bytes: a vertex takes 216, an attribute 56.
+// An object of these classes made by ::new still goes to the global operator
+// delete when deleted.
 namespace zx {
 
-inline constinit LastingBlockPool graphElements;
+inline constinit LastingBlockPool graphElements{BlockPool::Tight8};
 
 }  // namespace zx

@@ -45,32 +45,44 @@ using zx::BlockPool;
 
 constinit zx::LastingBlockPool poolA;
 constinit zx::LastingBlockPool poolB;
+constinit zx::LastingBlockPool tight{BlockPool::Tight8};
 
 bool pooled(std::size_t size) { return BlockPool::pooling() && size > 0 && size <= BlockPool::largestBlock; }
 
-// Sizes around the granule and around the largest pooled size, with the
-// vertex and edge sizes of a graph among them.
-const std::size_t sizes[] = {1, 15, 16, 17, 144, 216, 4080, 4095, 4096, 4097, 100000};
+// Sizes around the granules and around the largest pooled size, with the
+// vertex, edge and attribute sizes of a graph among them.
+const std::size_t sizes[] = {1, 8, 15, 16, 17, 24, 56, 128, 216, 4080, 4088, 4095, 4096, 4097, 100000};
+
+// The alignment a block of that size must have in a Tight8 pool: 16 when its
+// rounded size is a multiple of 16.
+std::uintptr_t tightAlignment(std::size_t size) { return (size + 7) / 8 % 2 ? 8 : 16; }
 
 TEST(BlockPool, BlocksOfEverySizeAreAlignedDistinctAndOwnedOnlyWhenPooled)
 {
-    std::vector<std::pair<unsigned char*, std::size_t>> blocks;
+    struct Made {
+        unsigned char* block;
+        std::size_t size;
+        BlockPool* pool;
+    };
+    std::vector<Made> blocks;
     for (int round = 0; round < 40; round++)
-        for (std::size_t size : sizes) {
-            auto* b = static_cast<unsigned char*>(poolA->allocate(size));
-            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % 16, 0u);
-            EXPECT_EQ(poolA->owns(b), pooled(size)) << size;
-            EXPECT_FALSE(poolB->owns(b));
-            std::memset(b, static_cast<int>(blocks.size() & 0xFF), size);
-            blocks.emplace_back(b, size);
-        }
+        for (std::size_t size : sizes)
+            for (BlockPool* pool : {&*poolA, &*tight}) {
+                auto* b = static_cast<unsigned char*>(pool->allocate(size));
+                const std::uintptr_t alignment = pool == &*poolA ? 16 : tightAlignment(size);
+                EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % alignment, 0u) << size;
+                EXPECT_EQ(pool->owns(b), pooled(size)) << size;
+                EXPECT_FALSE(poolB->owns(b));
+                std::memset(b, static_cast<int>(blocks.size() & 0xFF), size);
+                blocks.push_back({b, size, pool});
+            }
     for (std::size_t i = 0; i < blocks.size(); i++)
-        for (std::size_t j = 0; j < blocks[i].second; j += 61)
-            ASSERT_EQ(blocks[i].first[j], i & 0xFF) << "block " << i << " overwritten";
-    for (auto& [b, size] : blocks) {
+        for (std::size_t j = 0; j < blocks[i].size; j += 61)
+            ASSERT_EQ(blocks[i].block[j], i & 0xFF) << "block " << i << " overwritten";
+    for (const Made& m : blocks) {
         lastGlobalDelete = nullptr;
-        poolA->release(b, size);
-        EXPECT_EQ(lastGlobalDelete == b, !pooled(size)) << size;
+        m.pool->release(m.block, m.size);
+        EXPECT_EQ(lastGlobalDelete == m.block, !pooled(m.size)) << m.size;
     }
 }
 
@@ -78,20 +90,26 @@ TEST(BlockPool, AFreedBlockServesTheNextBlockOfItsClassOnly)
 {
     if (!BlockPool::pooling())
         GTEST_SKIP() << "no pooling in this build";
-    void* freed = poolA->allocate(200);
-    poolA->release(freed, 200);
-    void* other = poolA->allocate(100);  // another class
-    void* inB = poolB->allocate(200);    // another pool
-    void* again = poolA->allocate(208);  // 200 and 208 share a class
-    EXPECT_NE(other, freed);
-    EXPECT_NE(inB, freed);
-    EXPECT_EQ(again, freed);
-    // A block given back through the wrong pool goes home.
-    poolA->release(inB, 200);
-    EXPECT_EQ(poolB->allocate(200), inB);
-    poolA->release(other, 100);
-    poolA->release(again, 208);
-    poolB->release(inB, 200);
+    struct Case {
+        BlockPool* pool;
+        std::size_t freed, sameClass, otherClass;
+    };
+    for (const Case& k : {Case{&*poolA, 200, 208, 216}, Case{&*tight, 216, 210, 224}, Case{&*tight, 56, 49, 48}}) {
+        void* freed = k.pool->allocate(k.freed);
+        k.pool->release(freed, k.freed);
+        void* other = k.pool->allocate(k.otherClass);
+        void* inB = poolB->allocate(k.freed);  // another pool
+        void* again = k.pool->allocate(k.sameClass);
+        EXPECT_NE(other, freed) << k.freed;
+        EXPECT_NE(inB, freed) << k.freed;
+        EXPECT_EQ(again, freed) << k.freed;
+        // A block given back through the wrong pool goes home.
+        k.pool->release(inB, k.freed);
+        EXPECT_EQ(poolB->allocate(k.freed), inB) << k.freed;
+        k.pool->release(other, k.otherClass);
+        k.pool->release(again, k.sameClass);
+        poolB->release(inB, k.freed);
+    }
 }
 
 TEST(BlockPool, BlocksNoPoolMadeGoToTheGlobalDelete)
