@@ -38,6 +38,9 @@ public:
 
     // How far apart the size classes lie, and so how blocks are aligned.
     enum Granule : unsigned char {
+        // Every block is aligned to 32 (an object of 616 bytes takes 640, so
+        // that a row of them lies on cache-line boundaries).
+        Align32 = 5,
         // Every block is aligned to 16, as the global operator new's are.
         Align16 = 4,
         // Sizes round up to 8: a block whose rounded size is a multiple of 16
@@ -47,7 +50,7 @@ public:
         Tight8 = 3,
     };
 
-    constexpr explicit BlockPool(Granule granule = Align16) : m_shift(granule) {}
+    constexpr explicit BlockPool(Granule granule) : m_shift(granule) {}
     BlockPool(const BlockPool&) = delete;
     BlockPool& operator=(const BlockPool&) = delete;
 
@@ -97,7 +100,7 @@ private:
 // program runs (declare it constinit) and never destroyed.
 class LastingBlockPool {
 public:
-    constexpr explicit LastingBlockPool(BlockPool::Granule granule = BlockPool::Align16) : m_pool(granule) {}
+    constexpr explicit LastingBlockPool(BlockPool::Granule granule) : m_pool(granule) {}
     ~LastingBlockPool() {}
     LastingBlockPool(const LastingBlockPool&) = delete;
     LastingBlockPool& operator=(const LastingBlockPool&) = delete;

@@ -3,7 +3,7 @@
 #include "foundation/BlockPool.h"
 
 namespace {
-constinit zx::LastingBlockPool nodes;
+constinit zx::LastingBlockPool nodes{zx::BlockPool::Align32};
 }
 
 void* OVXnodePool::allocate(std::size_t size) { return nodes->allocate(size); }

@@ -7,7 +7,8 @@
 // apart from the graph library's, since the GUI thread makes scene nodes while
 // a worker makes graph elements. A scene gains objects by the thousand while a
 // transformation unit runs; freed blocks are kept for the next node of their
-// size class, and memory the pool holds is never returned.
+// size class, and memory the pool holds is never returned. Blocks are aligned
+// to 32 bytes, which puts a row of shapes on cache-line boundaries.
 //
 // Sizes above a few kilobytes, and every size in builds with the address
 // sanitizer (so that it still sees leaks and uses after free), go to the

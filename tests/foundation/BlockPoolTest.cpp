@@ -41,8 +41,8 @@ namespace {
 
 using zx::BlockPool;
 
-constinit zx::LastingBlockPool poolA;
-constinit zx::LastingBlockPool poolB;
+constinit zx::LastingBlockPool poolA{BlockPool::Align16};
+constinit zx::LastingBlockPool poolB{BlockPool::Align32};
 constinit zx::LastingBlockPool tight{BlockPool::Tight8};
 
 bool pooled(std::size_t size) { return BlockPool::pooling() && size > 0 && size <= BlockPool::largestBlock; }
@@ -65,12 +65,14 @@ TEST(BlockPool, BlocksOfEverySizeAreAlignedDistinctAndOwnedOnlyWhenPooled)
     std::vector<Made> blocks;
     for (int round = 0; round < 40; round++)
         for (std::size_t size : sizes)
-            for (BlockPool* pool : {&*poolA, &*tight}) {
+            for (BlockPool* pool : {&*poolA, &*poolB, &*tight}) {
                 auto* b = static_cast<unsigned char*>(pool->allocate(size));
-                const std::uintptr_t alignment = pool == &*poolA ? 16 : tightAlignment(size);
+                const std::uintptr_t alignment =
+                    pool == &*poolA ? 16 : pool == &*poolB ? (pooled(size) ? 32 : 16) : tightAlignment(size);
                 EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % alignment, 0u) << size;
                 EXPECT_EQ(pool->owns(b), pooled(size)) << size;
-                EXPECT_FALSE(poolB->owns(b));
+                for (BlockPool* other : {&*poolA, &*poolB, &*tight})
+                    EXPECT_TRUE(other == pool || !other->owns(b));
                 std::memset(b, static_cast<int>(blocks.size() & 0xFF), size);
                 blocks.push_back({b, size, pool});
             }
