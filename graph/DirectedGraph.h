@@ -323,6 +323,13 @@ private:
     void takeContentOf(DirectedGraph& other);
     bool prepareReader();
     void reportMissingVertex(int number);
+    // The graph being read grows by these alone: elements appended to the
+    // lists (an edge to its ends' lists too) with neither pointer index nor
+    // order kept; indexContent() then makes both indexes at once, at their
+    // final size. Null, and false, when memory ran out (nothing changed).
+    DirectedGraphVertex* appendReadVertex();
+    DirectedGraphEdge* appendReadEdge(DirectedGraphVertex* source, DirectedGraphVertex* target);
+    bool indexContent();
 
     // The reader's actions (GraphFileReader.cpp).
     int readAction(int action);
@@ -336,6 +343,7 @@ private:
     int readVectorEnd();
     int readLabel();
     int addReadAttribute(Attribute* a);
+    int addNamedAttribute(Attribute* a);
 
     GraphScanner m_scanner;
     AttributedObject* m_currentElement;

@@ -1,9 +1,13 @@
 // Reading .dg files: DirectedGraph::load and the reader's semantic actions.
 
+#include <memory>
+#include <new>
+
 #include "foundation/MessageStream.h"
 #include "graph/DirectedGraph.h"
 #include "graph/internal/DirectedGraphIndex.h"
 #include "graph/internal/GraphFileFormat.h"
+#include "graph/internal/ReadyElements.h"
 
 // The graph being read and the numbers its vertices have in the file. The
 // content goes to a fresh graph and replaces this graph's only when the whole
@@ -12,6 +16,7 @@ struct DirectedGraph::Reading {
     DirectedGraph* graph;
     zx::VertexNumbers vertices;
     zx::ReadAttributes attributes;
+    zx::ReadTexts texts;
 };
 
 bool DirectedGraph::prepareReader()
@@ -27,7 +32,7 @@ bool DirectedGraph::load(const String& fileName)
 {
     prepareReader();
     DirectedGraph fresh;
-    Reading reading{&fresh, {}, {}};
+    Reading reading{&fresh, {}, {}, {}};
     m_reading = &reading;
     m_currentElement = nullptr;
     char dump[6 + 16 + 1];
@@ -37,11 +42,63 @@ bool DirectedGraph::load(const String& fileName)
     m_currentElement = nullptr;
     m_vectorValues.clear();
     m_vectorName = String();
+    // Memory running out while the indexes are made reads as it does in an
+    // action: the parse stopped, at no position.
+    if (ok && !fresh.indexContent()) {
+        ok = false;
+        errorPos = -1;
+        dump[0] = 0;
+    }
     if (!ok) {
         zx::reportSyntaxError(fileName, errorPos, dump);
         return false;
     }
     takeContentOf(fresh);
+    return true;
+}
+
+DirectedGraphVertex* DirectedGraph::appendReadVertex()
+{
+    try {
+        ReadyVertex ready;
+        DirectedGraphVertex* v = ready.vertex.release();
+        m_vertices.appendDetached(ready.node.take());
+        return v;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+DirectedGraphEdge* DirectedGraph::appendReadEdge(DirectedGraphVertex* source, DirectedGraphVertex* target)
+{
+    try {
+        ReadyEdge ready(source, target);
+        DirectedGraphEdge* e = ready.edge.release();
+        m_edges.appendDetached(ready.node.take());
+        source->linkOutgoing(e, ready.outgoing.take());
+        target->linkIncoming(e, ready.incoming.take());
+        return e;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// In list order: the elements of a file were made one after another, so the
+// index (which keeps address order within windows) is filled front to back.
+bool DirectedGraph::indexContent()
+{
+    try {
+        m_books->vertices.reserve(static_cast<std::size_t>(m_vertices.count()));
+        m_books->edges.reserve(static_cast<std::size_t>(m_edges.count()));
+    } catch (const std::bad_alloc&) {
+        m_books->vertices.clear();
+        m_books->edges.clear();
+        return false;
+    }
+    for (auto* n = m_vertices.headNode(); n; n = n->next)
+        m_books->vertices.insertNew(*n->item, const_cast<VertexNode*>(n));
+    for (auto* n = m_edges.headNode(); n; n = n->next)
+        m_books->edges.insertNew(*n->item, const_cast<EdgeNode*>(n));
     return true;
 }
 
@@ -137,7 +194,7 @@ int DirectedGraph::readVertex()
         reportBadNumber(text);
         return 0;
     }
-    DirectedGraphVertex* v = m_reading->graph->addVertex();
+    DirectedGraphVertex* v = m_reading->graph->appendReadVertex();
     if (!v)
         return 0;
     if (!m_reading->vertices.addFirst(number, v))
@@ -172,7 +229,7 @@ int DirectedGraph::readEdge()
         reportMissingVertex(target);
     if (!s || !t)
         return 0;
-    DirectedGraphEdge* e = m_reading->graph->addEdge(s, t);
+    DirectedGraphEdge* e = m_reading->graph->appendReadEdge(s, t);
     if (!e)
         return 0;
     m_currentElement = e;
@@ -182,6 +239,15 @@ int DirectedGraph::readEdge()
 int DirectedGraph::addReadAttribute(Attribute* a)
 {
     return m_reading->attributes.add(m_currentElement, a) ? 1 : 0;
+}
+
+// The attribute of an action that read "<keyword> <name> = <value>" gets the
+// name, the token before the value.
+int DirectedGraph::addNamedAttribute(Attribute* a)
+{
+    std::unique_ptr<Attribute> owned(a);
+    m_reading->texts.name(a, textOr(tokenText(1)));
+    return addReadAttribute(owned.release());
 }
 
 int DirectedGraph::readBoolean()
@@ -194,7 +260,7 @@ int DirectedGraph::readBoolean()
         truth = 0;
     else
         return 0;
-    return addReadAttribute(new BooleanAttribute(String(textOr(tokenText(1))), truth));
+    return addNamedAttribute(new BooleanAttribute(String(), truth));
 }
 
 int DirectedGraph::readInteger()
@@ -205,7 +271,7 @@ int DirectedGraph::readInteger()
         reportBadNumber(text);
         return 0;
     }
-    return addReadAttribute(new IntegerAttribute(String(textOr(tokenText(1))), value));
+    return addNamedAttribute(new IntegerAttribute(String(), value));
 }
 
 int DirectedGraph::readReal()
@@ -216,12 +282,12 @@ int DirectedGraph::readReal()
         reportBadNumber(text);
         return 0;
     }
-    return addReadAttribute(new RealAttribute(String(textOr(tokenText(1))), value));
+    return addNamedAttribute(new RealAttribute(String(), value));
 }
 
 int DirectedGraph::readString()
 {
-    return addReadAttribute(new StringAttribute(String(textOr(tokenText(1))), String(textOr(tokenText(0)))));
+    return addNamedAttribute(new StringAttribute(String(), String(textOr(tokenText(0)))));
 }
 
 int DirectedGraph::readVectorComponent()
@@ -246,6 +312,6 @@ int DirectedGraph::readLabel()
 {
     if (!m_currentElement)
         return 0;
-    m_currentElement->setLabel(String(textOr(tokenText(0))));
+    m_currentElement->setLabel(m_reading->texts.label(textOr(tokenText(0))));
     return 1;
 }

@@ -228,6 +228,30 @@ void ReadAttributes::forgetLast(std::string_view name)
         m_few.pop_back();
 }
 
+const String& ReadTexts::label(const char* text)
+{
+    for (const String& l : m_labels)
+        if (!l.isEmpty() && std::strcmp(l.cstr(), text) == 0)
+            return l;
+    String& l = m_labels[m_nextLabel];
+    l = String(text);
+    m_nextLabel = (m_nextLabel + 1) % remembered;
+    return l;
+}
+
+void ReadTexts::name(Attribute* a, const char* text)
+{
+    for (const auto& n : m_names)
+        if (n && !n->name().isEmpty() && std::strcmp(n->name().cstr(), text) == 0) {
+            a->takeNameOf(*n);
+            return;
+        }
+    auto& n = m_names[m_nextName];
+    n = std::make_unique<Attribute>(String(text), Attribute::BooleanType);
+    m_nextName = (m_nextName + 1) % remembered;
+    a->takeNameOf(*n);
+}
+
 Vector<double> takeVectorValue(List<double>& values)
 {
     Vector<double> value(values.count());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -100,6 +101,32 @@ private:
     // m_few while there are at most fewNames, all in m_many after that.
     std::vector<std::string_view> m_few;
     std::unordered_set<std::string_view> m_many;
+};
+
+// The labels and attribute names a reader gives its elements: most elements
+// of a file carry the label and the names of an element shortly before them,
+// so the last few texts read are kept, and giving one of them again copies
+// nothing (no String made for the purpose).
+class ReadTexts {
+public:
+    ReadTexts() = default;
+    ReadTexts(const ReadTexts&) = delete;
+    ReadTexts& operator=(const ReadTexts&) = delete;
+
+    // The text as a String, valid until the next call. Throws std::bad_alloc.
+    const String& label(const char* text);
+    // Gives a (an attribute of the library's own kinds, without a name yet)
+    // the name text through Attribute::takeNameOf: the process-wide copy of a
+    // short name. Throws std::bad_alloc (a unchanged).
+    void name(Attribute* a, const char* text);
+
+private:
+    static constexpr int remembered = 4;
+
+    String m_labels[remembered];
+    int m_nextLabel = 0;
+    std::unique_ptr<Attribute> m_names[remembered];  // plain attributes carrying the names
+    int m_nextName = 0;
 };
 
 // The vertices of a graph file by their numbers there, the first vertex of a
