@@ -331,19 +331,30 @@ private:
     DirectedGraphEdge* appendReadEdge(DirectedGraphVertex* source, DirectedGraphVertex* target);
     bool indexContent();
 
-    // The reader's actions (GraphFileReader.cpp).
+    // The reader's actions (GraphFileReader.cpp), on the texts of the tokens
+    // they belong to (the add* ones on what the texts say); each gives 1, or
+    // 0 to stop the parse.
     int readAction(int action);
-    int readVertex();
-    int readEdge();
-    int readBoolean();
-    int readInteger();
-    int readReal();
-    int readString();
-    int readVectorComponent();
+    int startReading();
+    int readVertex(const char* number);
+    int addReadVertex(std::int32_t number);
+    int readEdge(const char* source, const char* target);
+    int addReadEdge(DirectedGraphVertex* source, DirectedGraphVertex* target);
+    int readBoolean(const char* name, const char* value);
+    int readInteger(const char* name, const char* value);
+    int readReal(const char* name, const char* value);
+    int readString(const char* name, const char* value);
+    int startVector(const char* name);
+    int readVectorComponent(const char* value);
     int readVectorEnd();
-    int readLabel();
+    int readLabel(const char* label);
     int addReadAttribute(Attribute* a);
-    int addNamedAttribute(Attribute* a);
+    // Takes a over and gives it the name.
+    int addNamedAttribute(Attribute* a, const char* name);
+    // The reader written by hand for the common forms of the files.
+    struct QuickReader;
+    int parseQuickly() override;
+    void forgetReading();
 
     GraphScanner m_scanner;
     AttributedObject* m_currentElement;

@@ -81,6 +81,8 @@ EDGE = $LEDGE $NUMBER $LARROW $NUMBER <10> ["{" [LABEL] {ATTRIBUTE} "}" ].
 #GRAPH..
 )TXT";
 
+bool quickGraphReading = true;
+
 const char* const graphFileKeywords[] = {
     "directed graph", "vertex", "boolean", "true", "false", "integer",
     "real", "string", "vector", "edge", "label", nullptr,
@@ -198,6 +200,13 @@ bool ReadAttributes::add(AttributedObject* element, Attribute* a)
     }
     owned.release();
     return true;
+}
+
+void ReadAttributes::forget()
+{
+    m_element = nullptr;
+    m_few.clear();
+    m_many.clear();
 }
 
 bool ReadAttributes::known(std::string_view name) const

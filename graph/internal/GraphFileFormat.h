@@ -59,6 +59,11 @@ extern const char* const graphFileGrammar;
 
 // The keywords, names, labels and strings the files can hold: graph/FileTexts.h.
 
+// Whether DirectedGraph::load first tries its reader written by hand (true
+// unless a test sets it false to compare it with the grammar walk). Not
+// guarded: set it only while no graph is being read.
+extern bool quickGraphReading;
+
 // The same for a text between an opening character and `closing` (the rule
 // files' bracketed expressions use ']').
 bool isWritableDelimited(const String& s, char closing);
@@ -87,6 +92,8 @@ bool parseReal(const char* text, double* value);
 class ReadAttributes {
 public:
     bool add(AttributedObject* element, Attribute* a);
+    // Forgets the element and its names (for a reading that starts over).
+    void forget();
 
 private:
     static constexpr std::size_t fewNames = 16;
