@@ -351,9 +351,11 @@ private:
     int addReadAttribute(Attribute* a);
     // Takes a over and gives it the name.
     int addNamedAttribute(Attribute* a, const char* name);
-    // The reader written by hand for the common forms of the files.
+    // The reader written by hand for the common forms of the files: reads
+    // the file as the walk would, or gives up having reported nothing and
+    // left the graph being read as before (forgetReading).
     struct QuickReader;
-    int parseQuickly() override;
+    int readQuickly(const char* fileName);
     void forgetReading();
 
     GraphScanner m_scanner;

@@ -1,4 +1,5 @@
-// Reading .dg files: DirectedGraph::load and the reader's semantic actions.
+// Reading .dg files: DirectedGraph::load, the reader's semantic actions and
+// the quick reader.
 
 #include <cstring>
 #include <memory>
@@ -21,6 +22,60 @@ struct DirectedGraph::Reading {
     zx::ReadTexts texts;
 };
 
+// Files as the writer writes them, and any other without comments, syntax
+// errors or values the actions refuse, are read by a reader written by hand
+// for the grammar (see the actions below): it takes the same tokens from the
+// same scanner and chooses by each token what the walk would choose by trying
+// the grammar's alternatives in turn (each alternative begins with a token or
+// a character of its own), and it calls the same actions with the same texts
+// in the same order. Whatever else it meets (a comment, which the walk skips
+// only where it tries a token; a token or character the grammar has no place
+// for; a number out of range; an edge to a vertex not read) makes it give up
+// before any action could report it: the graph read so far is dropped and
+// the walk (parseFile) reads the file from its start, finding and reporting
+// what it finds as it always has. When an action stops it (memory ran out),
+// the load fails as when an action stops the walk. Only the walk counts its
+// steps against the scanner's work limit: a file the quick reader takes
+// whole costs the walk a few dozen steps per token, far below that limit.
+struct DirectedGraph::QuickReader {
+    enum Outcome { read, gaveUp, aborted };
+
+    DirectedGraph& graph;
+    GraphScanner& scanner;
+    Cache& input;
+    const char* text = nullptr;  // the text of the token read last
+    std::string name;            // a text kept while the tokens after it are read
+
+    int next() { return scanner.readToken(&text); }
+    // The next token when it is `token` (read); otherwise nothing is read.
+    bool nextIs(int token)
+    {
+        int at = input.getPos();
+        if (next() == token)
+            return true;
+        input.setPos(at);
+        return false;
+    }
+    // The character c after blanks (read); otherwise nothing is read.
+    bool literal(char c)
+    {
+        scanner.skipBlanks();
+        int at = input.getPos();
+        if (input.getChar() == c)
+            return true;
+        input.setPos(at);
+        return false;
+    }
+    static Outcome acted(int result) { return result ? read : aborted; }
+
+    Outcome graphFile();
+    Outcome vertex();
+    Outcome edge();
+    Outcome body();
+    Outcome attribute(int keyword);
+    Outcome vector();
+};
+
 bool DirectedGraph::prepareReader()
 {
     if (!m_readerReady) {
@@ -37,9 +92,19 @@ bool DirectedGraph::load(const String& fileName)
     Reading reading{&fresh, {}, {}, {}};
     m_reading = &reading;
     m_currentElement = nullptr;
-    char dump[6 + 16 + 1];
-    int errorPos = 0;
-    bool ok = parseFile(fileName.cstr(), 6, 16, dump, &errorPos);
+    char dump[6 + 16 + 1] = "";
+    int errorPos = -1;
+    bool ok;
+    switch (zx::quickGraphReading ? readQuickly(fileName.cstr()) : QuickReader::gaveUp) {
+    case QuickReader::read:
+        ok = true;
+        break;
+    case QuickReader::aborted:
+        ok = false;  // as an action that stops the walk: at no position
+        break;
+    default:
+        ok = parseFile(fileName.cstr(), 6, 16, dump, &errorPos);
+    }
     m_reading = nullptr;
     m_currentElement = nullptr;
     m_vectorValues.clear();
@@ -332,60 +397,7 @@ int DirectedGraph::readLabel(const char* label)
     return 1;
 }
 
-// ---- the quick reader ---------------------------------------------------------
-//
-// Files as the writer writes them, and any other without comments, syntax
-// errors or values the actions refuse, are read by a reader written by hand
-// for the grammar above: it takes the same tokens from the same scanner and
-// chooses by each token what the walk would choose by trying the grammar's
-// alternatives in turn (each alternative begins with a token or a character
-// of its own), and it calls the same actions with the same texts in the same
-// order. Whatever else it meets (a comment, which the walk skips only where
-// it tries a token; a token or character the grammar has no place for; a
-// number out of range; an edge to a vertex not read) makes it give up before
-// any action could report it: the graph read so far is dropped and the walk
-// reads the file from its start, finding and reporting what it finds as it
-// always has. Only the walk counts its steps against the scanner's work
-// limit: a file the quick reader takes whole costs the walk a few dozen
-// steps per token, far below that limit.
-struct DirectedGraph::QuickReader {
-    enum Outcome { read, gaveUp, aborted };
-
-    DirectedGraph& graph;
-    GraphScanner& scanner;
-    Cache& input;
-    const char* text = nullptr;  // the text of the token read last
-    std::string name;            // a text kept while the tokens after it are read
-
-    int next() { return scanner.readToken(&text); }
-    // The next token when it is `token` (read); otherwise nothing is read.
-    bool nextIs(int token)
-    {
-        int at = input.getPos();
-        if (next() == token)
-            return true;
-        input.setPos(at);
-        return false;
-    }
-    // The character c after blanks (read); otherwise nothing is read.
-    bool literal(char c)
-    {
-        scanner.skipBlanks();
-        int at = input.getPos();
-        if (input.getChar() == c)
-            return true;
-        input.setPos(at);
-        return false;
-    }
-    static Outcome acted(int result) { return result ? read : aborted; }
-
-    Outcome graphFile();
-    Outcome vertex();
-    Outcome edge();
-    Outcome body();
-    Outcome attribute(int keyword);
-    Outcome vector();
-};
+// ---- the quick reader ------------------------------------------------------------
 
 // GRAPH = $LGRAPH <0> [$IDENTIFIER <1>] "{" VERTICES EDGES "}"
 DirectedGraph::QuickReader::Outcome DirectedGraph::QuickReader::graphFile()
@@ -516,21 +528,20 @@ DirectedGraph::QuickReader::Outcome DirectedGraph::QuickReader::vector()
     return acted(graph.readVectorEnd());
 }
 
-int DirectedGraph::parseQuickly()
+// The file in the parser's input, as parseFile reads it; after a give-up the
+// graph being read is as before the first action.
+int DirectedGraph::readQuickly(const char* fileName)
 {
-    if (!m_reading || !zx::quickGraphReading)
-        return notParsed;
+    if (!m_readerReady || !getCache()->open(fileName))
+        return QuickReader::gaveUp;
+    m_scanner.setCache(getCache());
     QuickReader reader{*this, m_scanner, *getCache(), nullptr, {}};
-    switch (reader.graphFile()) {
-    case QuickReader::read:
-        return 1;
-    case QuickReader::aborted:
-        return -1;
-    case QuickReader::gaveUp:
-        break;
-    }
-    forgetReading();
-    return notParsed;
+    QuickReader::Outcome outcome = reader.graphFile();
+    getCache()->close();
+    m_scanner.clearHistory();
+    if (outcome == QuickReader::gaveUp)
+        forgetReading();
+    return outcome;
 }
 
 // Back to the state before the first action, for the walk to start over.

@@ -62,23 +62,9 @@ bool Parser::parseString(const char* text)
     return result == 1;
 }
 
-int Parser::parseQuickly()
-{
-    return notParsed;
-}
-
 int Parser::run()
 {
     m_stop = Stop::none;
-    int quick = parseQuickly();
-    if (quick == 1)
-        return 1;
-    if (quick == -1) {
-        m_stop = Stop::aborted;
-        return -1;
-    }
-    cache.setPos(0);
-    scanner->setCache(&cache);
     int result = 0;
     walk(m_start, result, 0);
     return result;

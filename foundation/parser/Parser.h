@@ -138,20 +138,6 @@ protected:
     // few system calls.
     static constexpr int blockSize = 1 << 16;
 
-    // What parseQuickly() gives when the walk is to parse the input.
-    static constexpr int notParsed = -2;
-    // Called at the start of every parse, with the input at its start and
-    // the scanner's history empty: a subclass that can read the common forms
-    // of its input faster than the walk (a reader written by hand for its
-    // own grammar) does so here, calling the same actions with the same
-    // token texts in the same order as the walk would. It gives 1 when the
-    // input matched, -1 when an action said 0 (the parse then aborted), or
-    // notParsed, having undone whatever its actions did and reported
-    // nothing: then the walk parses the input from its start, as if this had
-    // not been called. It must give 1 or -1 only where the walk would give
-    // the same. The base version gives notParsed.
-    virtual int parseQuickly();
-
     Cache cache;        // the input of each parse; block size blockSize
     Scanner* scanner;   // not owned
 
