@@ -89,7 +89,7 @@ bool DirectedGraph::load(const String& fileName)
 {
     prepareReader();
     DirectedGraph fresh;
-    Reading reading{&fresh, {}, {}, {}};
+    Reading reading{&fresh, zx::VertexNumbers(fresh.m_vertices), {}, {}};
     m_reading = &reading;
     m_currentElement = nullptr;
     char dump[6 + 16 + 1] = "";
@@ -296,6 +296,8 @@ int DirectedGraph::readEdge(const char* sourceText, const char* targetText)
         reportBadNumber(targetText);
         return 0;
     }
+    if (!m_reading->vertices.prepareFind())
+        return 0;
     DirectedGraphVertex* s = m_reading->vertices.find(source);
     DirectedGraphVertex* t = m_reading->vertices.find(target);
     if (!s)
@@ -437,6 +439,8 @@ DirectedGraph::QuickReader::Outcome DirectedGraph::QuickReader::edge()
     if (next() != zx::tokNumber || !zx::parseInteger(text, &source) || next() != zx::tokArrow ||
         next() != zx::tokNumber || !zx::parseInteger(text, &target))
         return gaveUp;
+    if (!graph.m_reading->vertices.prepareFind())
+        return aborted;
     DirectedGraphVertex* s = graph.m_reading->vertices.find(source);
     DirectedGraphVertex* t = graph.m_reading->vertices.find(target);
     if (!s || !t)

@@ -140,6 +140,12 @@ bool isReadableLabel(const String& s, const char* const* keywords)
 // outgrows the vertices by more than that factor.
 bool VertexNumbers::addFirst(std::int32_t number, DirectedGraphVertex* v)
 {
+    if (m_inOrder && static_cast<std::size_t>(number) == m_count + 1 && number > 0) {
+        m_count++;
+        return true;
+    }
+    if (m_inOrder && !tabulate())
+        return false;
     try {
         std::size_t limit = 4 * m_count + 4096;
         if (number >= 0 && static_cast<std::size_t>(number) < limit) {
@@ -166,8 +172,25 @@ DirectedGraphVertex* VertexNumbers::find(std::int32_t number) const
     return it == m_sparse.end() ? nullptr : it->second;
 }
 
+// The vertices 1 to m_count are the first m_count of the list (the vertex
+// being added may follow them).
+bool VertexNumbers::tabulate()
+{
+    try {
+        m_dense.assign(m_count + 1, nullptr);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    m_inOrder = false;
+    std::size_t number = 1;
+    for (auto* n = m_read.headNode(); n && number <= m_count; n = n->next)
+        m_dense[number++] = *n->item;
+    return true;
+}
+
 void VertexNumbers::clear()
 {
+    m_inOrder = true;
     m_dense.clear();
     m_sparse.clear();
     m_count = 0;

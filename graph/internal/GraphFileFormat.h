@@ -140,17 +140,30 @@ private:
 // number winning. Files number their vertices 1, 2, 3, ...: such numbers go to
 // a table indexed by the number, the others (negative or far beyond the count
 // read so far) to a hash map, so a file of any numbering is read in linear
-// time and a huge number costs no huge table.
+// time and a huge number costs no huge table. While the numbers come exactly
+// as 1, 2, 3, ... (as the writer writes them) the n-th vertex read is vertex n
+// and nothing is recorded: the table is made from the list of vertices read
+// when another number comes or the first look-up is prepared, so a file
+// without edges needs no table at all.
 class VertexNumbers {
 public:
+    // read: the list the reader appends each vertex to before it adds it here.
+    explicit VertexNumbers(const List<DirectedGraphVertex*>& read) : m_read(read) {}
+
     // Records v for number unless the number has a vertex already; false when
     // memory ran out.
     bool addFirst(std::int32_t number, DirectedGraphVertex* v);
-    // The vertex of that number, or null.
+    // Makes find() ready; false when memory ran out.
+    bool prepareFind() { return !m_inOrder || tabulate(); }
+    // The vertex of that number, or null (after prepareFind()).
     DirectedGraphVertex* find(std::int32_t number) const;
     void clear();
 
 private:
+    bool tabulate();
+
+    const List<DirectedGraphVertex*>& m_read;
+    bool m_inOrder = true;                      // numbers 1 to m_count so far, nothing recorded
     std::vector<DirectedGraphVertex*> m_dense;  // by number, from 0
     std::unordered_map<std::int32_t, DirectedGraphVertex*> m_sparse;
     std::size_t m_count = 0;

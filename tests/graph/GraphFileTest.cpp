@@ -1150,3 +1150,40 @@ TEST(GraphFile, ErrorsAndTokensAtTheReadBlockBoundaries)
         EXPECT_TRUE(readsAsTheWalk(dir, across)) << "offset " << offset;
     }
 }
+
+// Numbers 1, 2, 3, ... in file order name their vertices without a table
+// until another number comes: every way of breaking the order names the
+// same vertices as a table from the start would (both readers).
+TEST(GraphFile, NumbersInFileOrderThenOthersNameTheirVertices)
+{
+    TempDir dir;
+    struct Case {
+        const char* elements;
+        std::vector<std::string> ends;  // labels of each edge's source and target
+    };
+    const Case cases[] = {
+        {"vertex 1 {label a} vertex 2 {label b} edge 2 -> 1 edge 1 -> 1", {"ba", "aa"}},
+        {"vertex 1 {label a} vertex 2 {label b} vertex 2 {label c} vertex 3 {label d} edge 2 -> 3 edge 1 -> 2",
+         {"bd", "ab"}},
+        {"vertex 1 {label a} vertex 2 {label b} vertex 0 {label c} vertex 1 {label d} edge 1 -> 0 edge 0 -> 2",
+         {"ac", "cb"}},
+        {"vertex 1 {label a} vertex 2 {label b} vertex 9 {label c} vertex 3 {label d} edge 9 -> 3 edge 3 -> 1",
+         {"cd", "da"}},
+        {"vertex 1 {label a} vertex 2 {label b} vertex -1 {label c} edge -1 -> 2 edge 2 -> 1", {"cb", "ba"}},
+        {"vertex 2 {label a} vertex 1 {label b} edge 1 -> 2", {"ba"}},
+    };
+    for (bool quick : {true, false}) {
+        for (const Case& c : cases) {
+            std::string file = dir.write("o.dg", std::string("directed graph { ") + c.elements + " }");
+            DirectedGraph g;
+            zx::quickGraphReading = quick;
+            bool ok = g.load(file.c_str());
+            zx::quickGraphReading = true;
+            ASSERT_TRUE(ok) << c.elements;
+            std::vector<std::string> ends;
+            for (DirectedGraphEdge* e : *g.getEdges())
+                ends.push_back(std::string(e->getSource()->label().cstr()) + e->getTarget()->label().cstr());
+            EXPECT_EQ(ends, c.ends) << c.elements << (quick ? " (quick)" : " (walk)");
+        }
+    }
+}
