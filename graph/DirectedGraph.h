@@ -323,19 +323,40 @@ private:
     void takeContentOf(DirectedGraph& other);
     bool prepareReader();
     void reportMissingVertex(int number);
+    // The graph being read grows by these alone: elements appended to the
+    // lists (an edge to its ends' lists too) with neither pointer index nor
+    // order kept; indexContent() then makes both indexes at once, at their
+    // final size. Null, and false, when memory ran out (nothing changed).
+    DirectedGraphVertex* appendReadVertex();
+    DirectedGraphEdge* appendReadEdge(DirectedGraphVertex* source, DirectedGraphVertex* target);
+    bool indexContent();
 
-    // The reader's actions (GraphFileReader.cpp).
+    // The reader's actions (GraphFileReader.cpp), on the texts of the tokens
+    // they belong to (the add* ones on what the texts say); each gives 1, or
+    // 0 to stop the parse.
     int readAction(int action);
-    int readVertex();
-    int readEdge();
-    int readBoolean();
-    int readInteger();
-    int readReal();
-    int readString();
-    int readVectorComponent();
+    int startReading();
+    int readVertex(const char* number);
+    int addReadVertex(std::int32_t number);
+    int readEdge(const char* source, const char* target);
+    int addReadEdge(DirectedGraphVertex* source, DirectedGraphVertex* target);
+    int readBoolean(const char* name, const char* value);
+    int readInteger(const char* name, const char* value);
+    int readReal(const char* name, const char* value);
+    int readString(const char* name, const char* value);
+    int startVector(const char* name);
+    int readVectorComponent(const char* value);
     int readVectorEnd();
-    int readLabel();
+    int readLabel(const char* label);
     int addReadAttribute(Attribute* a);
+    // Takes a over and gives it the name.
+    int addNamedAttribute(Attribute* a, const char* name);
+    // The reader written by hand for the common forms of the files: reads
+    // the file as the walk would, or gives up having reported nothing and
+    // left the graph being read as before (forgetReading).
+    struct QuickReader;
+    int readQuickly(const char* fileName);
+    void forgetReading();
 
     GraphScanner m_scanner;
     AttributedObject* m_currentElement;

@@ -1,9 +1,16 @@
-// Reading .dg files: DirectedGraph::load and the reader's semantic actions.
+// Reading .dg files: DirectedGraph::load, the reader's semantic actions and
+// the quick reader.
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
 
 #include "foundation/MessageStream.h"
 #include "graph/DirectedGraph.h"
 #include "graph/internal/DirectedGraphIndex.h"
 #include "graph/internal/GraphFileFormat.h"
+#include "graph/internal/ReadyElements.h"
 
 // The graph being read and the numbers its vertices have in the file. The
 // content goes to a fresh graph and replaces this graph's only when the whole
@@ -12,6 +19,61 @@ struct DirectedGraph::Reading {
     DirectedGraph* graph;
     zx::VertexNumbers vertices;
     zx::ReadAttributes attributes;
+    zx::ReadTexts texts;
+};
+
+// Files as the writer writes them, and any other without comments, syntax
+// errors or values the actions refuse, are read by a reader written by hand
+// for the grammar (see the actions below): it takes the same tokens from the
+// same scanner and chooses by each token what the walk would choose by trying
+// the grammar's alternatives in turn (each alternative begins with a token or
+// a character of its own), and it calls the same actions with the same texts
+// in the same order. Whatever else it meets (a comment, which the walk skips
+// only where it tries a token; a token or character the grammar has no place
+// for; a number out of range; an edge to a vertex not read) makes it give up
+// before any action could report it: the graph read so far is dropped and
+// the walk (parseFile) reads the file from its start, finding and reporting
+// what it finds as it always has. When an action stops it (memory ran out),
+// the load fails as when an action stops the walk. Only the walk counts its
+// steps against the scanner's work limit: a file the quick reader takes
+// whole costs the walk a few dozen steps per token, far below that limit.
+struct DirectedGraph::QuickReader {
+    enum Outcome { read, gaveUp, aborted };
+
+    DirectedGraph& graph;
+    GraphScanner& scanner;
+    Cache& input;
+    const char* text = nullptr;  // the text of the token read last
+    std::string name;            // a text kept while the tokens after it are read
+
+    int next() { return scanner.readToken(&text); }
+    // The next token when it is `token` (read); otherwise nothing is read.
+    bool nextIs(int token)
+    {
+        int at = input.getPos();
+        if (next() == token)
+            return true;
+        input.setPos(at);
+        return false;
+    }
+    // The character c after blanks (read); otherwise nothing is read.
+    bool literal(char c)
+    {
+        scanner.skipBlanks();
+        int at = input.getPos();
+        if (input.getChar() == c)
+            return true;
+        input.setPos(at);
+        return false;
+    }
+    static Outcome acted(int result) { return result ? read : aborted; }
+
+    Outcome graphFile();
+    Outcome vertex();
+    Outcome edge();
+    Outcome body();
+    Outcome attribute(int keyword);
+    Outcome vector();
 };
 
 bool DirectedGraph::prepareReader()
@@ -27,21 +89,83 @@ bool DirectedGraph::load(const String& fileName)
 {
     prepareReader();
     DirectedGraph fresh;
-    Reading reading{&fresh, {}, {}};
+    Reading reading{&fresh, zx::VertexNumbers(fresh.m_vertices), {}, {}};
     m_reading = &reading;
     m_currentElement = nullptr;
-    char dump[6 + 16 + 1];
-    int errorPos = 0;
-    bool ok = parseFile(fileName.cstr(), 6, 16, dump, &errorPos);
+    char dump[6 + 16 + 1] = "";
+    int errorPos = -1;
+    bool ok;
+    switch (zx::quickGraphReading ? readQuickly(fileName.cstr()) : QuickReader::gaveUp) {
+    case QuickReader::read:
+        ok = true;
+        break;
+    case QuickReader::aborted:
+        ok = false;  // as an action that stops the walk: at no position
+        break;
+    default:
+        ok = parseFile(fileName.cstr(), 6, 16, dump, &errorPos);
+    }
     m_reading = nullptr;
     m_currentElement = nullptr;
     m_vectorValues.clear();
     m_vectorName = String();
+    // Memory running out while the indexes are made reads as it does in an
+    // action: the parse stopped, at no position.
+    if (ok && !fresh.indexContent()) {
+        ok = false;
+        errorPos = -1;
+        dump[0] = 0;
+    }
     if (!ok) {
         zx::reportSyntaxError(fileName, errorPos, dump);
         return false;
     }
     takeContentOf(fresh);
+    return true;
+}
+
+DirectedGraphVertex* DirectedGraph::appendReadVertex()
+{
+    try {
+        ReadyVertex ready;
+        DirectedGraphVertex* v = ready.vertex.release();
+        m_vertices.appendDetached(ready.node.take());
+        return v;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+DirectedGraphEdge* DirectedGraph::appendReadEdge(DirectedGraphVertex* source, DirectedGraphVertex* target)
+{
+    try {
+        ReadyEdge ready(source, target);
+        DirectedGraphEdge* e = ready.edge.release();
+        m_edges.appendDetached(ready.node.take());
+        source->linkOutgoing(e, ready.outgoing.take());
+        target->linkIncoming(e, ready.incoming.take());
+        return e;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// In list order: the elements of a file were made one after another, so the
+// index (which keeps address order within windows) is filled front to back.
+bool DirectedGraph::indexContent()
+{
+    try {
+        m_books->vertices.reserve(static_cast<std::size_t>(m_vertices.count()));
+        m_books->edges.reserve(static_cast<std::size_t>(m_edges.count()));
+    } catch (const std::bad_alloc&) {
+        m_books->vertices.clear();
+        m_books->edges.clear();
+        return false;
+    }
+    for (auto* n = m_vertices.headNode(); n; n = n->next)
+        m_books->vertices.insertNew(*n->item, const_cast<VertexNode*>(n));
+    for (auto* n = m_edges.headNode(); n; n = n->next)
+        m_books->edges.insertNew(*n->item, const_cast<EdgeNode*>(n));
     return true;
 }
 
@@ -63,6 +187,8 @@ void reportBadNumber(const char* text)
 
 }  // namespace
 
+// ---- the actions ------------------------------------------------------------
+//
 // The actions, by the grammar rule each belongs to (ORDER: the numbers are
 // those of graphFileGrammar):
 //   GRAPH   = $LGRAPH <0> [$IDENTIFIER <1>] "{" VERTICES EDGES "}"
@@ -75,7 +201,7 @@ void reportBadNumber(const char* text)
 //   VECTOR  = $LVECTOR $IDENTIFIER <7> "=" "(" $NUMBER <8> { $NUMBER <8>} ")" <9>
 //   EDGE    = $LEDGE $NUMBER $LARROW $NUMBER <10> ["{" [LABEL] {ATTRIBUTE} "}" ]
 // T0 is the most recent token's text, T1 the one before it; literals such as
-// "=" and "{" are not tokens.
+// "=" and "{" are not tokens. The quick reader below calls the same actions.
 int DirectedGraph::onAction(int action)
 {
     if (!m_reading)
@@ -89,55 +215,63 @@ int DirectedGraph::onAction(int action)
 
 int DirectedGraph::readAction(int action)
 {
+    auto t = [this](int i) { return textOr(tokenText(i)); };
     switch (action) {
     case 0:
-        static_cast<Graph*>(m_reading->graph)->clear();
-        // The vertex order and the label index are made once, when the
-        // content is taken over.
-        m_reading->graph->m_books->order.suspend();
-        m_reading->vertices.clear();
-        return 1;
+        return startReading();
     case 1:
         return 1;  // the graph's name is not kept
     case 2:
-        return readVertex();
+        return readVertex(t(0));
     case 3:
-        return readBoolean();
+        return readBoolean(t(1), t(0));
     case 4:
-        return readInteger();
+        return readInteger(t(1), t(0));
     case 5:
-        return readReal();
+        return readReal(t(1), t(0));
     case 6:
-        return readString();
+        return readString(t(1), t(0));
     case 7:
-        m_vectorName = String(textOr(tokenText(0)));
-        m_vectorValues.clear();
-        return 1;
+        return startVector(t(0));
     case 8:
-        return readVectorComponent();
+        return readVectorComponent(t(0));
     case 9:
         return readVectorEnd();
     case 10:
-        return readEdge();
+        return readEdge(t(2), t(0));
     case 11:
-        return readLabel();
+        return readLabel(t(0));
     default:
         *consoleStream << "Unkown callback number !!!" << '\n';
         return 0;
     }
 }
 
-// When two vertices carry the same number, edges that name it attach to the
-// first of them.
-int DirectedGraph::readVertex()
+int DirectedGraph::startReading()
 {
-    const char* text = textOr(tokenText(0));
-    std::int32_t number;
-    if (!zx::parseInteger(text, &number)) {
-        reportBadNumber(text);
+    static_cast<Graph*>(m_reading->graph)->clear();
+    // The vertex order and the label index are made once, when the content
+    // is taken over.
+    m_reading->graph->m_books->order.suspend();
+    m_reading->vertices.clear();
+    return 1;
+}
+
+int DirectedGraph::readVertex(const char* number)
+{
+    std::int32_t n;
+    if (!zx::parseInteger(number, &n)) {
+        reportBadNumber(number);
         return 0;
     }
-    DirectedGraphVertex* v = m_reading->graph->addVertex();
+    return addReadVertex(n);
+}
+
+// When two vertices carry the same number, edges that name it attach to the
+// first of them.
+int DirectedGraph::addReadVertex(std::int32_t number)
+{
+    DirectedGraphVertex* v = m_reading->graph->appendReadVertex();
     if (!v)
         return 0;
     if (!m_reading->vertices.addFirst(number, v))
@@ -151,10 +285,8 @@ void DirectedGraph::reportMissingVertex(int number)
     *consoleStream << "Vertex with number '" << number << "' not found!!!" << '\n';
 }
 
-int DirectedGraph::readEdge()
+int DirectedGraph::readEdge(const char* sourceText, const char* targetText)
 {
-    const char* sourceText = textOr(tokenText(2));
-    const char* targetText = textOr(tokenText(0));
     std::int32_t source, target;
     if (!zx::parseInteger(sourceText, &source)) {
         reportBadNumber(sourceText);
@@ -164,6 +296,8 @@ int DirectedGraph::readEdge()
         reportBadNumber(targetText);
         return 0;
     }
+    if (!m_reading->vertices.prepareFind())
+        return 0;
     DirectedGraphVertex* s = m_reading->vertices.find(source);
     DirectedGraphVertex* t = m_reading->vertices.find(target);
     if (!s)
@@ -172,7 +306,12 @@ int DirectedGraph::readEdge()
         reportMissingVertex(target);
     if (!s || !t)
         return 0;
-    DirectedGraphEdge* e = m_reading->graph->addEdge(s, t);
+    return addReadEdge(s, t);
+}
+
+int DirectedGraph::addReadEdge(DirectedGraphVertex* source, DirectedGraphVertex* target)
+{
+    DirectedGraphEdge* e = m_reading->graph->appendReadEdge(source, target);
     if (!e)
         return 0;
     m_currentElement = e;
@@ -184,49 +323,59 @@ int DirectedGraph::addReadAttribute(Attribute* a)
     return m_reading->attributes.add(m_currentElement, a) ? 1 : 0;
 }
 
-int DirectedGraph::readBoolean()
+int DirectedGraph::addNamedAttribute(Attribute* a, const char* name)
 {
-    String value(textOr(tokenText(0)));
+    std::unique_ptr<Attribute> owned(a);
+    m_reading->texts.name(a, name);
+    return addReadAttribute(owned.release());
+}
+
+int DirectedGraph::readBoolean(const char* name, const char* value)
+{
     int truth;
-    if (value == "true")
+    if (std::strcmp(value, "true") == 0)
         truth = 1;
-    else if (value == "false")
+    else if (std::strcmp(value, "false") == 0)
         truth = 0;
     else
         return 0;
-    return addReadAttribute(new BooleanAttribute(String(textOr(tokenText(1))), truth));
+    return addNamedAttribute(new BooleanAttribute(String(), truth), name);
 }
 
-int DirectedGraph::readInteger()
+int DirectedGraph::readInteger(const char* name, const char* text)
 {
-    const char* text = textOr(tokenText(0));
     std::int32_t value;
     if (!zx::parseInteger(text, &value)) {
         reportBadNumber(text);
         return 0;
     }
-    return addReadAttribute(new IntegerAttribute(String(textOr(tokenText(1))), value));
+    return addNamedAttribute(new IntegerAttribute(String(), value), name);
 }
 
-int DirectedGraph::readReal()
+int DirectedGraph::readReal(const char* name, const char* text)
 {
-    const char* text = textOr(tokenText(0));
     double value;
     if (!zx::parseReal(text, &value)) {
         reportBadNumber(text);
         return 0;
     }
-    return addReadAttribute(new RealAttribute(String(textOr(tokenText(1))), value));
+    return addNamedAttribute(new RealAttribute(String(), value), name);
 }
 
-int DirectedGraph::readString()
+int DirectedGraph::readString(const char* name, const char* value)
 {
-    return addReadAttribute(new StringAttribute(String(textOr(tokenText(1))), String(textOr(tokenText(0)))));
+    return addNamedAttribute(new StringAttribute(String(), String(value)), name);
 }
 
-int DirectedGraph::readVectorComponent()
+int DirectedGraph::startVector(const char* name)
 {
-    const char* text = textOr(tokenText(0));
+    m_vectorName = String(name);
+    m_vectorValues.clear();
+    return 1;
+}
+
+int DirectedGraph::readVectorComponent(const char* text)
+{
     double value;
     if (!zx::parseReal(text, &value)) {
         reportBadNumber(text);
@@ -242,10 +391,170 @@ int DirectedGraph::readVectorEnd()
     return addReadAttribute(new VectorAttribute(m_vectorName, zx::takeVectorValue(m_vectorValues)));
 }
 
-int DirectedGraph::readLabel()
+int DirectedGraph::readLabel(const char* label)
 {
     if (!m_currentElement)
         return 0;
-    m_currentElement->setLabel(String(textOr(tokenText(0))));
+    m_currentElement->setLabel(m_reading->texts.label(label));
     return 1;
+}
+
+// ---- the quick reader ------------------------------------------------------------
+
+// GRAPH = $LGRAPH <0> [$IDENTIFIER <1>] "{" VERTICES EDGES "}"
+DirectedGraph::QuickReader::Outcome DirectedGraph::QuickReader::graphFile()
+{
+    if (next() != zx::tokGraph)
+        return gaveUp;
+    if (!graph.startReading())
+        return aborted;
+    nextIs(zx::tokIdentifier);
+    if (!literal('{'))
+        return gaveUp;
+    while (nextIs(zx::tokVertex))
+        if (Outcome o = vertex(); o != read)
+            return o;
+    while (nextIs(zx::tokEdge))
+        if (Outcome o = edge(); o != read)
+            return o;
+    return literal('}') ? read : gaveUp;
+}
+
+// VERTEX = $LVERTEX $NUMBER <2> ["{" [LABEL] {ATTRIBUTE} "}"], after $LVERTEX
+DirectedGraph::QuickReader::Outcome DirectedGraph::QuickReader::vertex()
+{
+    std::int32_t number;
+    if (next() != zx::tokNumber || !zx::parseInteger(text, &number))
+        return gaveUp;
+    if (!graph.addReadVertex(number))
+        return aborted;
+    return literal('{') ? body() : read;
+}
+
+// EDGE = $LEDGE $NUMBER $LARROW $NUMBER <10> ["{" [LABEL] {ATTRIBUTE} "}"],
+// after $LEDGE
+DirectedGraph::QuickReader::Outcome DirectedGraph::QuickReader::edge()
+{
+    std::int32_t source, target;
+    if (next() != zx::tokNumber || !zx::parseInteger(text, &source) || next() != zx::tokArrow ||
+        next() != zx::tokNumber || !zx::parseInteger(text, &target))
+        return gaveUp;
+    if (!graph.m_reading->vertices.prepareFind())
+        return aborted;
+    DirectedGraphVertex* s = graph.m_reading->vertices.find(source);
+    DirectedGraphVertex* t = graph.m_reading->vertices.find(target);
+    if (!s || !t)
+        return gaveUp;
+    if (!graph.addReadEdge(s, t))
+        return aborted;
+    return literal('{') ? body() : read;
+}
+
+// [LABEL] {ATTRIBUTE} "}", after "{"; LABEL = $LLABEL ($IDENTIFIER | $WILDCARD) <11>
+DirectedGraph::QuickReader::Outcome DirectedGraph::QuickReader::body()
+{
+    if (nextIs(zx::tokLabel)) {
+        int token = next();
+        if (token != zx::tokIdentifier && token != zx::tokWildcard)
+            return gaveUp;
+        if (!graph.readLabel(text))
+            return aborted;
+    }
+    for (;;) {
+        int at = input.getPos();
+        int keyword = next();
+        if (keyword < zx::tokBoolean || keyword > zx::tokVector || keyword == zx::tokTrue || keyword == zx::tokFalse) {
+            input.setPos(at);
+            break;
+        }
+        if (Outcome o = attribute(keyword); o != read)
+            return o;
+    }
+    return literal('}') ? read : gaveUp;
+}
+
+// BOOLEAN, INTEGER, REAL, STRING and VECTOR, after their keyword.
+DirectedGraph::QuickReader::Outcome DirectedGraph::QuickReader::attribute(int keyword)
+{
+    if (next() != zx::tokIdentifier)
+        return gaveUp;
+    name.assign(text);
+    if (keyword == zx::tokVector)
+        return vector();
+    if (!literal('='))
+        return gaveUp;
+    int token = next();
+    std::int32_t integer;
+    double real;
+    switch (keyword) {
+    case zx::tokBoolean:
+        if (token != zx::tokTrue && token != zx::tokFalse)
+            return gaveUp;
+        return acted(graph.addNamedAttribute(new BooleanAttribute(String(), token == zx::tokTrue), name.c_str()));
+    case zx::tokInteger:
+        if (token != zx::tokNumber || !zx::parseInteger(text, &integer))
+            return gaveUp;
+        return acted(graph.addNamedAttribute(new IntegerAttribute(String(), integer), name.c_str()));
+    case zx::tokReal:
+        if (token != zx::tokNumber || !zx::parseReal(text, &real))
+            return gaveUp;
+        return acted(graph.addNamedAttribute(new RealAttribute(String(), real), name.c_str()));
+    default:
+        if (token != zx::tokQuotedString)
+            return gaveUp;
+        return acted(graph.readString(name.c_str(), text));
+    }
+}
+
+// VECTOR = $LVECTOR $IDENTIFIER <7> "=" "(" $NUMBER <8> {$NUMBER <8>} ")" <9>,
+// after the name
+DirectedGraph::QuickReader::Outcome DirectedGraph::QuickReader::vector()
+{
+    graph.startVector(name.c_str());
+    if (!literal('=') || !literal('('))
+        return gaveUp;
+    int count = 0;
+    for (;;) {
+        int at = input.getPos();
+        double value;
+        if (next() != zx::tokNumber) {
+            input.setPos(at);
+            break;
+        }
+        if (!zx::parseReal(text, &value))
+            return gaveUp;
+        if (!graph.m_vectorValues.append(value))
+            return aborted;
+        count++;
+    }
+    if (count == 0 || !literal(')'))
+        return gaveUp;
+    return acted(graph.readVectorEnd());
+}
+
+// The file in the parser's input, as parseFile reads it; after a give-up the
+// graph being read is as before the first action.
+int DirectedGraph::readQuickly(const char* fileName)
+{
+    if (!m_readerReady || !getCache()->open(fileName))
+        return QuickReader::gaveUp;
+    m_scanner.setCache(getCache());
+    QuickReader reader{*this, m_scanner, *getCache(), nullptr, {}};
+    QuickReader::Outcome outcome = reader.graphFile();
+    getCache()->close();
+    m_scanner.clearHistory();
+    if (outcome == QuickReader::gaveUp)
+        forgetReading();
+    return outcome;
+}
+
+// Back to the state before the first action, for the walk to start over.
+void DirectedGraph::forgetReading()
+{
+    static_cast<Graph*>(m_reading->graph)->clear();
+    m_reading->vertices.clear();
+    m_reading->attributes.forget();
+    m_currentElement = nullptr;
+    m_vectorValues.clear();
+    m_vectorName = String();
 }

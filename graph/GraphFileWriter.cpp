@@ -12,6 +12,7 @@
 // one line per attribute whose name is not framed by "__".
 // Vertices are numbered by their position in the vertex list, from 1.
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <new>
@@ -50,15 +51,19 @@ String shorten(const String& s)
     return zx::shortenForMessage(s);
 }
 
-// A random-order run leaves the vertex list in no particular memory order:
-// every list node, its item, the vertex and the vertex's label text then miss
-// the cache, one after the other. The scout walks ahead of the writer and asks
-// for each of them a few vertices early, so that the misses of several
-// vertices overlap. It only reads the list.
-template <class T>
+// A random-order run leaves the vertex list in no particular memory order, and
+// the edges' ends lie anywhere: every list node, its item, the element, its
+// label text and (for an edge) the numbers of its ends then miss the cache,
+// one after the other. The scout walks ahead of the writer and asks for each
+// of them a few elements early, in stages, so that the misses of several
+// elements overlap: `distance` nodes ahead it asks for the node's item, half
+// as far ahead for the element (Ahead::element), a quarter as far for what
+// the element points to (Ahead::contents), each stage reading only what an
+// earlier one asked for. It only reads the list.
+template <class T, class Ahead>
 class ListScout {
 public:
-    explicit ListScout(const ListNode<T*>* head)
+    ListScout(const ListNode<T*>* head, Ahead ahead) : m_stages(ahead)
     {
         const ListNode<T*>* n = head;
         for (int i = 0; i < distance; i++) {
@@ -82,29 +87,76 @@ public:
             m_ahead = m_ahead->next;
         }
         if (const ListNode<T*>* n = m_ring[(m_at + distance / 2) % distance])
-            zx::fetchLine(*n->item);
+            m_stages.element(*n->item);
         if (const ListNode<T*>* n = m_ring[(m_at + distance / 4) % distance])
-            zx::fetchLine((*n->item)->label().cstr());
+            m_stages.contents(*n->item);
         m_at = (m_at + 1) % distance;
         return current;
     }
 
 private:
     static constexpr int distance = 16;
+    Ahead m_stages;
     const ListNode<T*>* m_ring[distance];  // the next nodes, from m_at on
     const ListNode<T*>* m_ahead;           // the node after them
     int m_at = 0;
 };
 
+// What an element's line and body read first: its label text and its first
+// attribute's node.
+void fetchBody(const AttributedObject* x)
+{
+    zx::fetchLine(x->label().cstr());
+    if (const ListNode<Attribute*>* a = x->getAttributes()->headNode())
+        zx::fetchLine(a);
+}
+
+// A check of names or labels (zx::isReadableName, zx::isReadableLabel) that
+// remembers the last few texts it found readable: elements mostly carry the
+// names and labels of the ones before them.
+class ReadableTexts {
+public:
+    explicit ReadableTexts(bool (*readable)(const String&, const char* const*)) : m_readable(readable) {}
+
+    bool check(const String& s)
+    {
+        std::string_view text(s.cstr(), static_cast<std::size_t>(s.length()));
+        for (int i = 0; i < m_count; i++)
+            if (text == m_known[i])
+                return true;
+        if (!m_readable(s, zx::graphFileKeywords))
+            return false;
+        m_known[m_next].assign(text);
+        m_next = (m_next + 1) % remembered;
+        m_count = std::min(m_count + 1, remembered);
+        return true;
+    }
+
+private:
+    static constexpr int remembered = 4;
+    bool (*m_readable)(const String&, const char* const*);
+    std::string m_known[remembered];
+    int m_next = 0;
+    int m_count = 0;  // the entries in use
+};
+
 class GraphFileWriter {
 public:
-    GraphFileWriter(const String& fileName, ReplacingFile& file) : m_fileName(fileName), m_file(file) {}
+    GraphFileWriter(const String& fileName, ReplacingFile& file) : m_fileName(fileName), m_file(file)
+    {
+        // Vertices made one after another get neighbouring slots, and so do
+        // the ends of edges made one after another.
+        m_numbers.orderByAddress();
+    }
 
     bool writeGraph(const List<DirectedGraphVertex*>& vertices, const List<DirectedGraphEdge*>& edges);
     // The refusal, already on the console, or the write error still to report.
     bool refused() const { return m_refused; }
 
 private:
+    struct VertexAhead;
+    struct EdgeAhead;
+
     bool writeVertex(const DirectedGraphVertex* v, long number);
     bool writeEdge(const DirectedGraphEdge* e, long position);
     bool writeBody(const AttributedObject* x, const Element& what);
@@ -119,26 +171,14 @@ private:
         m_buffer.append(digits, r.ptr);
     }
     bool flushIfFull();
-    // zx::isReadableLabel, remembering the last label found readable: most
-    // elements carry the label of the one before them.
-    bool readableLabel(const String& label)
-    {
-        std::string_view text(label.cstr(), static_cast<std::size_t>(label.length()));
-        if (m_readableLabel && text == m_lastLabel)
-            return true;
-        m_readableLabel = zx::isReadableLabel(label);
-        m_lastLabel.assign(text);
-        return m_readableLabel;
-    }
-
     const String& m_fileName;
     ReplacingFile& m_file;
     std::string m_buffer;
     PointerMap<const DirectedGraphVertex*, long> m_numbers;  // filled when there are edges
     bool m_numbering = false;
     bool m_refused = false;
-    std::string m_lastLabel;
-    bool m_readableLabel = false;
+    ReadableTexts m_labels{zx::isReadableLabel};
+    ReadableTexts m_names{zx::isReadableName};
 };
 
 bool GraphFileWriter::refuse(const String& reason)
@@ -157,6 +197,29 @@ bool GraphFileWriter::flushIfFull()
     return ok;
 }
 
+// The stages of the scouts (see ListScout).
+struct GraphFileWriter::VertexAhead {
+    const GraphFileWriter* writer;
+    void element(const DirectedGraphVertex* v) const { zx::fetchLine(v); }
+    void contents(const DirectedGraphVertex* v) const
+    {
+        fetchBody(v);
+        if (writer->m_numbering)
+            writer->m_numbers.prefetch(v);
+    }
+};
+
+struct GraphFileWriter::EdgeAhead {
+    const GraphFileWriter* writer;
+    void element(const DirectedGraphEdge* e) const { zx::fetchObject(e, sizeof(DirectedGraphEdge), false); }
+    void contents(const DirectedGraphEdge* e) const
+    {
+        writer->m_numbers.prefetch(e->getSource());
+        writer->m_numbers.prefetch(e->getTarget());
+        fetchBody(e);
+    }
+};
+
 bool GraphFileWriter::writeGraph(const List<DirectedGraphVertex*>& vertices, const List<DirectedGraphEdge*>& edges)
 {
     // Only edges look vertex numbers up.
@@ -165,13 +228,14 @@ bool GraphFileWriter::writeGraph(const List<DirectedGraphVertex*>& vertices, con
         m_numbers.reserve(static_cast<std::size_t>(vertices.count()));
     put("directed graph\n{\n");
     long number = 1;
-    ListScout<DirectedGraphVertex> scout(vertices.headNode());
-    for (auto* n = scout.next(); n; n = scout.next(), number++)
+    ListScout<DirectedGraphVertex, VertexAhead> vertexScout(vertices.headNode(), VertexAhead{this});
+    for (auto* n = vertexScout.next(); n; n = vertexScout.next(), number++)
         if (!writeVertex(*n->item, number) || !flushIfFull())
             return false;
     put("\n");
     long position = 1;
-    for (auto* n = edges.headNode(); n; n = n->next, position++)
+    ListScout<DirectedGraphEdge, EdgeAhead> edgeScout(edges.headNode(), EdgeAhead{this});
+    for (auto* n = edgeScout.next(); n; n = edgeScout.next(), position++)
         if (!writeEdge(*n->item, position) || !flushIfFull())
             return false;
     put("}\n");
@@ -216,7 +280,7 @@ bool GraphFileWriter::writeEdge(const DirectedGraphEdge* e, long position)
 bool GraphFileWriter::writeBody(const AttributedObject* x, const Element& what)
 {
     if (!x->label().isEmpty()) {
-        if (!readableLabel(x->label()))
+        if (!m_labels.check(x->label()))
             return refuse(String("the label '") + shorten(x->label()) + "' of " + what.describe() + " cannot be read back");
         put("\t\tlabel ");
         put(x->label());
@@ -230,7 +294,7 @@ bool GraphFileWriter::writeBody(const AttributedObject* x, const Element& what)
 
 bool GraphFileWriter::writeAttribute(const Attribute* a, const Element& what)
 {
-    if (!zx::isReadableName(a->name()))
+    if (!m_names.check(a->name()))
         return refuse(String("the attribute name '") + shorten(a->name()) + "' of " + what.describe()
                       + " cannot be read back");
     put("\t\t");

@@ -34,7 +34,9 @@
 //    count; load
 //    (takeContentOf): the lists and both indexes exchanged whole with the
 //    graph that was read, order.rebuild on both (the graph being read keeps
-//    its order suspended: order.suspend, nothing indexed until then);
+//    its order suspended: order.suspend, nothing indexed until then; its
+//    elements are only appended to the lists, and indexContent makes both
+//    pointer indexes once the whole file was read);
 //  - getVertices and every reader of the list's order: order.settle, and
 //    order.reordered for a list handed out;
 //  - a vertex's new label (AttributedObject::setLabel): order.relabelled, through

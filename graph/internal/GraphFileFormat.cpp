@@ -81,6 +81,8 @@ EDGE = $LEDGE $NUMBER $LARROW $NUMBER <10> ["{" [LABEL] {ATTRIBUTE} "}" ].
 #GRAPH..
 )TXT";
 
+bool quickGraphReading = true;
+
 const char* const graphFileKeywords[] = {
     "directed graph", "vertex", "boolean", "true", "false", "integer",
     "real", "string", "vector", "edge", "label", nullptr,
@@ -138,6 +140,12 @@ bool isReadableLabel(const String& s, const char* const* keywords)
 // outgrows the vertices by more than that factor.
 bool VertexNumbers::addFirst(std::int32_t number, DirectedGraphVertex* v)
 {
+    if (m_inOrder && static_cast<std::size_t>(number) == m_count + 1 && number > 0) {
+        m_count++;
+        return true;
+    }
+    if (m_inOrder && !tabulate())
+        return false;
     try {
         std::size_t limit = 4 * m_count + 4096;
         if (number >= 0 && static_cast<std::size_t>(number) < limit) {
@@ -164,8 +172,25 @@ DirectedGraphVertex* VertexNumbers::find(std::int32_t number) const
     return it == m_sparse.end() ? nullptr : it->second;
 }
 
+// The vertices 1 to m_count are the first m_count of the list (the vertex
+// being added may follow them).
+bool VertexNumbers::tabulate()
+{
+    try {
+        m_dense.assign(m_count + 1, nullptr);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    m_inOrder = false;
+    std::size_t number = 1;
+    for (auto* n = m_read.headNode(); n && number <= m_count; n = n->next)
+        m_dense[number++] = *n->item;
+    return true;
+}
+
 void VertexNumbers::clear()
 {
+    m_inOrder = true;
     m_dense.clear();
     m_sparse.clear();
     m_count = 0;
@@ -200,6 +225,13 @@ bool ReadAttributes::add(AttributedObject* element, Attribute* a)
     return true;
 }
 
+void ReadAttributes::forget()
+{
+    m_element = nullptr;
+    m_few.clear();
+    m_many.clear();
+}
+
 bool ReadAttributes::known(std::string_view name) const
 {
     if (!m_many.empty())
@@ -226,6 +258,30 @@ void ReadAttributes::forgetLast(std::string_view name)
         m_many.erase(name);
     else if (!m_few.empty())
         m_few.pop_back();
+}
+
+const String& ReadTexts::label(const char* text)
+{
+    for (const String& l : m_labels)
+        if (!l.isEmpty() && std::strcmp(l.cstr(), text) == 0)
+            return l;
+    String& l = m_labels[m_nextLabel];
+    l = String(text);
+    m_nextLabel = (m_nextLabel + 1) % remembered;
+    return l;
+}
+
+void ReadTexts::name(Attribute* a, const char* text)
+{
+    for (const auto& n : m_names)
+        if (n && !n->name().isEmpty() && std::strcmp(n->name().cstr(), text) == 0) {
+            a->takeNameOf(*n);
+            return;
+        }
+    auto& n = m_names[m_nextName];
+    n = std::make_unique<Attribute>(String(text), Attribute::BooleanType);
+    m_nextName = (m_nextName + 1) % remembered;
+    a->takeNameOf(*n);
 }
 
 Vector<double> takeVectorValue(List<double>& values)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -58,6 +59,11 @@ extern const char* const graphFileGrammar;
 
 // The keywords, names, labels and strings the files can hold: graph/FileTexts.h.
 
+// Whether DirectedGraph::load first tries its reader written by hand (true
+// unless a test sets it false to compare it with the grammar walk). Not
+// guarded: set it only while no graph is being read.
+extern bool quickGraphReading;
+
 // The same for a text between an opening character and `closing` (the rule
 // files' bracketed expressions use ']').
 bool isWritableDelimited(const String& s, char closing);
@@ -86,6 +92,8 @@ bool parseReal(const char* text, double* value);
 class ReadAttributes {
 public:
     bool add(AttributedObject* element, Attribute* a);
+    // Forgets the element and its names (for a reading that starts over).
+    void forget();
 
 private:
     static constexpr std::size_t fewNames = 16;
@@ -102,21 +110,60 @@ private:
     std::unordered_set<std::string_view> m_many;
 };
 
+// The labels and attribute names a reader gives its elements: most elements
+// of a file carry the label and the names of an element shortly before them,
+// so the last few texts read are kept, and giving one of them again copies
+// nothing (no String made for the purpose).
+class ReadTexts {
+public:
+    ReadTexts() = default;
+    ReadTexts(const ReadTexts&) = delete;
+    ReadTexts& operator=(const ReadTexts&) = delete;
+
+    // The text as a String, valid until the next call. Throws std::bad_alloc.
+    const String& label(const char* text);
+    // Gives a (an attribute of the library's own kinds, without a name yet)
+    // the name text through Attribute::takeNameOf: the process-wide copy of a
+    // short name. Throws std::bad_alloc (a unchanged).
+    void name(Attribute* a, const char* text);
+
+private:
+    static constexpr int remembered = 4;
+
+    String m_labels[remembered];
+    int m_nextLabel = 0;
+    std::unique_ptr<Attribute> m_names[remembered];  // plain attributes carrying the names
+    int m_nextName = 0;
+};
+
 // The vertices of a graph file by their numbers there, the first vertex of a
 // number winning. Files number their vertices 1, 2, 3, ...: such numbers go to
 // a table indexed by the number, the others (negative or far beyond the count
 // read so far) to a hash map, so a file of any numbering is read in linear
-// time and a huge number costs no huge table.
+// time and a huge number costs no huge table. While the numbers come exactly
+// as 1, 2, 3, ... (as the writer writes them) the n-th vertex read is vertex n
+// and nothing is recorded: the table is made from the list of vertices read
+// when another number comes or the first look-up is prepared, so a file
+// without edges needs no table at all.
 class VertexNumbers {
 public:
+    // read: the list the reader appends each vertex to before it adds it here.
+    explicit VertexNumbers(const List<DirectedGraphVertex*>& read) : m_read(read) {}
+
     // Records v for number unless the number has a vertex already; false when
     // memory ran out.
     bool addFirst(std::int32_t number, DirectedGraphVertex* v);
-    // The vertex of that number, or null.
+    // Makes find() ready; false when memory ran out.
+    bool prepareFind() { return !m_inOrder || tabulate(); }
+    // The vertex of that number, or null (after prepareFind()).
     DirectedGraphVertex* find(std::int32_t number) const;
     void clear();
 
 private:
+    bool tabulate();
+
+    const List<DirectedGraphVertex*>& m_read;
+    bool m_inOrder = true;                      // numbers 1 to m_count so far, nothing recorded
     std::vector<DirectedGraphVertex*> m_dense;  // by number, from 0
     std::unordered_map<std::int32_t, DirectedGraphVertex*> m_sparse;
     std::size_t m_count = 0;

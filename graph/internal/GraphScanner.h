@@ -28,6 +28,19 @@ public:
     // initialisation succeeded; false (nothing changes) otherwise.
     bool recogniseGraphFileTokens(const char* definitionText);
 
+    // For a reader that chooses by the token itself: skips blanks and
+    // recognises the next token as nextToken() does (a comment is token 0),
+    // its text framed as onToken() leaves it. *tokenText is valid until the
+    // next call; the token is not recorded in the history.
+    int readToken(const char** tokenText)
+    {
+        int n = nextToken();
+        if (n > 0)
+            onToken(n);
+        *tokenText = text.cstr();
+        return n;
+    }
+
 protected:
     int recognise() override;
 

@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "graph/internal/Prefetch.h"
+
 // A hash map from pointers to small values, for the graph's bookkeeping (the
 // node of each element, copies and numbers while copying and writing). Open
 // addressing with linear probing: no allocation per entry, and none at all
@@ -31,6 +33,15 @@ public:
     }
     const V* find(K k) const { return const_cast<PointerMap*>(this)->find(k); }
     bool contains(K k) const { return find(k) != nullptr; }
+
+    // Asks for the slot where a find or insert of k starts, ahead of it, so
+    // that the cache misses of several look-ups overlap. Reads nothing: any
+    // key may be given.
+    void prefetch(K k) const
+    {
+        if (!m_slots.empty())
+            zx::fetchLine(&m_slots[slotOf(k)]);
+    }
 
     // Stores v for k (replacing a value stored before). k must not be null.
     // Throws std::bad_alloc (the map unchanged) when it must grow and cannot;

@@ -960,3 +960,230 @@ TEST(GraphFile, ExampleGraphsLoadAndReadBack)
         EXPECT_TRUE(sameGraph(g, back)) << name;
     }
 }
+
+// ---- the quick reader against the grammar walk ----------------------------------------
+
+namespace {
+
+// What one load of a file gives: the answer, the console's lines and the
+// graph as written back (the graph left in place when the load failed).
+struct LoadOutcome {
+    bool ok = false;
+    Lines console;
+    std::string graph;
+};
+
+bool operator==(const LoadOutcome& a, const LoadOutcome& b)
+{
+    return a.ok == b.ok && a.console == b.console && a.graph == b.graph;
+}
+
+std::ostream& operator<<(std::ostream& out, const LoadOutcome& o)
+{
+    out << (o.ok ? "loaded" : "failed") << "\n";
+    for (const std::string& l : o.console)
+        out << "  " << l << "\n";
+    return out << o.graph;
+}
+
+LoadOutcome loadOnce(const TempDir& dir, const std::string& file, bool quick)
+{
+    LoadOutcome o;
+    DirectedGraph g;
+    DirectedGraphVertex* v = g.addVertex();
+    v->setLabel("before");
+    g.addEdge(v, g.addVertex());
+    zx::quickGraphReading = quick;
+    {
+        ConsoleCapture console;
+        o.ok = g.load(file.c_str());
+        o.console = console.lines;
+    }
+    zx::quickGraphReading = true;
+    std::string back = dir.path("back.dg");
+    if (g.write(back.c_str()) == 1)
+        o.graph = readFile(back);
+    return o;
+}
+
+// Loads the text with the quick reader and with the walk alone; the
+// outcomes must be the same.
+::testing::AssertionResult readsAsTheWalk(const TempDir& dir, const std::string& text)
+{
+    std::string file = dir.write("q.dg", text);
+    LoadOutcome quick = loadOnce(dir, file, true);
+    LoadOutcome walk = loadOnce(dir, file, false);
+    if (quick == walk)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "for the text\n" << text << "\nquick reader: " << quick << "\nwalk: " << walk;
+}
+
+}  // namespace
+
+// Every form the quick reader takes or leaves to the walk: comments wherever
+// they may stand, keywords run into names, labels and values the grammar
+// has no place for, numbers out of range, edges to missing vertices,
+// elements out of order, text after the end and files that stop early.
+TEST(GraphFile, QuickReaderReadsWhatTheWalkReads)
+{
+    TempDir dir;
+    const std::string texts[] = {
+        "directed graph { }",
+        "directed graph G { vertex 1 }",
+        "directed graphG{vertex1{label a}vertex 2{label*}edge 1->2{label e}}",
+        "directed graph\r\n{\r\n\tvertex 1 {\r\n\t\tlabel a\r\n\t}\r\n}\r\n",
+        "% first\ndirected graph { vertex 1 }",
+        "directed graph % c\n{ vertex 1 }",
+        "directed graph { % c\n vertex 1 }",
+        "directed graph { vertex 1 % c\n{ label a } }",
+        "directed graph { vertex 1 { % c\n label a } }",
+        "directed graph { vertex 1 { label % c\n a } }",
+        "directed graph { vertex 1 { label a % c\n integer n = 1 } }",
+        "directed graph { vertex 1 { integer n = % c\n 1 } }",
+        "directed graph { vertex 1 } % c\n}",
+        "directed graph { vertex 1 edge 1 % c\n -> 1 }",
+        "directed graph { vertex 1 { vector v = (1 % c\n 2) } }",
+        "directed graph { vertex 1 { label } }",
+        "directed graph { vertex 1 { label integer n = 2 } }",
+        "directed graph { vertex 1 { label vertex } }",
+        "directed graph { vertex 1 { label a label b } }",
+        "directed graph { vertex 1 { integer vertexA = 3 } }",
+        "directed graph { vertex 1 { integer n = 1 integer n = 2 real n = 3 } }",
+        "directed graph { vertex 1 { boolean b = true boolean c = false boolean d = 1 } }",
+        "directed graph { vertex 1 { integer n = 1.75 integer m = -2.5 } }",
+        "directed graph { vertex 1 { integer n = 99999999999 } }",
+        "directed graph { vertex 99999999999 }",
+        "directed graph { vertex 1 { real r = 1. } }",
+        "directed graph { vertex 1 { real r = -0.0 real s = 1e5 } }",
+        "directed graph { vertex 1 { real r = 1" + std::string(400, '0') + " } }",
+        "directed graph { vertex 1 { string s = \"a\\\"b\\\\\" string t = \"\" } }",
+        "directed graph { vertex 1 { string s = \"open } }",
+        "directed graph { vertex 1 { string s = unquoted } }",
+        "directed graph { vertex 1 { vector v = (1 2.5 -3) vector w = (0) } }",
+        "directed graph { vertex 1 { vector v = () } }",
+        "directed graph { vertex 1 { vector v = (1 x) } }",
+        "directed graph { vertex 1 { vector v = 1 } }",
+        "directed graph { vertex 1 { vector v (1) } }",
+        "directed graph { vertex 1 { vector v = (1 99999" + std::string(400, '9') + ") } }",
+        "directed graph { vertex 1 vertex 2 edge 1 -> 2 { label e real w = 2 } edge 2 -> 1 {} }",
+        "directed graph { vertex 1 edge 1 - > 1 }",
+        "directed graph { vertex 1 edge 1 -> -1 }",
+        "directed graph { vertex 1 edge 1 -> 9 edge 8 -> 1 }",
+        "directed graph { vertex 1 edge 1.5 -> 1.25 }",
+        "directed graph { vertex 1 edge 1 -> 1 vertex 2 }",
+        "directed graph { vertex 1 vertex 1 vertex -4 vertex 700000 edge 1 -> -4 edge 700000 -> 1 }",
+        "directed graph { vertex 1 { label a } } and then anything",
+        "directed graph { vertex 1",
+        "directed graph { vertex 1 { label a }",
+        "directed graph { vertex }",
+        "directed graph vertex 1 }",
+        "directed  graph { }",
+        "",
+        std::string("directed graph { vertex 1 \0 }", 30),
+        "directed graph { vertex 1 { label a\tinteger\tn\t=\t4\t}\t}",
+        "directed graph { vertex 1 { label a } vertex 2 { label a } vertex 3 { label b } vertex 4 { label a } }",
+    };
+    for (const std::string& text : texts)
+        EXPECT_TRUE(readsAsTheWalk(dir, text));
+}
+
+// Written graphs, then the same texts with a character taken out, put in or
+// changed: whatever the text, the quick reader's outcome is the walk's.
+TEST(GraphFile, QuickReaderReadsChangedTextsAsTheWalk)
+{
+    TempDir dir;
+    std::string file = dir.path("w.dg");
+    const std::string inserts = "{}()=-%*\"\\. \n\t1x";
+    for (unsigned seed = 1; seed <= 40; seed++) {
+        zxtest::RandomGraphs r(seed);
+        DirectedGraph g;
+        r.fill(g, r.pick(6), r.pick(8));
+        ASSERT_EQ(g.write(file.c_str()), 1);
+        std::string text = readFile(file);
+        ASSERT_TRUE(readsAsTheWalk(dir, text));
+        for (int change = 0; change < 8; change++) {
+            std::string t = text;
+            std::size_t at = r.pick(static_cast<int>(t.size()));
+            switch (r.pick(3)) {
+            case 0:
+                t.erase(at, 1);
+                break;
+            case 1:
+                t.insert(at, 1, inserts[r.pick(static_cast<int>(inserts.size()))]);
+                break;
+            default:
+                t[at] = inserts[r.pick(static_cast<int>(inserts.size()))];
+            }
+            EXPECT_TRUE(readsAsTheWalk(dir, t)) << "seed " << seed;
+        }
+    }
+}
+
+// The input is read in blocks of 64 KiB: a syntax error just before, at and
+// after a block's first character is reported at its position with the
+// characters around it, and tokens that span two blocks read whole.
+TEST(GraphFile, ErrorsAndTokensAtTheReadBlockBoundaries)
+{
+    TempDir dir;
+    const int block = 1 << 16;
+    std::string head = "directed graph\n{\n";
+    for (int n = 1; head.size() < block - 200; n++)
+        head += "\tvertex " + std::to_string(n) + " { label a }\n";
+    int line = 1 + static_cast<int>(std::count(head.begin(), head.end(), '\n'));
+    for (int offset = -2; offset <= 2; offset++) {
+        std::string text = head + "\tvertex ";
+        text += std::string(static_cast<std::size_t>(block + offset) - text.size(), ' ') + "x\n}\n";
+        int pos = block + offset;
+        std::string file = dir.write("b.dg", text);
+        DirectedGraph g;
+        ConsoleCapture console;
+        EXPECT_FALSE(g.load(file.c_str()));
+        EXPECT_EQ(console.lines, report(file, pos, line, zx::escapeDump(text.substr(pos - 6, 22).c_str()).cstr()))
+            << "offset " << offset;
+        EXPECT_TRUE(readsAsTheWalk(dir, text)) << "offset " << offset;
+
+        // A name and a string across the boundary.
+        std::string across = head + "\tvertex 0 { string s = \"";
+        across += std::string(static_cast<std::size_t>(block + offset) - across.size(), 'q') + "\" }\n";
+        across += "\tvertex 1 { integer " + std::string(static_cast<std::size_t>(block + 40 + offset) - across.size() - 20, 'n') + " = 5 }\n}\n";
+        ASSERT_TRUE(g.load(dir.write("c.dg", across).c_str())) << "offset " << offset;
+        EXPECT_TRUE(readsAsTheWalk(dir, across)) << "offset " << offset;
+    }
+}
+
+// Numbers 1, 2, 3, ... in file order name their vertices without a table
+// until another number comes: every way of breaking the order names the
+// same vertices as a table from the start would (both readers).
+TEST(GraphFile, NumbersInFileOrderThenOthersNameTheirVertices)
+{
+    TempDir dir;
+    struct Case {
+        const char* elements;
+        std::vector<std::string> ends;  // labels of each edge's source and target
+    };
+    const Case cases[] = {
+        {"vertex 1 {label a} vertex 2 {label b} edge 2 -> 1 edge 1 -> 1", {"ba", "aa"}},
+        {"vertex 1 {label a} vertex 2 {label b} vertex 2 {label c} vertex 3 {label d} edge 2 -> 3 edge 1 -> 2",
+         {"bd", "ab"}},
+        {"vertex 1 {label a} vertex 2 {label b} vertex 0 {label c} vertex 1 {label d} edge 1 -> 0 edge 0 -> 2",
+         {"ac", "cb"}},
+        {"vertex 1 {label a} vertex 2 {label b} vertex 9 {label c} vertex 3 {label d} edge 9 -> 3 edge 3 -> 1",
+         {"cd", "da"}},
+        {"vertex 1 {label a} vertex 2 {label b} vertex -1 {label c} edge -1 -> 2 edge 2 -> 1", {"cb", "ba"}},
+        {"vertex 2 {label a} vertex 1 {label b} edge 1 -> 2", {"ba"}},
+    };
+    for (bool quick : {true, false}) {
+        for (const Case& c : cases) {
+            std::string file = dir.write("o.dg", std::string("directed graph { ") + c.elements + " }");
+            DirectedGraph g;
+            zx::quickGraphReading = quick;
+            bool ok = g.load(file.c_str());
+            zx::quickGraphReading = true;
+            ASSERT_TRUE(ok) << c.elements;
+            std::vector<std::string> ends;
+            for (DirectedGraphEdge* e : *g.getEdges())
+                ends.push_back(std::string(e->getSource()->label().cstr()) + e->getTarget()->label().cstr());
+            EXPECT_EQ(ends, c.ends) << c.elements << (quick ? " (quick)" : " (walk)");
+        }
+    }
+}

@@ -1,5 +1,7 @@
 // Fuzz target of the graph files: loads an arbitrary text as a .dg file into a
 // graph that already holds something, and checks that
+//   - the reader written by hand gives what the grammar walk alone gives: the
+//     same answer, the same console lines and the same graph;
 //   - a failed load leaves the graph exactly as it was;
 //   - a loaded graph is sound, is written back (every graph the reader makes
 //     can be written), and the written file reads back to the same graph.
@@ -14,13 +16,21 @@
 
 #include "foundation/MessageStream.h"
 #include "graph/DirectedGraph.h"
+#include "graph/internal/GraphFileFormat.h"
 #include "tests/graph/support/GraphTestSupport.h"
 
 namespace {
 
-class Silent : public MessageStream {
+// Keeps the console's lines of one load.
+class Collect : public MessageStream {
 public:
-    void flush() override { buffer = String(); }
+    void flush() override
+    {
+        lines += buffer.cstr();
+        lines += '\n';
+        buffer = String();
+    }
+    std::string lines;
 };
 
 // Scratch files in memory when the machine offers it: every written graph is
@@ -67,8 +77,8 @@ void fill(DirectedGraph& g)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static Silent silent;
-    consoleStream = &silent;
+    static Collect console;
+    consoleStream = &console;
     std::string input = std::string(scratchDir()) + "/input.dg";
     std::string output = std::string(scratchDir()) + "/output.dg";
     FILE* f = std::fopen(input.c_str(), "wb");
@@ -76,11 +86,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
+    DirectedGraph walked;
+    fill(walked);
+    zx::quickGraphReading = false;
+    console.lines.clear();
+    bool walkedOk = walked.load(input.c_str());
+    std::string walkedLines = console.lines;
+    zx::quickGraphReading = true;
+
     DirectedGraph g;
     fill(g);
     DirectedGraph before;
     fill(before);
-    if (!g.load(input.c_str())) {
+    console.lines.clear();
+    bool ok = g.load(input.c_str());
+    check(ok == walkedOk && console.lines == walkedLines && zxtest::sameGraph(g, walked, false));
+    if (!ok) {
         check(zxtest::sameGraph(g, before, false));
         return 0;
     }
