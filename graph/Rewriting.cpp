@@ -247,16 +247,12 @@ struct Computed {
     List<Attribute*> list;
 };
 
-// A made element (not in any graph yet) gets the computed attributes as
-// they are, in order.
-void giveAttributes(AttributedObject* element, Computed& computed)
+// A made element (not in any graph yet, no attributes) gets the computed
+// attributes as they are, in order: computed straight into its list.
+bool computeInto(AttributedObject* made, const AttributedObject* rule, SymbolTable* context,
+                 RuleExpressions* expressions)
 {
-    while (Attribute* a = computed.take()) {
-        std::unique_ptr<Attribute> owned(a);
-        if (!element->getAttributes()->append(a))
-            throw std::bad_alloc();
-        owned.release();
-    }
+    return computeRuleAttributes(rule, context, expressions, made->getAttributes());
 }
 
 // The update of a kept host element, as AttributedObject::mergeAttributes
@@ -589,17 +585,18 @@ bool DirectedGraph::planVertices(DirectedGraphRule* rule, StepPlan& plan)
         }
         // Room for the label index to follow the new and relabelled vertices.
         m_books->order.prepare(r->label(), static_cast<std::size_t>(right->vertexCount()));
-        Computed computed;
-        if (!computeRuleAttributes(r, context, expressions, &computed.list))
-            return false;
         if (v.host) {
+            Computed computed;
+            if (!computeRuleAttributes(r, context, expressions, &computed.list))
+                return false;
             planUpdate(v.update, v.host, r->label(), computed);
             continue;
         }
         v.made.emplace();
         v.host = v.made->vertex.get();
+        if (!computeInto(v.host, r, context, expressions))
+            return false;
         v.host->setLabel(r->label());
-        giveAttributes(v.host, computed);
         v.host->removeAttribute(temporaryNumber);
     }
     return true;
@@ -626,17 +623,18 @@ bool DirectedGraph::planEdges(DirectedGraphRule* rule, StepPlan& plan)
             if (!s || !t)
                 return false;
         }
-        Computed computed;
-        if (!computeRuleAttributes(f, context, expressions, &computed.list))
-            return false;
         if (e.host) {
+            Computed computed;
+            if (!computeRuleAttributes(f, context, expressions, &computed.list))
+                return false;
             planUpdate(e.update, e.host, f->label(), computed);
             continue;
         }
         e.made.emplace(plan.vertices[*s].host, plan.vertices[*t].host);
         e.host = e.made->edge.get();
+        if (!computeInto(e.host, f, context, expressions))
+            return false;
         e.host->setLabel(f->label());
-        giveAttributes(e.host, computed);
     }
     return true;
 }

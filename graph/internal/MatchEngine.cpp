@@ -40,6 +40,11 @@ struct MatchEngine::PatternEdge {
 struct MatchEngine::Level {
     bool fullScan = true;
     VertexOrder::Cursor scan;
+    // A walk's draws so far, and whether it looks ahead from its first draw
+    // (the latest walks over its label passed over candidates); else only
+    // from its second, so a walk whose first draw fits foresees nothing.
+    std::size_t drawn = 0;
+    bool aheadAtOnce = false;
     std::vector<DirectedGraphVertex*> candidates;
     std::size_t next = 0;
 };
@@ -296,8 +301,12 @@ void MatchEngine::startLevel(int k)
         }
     }
     if (!anchor) {
+        if (level.fullScan && level.drawn > 0)
+            m_order.walkEnded(level.scan.label, level.drawn > 1);
         level.fullScan = true;
         level.scan = m_order.begin(m_vertices[k].label);
+        level.drawn = 0;
+        level.aheadAtOnce = m_order.walksPassOver(level.scan.label);
         return;
     }
     level.fullScan = false;
@@ -394,10 +403,12 @@ DirectedGraphVertex* MatchEngine::nextCandidate(int k)
     Level& level = m_levels[k];
     if (level.fullScan) {
         for (;;) {
-            fetchUpcoming(level.scan);
+            if (level.drawn > 0 || level.aheadAtOnce)
+                fetchUpcoming(level.scan);
             DirectedGraphVertex* h = m_order.next(level.scan);
             if (!h)
                 break;
+            level.drawn++;
             if (abortDue())
                 return nullptr;
             if (fits(k, h))
@@ -431,16 +442,45 @@ void MatchEngine::map(int k, DirectedGraphVertex* h)
 {
     m_images[k] = h;
     m_usedVertices.insert(h, 1);
+    if (m_unmappedPair == k) {
+        // The front pair is level k's own, left by unmap(k).
+        const_cast<ListNode<MorphismPair>*>(m_match->getVertexPairs()->headNode())->item->to = h;
+        m_unmappedPair = -1;
+        return;
+    }
+    dropUnmappedPair();
     if (!m_match->addVertexPairUnchecked(m_vertices[k].vertex, h))
         throw std::bad_alloc();
 }
 
-// The pair of level k is the newest, so the removal finds it first.
+// Level k's pair is the newest once a deeper level's is gone; it stays for
+// the level's next candidate.
 void MatchEngine::unmap(int k)
 {
-    m_match->removeVertexPair(m_vertices[k].vertex);
+    dropUnmappedPair();
+    m_unmappedPair = k;
     m_usedVertices.erase(m_images[k]);
     m_images[k] = nullptr;
+}
+
+// The pair is the newest, so the removal finds it first.
+void MatchEngine::dropUnmappedPair()
+{
+    if (m_unmappedPair < 0)
+        return;
+    m_match->removeVertexPair(m_vertices[m_unmappedPair].vertex);
+    m_unmappedPair = -1;
+}
+
+// What the walks over all vertices or a label showed, for the next search's
+// look-ahead.
+void MatchEngine::noteWalks()
+{
+    for (Level& level : m_levels)
+        if (level.fullScan && level.drawn > 0) {
+            m_order.walkEnded(level.scan.label, level.drawn > 1);
+            level.drawn = 0;
+        }
 }
 
 // A counter, not a clock: the flag is an atomic read, but even that is left
@@ -462,9 +502,17 @@ bool MatchEngine::run(GraphMorphism* match, int given, Leaf leaf, const Accept& 
     if (!m_sound || !match || m_aborted)
         return false;
     m_match = match;
+    bool found = search(given, leaf, accept);
+    dropUnmappedPair();
+    noteWalks();
+    return found;
+}
+
+bool MatchEngine::search(int given, Leaf leaf, const Accept& accept)
+{
     int n = static_cast<int>(m_vertices.size());
     for (int k = 0; k < given && k < n; k++) {
-        MorphismPair* p = match->findVertexPairFrom(m_vertices[k].vertex);
+        MorphismPair* p = m_match->findVertexPairFrom(m_vertices[k].vertex);
         m_images[k] = p ? zx::vertexIn(&m_host, p->to) : nullptr;
         if (!m_images[k])
             return false;
@@ -480,6 +528,7 @@ bool MatchEngine::run(GraphMorphism* match, int given, Leaf leaf, const Accept& 
             return false;
         }
         if (k == n) {
+            dropUnmappedPair();
             if (leafReached(leaf, accept))
                 return true;
             if (k == given)

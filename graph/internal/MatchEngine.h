@@ -117,6 +117,8 @@ private:
     void startLevel(int k);
     DirectedGraphVertex* nextCandidate(int k);
     void fetchUpcoming(const VertexOrder::Cursor& scan);
+    bool search(int given, Leaf leaf, const Accept& accept);
+    void noteWalks();
 
     // How many of a candidate's attributes are fetched ahead.
     static constexpr int attributesAhead = 4;
@@ -134,6 +136,7 @@ private:
     bool labelFits(bool wildcard, const String& pattern, const String& host) const;
     void map(int k, DirectedGraphVertex* h);
     void unmap(int k);
+    void dropUnmappedPair();
     bool leafReached(Leaf leaf, const Accept& accept);
     bool danglingHolds() const;
     bool multiplicitiesHold() const;
@@ -161,6 +164,10 @@ private:
     PointerMap<const DirectedGraphVertex*, char> m_usedVertices;
     PointerMap<const DirectedGraphEdge*, char> m_usedEdges;
     GraphMorphism* m_match;
+    // The level whose pair unmap() left at the front of the match (-1: none):
+    // the level's next candidate takes it over, so a rejected candidate costs
+    // no list node; it goes before anything else reads or changes the match.
+    int m_unmappedPair = -1;
     int m_sinceCheck;
     bool m_aborted;
     bool m_fetchAttributes = false;

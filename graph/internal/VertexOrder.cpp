@@ -420,6 +420,21 @@ void VertexOrder::fetchPlace(const DirectedGraphVertex* v) const
         zx::fetchLineForWriting(&m_all[v->m_orderSlot]);
 }
 
+bool VertexOrder::walksPassOver(std::uint32_t label) const
+{
+    if (label == anyLabel)
+        return m_walksPassOver;
+    return label < m_labels.size() && m_labels[label].walksPassOver;
+}
+
+void VertexOrder::walkEnded(std::uint32_t label, bool passedOver)
+{
+    if (label == anyLabel)
+        m_walksPassOver = passedOver;
+    else if (label < m_labels.size())
+        m_labels[label].walksPassOver = passedOver;
+}
+
 // ---- growing the prefix ----------------------------------------------------------------------
 
 // The next vertex in order is the smallest key not yet read: a drawn one at

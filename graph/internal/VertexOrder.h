@@ -178,6 +178,12 @@ public:
     // Fetches the records of the table of all vertices that drawing v (a
     // vertex of the graph) rewrites.
     void fetchPlace(const DirectedGraphVertex* v) const;
+    // What the latest walks over a label (anyLabel: over all vertices) have
+    // shown: whether the last one that ended passed over candidates before it
+    // found one, so that looking ahead pays from its first draw. Kept across
+    // changes and shuffles; it decides nothing but fetching.
+    bool walksPassOver(std::uint32_t label) const;
+    void walkEnded(std::uint32_t label, bool passedOver);
 
 private:
     struct Drawn {
@@ -199,6 +205,7 @@ private:
         std::vector<Drawn> heap;     // while active: drawn, not read in its order
         std::vector<Drawn> prefix;   // while active: read in its order
         std::vector<Drawn> appended; // appended since the shuffle, in order
+        bool walksPassOver = false;  // see walksPassOver()
     };
     // splitmix64: one stream per shuffle. Also a generator for the standard
     // library's distributions.
@@ -299,4 +306,5 @@ private:
     std::uint32_t m_removals = 0;
     bool m_suspended = false;  // see suspend()
     Forecast m_forecast;       // see upcoming(); forgotten at every change
+    bool m_walksPassOver = false;  // walksPassOver(anyLabel)
 };
