@@ -125,7 +125,20 @@ ConditionProgram::Outcome ConditionProgram::evaluate(int index, const Symbol* co
             return Outcome::failed;
         if (!isOwnValue(*s->value))
             return Outcome::unknown;
-        out = ExprScalar::of(*s->value);
+        // As ExprScalar::of, written in place (out is a fresh value): a
+        // string is borrowed.
+        const ExprValue& v = *s->value;
+        out.type = v.getType();
+        out.number = 0;
+        out.real = 0;
+        out.text = nullptr;
+        switch (out.type) {
+        case ExprValue::typeInteger: out.number = static_cast<const ExprInteger&>(v).getValue(); break;
+        case ExprValue::typeReal: out.real = static_cast<const ExprReal&>(v).getValue(); break;
+        case ExprValue::typeBoolean: out.number = static_cast<const ExprBoolean&>(v).getValue(); break;
+        case ExprValue::typeString: out.text = &static_cast<const ExprString&>(v).text(); break;
+        default: break;
+        }
         return Outcome::valued;
     }
     case Kind::unary: {

@@ -24,12 +24,10 @@ bool later(const VertexOrder::Key& a, const VertexOrder::Key& b)
 
 }  // namespace
 
-// Room for more elements without a reallocation later (capacity doubles).
 template <class T>
-void VertexOrder::roomFor(std::vector<T>& v, std::size_t more)
+void VertexOrder::grow(std::vector<T>& v, std::size_t more)
 {
-    if (v.size() + more > v.capacity())
-        v.reserve(std::max(v.size() + more, 2 * v.capacity()));
+    v.reserve(std::max(v.size() + more, 2 * v.capacity()));
 }
 
 // ---- the stream ------------------------------------------------------------------------

@@ -242,8 +242,15 @@ private:
     void forget() { m_forecast.count = 0; }
 
     void prepareId(std::uint32_t id, std::size_t count);
+    // Room for more elements without a reallocation later (capacity doubles).
     template <class T>
-    static void roomFor(std::vector<T>& v, std::size_t more);
+    static void roomFor(std::vector<T>& v, std::size_t more)
+    {
+        if (v.size() + more > v.capacity())
+            grow(v, more);
+    }
+    template <class T>
+    static void grow(std::vector<T>& v, std::size_t more);
     void renumber();
     std::vector<DirectedGraphVertex*> completion();
     std::vector<DirectedGraphVertex*> completionOfLabels();
