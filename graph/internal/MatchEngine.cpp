@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <span>
+#include <type_traits>
 #include <utility>
 
 #include "graph/DirectedGraphRule.h"
@@ -11,20 +13,22 @@
 #include "graph/internal/Prefetch.h"
 #include "graph/internal/SearchAbort.h"
 
-struct MatchEngine::PatternVertex {
-    // A pattern vertex mapped before this one, and how the two are joined.
-    struct Neighbour {
-        int index;
-        bool to;    // this vertex has an edge to it
-        bool from;  // it has an edge to this vertex
-    };
+// A pattern vertex's neighbour, and how the two are joined.
+struct MatchEngine::Neighbour {
+    int index;
+    bool to;    // the vertex has an edge to it
+    bool from;  // it has an edge to the vertex
+};
 
+struct MatchEngine::PatternVertex {
     DirectedGraphVertex* vertex;
     std::uint32_t label;  // the host's id of the label the images need, or anyLabel
     int in;
     int out;
     bool strict;
-    std::vector<Neighbour> neighbours;  // by index, each once
+    // Its neighbours in m_neighbours (by index, each once).
+    std::uint32_t firstNeighbour;
+    std::uint32_t neighbourCount;
 };
 
 struct MatchEngine::PatternEdge {
@@ -58,6 +62,93 @@ struct MatchEngine::Multiplicity {
     int count;
 };
 
+// Where each pattern vertex and edge stands in m_vertices and m_edges.
+struct MatchEngine::PatternIndex {
+    PointerMap<const DirectedGraphVertex*, int> vertices;
+    PointerMap<const DirectedGraphEdge*, int> edges;
+};
+
+struct MatchEngine::Store {
+    std::vector<PatternVertex> vertices;
+    std::vector<PatternEdge> edges;
+    std::vector<Neighbour> neighbours;
+    std::vector<Multiplicity> multiplicities;
+    std::vector<int> greedyOrder;
+    std::vector<int> strict;
+    std::vector<Level> levels;
+    std::vector<const ListNode<DirectedGraphEdge*>*> edgeCursor;
+    std::vector<DirectedGraphVertex*> images;
+    std::vector<DirectedGraphEdge*> edgeImages;
+    PointerMap<const DirectedGraphVertex*, char> usedVertices;
+    PointerMap<const DirectedGraphEdge*, char> usedEdges;
+    // Scratch of reading the pattern and of starting a level.
+    PatternIndex index;
+    std::vector<std::pair<int, Neighbour>> joined;
+    std::vector<std::pair<int, int>> ends;
+    std::vector<std::pair<VertexOrder::Key, DirectedGraphVertex*>> placed;
+
+    // Empties every record, keeping the room of those that stay small (the
+    // levels are reset when the next pattern is read).
+    void recycle()
+    {
+        auto empty = [](auto& v) {
+            if (v.capacity() > keptRoom)
+                std::remove_reference_t<decltype(v)>().swap(v);
+            else
+                v.clear();
+        };
+        empty(vertices);
+        empty(edges);
+        empty(neighbours);
+        empty(multiplicities);
+        empty(greedyOrder);
+        empty(strict);
+        empty(edgeCursor);
+        empty(images);
+        empty(edgeImages);
+        empty(joined);
+        empty(ends);
+        empty(placed);
+        if (levels.size() > keptRoom)
+            std::vector<Level>().swap(levels);
+        for (Level& level : levels)
+            empty(level.candidates);
+        usedVertices.reset();
+        usedEdges.reset();
+        index.vertices.reset();
+        index.edges.reset();
+    }
+    // Records that grew beyond this (a search over a big pattern, a vertex
+    // of many edges) are given back.
+    static constexpr std::size_t keptRoom = 1024;
+};
+
+namespace {
+
+thread_local bool spareInUse = false;
+
+}  // namespace
+
+MatchEngine::StoreLease::StoreLease()
+{
+    if (!spareInUse) {
+        static thread_local Store spare;  // the thread's, kept with it
+        m_store = &spare;
+        spareInUse = true;
+    } else {
+        m_own = std::make_unique<Store>();
+        m_store = m_own.get();
+    }
+}
+
+MatchEngine::StoreLease::~StoreLease()
+{
+    if (m_own)
+        return;
+    m_store->recycle();
+    spareInUse = false;
+}
+
 namespace {
 
 // Whether a has an edge to b, walking the shorter of the two lists.
@@ -82,6 +173,19 @@ MatchEngine::MatchEngine(DirectedGraph& host, DirectedGraph& pattern, Labels lab
       m_order(host.m_books->order),
       m_labels(labels),
       m_sound(true),
+      m_store(m_lease.store()),
+      m_vertices(m_store.vertices),
+      m_edges(m_store.edges),
+      m_neighbours(m_store.neighbours),
+      m_multiplicities(m_store.multiplicities),
+      m_greedyOrder(m_store.greedyOrder),
+      m_strict(m_store.strict),
+      m_levels(m_store.levels),
+      m_edgeCursor(m_store.edgeCursor),
+      m_images(m_store.images),
+      m_edgeImages(m_store.edgeImages),
+      m_usedVertices(m_store.usedVertices),
+      m_usedEdges(m_store.usedEdges),
       m_match(nullptr),
       m_sinceCheck(0),
       m_aborted(false)
@@ -93,23 +197,24 @@ MatchEngine::~MatchEngine() = default;
 
 // ---- the pattern ------------------------------------------------------------------------
 
-// Where each pattern vertex and edge stands in m_vertices and m_edges.
-struct MatchEngine::PatternIndex {
-    PointerMap<const DirectedGraphVertex*, int> vertices;
-    PointerMap<const DirectedGraphEdge*, int> edges;
-};
-
 // A pattern whose lists disagree has no match: the search is left unsound and
 // nothing after the failing step is prepared.
 void MatchEngine::readPattern(DirectedGraph& pattern)
 {
-    PatternIndex index;
+    PatternIndex& index = m_store.index;
     m_sound = indexVertices(pattern, index) && indexEdges(pattern, index) && readIncidenceLists(index);
     if (!m_sound)
         return;
     findNeighbours();
     findMultiplicities();
     m_levels.resize(m_vertices.size());
+    for (Level& level : m_levels) {
+        level.fullScan = true;
+        level.next = 0;
+        level.drawn = 0;
+        level.aheadAtOnce = false;
+        level.candidates.clear();
+    }
     m_edgeCursor.resize(m_edges.size());
     m_images.assign(m_vertices.size(), nullptr);
     m_edgeImages.assign(m_edges.size(), nullptr);
@@ -124,7 +229,7 @@ bool MatchEngine::indexVertices(DirectedGraph& pattern, PatternIndex& index)
         index.vertices.insert(v, static_cast<int>(m_vertices.size()));
         bool any = m_labels == Labels::wildcard && v->label() == "*";
         std::uint32_t label = any ? VertexOrder::anyLabel : m_order.labelId(v->label());
-        m_vertices.push_back({v, label, v->inDegree(), v->outDegree(), false, {}});
+        m_vertices.push_back({v, label, v->inDegree(), v->outDegree(), false, 0, 0});
     }
     return true;
 }
@@ -170,32 +275,39 @@ bool MatchEngine::readIncidenceLists(const PatternIndex& index)
 // Each vertex's neighbours (loops left out), once each, by index.
 void MatchEngine::findNeighbours()
 {
+    auto& joined = m_store.joined;  // (vertex, neighbour)
     for (const PatternEdge& e : m_edges) {
         if (e.source != e.target) {
-            m_vertices[e.source].neighbours.push_back({e.target, true, false});
-            m_vertices[e.target].neighbours.push_back({e.source, false, true});
+            joined.push_back({e.source, {e.target, true, false}});
+            joined.push_back({e.target, {e.source, false, true}});
         }
     }
-    for (PatternVertex& p : m_vertices) {
-        auto& nb = p.neighbours;
-        std::sort(nb.begin(), nb.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
-        std::size_t k = 0;
-        for (std::size_t i = 0; i < nb.size(); i++) {
-            if (k > 0 && nb[k - 1].index == nb[i].index) {
-                nb[k - 1].to |= nb[i].to;
-                nb[k - 1].from |= nb[i].from;
-            } else {
-                nb[k++] = nb[i];
-            }
+    std::sort(joined.begin(), joined.end(), [](const auto& a, const auto& b) {
+        return a.first < b.first || (a.first == b.first && a.second.index < b.second.index);
+    });
+    for (const auto& [v, nb] : joined) {
+        PatternVertex& p = m_vertices[static_cast<std::size_t>(v)];
+        if (p.neighbourCount > 0 && m_neighbours.back().index == nb.index) {
+            m_neighbours.back().to |= nb.to;
+            m_neighbours.back().from |= nb.from;
+            continue;
         }
-        nb.resize(k);
+        if (p.neighbourCount == 0)
+            p.firstNeighbour = static_cast<std::uint32_t>(m_neighbours.size());
+        m_neighbours.push_back(nb);
+        p.neighbourCount++;
     }
+}
+
+std::span<const MatchEngine::Neighbour> MatchEngine::neighboursOf(int k) const
+{
+    const PatternVertex& p = m_vertices[static_cast<std::size_t>(k)];
+    return {m_neighbours.data() + p.firstNeighbour, p.neighbourCount};
 }
 
 void MatchEngine::findMultiplicities()
 {
-    std::vector<std::pair<int, int>> ends;
-    ends.reserve(m_edges.size());
+    auto& ends = m_store.ends;
     for (const PatternEdge& e : m_edges)
         ends.emplace_back(e.source, e.target);
     std::sort(ends.begin(), ends.end());
@@ -285,7 +397,7 @@ void MatchEngine::startLevel(int k)
     DirectedGraphVertex* anchor = nullptr;
     bool outgoing = false;
     int fewest = 0;
-    for (const auto& nb : m_vertices[k].neighbours) {
+    for (const auto& nb : neighboursOf(k)) {
         if (nb.index >= k)
             break;
         DirectedGraphVertex* g = m_images[nb.index];
@@ -322,8 +434,8 @@ void MatchEngine::startLevel(int k)
                 found.end());
     if (found.size() < 2)
         return;
-    std::vector<std::pair<VertexOrder::Key, DirectedGraphVertex*>> placed;
-    placed.reserve(found.size());
+    auto& placed = m_store.placed;
+    placed.clear();
     for (DirectedGraphVertex* h : found)
         placed.emplace_back(m_order.keyOf(h), h);
     std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -428,7 +540,7 @@ bool MatchEngine::fits(int k, DirectedGraphVertex* h) const
         return false;
     if (p.label != VertexOrder::anyLabel && VertexOrder::labelOf(h) != p.label)
         return false;
-    for (const auto& nb : p.neighbours) {
+    for (const auto& nb : neighboursOf(k)) {
         if (nb.index >= k)
             break;
         DirectedGraphVertex* g = m_images[nb.index];

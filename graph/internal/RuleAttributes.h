@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -76,7 +77,12 @@ struct RuleExpressions {
     // The compiled text, or null when it does not compile.
     Compiled* compiled(const String& text);
 
-    std::unordered_map<std::string, std::unique_ptr<Compiled>> byText;
+    // Looked up by the text in place (no key is made for a lookup).
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, std::unique_ptr<Compiled>, TextHash, std::equal_to<>> byText;
     ConditionBindings bindings;
     // The condition's program (ConditionProgram.h), made at the first test
     // after the condition was set; usable when the condition has one.

@@ -16,6 +16,7 @@
 #include "graph/DirectedGraphRule.h"
 #include "graph/GraphObserver.h"
 #include "graph/MatchSearch.h"
+#include "graph/internal/MatchEngine.h"
 #include "graph/internal/SearchAbort.h"
 #include "tests/graph/support/RuleTestSupport.h"
 
@@ -916,4 +917,49 @@ TEST(MatchSearch, EverySearchGivesUpWhenItsAbortFlagIsSet)
         zx::SearchAbortScope none(nullptr);
         EXPECT_EQ(1, s.host.findMatch(s.rule.get(), &m, 0));
     }
+}
+
+// A search keeps its records for the thread's next one; a search started
+// while one runs (from its accept call) has records of its own, and both
+// find what each finds alone, pair for pair.
+TEST(MatchSearch, ASearchInsideASearchKeepsBothIntact)
+{
+    DirectedGraph host;
+    std::vector<DirectedGraphVertex*> hs;
+    for (int i = 0; i < 6; i++)
+        hs.push_back(vertex(host, i % 2 ? "b" : "a"));
+    for (int i = 0; i < 6; i++)
+        edge(host, hs[i], hs[(i + 1) % 6], "e");
+    DirectedGraph path, single;
+    DirectedGraphVertex* p = vertex(path, "a");
+    DirectedGraphVertex* q = vertex(path, "b");
+    DirectedGraphVertex* r = vertex(path, "a");
+    edge(path, p, q, "e");
+    edge(path, q, r, "e");
+    vertex(single, "*");
+
+    auto all = [&](DirectedGraph& pattern, const std::function<void()>& inside) {
+        std::vector<Found> found;
+        GraphMorphism m;
+        MatchEngine engine(host, pattern, MatchEngine::Labels::wildcard);
+        engine.run(&m, 0, MatchEngine::Leaf::backtracking, [&](GraphMorphism& match) {
+            found.push_back(::found(match));
+            inside();
+            return false;
+        });
+        return found;
+    };
+    const std::vector<Found> paths = all(path, [] {});
+    const std::vector<Found> singles = all(single, [] {});
+    ASSERT_EQ(3u, paths.size());
+    ASSERT_EQ(6u, singles.size());
+    int inner = 0;
+    EXPECT_EQ(paths, all(path, [&] {
+                  EXPECT_EQ(singles, all(single, [] {}));
+                  inner++;
+              }));
+    EXPECT_EQ(3, inner);
+    // And in the other nesting, the small pattern outside.
+    EXPECT_EQ(singles, all(single, [&] { EXPECT_EQ(paths, all(path, [] {})); }));
+    EXPECT_EQ(paths, all(path, [] {}));
 }
