@@ -447,10 +447,9 @@ void MatchEngine::startLevel(int k)
 namespace {
 
 // The links of v's chain (with that many attributes) that the fetch at that
-// depth asks for; those of
-// smaller depths were asked for by earlier draws and are read (they have
-// arrived by now, or the read waits for them).
-void fetchChain(const DirectedGraphVertex* v, int depth, int attributes)
+// depth asks for; those of smaller depths were asked for by earlier draws and
+// are read (they have arrived by now, or the read waits for them).
+inline void fetchChain(const DirectedGraphVertex* v, int depth, int attributes)
 {
     if (depth == 0) {
         zx::fetchObject(v, sizeof(DirectedGraphVertex), true);
@@ -491,23 +490,33 @@ void fetchChain(const DirectedGraphVertex* v, int depth, int attributes)
 void MatchEngine::fetchUpcoming(const VertexOrder::Cursor& scan)
 {
     VertexOrder::Ahead ahead[fetchDistance];
-    std::size_t n = m_order.upcoming(scan, ahead, fetchDistance);
-    Fetching now[fetchDistance];
+    std::size_t n = m_order.upcoming(scan, ahead, static_cast<std::size_t>(m_distance));
     for (std::size_t t = 0; t < n; t++) {
         DirectedGraphVertex* v = ahead[t].vertex;
-        int depth = t + 1 < m_fetchingCount && m_fetching[t + 1].vertex == v ? m_fetching[t + 1].depth + 1 : 0;
-        now[t] = Fetching{v, depth};
-        if (depth < fetchDistance)
-            fetchChain(v, depth, m_fetchAttributes ? attributesAhead : 0);
-        if (depth == 1)
+        // Read before it is overwritten: the entries move one place closer.
+        Fetching& f = m_fetching[t];
+        f.depth = t + 1 < m_fetchingCount && m_fetching[t + 1].vertex == v ? m_fetching[t + 1].depth + 1 : 0;
+        f.vertex = v;
+        if (f.depth < m_distance)
+            fetchChain(v, f.depth, m_fetchAttributes ? attributesAhead : 0);
+        if (f.depth == 1)
             m_order.fetchPlace(v);
-        if (depth == 0)
+        if (f.depth == 0)
             for (const void* p : ahead[t].rewritten)
                 if (p)
                     zx::fetchLineForWriting(p);
     }
-    std::copy(now, now + n, m_fetching);
     m_fetchingCount = n;
+}
+
+// The chain of a candidate with fewer attributes than attributesAhead ends
+// sooner: the look-ahead need not reach as far. Taken from a walk's first
+// candidate (its vertex has arrived), never shortened again by the search.
+void MatchEngine::fitDistance(const DirectedGraphVertex* h)
+{
+    int attributes = std::min(h->getAttributes()->count(), attributesAhead);
+    m_attributesSeen = std::max(m_attributesSeen, attributes);
+    m_distance = m_attributesSeen + fetchDistance - attributesAhead;
 }
 
 DirectedGraphVertex* MatchEngine::nextCandidate(int k)
@@ -521,6 +530,8 @@ DirectedGraphVertex* MatchEngine::nextCandidate(int k)
             if (!h)
                 break;
             level.drawn++;
+            if (m_fetchAttributes && level.drawn == 1)
+                fitDistance(h);
             if (abortDue())
                 return nullptr;
             if (fits(k, h))

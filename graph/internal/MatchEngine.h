@@ -121,6 +121,7 @@ private:
     void startLevel(int k);
     DirectedGraphVertex* nextCandidate(int k);
     void fetchUpcoming(const VertexOrder::Cursor& scan);
+    void fitDistance(const DirectedGraphVertex* h);
     bool search(int given, Leaf leaf, const Accept& accept);
     void noteWalks();
 
@@ -196,4 +197,6 @@ private:
     bool m_fetchAttributes = false;
     Fetching m_fetching[fetchDistance];  // as the last fetchUpcoming() saw them
     std::size_t m_fetchingCount = 0;
+    int m_attributesSeen = 0;          // the most attributes of a walk's first candidate
+    int m_distance = fetchDistance;    // how far ahead the walks fetch (fitDistance())
 };

@@ -11,6 +11,7 @@
 #include "graph/AttributedObject.h"
 #include "graph/internal/ConditionProgram.h"
 
+class DirectedGraph;
 class GraphMorphism;
 
 // Where rule expressions and graph elements meet: the images of rule elements
@@ -52,6 +53,9 @@ struct ConditionBindings {
         Symbol* target;           // where the value went; null when refused or none
     };
     bool valid = false;
+    // The rule's left-hand side then, and it as a DirectedGraph (or null).
+    const void* leftSide = nullptr;
+    const DirectedGraph* left = nullptr;
     std::vector<Variable> variables;
     std::vector<std::size_t> firstItems;   // per bound element, in binding order
     std::vector<Item> items;

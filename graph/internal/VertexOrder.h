@@ -231,14 +231,19 @@ private:
         std::size_t undrawnBefore;
         std::pair<std::size_t, DirectedGraphVertex*> moved[2];
     };
+    // A ring of the draws foreseen and not yet made, from `first` on.
     struct Forecast {
         std::uint32_t label = anyLabel;
         std::uint32_t epoch = 0;
+        std::size_t first = 0;
         std::size_t count = 0;
         Foreseen draws[maxAhead];
         std::uint64_t state = 0;   // the stream after the last draw foreseen
         std::size_t undrawn = 0;   // the label's undrawn count after it
+
+        Foreseen& at(std::size_t k) { return draws[(first + k) & (maxAhead - 1)]; }
     };
+    static_assert((maxAhead & (maxAhead - 1)) == 0, "the forecast ring's size is a power of two");
     void forget() { m_forecast.count = 0; }
 
     void prepareId(std::uint32_t id, std::size_t count);
@@ -278,7 +283,7 @@ private:
     void leaveRegion(DirectedGraphVertex* v);
     void drawAlone(DirectedGraphVertex* v);
     void drawShared();
-    void drawLabel(Label& l);
+    Drawn drawLabel(Label& l, bool keep);
     bool extendLabel(Label& l);
     bool aliveIn(const Drawn& d) const;
     Drawn entryOf(DirectedGraphVertex* v) const;
