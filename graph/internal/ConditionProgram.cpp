@@ -125,20 +125,13 @@ ConditionProgram::Outcome ConditionProgram::evaluate(int index, const Symbol* co
             return Outcome::failed;
         if (!isOwnValue(*s->value))
             return Outcome::unknown;
-        // As ExprScalar::of, written in place (out is a fresh value): a
-        // string is borrowed.
-        const ExprValue& v = *s->value;
-        out.type = v.getType();
-        out.number = 0;
-        out.real = 0;
-        out.text = nullptr;
-        switch (out.type) {
-        case ExprValue::typeInteger: out.number = static_cast<const ExprInteger&>(v).getValue(); break;
-        case ExprValue::typeReal: out.real = static_cast<const ExprReal&>(v).getValue(); break;
-        case ExprValue::typeBoolean: out.number = static_cast<const ExprBoolean&>(v).getValue(); break;
-        case ExprValue::typeString: out.text = &static_cast<const ExprString&>(v).text(); break;
-        default: break;
-        }
+        // Its fields alone (out is a fresh value): a string is borrowed,
+        // nothing owned moves.
+        const ExprScalar v = ExprScalar::of(*s->value);
+        out.type = v.type;
+        out.number = v.number;
+        out.real = v.real;
+        out.text = v.text;
         return Outcome::valued;
     }
     case Kind::unary: {
