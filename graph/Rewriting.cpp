@@ -247,6 +247,22 @@ struct Computed {
     List<Attribute*> list;
 };
 
+// Takes the temporary number off as removeAttribute does (its list's cursor
+// ends where that walk leaves it); only names that start as it does are
+// compared in full.
+void removeTemporaryNumber(AttributedObject* x)
+{
+    List<Attribute*>* list = x->getAttributes();
+    for (auto* n = list->headNode(); n; n = n->next) {
+        const char* name = (*n->item)->name().cstr();
+        if (name && name[0] == '_' && (*n->item)->name() == temporaryNumber) {
+            x->removeAttribute(temporaryNumber);
+            return;
+        }
+    }
+    list->setCursor(nullptr);
+}
+
 // A made element (not in any graph yet, no attributes) gets the computed
 // attributes as they are, in order: computed straight into its list.
 bool computeInto(AttributedObject* made, const AttributedObject* rule, SymbolTable* context,
@@ -577,14 +593,19 @@ bool DirectedGraph::planVertices(DirectedGraphRule* rule, StepPlan& plan)
         plan.vertices.push_back({r, nullptr, std::nullopt, {}});
         StepPlan::Vertex& v = plan.vertices.back();
         plan.vertexIndex.insert(r, plan.vertices.size() - 1);
+        // Room for the label index to follow the new and relabelled vertices
+        // (a kept vertex whose rule label is "*" keeps its label).
         if (AttributedObject** l = plan.leftOf.find(r)) {
             v.host = imageVertex(plan.images, *l);
             if (!v.host)
                 return false;
-            m_books->order.prepareRelabel(v.host, r->label());
+            if (r->label() != wildcard) {
+                m_books->order.prepareRelabel(v.host, r->label());
+                m_books->order.prepare(r->label(), static_cast<std::size_t>(right->vertexCount()));
+            }
+        } else {
+            m_books->order.prepare(r->label(), static_cast<std::size_t>(right->vertexCount()));
         }
-        // Room for the label index to follow the new and relabelled vertices.
-        m_books->order.prepare(r->label(), static_cast<std::size_t>(right->vertexCount()));
         if (v.host) {
             Computed computed;
             if (!computeRuleAttributes(r, context, expressions, &computed.list))
@@ -597,7 +618,7 @@ bool DirectedGraph::planVertices(DirectedGraphRule* rule, StepPlan& plan)
         if (!computeInto(v.host, r, context, expressions))
             return false;
         v.host->setLabel(r->label());
-        v.host->removeAttribute(temporaryNumber);
+        removeTemporaryNumber(v.host);
     }
     return true;
 }
@@ -680,7 +701,7 @@ void DirectedGraph::carryOut(StepPlan& plan, GraphObserver* observer)
             continue;
         }
         applyUpdate(v.update, v.host);
-        v.host->removeAttribute(temporaryNumber);
+        removeTemporaryNumber(v.host);
     }
     for (StepPlan::Edge& e : plan.edges) {
         if (e.made)
