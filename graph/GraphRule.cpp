@@ -111,7 +111,10 @@ void GraphRule::bindVariables(GraphMorphism* match)
     m_conditionExpression.clear();
     static const String original(".org");
     static const String none;
-    const DirectedGraph* left = toDirectedGraph(lhs());
+    Graph* side = lhs();
+    const DirectedGraph* left = toDirectedGraph(side);
+    plan.leftSide = side;
+    plan.left = left;
     for (auto* n = m_variables.headNode(); n; n = n->next)
         plan.variables.push_back({n, n->item->element, n->item->name});
     for (auto* n = m_variables.headNode(); n; n = n->next) {
@@ -240,7 +243,8 @@ bool GraphRule::rebind(GraphMorphism* match, ConditionBindings& plan)
             return false;
     if (k != plan.variables.size())
         return false;
-    const DirectedGraph* left = toDirectedGraph(lhs());
+    Graph* side = lhs();
+    const DirectedGraph* left = side == plan.leftSide ? plan.left : toDirectedGraph(side);
     std::size_t element = 0;
     for (auto* n = m_variables.headNode(); n; n = n->next) {
         AttributedObject* x = n->item->element;

@@ -72,7 +72,7 @@ public:
 
     String getClassName() const { return m_className; }
     bool isA(const String& className) const { return m_className == className; }
-    String getName() const { return m_name; }
+    const String& getName() const { return m_name; }
     void setName(const String& name) { m_name = name; }
 
     // ---- the application condition -----------------------------------------

@@ -247,16 +247,28 @@ struct Computed {
     List<Attribute*> list;
 };
 
-// A made element (not in any graph yet) gets the computed attributes as
-// they are, in order.
-void giveAttributes(AttributedObject* element, Computed& computed)
+// Takes the temporary number off as removeAttribute does (its list's cursor
+// ends where that walk leaves it); only names that start as it does are
+// compared in full.
+void removeTemporaryNumber(AttributedObject* x)
 {
-    while (Attribute* a = computed.take()) {
-        std::unique_ptr<Attribute> owned(a);
-        if (!element->getAttributes()->append(a))
-            throw std::bad_alloc();
-        owned.release();
+    List<Attribute*>* list = x->getAttributes();
+    for (auto* n = list->headNode(); n; n = n->next) {
+        const char* name = (*n->item)->name().cstr();
+        if (name && name[0] == '_' && (*n->item)->name() == temporaryNumber) {
+            x->removeAttribute(temporaryNumber);
+            return;
+        }
     }
+    list->setCursor(nullptr);
+}
+
+// A made element (not in any graph yet, no attributes) gets the computed
+// attributes as they are, in order: computed straight into its list.
+bool computeInto(AttributedObject* made, const AttributedObject* rule, SymbolTable* context,
+                 RuleExpressions* expressions)
+{
+    return computeRuleAttributes(rule, context, expressions, made->getAttributes());
 }
 
 // The update of a kept host element, as AttributedObject::mergeAttributes
@@ -581,26 +593,32 @@ bool DirectedGraph::planVertices(DirectedGraphRule* rule, StepPlan& plan)
         plan.vertices.push_back({r, nullptr, std::nullopt, {}});
         StepPlan::Vertex& v = plan.vertices.back();
         plan.vertexIndex.insert(r, plan.vertices.size() - 1);
+        // Room for the label index to follow the new and relabelled vertices
+        // (a kept vertex whose rule label is "*" keeps its label).
         if (AttributedObject** l = plan.leftOf.find(r)) {
             v.host = imageVertex(plan.images, *l);
             if (!v.host)
                 return false;
-            m_books->order.prepareRelabel(v.host, r->label());
+            if (r->label() != wildcard) {
+                m_books->order.prepareRelabel(v.host, r->label());
+                m_books->order.prepare(r->label(), static_cast<std::size_t>(right->vertexCount()));
+            }
+        } else {
+            m_books->order.prepare(r->label(), static_cast<std::size_t>(right->vertexCount()));
         }
-        // Room for the label index to follow the new and relabelled vertices.
-        m_books->order.prepare(r->label(), static_cast<std::size_t>(right->vertexCount()));
-        Computed computed;
-        if (!computeRuleAttributes(r, context, expressions, &computed.list))
-            return false;
         if (v.host) {
+            Computed computed;
+            if (!computeRuleAttributes(r, context, expressions, &computed.list))
+                return false;
             planUpdate(v.update, v.host, r->label(), computed);
             continue;
         }
         v.made.emplace();
         v.host = v.made->vertex.get();
+        if (!computeInto(v.host, r, context, expressions))
+            return false;
         v.host->setLabel(r->label());
-        giveAttributes(v.host, computed);
-        v.host->removeAttribute(temporaryNumber);
+        removeTemporaryNumber(v.host);
     }
     return true;
 }
@@ -626,17 +644,18 @@ bool DirectedGraph::planEdges(DirectedGraphRule* rule, StepPlan& plan)
             if (!s || !t)
                 return false;
         }
-        Computed computed;
-        if (!computeRuleAttributes(f, context, expressions, &computed.list))
-            return false;
         if (e.host) {
+            Computed computed;
+            if (!computeRuleAttributes(f, context, expressions, &computed.list))
+                return false;
             planUpdate(e.update, e.host, f->label(), computed);
             continue;
         }
         e.made.emplace(plan.vertices[*s].host, plan.vertices[*t].host);
         e.host = e.made->edge.get();
+        if (!computeInto(e.host, f, context, expressions))
+            return false;
         e.host->setLabel(f->label());
-        giveAttributes(e.host, computed);
     }
     return true;
 }
@@ -682,7 +701,7 @@ void DirectedGraph::carryOut(StepPlan& plan, GraphObserver* observer)
             continue;
         }
         applyUpdate(v.update, v.host);
-        v.host->removeAttribute(temporaryNumber);
+        removeTemporaryNumber(v.host);
     }
     for (StepPlan::Edge& e : plan.edges) {
         if (e.made)

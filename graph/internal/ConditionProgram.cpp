@@ -125,7 +125,13 @@ ConditionProgram::Outcome ConditionProgram::evaluate(int index, const Symbol* co
             return Outcome::failed;
         if (!isOwnValue(*s->value))
             return Outcome::unknown;
-        out = ExprScalar::of(*s->value);
+        // Its fields alone (out is a fresh value): a string is borrowed,
+        // nothing owned moves.
+        const ExprScalar v = ExprScalar::of(*s->value);
+        out.type = v.type;
+        out.number = v.number;
+        out.real = v.real;
+        out.text = v.text;
         return Outcome::valued;
     }
     case Kind::unary: {

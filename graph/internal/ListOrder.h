@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -14,15 +16,29 @@ namespace zx {
 // The same order as List::sort(before) gives, comparison for comparison (the
 // Hoare partition on positions, pivot copied from the middle), so ties end where
 // List::sort leaves them. The list's cursor is left alone.
+// Short lists of plain values (a rule's pattern, sorted before every search)
+// are copied to the stack.
 template <class T, class Before>
 void sortInPlace(List<T>& list, Before before)
 {
-    std::vector<T> items;
-    items.reserve(static_cast<std::size_t>(list.count()));
-    for (auto* n = list.headNode(); n; n = n->next)
-        items.push_back(*n->item);
+    if (list.count() < 2)
+        return;
+    constexpr std::size_t onStack = std::is_trivially_copyable_v<T> ? 16 : 0;
+    std::vector<T> many;
+    std::array<T, onStack> few;
+    T* items = few.data();
+    if (static_cast<std::size_t>(list.count()) > onStack) {
+        many.reserve(static_cast<std::size_t>(list.count()));
+        for (auto* n = list.headNode(); n; n = n->next)
+            many.push_back(*n->item);
+        items = many.data();
+    } else {
+        std::size_t k = 0;
+        for (auto* n = list.headNode(); n; n = n->next)
+            few[k++] = *n->item;
+    }
     struct Sorter {
-        std::vector<T>& a;
+        T* a;
         Before& before;
         void run(int low, int high)
         {
@@ -47,8 +63,7 @@ void sortInPlace(List<T>& list, Before before)
                 run(i, high);
         }
     };
-    if (items.size() > 1)
-        Sorter{items, before}.run(0, static_cast<int>(items.size()) - 1);
+    Sorter{items, before}.run(0, list.count() - 1);
     std::size_t k = 0;
     for (auto* n = list.headNode(); n; n = n->next)
         *n->item = items[k++];

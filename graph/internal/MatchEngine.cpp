@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <span>
+#include <type_traits>
 #include <utility>
 
 #include "graph/DirectedGraphRule.h"
@@ -11,20 +13,22 @@
 #include "graph/internal/Prefetch.h"
 #include "graph/internal/SearchAbort.h"
 
-struct MatchEngine::PatternVertex {
-    // A pattern vertex mapped before this one, and how the two are joined.
-    struct Neighbour {
-        int index;
-        bool to;    // this vertex has an edge to it
-        bool from;  // it has an edge to this vertex
-    };
+// A pattern vertex's neighbour, and how the two are joined.
+struct MatchEngine::Neighbour {
+    int index;
+    bool to;    // the vertex has an edge to it
+    bool from;  // it has an edge to the vertex
+};
 
+struct MatchEngine::PatternVertex {
     DirectedGraphVertex* vertex;
     std::uint32_t label;  // the host's id of the label the images need, or anyLabel
     int in;
     int out;
     bool strict;
-    std::vector<Neighbour> neighbours;  // by index, each once
+    // Its neighbours in m_neighbours (by index, each once).
+    std::uint32_t firstNeighbour;
+    std::uint32_t neighbourCount;
 };
 
 struct MatchEngine::PatternEdge {
@@ -40,6 +44,11 @@ struct MatchEngine::PatternEdge {
 struct MatchEngine::Level {
     bool fullScan = true;
     VertexOrder::Cursor scan;
+    // A walk's draws so far, and whether it looks ahead from its first draw
+    // (the latest walks over its label passed over candidates); else only
+    // from its second, so a walk whose first draw fits foresees nothing.
+    std::size_t drawn = 0;
+    bool aheadAtOnce = false;
     std::vector<DirectedGraphVertex*> candidates;
     std::size_t next = 0;
 };
@@ -52,6 +61,93 @@ struct MatchEngine::Multiplicity {
     int target;
     int count;
 };
+
+// Where each pattern vertex and edge stands in m_vertices and m_edges.
+struct MatchEngine::PatternIndex {
+    PointerMap<const DirectedGraphVertex*, int> vertices;
+    PointerMap<const DirectedGraphEdge*, int> edges;
+};
+
+struct MatchEngine::Store {
+    std::vector<PatternVertex> vertices;
+    std::vector<PatternEdge> edges;
+    std::vector<Neighbour> neighbours;
+    std::vector<Multiplicity> multiplicities;
+    std::vector<int> greedyOrder;
+    std::vector<int> strict;
+    std::vector<Level> levels;
+    std::vector<const ListNode<DirectedGraphEdge*>*> edgeCursor;
+    std::vector<DirectedGraphVertex*> images;
+    std::vector<DirectedGraphEdge*> edgeImages;
+    PointerMap<const DirectedGraphVertex*, char> usedVertices;
+    PointerMap<const DirectedGraphEdge*, char> usedEdges;
+    // Scratch of reading the pattern and of starting a level.
+    PatternIndex index;
+    std::vector<std::pair<int, Neighbour>> joined;
+    std::vector<std::pair<int, int>> ends;
+    std::vector<std::pair<VertexOrder::Key, DirectedGraphVertex*>> placed;
+
+    // Empties every record, keeping the room of those that stay small (the
+    // levels are reset when the next pattern is read).
+    void recycle()
+    {
+        auto empty = [](auto& v) {
+            if (v.capacity() > keptRoom)
+                std::remove_reference_t<decltype(v)>().swap(v);
+            else
+                v.clear();
+        };
+        empty(vertices);
+        empty(edges);
+        empty(neighbours);
+        empty(multiplicities);
+        empty(greedyOrder);
+        empty(strict);
+        empty(edgeCursor);
+        empty(images);
+        empty(edgeImages);
+        empty(joined);
+        empty(ends);
+        empty(placed);
+        if (levels.size() > keptRoom)
+            std::vector<Level>().swap(levels);
+        for (Level& level : levels)
+            empty(level.candidates);
+        usedVertices.reset();
+        usedEdges.reset();
+        index.vertices.reset();
+        index.edges.reset();
+    }
+    // Records that grew beyond this (a search over a big pattern, a vertex
+    // of many edges) are given back.
+    static constexpr std::size_t keptRoom = 1024;
+};
+
+namespace {
+
+thread_local bool spareInUse = false;
+
+}  // namespace
+
+MatchEngine::StoreLease::StoreLease()
+{
+    if (!spareInUse) {
+        static thread_local Store spare;  // the thread's, kept with it
+        m_store = &spare;
+        spareInUse = true;
+    } else {
+        m_own = std::make_unique<Store>();
+        m_store = m_own.get();
+    }
+}
+
+MatchEngine::StoreLease::~StoreLease()
+{
+    if (m_own)
+        return;
+    m_store->recycle();
+    spareInUse = false;
+}
 
 namespace {
 
@@ -77,6 +173,19 @@ MatchEngine::MatchEngine(DirectedGraph& host, DirectedGraph& pattern, Labels lab
       m_order(host.m_books->order),
       m_labels(labels),
       m_sound(true),
+      m_store(m_lease.store()),
+      m_vertices(m_store.vertices),
+      m_edges(m_store.edges),
+      m_neighbours(m_store.neighbours),
+      m_multiplicities(m_store.multiplicities),
+      m_greedyOrder(m_store.greedyOrder),
+      m_strict(m_store.strict),
+      m_levels(m_store.levels),
+      m_edgeCursor(m_store.edgeCursor),
+      m_images(m_store.images),
+      m_edgeImages(m_store.edgeImages),
+      m_usedVertices(m_store.usedVertices),
+      m_usedEdges(m_store.usedEdges),
       m_match(nullptr),
       m_sinceCheck(0),
       m_aborted(false)
@@ -88,23 +197,24 @@ MatchEngine::~MatchEngine() = default;
 
 // ---- the pattern ------------------------------------------------------------------------
 
-// Where each pattern vertex and edge stands in m_vertices and m_edges.
-struct MatchEngine::PatternIndex {
-    PointerMap<const DirectedGraphVertex*, int> vertices;
-    PointerMap<const DirectedGraphEdge*, int> edges;
-};
-
 // A pattern whose lists disagree has no match: the search is left unsound and
 // nothing after the failing step is prepared.
 void MatchEngine::readPattern(DirectedGraph& pattern)
 {
-    PatternIndex index;
+    PatternIndex& index = m_store.index;
     m_sound = indexVertices(pattern, index) && indexEdges(pattern, index) && readIncidenceLists(index);
     if (!m_sound)
         return;
     findNeighbours();
     findMultiplicities();
     m_levels.resize(m_vertices.size());
+    for (Level& level : m_levels) {
+        level.fullScan = true;
+        level.next = 0;
+        level.drawn = 0;
+        level.aheadAtOnce = false;
+        level.candidates.clear();
+    }
     m_edgeCursor.resize(m_edges.size());
     m_images.assign(m_vertices.size(), nullptr);
     m_edgeImages.assign(m_edges.size(), nullptr);
@@ -119,7 +229,7 @@ bool MatchEngine::indexVertices(DirectedGraph& pattern, PatternIndex& index)
         index.vertices.insert(v, static_cast<int>(m_vertices.size()));
         bool any = m_labels == Labels::wildcard && v->label() == "*";
         std::uint32_t label = any ? VertexOrder::anyLabel : m_order.labelId(v->label());
-        m_vertices.push_back({v, label, v->inDegree(), v->outDegree(), false, {}});
+        m_vertices.push_back({v, label, v->inDegree(), v->outDegree(), false, 0, 0});
     }
     return true;
 }
@@ -165,32 +275,39 @@ bool MatchEngine::readIncidenceLists(const PatternIndex& index)
 // Each vertex's neighbours (loops left out), once each, by index.
 void MatchEngine::findNeighbours()
 {
+    auto& joined = m_store.joined;  // (vertex, neighbour)
     for (const PatternEdge& e : m_edges) {
         if (e.source != e.target) {
-            m_vertices[e.source].neighbours.push_back({e.target, true, false});
-            m_vertices[e.target].neighbours.push_back({e.source, false, true});
+            joined.push_back({e.source, {e.target, true, false}});
+            joined.push_back({e.target, {e.source, false, true}});
         }
     }
-    for (PatternVertex& p : m_vertices) {
-        auto& nb = p.neighbours;
-        std::sort(nb.begin(), nb.end(), [](const auto& a, const auto& b) { return a.index < b.index; });
-        std::size_t k = 0;
-        for (std::size_t i = 0; i < nb.size(); i++) {
-            if (k > 0 && nb[k - 1].index == nb[i].index) {
-                nb[k - 1].to |= nb[i].to;
-                nb[k - 1].from |= nb[i].from;
-            } else {
-                nb[k++] = nb[i];
-            }
+    std::sort(joined.begin(), joined.end(), [](const auto& a, const auto& b) {
+        return a.first < b.first || (a.first == b.first && a.second.index < b.second.index);
+    });
+    for (const auto& [v, nb] : joined) {
+        PatternVertex& p = m_vertices[static_cast<std::size_t>(v)];
+        if (p.neighbourCount > 0 && m_neighbours.back().index == nb.index) {
+            m_neighbours.back().to |= nb.to;
+            m_neighbours.back().from |= nb.from;
+            continue;
         }
-        nb.resize(k);
+        if (p.neighbourCount == 0)
+            p.firstNeighbour = static_cast<std::uint32_t>(m_neighbours.size());
+        m_neighbours.push_back(nb);
+        p.neighbourCount++;
     }
+}
+
+std::span<const MatchEngine::Neighbour> MatchEngine::neighboursOf(int k) const
+{
+    const PatternVertex& p = m_vertices[static_cast<std::size_t>(k)];
+    return {m_neighbours.data() + p.firstNeighbour, p.neighbourCount};
 }
 
 void MatchEngine::findMultiplicities()
 {
-    std::vector<std::pair<int, int>> ends;
-    ends.reserve(m_edges.size());
+    auto& ends = m_store.ends;
     for (const PatternEdge& e : m_edges)
         ends.emplace_back(e.source, e.target);
     std::sort(ends.begin(), ends.end());
@@ -280,7 +397,7 @@ void MatchEngine::startLevel(int k)
     DirectedGraphVertex* anchor = nullptr;
     bool outgoing = false;
     int fewest = 0;
-    for (const auto& nb : m_vertices[k].neighbours) {
+    for (const auto& nb : neighboursOf(k)) {
         if (nb.index >= k)
             break;
         DirectedGraphVertex* g = m_images[nb.index];
@@ -296,8 +413,12 @@ void MatchEngine::startLevel(int k)
         }
     }
     if (!anchor) {
+        if (level.fullScan && level.drawn > 0)
+            m_order.walkEnded(level.scan.label, level.drawn > 1);
         level.fullScan = true;
         level.scan = m_order.begin(m_vertices[k].label);
+        level.drawn = 0;
+        level.aheadAtOnce = m_order.walksPassOver(level.scan.label);
         return;
     }
     level.fullScan = false;
@@ -313,8 +434,8 @@ void MatchEngine::startLevel(int k)
                 found.end());
     if (found.size() < 2)
         return;
-    std::vector<std::pair<VertexOrder::Key, DirectedGraphVertex*>> placed;
-    placed.reserve(found.size());
+    auto& placed = m_store.placed;
+    placed.clear();
     for (DirectedGraphVertex* h : found)
         placed.emplace_back(m_order.keyOf(h), h);
     std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -326,10 +447,9 @@ void MatchEngine::startLevel(int k)
 namespace {
 
 // The links of v's chain (with that many attributes) that the fetch at that
-// depth asks for; those of
-// smaller depths were asked for by earlier draws and are read (they have
-// arrived by now, or the read waits for them).
-void fetchChain(const DirectedGraphVertex* v, int depth, int attributes)
+// depth asks for; those of smaller depths were asked for by earlier draws and
+// are read (they have arrived by now, or the read waits for them).
+inline void fetchChain(const DirectedGraphVertex* v, int depth, int attributes)
 {
     if (depth == 0) {
         zx::fetchObject(v, sizeof(DirectedGraphVertex), true);
@@ -370,23 +490,33 @@ void fetchChain(const DirectedGraphVertex* v, int depth, int attributes)
 void MatchEngine::fetchUpcoming(const VertexOrder::Cursor& scan)
 {
     VertexOrder::Ahead ahead[fetchDistance];
-    std::size_t n = m_order.upcoming(scan, ahead, fetchDistance);
-    Fetching now[fetchDistance];
+    std::size_t n = m_order.upcoming(scan, ahead, static_cast<std::size_t>(m_distance));
     for (std::size_t t = 0; t < n; t++) {
         DirectedGraphVertex* v = ahead[t].vertex;
-        int depth = t + 1 < m_fetchingCount && m_fetching[t + 1].vertex == v ? m_fetching[t + 1].depth + 1 : 0;
-        now[t] = Fetching{v, depth};
-        if (depth < fetchDistance)
-            fetchChain(v, depth, m_fetchAttributes ? attributesAhead : 0);
-        if (depth == 1)
+        // Read before it is overwritten: the entries move one place closer.
+        Fetching& f = m_fetching[t];
+        f.depth = t + 1 < m_fetchingCount && m_fetching[t + 1].vertex == v ? m_fetching[t + 1].depth + 1 : 0;
+        f.vertex = v;
+        if (f.depth < m_distance)
+            fetchChain(v, f.depth, m_fetchAttributes ? attributesAhead : 0);
+        if (f.depth == 1)
             m_order.fetchPlace(v);
-        if (depth == 0)
+        if (f.depth == 0)
             for (const void* p : ahead[t].rewritten)
                 if (p)
                     zx::fetchLineForWriting(p);
     }
-    std::copy(now, now + n, m_fetching);
     m_fetchingCount = n;
+}
+
+// The chain of a candidate with fewer attributes than attributesAhead ends
+// sooner: the look-ahead need not reach as far. Taken from a walk's first
+// candidate (its vertex has arrived), never shortened again by the search.
+void MatchEngine::fitDistance(const DirectedGraphVertex* h)
+{
+    int attributes = std::min(h->getAttributes()->count(), attributesAhead);
+    m_attributesSeen = std::max(m_attributesSeen, attributes);
+    m_distance = m_attributesSeen + fetchDistance - attributesAhead;
 }
 
 DirectedGraphVertex* MatchEngine::nextCandidate(int k)
@@ -394,10 +524,14 @@ DirectedGraphVertex* MatchEngine::nextCandidate(int k)
     Level& level = m_levels[k];
     if (level.fullScan) {
         for (;;) {
-            fetchUpcoming(level.scan);
+            if (level.drawn > 0 || level.aheadAtOnce)
+                fetchUpcoming(level.scan);
             DirectedGraphVertex* h = m_order.next(level.scan);
             if (!h)
                 break;
+            level.drawn++;
+            if (m_fetchAttributes && level.drawn == 1)
+                fitDistance(h);
             if (abortDue())
                 return nullptr;
             if (fits(k, h))
@@ -417,7 +551,7 @@ bool MatchEngine::fits(int k, DirectedGraphVertex* h) const
         return false;
     if (p.label != VertexOrder::anyLabel && VertexOrder::labelOf(h) != p.label)
         return false;
-    for (const auto& nb : p.neighbours) {
+    for (const auto& nb : neighboursOf(k)) {
         if (nb.index >= k)
             break;
         DirectedGraphVertex* g = m_images[nb.index];
@@ -431,16 +565,45 @@ void MatchEngine::map(int k, DirectedGraphVertex* h)
 {
     m_images[k] = h;
     m_usedVertices.insert(h, 1);
+    if (m_unmappedPair == k) {
+        // The front pair is level k's own, left by unmap(k).
+        const_cast<ListNode<MorphismPair>*>(m_match->getVertexPairs()->headNode())->item->to = h;
+        m_unmappedPair = -1;
+        return;
+    }
+    dropUnmappedPair();
     if (!m_match->addVertexPairUnchecked(m_vertices[k].vertex, h))
         throw std::bad_alloc();
 }
 
-// The pair of level k is the newest, so the removal finds it first.
+// Level k's pair is the newest once a deeper level's is gone; it stays for
+// the level's next candidate.
 void MatchEngine::unmap(int k)
 {
-    m_match->removeVertexPair(m_vertices[k].vertex);
+    dropUnmappedPair();
+    m_unmappedPair = k;
     m_usedVertices.erase(m_images[k]);
     m_images[k] = nullptr;
+}
+
+// The pair is the newest, so the removal finds it first.
+void MatchEngine::dropUnmappedPair()
+{
+    if (m_unmappedPair < 0)
+        return;
+    m_match->removeVertexPair(m_vertices[m_unmappedPair].vertex);
+    m_unmappedPair = -1;
+}
+
+// What the walks over all vertices or a label showed, for the next search's
+// look-ahead.
+void MatchEngine::noteWalks()
+{
+    for (Level& level : m_levels)
+        if (level.fullScan && level.drawn > 0) {
+            m_order.walkEnded(level.scan.label, level.drawn > 1);
+            level.drawn = 0;
+        }
 }
 
 // A counter, not a clock: the flag is an atomic read, but even that is left
@@ -462,9 +625,17 @@ bool MatchEngine::run(GraphMorphism* match, int given, Leaf leaf, const Accept& 
     if (!m_sound || !match || m_aborted)
         return false;
     m_match = match;
+    bool found = search(given, leaf, accept);
+    dropUnmappedPair();
+    noteWalks();
+    return found;
+}
+
+bool MatchEngine::search(int given, Leaf leaf, const Accept& accept)
+{
     int n = static_cast<int>(m_vertices.size());
     for (int k = 0; k < given && k < n; k++) {
-        MorphismPair* p = match->findVertexPairFrom(m_vertices[k].vertex);
+        MorphismPair* p = m_match->findVertexPairFrom(m_vertices[k].vertex);
         m_images[k] = p ? zx::vertexIn(&m_host, p->to) : nullptr;
         if (!m_images[k])
             return false;
@@ -480,6 +651,7 @@ bool MatchEngine::run(GraphMorphism* match, int given, Leaf leaf, const Accept& 
             return false;
         }
         if (k == n) {
+            dropUnmappedPair();
             if (leafReached(leaf, accept))
                 return true;
             if (k == given)

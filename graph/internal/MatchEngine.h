@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "graph/DirectedGraph.h"
@@ -101,6 +103,7 @@ public:
 
 private:
     struct PatternVertex;
+    struct Neighbour;
     struct PatternEdge;
     struct Level;
     struct Multiplicity;
@@ -113,10 +116,14 @@ private:
     bool indexEdges(DirectedGraph& pattern, PatternIndex& index);
     bool readIncidenceLists(const PatternIndex& index);
     void findNeighbours();
+    std::span<const Neighbour> neighboursOf(int k) const;
     void findMultiplicities();
     void startLevel(int k);
     DirectedGraphVertex* nextCandidate(int k);
     void fetchUpcoming(const VertexOrder::Cursor& scan);
+    void fitDistance(const DirectedGraphVertex* h);
+    bool search(int given, Leaf leaf, const Accept& accept);
+    void noteWalks();
 
     // How many of a candidate's attributes are fetched ahead.
     static constexpr int attributesAhead = 4;
@@ -134,6 +141,7 @@ private:
     bool labelFits(bool wildcard, const String& pattern, const String& host) const;
     void map(int k, DirectedGraphVertex* h);
     void unmap(int k);
+    void dropUnmappedPair();
     bool leafReached(Leaf leaf, const Accept& accept);
     bool danglingHolds() const;
     bool multiplicitiesHold() const;
@@ -149,21 +157,46 @@ private:
     VertexOrder& m_order;  // the host's
     Labels m_labels;
     bool m_sound;
-    std::vector<PatternVertex> m_vertices;
-    std::vector<PatternEdge> m_edges;
-    std::vector<Multiplicity> m_multiplicities;
-    std::vector<int> m_greedyOrder;  // pattern edge indices in greedy order
-    std::vector<int> m_strict;       // pattern vertices whose images need their exact degrees
-    std::vector<Level> m_levels;
-    std::vector<const ListNode<DirectedGraphEdge*>*> m_edgeCursor;
-    std::vector<DirectedGraphVertex*> m_images;
-    std::vector<DirectedGraphEdge*> m_edgeImages;
-    PointerMap<const DirectedGraphVertex*, char> m_usedVertices;
-    PointerMap<const DirectedGraphEdge*, char> m_usedEdges;
+    // The search's records, reused from search to search on a thread (a
+    // search started while the thread's are in use gets records of its own):
+    // a step's search allocates nothing once they have room.
+    struct Store;
+    class StoreLease {
+    public:
+        StoreLease();
+        ~StoreLease();
+        StoreLease(const StoreLease&) = delete;
+        StoreLease& operator=(const StoreLease&) = delete;
+        Store& store() { return *m_store; }
+
+    private:
+        Store* m_store;
+        std::unique_ptr<Store> m_own;
+    };
+    StoreLease m_lease;
+    Store& m_store;
+    std::vector<PatternVertex>& m_vertices;
+    std::vector<PatternEdge>& m_edges;
+    std::vector<Neighbour>& m_neighbours;  // the pattern vertices' neighbours, vertex by vertex
+    std::vector<Multiplicity>& m_multiplicities;
+    std::vector<int>& m_greedyOrder;  // pattern edge indices in greedy order
+    std::vector<int>& m_strict;       // pattern vertices whose images need their exact degrees
+    std::vector<Level>& m_levels;
+    std::vector<const ListNode<DirectedGraphEdge*>*>& m_edgeCursor;
+    std::vector<DirectedGraphVertex*>& m_images;
+    std::vector<DirectedGraphEdge*>& m_edgeImages;
+    PointerMap<const DirectedGraphVertex*, char>& m_usedVertices;
+    PointerMap<const DirectedGraphEdge*, char>& m_usedEdges;
     GraphMorphism* m_match;
+    // The level whose pair unmap() left at the front of the match (-1: none):
+    // the level's next candidate takes it over, so a rejected candidate costs
+    // no list node; it goes before anything else reads or changes the match.
+    int m_unmappedPair = -1;
     int m_sinceCheck;
     bool m_aborted;
     bool m_fetchAttributes = false;
     Fetching m_fetching[fetchDistance];  // as the last fetchUpcoming() saw them
     std::size_t m_fetchingCount = 0;
+    int m_attributesSeen = 0;          // the most attributes of a walk's first candidate
+    int m_distance = fetchDistance;    // how far ahead the walks fetch (fitDistance())
 };

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <new>
-#include <vector>
+#include <type_traits>
+#include <utility>
 
 #include "graph/internal/Prefetch.h"
 
@@ -12,12 +14,48 @@
 // node of each element, copies and numbers while copying and writing). Open
 // addressing with linear probing: no allocation per entry, and none at all
 // until the first entry (many maps of a rewriting step stay empty or are made
-// and dropped per step). Keys are compared, never followed, so any pointer
-// value may be asked about; the null pointer is not a valid key.
+// and dropped per step). A map of a few entries keeps its table inside
+// itself (the first table size) and allocates nothing at all. Keys are
+// compared, never followed, so any pointer value may be asked about; the
+// null pointer is not a valid key.
 template <class K, class V>
 class PointerMap {
+    static_assert(std::is_trivially_copyable_v<V>, "values are kept in place and copied as bytes");
+
 public:
     PointerMap() = default;
+    PointerMap(const PointerMap&) = delete;
+    PointerMap& operator=(const PointerMap&) = delete;
+    // Moving takes the entries over (the moved-from map is empty).
+    PointerMap(PointerMap&& other) noexcept { swap(other); }
+    PointerMap& operator=(PointerMap&& other) noexcept
+    {
+        if (this != &other) {
+            clear();
+            swap(other);
+        }
+        return *this;
+    }
+    void swap(PointerMap& other) noexcept
+    {
+        // Only a table in use is read: the inline one is filled when it
+        // becomes the table.
+        const bool mine = m_slots == m_inline, theirs = other.m_slots == other.m_inline;
+        if (mine && theirs)
+            std::swap_ranges(m_inline, m_inline + minimumSize, other.m_inline);
+        else if (mine)
+            std::copy(m_inline, m_inline + minimumSize, other.m_inline);
+        else if (theirs)
+            std::copy(other.m_inline, other.m_inline + minimumSize, m_inline);
+        std::swap(m_heap, other.m_heap);
+        std::swap(m_size, other.m_size);
+        std::swap(m_mask, other.m_mask);
+        std::swap(m_shift, other.m_shift);
+        std::swap(m_count, other.m_count);
+        std::swap(m_byAddress, other.m_byAddress);
+        m_slots = tableOf();
+        other.m_slots = other.tableOf();
+    }
 
     // The value stored for k, or null.
     V* find(K k)
@@ -52,8 +90,8 @@ public:
             *old = v;
             return;
         }
-        if ((m_count + 1) * 10 > m_slots.size() * 7)
-            resize(m_slots.empty() ? minimumSize : m_slots.size() * 2);
+        if ((m_count + 1) * 10 > m_size * 7)
+            resize(m_size ? m_size * 2 : minimumSize);
         place(k, v);
         m_count++;
     }
@@ -62,8 +100,8 @@ public:
     // element): no search for an old entry. Throws as insert does.
     void insertNew(K k, const V& v)
     {
-        if ((m_count + 1) * 10 > m_slots.size() * 7)
-            resize(m_slots.empty() ? minimumSize : m_slots.size() * 2);
+        if ((m_count + 1) * 10 > m_size * 7)
+            resize(m_size ? m_size * 2 : minimumSize);
         place(k, v);
         m_count++;
     }
@@ -88,7 +126,7 @@ public:
                 i = j;
             }
         }
-        m_slots[i] = Slot();
+        m_slots[i] = empty();
         m_count--;
         return true;
     }
@@ -98,17 +136,19 @@ public:
     {
         if (!n)
             return;
-        std::size_t size = m_slots.empty() ? minimumSize : m_slots.size();
+        std::size_t size = m_size ? m_size : minimumSize;
         while (n * 10 > size * 7)
             size *= 2;
-        if (size != m_slots.size())
+        if (size != m_size)
             resize(size);
     }
 
     // Removes every entry and gives the table back; never fails.
     void clear()
     {
-        std::vector<Slot>().swap(m_slots);
+        m_heap.reset();
+        m_slots = nullptr;
+        m_size = 0;
         setShape(0);
         m_count = 0;
     }
@@ -117,12 +157,12 @@ public:
     // allocated or freed), a big one is given back as clear() does.
     void reset()
     {
-        if (m_slots.size() > 256) {
+        if (m_size > 256) {
             clear();
             return;
         }
         if (m_count)
-            std::fill(m_slots.begin(), m_slots.end(), Slot());
+            std::fill(m_slots, m_slots + m_size, empty());
         m_count = 0;
     }
 
@@ -139,9 +179,12 @@ private:
     static constexpr std::size_t minimumSize = 16;
 
     struct Slot {
-        K key = nullptr;
-        V value = V();
+        K key;
+        V value;
     };
+    static Slot empty() { return Slot{nullptr, V()}; }
+    // Where the entries are, by the size and the heap table.
+    Slot* tableOf() { return m_size == 0 ? nullptr : m_heap ? m_heap.get() : m_inline; }
 
     std::size_t slotOf(K k) const
     {
@@ -164,15 +207,27 @@ private:
     }
 
     // The new table is made before the old one is touched: when memory runs
-    // out (std::bad_alloc) the map stays as it was.
+    // out (std::bad_alloc) the map stays as it was. The first table is the
+    // one inside the map.
     void resize(std::size_t size)
     {
-        std::vector<Slot> old(size);
-        old.swap(m_slots);
+        std::unique_ptr<Slot[]> heap;
+        Slot* table = m_inline;
+        if (size != minimumSize || m_slots == m_inline) {
+            heap.reset(new Slot[size]);
+            table = heap.get();
+        }
+        std::fill(table, table + size, empty());
+        Slot* old = m_slots;
+        const std::size_t oldSize = m_size;
+        std::unique_ptr<Slot[]> oldHeap = std::move(m_heap);
+        m_heap = std::move(heap);
+        m_slots = table;
+        m_size = size;
         setShape(size);
-        for (const Slot& s : old)
-            if (s.key)
-                place(s.key, s.value);
+        for (std::size_t i = 0; i < oldSize; i++)
+            if (old[i].key)
+                place(old[i].key, old[i].value);
     }
 
     void setShape(std::size_t size)
@@ -183,7 +238,10 @@ private:
             m_shift--;
     }
 
-    std::vector<Slot> m_slots;
+    Slot* m_slots = nullptr;  // m_inline or m_heap; null before the first entry
+    std::size_t m_size = 0;
+    std::unique_ptr<Slot[]> m_heap;
+    Slot m_inline[minimumSize];  // filled when it becomes the table
     std::size_t m_mask = 0;
     unsigned m_shift = 64;
     std::size_t m_count = 0;

@@ -19,7 +19,7 @@ AttributedObject* imageUnderMatch(GraphMorphism* match, const AttributedObject* 
 
 RuleExpressions::Compiled* RuleExpressions::compiled(const String& text)
 {
-    std::string key(text.cstr(), static_cast<std::size_t>(text.length()));
+    std::string_view key(text.cstr() ? text.cstr() : "", static_cast<std::size_t>(text.length()));
     auto found = byText.find(key);
     if (found != byText.end())
         return found->second.get();
@@ -34,7 +34,7 @@ RuleExpressions::Compiled* RuleExpressions::compiled(const String& text)
         return nullptr;
     }
     c->hasProgram = c->program.compile(c->tree.getTree());
-    return byText.emplace(std::move(key), std::move(c)).first->second.get();
+    return byText.emplace(std::string(key), std::move(c)).first->second.get();
 }
 
 void deleteAttributes(List<Attribute*>* list)

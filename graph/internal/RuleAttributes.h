@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "graph/AttributedObject.h"
 #include "graph/internal/ConditionProgram.h"
 
+class DirectedGraph;
 class GraphMorphism;
 
 // Where rule expressions and graph elements meet: the images of rule elements
@@ -51,6 +53,9 @@ struct ConditionBindings {
         Symbol* target;           // where the value went; null when refused or none
     };
     bool valid = false;
+    // The rule's left-hand side then, and it as a DirectedGraph (or null).
+    const void* leftSide = nullptr;
+    const DirectedGraph* left = nullptr;
     std::vector<Variable> variables;
     std::vector<std::size_t> firstItems;   // per bound element, in binding order
     std::vector<Item> items;
@@ -76,7 +81,12 @@ struct RuleExpressions {
     // The compiled text, or null when it does not compile.
     Compiled* compiled(const String& text);
 
-    std::unordered_map<std::string, std::unique_ptr<Compiled>> byText;
+    // Looked up by the text in place (no key is made for a lookup).
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    std::unordered_map<std::string, std::unique_ptr<Compiled>, TextHash, std::equal_to<>> byText;
     ConditionBindings bindings;
     // The condition's program (ConditionProgram.h), made at the first test
     // after the condition was set; usable when the condition has one.

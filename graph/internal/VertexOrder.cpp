@@ -24,12 +24,10 @@ bool later(const VertexOrder::Key& a, const VertexOrder::Key& b)
 
 }  // namespace
 
-// Room for more elements without a reallocation later (capacity doubles).
 template <class T>
-void VertexOrder::roomFor(std::vector<T>& v, std::size_t more)
+void VertexOrder::grow(std::vector<T>& v, std::size_t more)
 {
-    if (v.size() + more > v.capacity())
-        v.reserve(std::max(v.size() + more, 2 * v.capacity()));
+    v.reserve(std::max(v.size() + more, 2 * v.capacity()));
 }
 
 // ---- the stream ------------------------------------------------------------------------
@@ -362,25 +360,28 @@ std::size_t VertexOrder::upcoming(const Cursor& c, Ahead* out, std::size_t count
         return 0;
     Forecast& f = m_forecast;
     std::size_t made = f.label == c.label && f.epoch == m_epoch ? 0 : f.count;
-    while (made < f.count
-           && !(f.draws[made].stateBefore == m_stream.state && f.draws[made].undrawnBefore == l.undrawn))
+    while (made < f.count && !(f.at(made).stateBefore == m_stream.state && f.at(made).undrawnBefore == l.undrawn))
         made++;
     if (made == f.count) {
         f.label = c.label;
         f.epoch = m_epoch;
+        f.first = 0;
         f.count = 0;
         f.state = m_stream.state;
         f.undrawn = l.undrawn;
-    } else if (made > 0) {
-        std::copy(f.draws + made, f.draws + f.count, f.draws);
+    } else {
+        f.first = (f.first + made) & (maxAhead - 1);
         f.count -= made;
     }
     // A member slot as the draws foreseen left it.
     auto member = [&](std::size_t slot) {
-        for (std::size_t k = f.count; k-- > 0;)
-            for (int i = 1; i >= 0; i--)
-                if (f.draws[k].moved[i].first == slot)
-                    return f.draws[k].moved[i].second;
+        for (std::size_t k = f.count; k-- > 0;) {
+            const Foreseen& d = f.at(k);
+            if (d.moved[1].first == slot)
+                return d.moved[1].second;
+            if (d.moved[0].first == slot)
+                return d.moved[0].second;
+        }
         return l.members[slot];
     };
     std::size_t n = std::min(count, maxAhead);
@@ -392,7 +393,7 @@ std::size_t VertexOrder::upcoming(const Cursor& c, Ahead* out, std::size_t count
         DirectedGraphVertex* last = member(f.undrawn - 1);
         // The table's last undrawn vertex then, if each draw before took one.
         DirectedGraphVertex* table = m_undrawn > f.count ? m_all[m_undrawn - 1 - f.count] : nullptr;
-        Foreseen& d = f.draws[f.count++];
+        Foreseen& d = f.at(f.count++);
         d.ahead = Ahead{v, {&last->m_labelSlot, table ? &table->m_orderSlot : nullptr}};
         d.stateBefore = f.state;
         d.undrawnBefore = f.undrawn;
@@ -410,7 +411,7 @@ std::size_t VertexOrder::upcoming(const Cursor& c, Ahead* out, std::size_t count
     }
     n = std::min(n, f.count);
     for (std::size_t k = 0; k < n; k++)
-        out[k] = f.draws[k].ahead;
+        out[k] = f.at(k).ahead;
     return n;
 }
 
@@ -418,6 +419,21 @@ void VertexOrder::fetchPlace(const DirectedGraphVertex* v) const
 {
     if (m_pending && v->m_orderSlot < m_undrawn)
         zx::fetchLineForWriting(&m_all[v->m_orderSlot]);
+}
+
+bool VertexOrder::walksPassOver(std::uint32_t label) const
+{
+    if (label == anyLabel)
+        return m_walksPassOver;
+    return label < m_labels.size() && m_labels[label].walksPassOver;
+}
+
+void VertexOrder::walkEnded(std::uint32_t label, bool passedOver)
+{
+    if (label == anyLabel)
+        m_walksPassOver = passedOver;
+    else if (label < m_labels.size())
+        m_labels[label].walksPassOver = passedOver;
 }
 
 // ---- growing the prefix ----------------------------------------------------------------------
@@ -457,7 +473,7 @@ bool VertexOrder::extend()
         if (!undrawn)
             return false;
         if (source)
-            drawLabel(*source);
+            drawLabel(*source, true);
         else
             drawShared();
     }
@@ -673,11 +689,13 @@ void VertexOrder::drawShared()
     pushDrawn(v);
 }
 
-// The smallest of an active label's undrawn keys, likewise.
-void VertexOrder::drawLabel(Label& l)
+// The smallest of an active label's undrawn keys, likewise; its entry, which
+// goes to the label's heap when kept.
+VertexOrder::Drawn VertexOrder::drawLabel(Label& l, bool keep)
 {
     roomFor(m_drawn, 1);
-    roomFor(l.heap, 1);
+    if (keep)
+        roomFor(l.heap, 1);
     double x = l.floor + m_stream.exponential() / static_cast<double>(l.undrawn);
     DirectedGraphVertex* v = l.members[m_stream.below(l.undrawn)];
     // The vertices that move into the drawn one's slots get their slots
@@ -691,8 +709,12 @@ void VertexOrder::drawLabel(Label& l)
     draw(v, x);
     l.floor = x;
     pushDrawn(v);
-    l.heap.push_back(entryOf(v));
-    std::push_heap(l.heap.begin(), l.heap.end(), [](const Drawn& a, const Drawn& b) { return later(a.key, b.key); });
+    Drawn d = entryOf(v);
+    if (keep) {
+        l.heap.push_back(d);
+        std::push_heap(l.heap.begin(), l.heap.end(), [](const Drawn& a, const Drawn& b) { return later(a.key, b.key); });
+    }
+    return d;
 }
 
 // The next vertex in the label's order, as extend() for all vertices.
@@ -712,7 +734,13 @@ bool VertexOrder::extendLabel(Label& l)
         }
         if (l.undrawn == 0)
             return false;
-        drawLabel(l);
+        if (l.heap.empty()) {
+            // Nothing drawn waits: the key drawn now is the label's next.
+            roomFor(l.prefix, 1);
+            l.prefix.push_back(drawLabel(l, false));
+            return true;
+        }
+        drawLabel(l, true);
     }
 }
 

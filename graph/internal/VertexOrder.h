@@ -178,6 +178,12 @@ public:
     // Fetches the records of the table of all vertices that drawing v (a
     // vertex of the graph) rewrites.
     void fetchPlace(const DirectedGraphVertex* v) const;
+    // What the latest walks over a label (anyLabel: over all vertices) have
+    // shown: whether the last one that ended passed over candidates before it
+    // found one, so that looking ahead pays from its first draw. Kept across
+    // changes and shuffles; it decides nothing but fetching.
+    bool walksPassOver(std::uint32_t label) const;
+    void walkEnded(std::uint32_t label, bool passedOver);
 
 private:
     struct Drawn {
@@ -199,6 +205,7 @@ private:
         std::vector<Drawn> heap;     // while active: drawn, not read in its order
         std::vector<Drawn> prefix;   // while active: read in its order
         std::vector<Drawn> appended; // appended since the shuffle, in order
+        bool walksPassOver = false;  // see walksPassOver()
     };
     // splitmix64: one stream per shuffle. Also a generator for the standard
     // library's distributions.
@@ -224,19 +231,31 @@ private:
         std::size_t undrawnBefore;
         std::pair<std::size_t, DirectedGraphVertex*> moved[2];
     };
+    // A ring of the draws foreseen and not yet made, from `first` on.
     struct Forecast {
         std::uint32_t label = anyLabel;
         std::uint32_t epoch = 0;
+        std::size_t first = 0;
         std::size_t count = 0;
         Foreseen draws[maxAhead];
         std::uint64_t state = 0;   // the stream after the last draw foreseen
         std::size_t undrawn = 0;   // the label's undrawn count after it
+
+        Foreseen& at(std::size_t k) { return draws[(first + k) & (maxAhead - 1)]; }
     };
+    static_assert((maxAhead & (maxAhead - 1)) == 0, "the forecast ring's size is a power of two");
     void forget() { m_forecast.count = 0; }
 
     void prepareId(std::uint32_t id, std::size_t count);
+    // Room for more elements without a reallocation later (capacity doubles).
     template <class T>
-    static void roomFor(std::vector<T>& v, std::size_t more);
+    static void roomFor(std::vector<T>& v, std::size_t more)
+    {
+        if (v.size() + more > v.capacity())
+            grow(v, more);
+    }
+    template <class T>
+    static void grow(std::vector<T>& v, std::size_t more);
     void renumber();
     std::vector<DirectedGraphVertex*> completion();
     std::vector<DirectedGraphVertex*> completionOfLabels();
@@ -264,7 +283,7 @@ private:
     void leaveRegion(DirectedGraphVertex* v);
     void drawAlone(DirectedGraphVertex* v);
     void drawShared();
-    void drawLabel(Label& l);
+    Drawn drawLabel(Label& l, bool keep);
     bool extendLabel(Label& l);
     bool aliveIn(const Drawn& d) const;
     Drawn entryOf(DirectedGraphVertex* v) const;
@@ -299,4 +318,5 @@ private:
     std::uint32_t m_removals = 0;
     bool m_suspended = false;  // see suspend()
     Forecast m_forecast;       // see upcoming(); forgotten at every change
+    bool m_walksPassOver = false;  // walksPassOver(anyLabel)
 };

@@ -16,6 +16,7 @@
 #include "graph/DirectedGraphRule.h"
 #include "graph/GraphObserver.h"
 #include "graph/MatchSearch.h"
+#include "graph/internal/MatchEngine.h"
 #include "graph/internal/SearchAbort.h"
 #include "tests/graph/support/RuleTestSupport.h"
 
@@ -916,4 +917,106 @@ TEST(MatchSearch, EverySearchGivesUpWhenItsAbortFlagIsSet)
         zx::SearchAbortScope none(nullptr);
         EXPECT_EQ(1, s.host.findMatch(s.rule.get(), &m, 0));
     }
+}
+
+// A search keeps its records for the thread's next one; a search started
+// while one runs (from its accept call) has records of its own, and both
+// find what each finds alone, pair for pair.
+TEST(MatchSearch, ASearchInsideASearchKeepsBothIntact)
+{
+    DirectedGraph host;
+    std::vector<DirectedGraphVertex*> hs;
+    for (int i = 0; i < 6; i++)
+        hs.push_back(vertex(host, i % 2 ? "b" : "a"));
+    for (int i = 0; i < 6; i++)
+        edge(host, hs[i], hs[(i + 1) % 6], "e");
+    DirectedGraph path, single;
+    DirectedGraphVertex* p = vertex(path, "a");
+    DirectedGraphVertex* q = vertex(path, "b");
+    DirectedGraphVertex* r = vertex(path, "a");
+    edge(path, p, q, "e");
+    edge(path, q, r, "e");
+    vertex(single, "*");
+
+    auto all = [&](DirectedGraph& pattern, const std::function<void()>& inside) {
+        std::vector<Found> found;
+        GraphMorphism m;
+        MatchEngine engine(host, pattern, MatchEngine::Labels::wildcard);
+        engine.run(&m, 0, MatchEngine::Leaf::backtracking, [&](GraphMorphism& match) {
+            found.push_back(::found(match));
+            inside();
+            return false;
+        });
+        return found;
+    };
+    const std::vector<Found> paths = all(path, [] {});
+    const std::vector<Found> singles = all(single, [] {});
+    ASSERT_EQ(3u, paths.size());
+    ASSERT_EQ(6u, singles.size());
+    int inner = 0;
+    EXPECT_EQ(paths, all(path, [&] {
+                  EXPECT_EQ(singles, all(single, [] {}));
+                  inner++;
+              }));
+    EXPECT_EQ(3, inner);
+    // And in the other nesting, the small pattern outside.
+    EXPECT_EQ(singles, all(single, [&] { EXPECT_EQ(paths, all(path, [] {})); }));
+    EXPECT_EQ(paths, all(path, [] {}));
+}
+
+// Random-order steps whose walks look ahead (a condition that passes over
+// most of a label's vertices) take turns with steps whose first draw fits,
+// and every step changes the graph: each match is still the first
+// acceptable vertex of the order the search left, and the graph ends as the
+// steps say.
+TEST(MatchSearch, RandomStepsFindTheFirstAcceptableVertexWhateverTheLookAhead)
+{
+    TempDir dir;
+    auto rare = ruleFrom(dir, R"(directed graphrule rare { left-hand side { vertex 1 = v { label a } }
+		interface { } right-hand side { } application condition = [v.n == 0] })");
+    auto any = ruleFrom(dir, R"(directed graphrule any { left-hand side { vertex 1 = w { label b } }
+		interface { vertex 1 <-> 2 } right-hand side { vertex 2 { label c integer k = [w.n + 1] } }
+		application condition = [w.n >= 0] })");
+    ASSERT_TRUE(rare && any);
+    std::string text = "directed graph {\n";
+    for (int i = 1; i <= 400; i++)
+        text += "vertex " + std::to_string(i) + " { label " + (i % 2 ? "a" : "b") + " integer n = " +
+                std::to_string(i % 2 ? i % 13 : i) + " }\n";
+    auto host = graphFrom(dir, text + "}\n");
+    ASSERT_TRUE(host);
+    zx::setRandomizeFrozen(true);
+    zx::randomSeed(25);
+    int rareSteps = 0, anySteps = 0;
+    for (int step = 0; step < 60; step++) {
+        DirectedGraphRule* rule = (step % 3 == 0 ? any : rare).get();
+        GraphMorphism m;
+        int found = host->findMatch(rule, &m, 1);
+        const char* label = rule == any.get() ? "b" : "a";
+        DirectedGraphVertex* first = nullptr;
+        for (DirectedGraphVertex* v : *host->getVertices())
+            if (v->label() == label) {
+                auto* n = static_cast<IntegerAttribute*>(v->findAttribute("n"));
+                if (n && (rule == any.get() ? n->value() >= 0 : n->value() == 0)) {
+                    first = v;
+                    break;
+                }
+            }
+        ASSERT_EQ(first != nullptr, found == 1) << "step " << step;
+        if (!found)
+            continue;
+        ASSERT_EQ(first, m.getVertexPairs()->headNode()->item->to) << "step " << step;
+        ASSERT_EQ(DirectedGraph::Applied, host->apply(rule, &m, nullptr)) << "step " << step;
+        (rule == any.get() ? anySteps : rareSteps)++;
+    }
+    zx::setRandomizeFrozen(false);
+    // 200 vertices "a", of which 15 have n == 0; 20 steps turn a "b" into a "c".
+    EXPECT_EQ(15, rareSteps);
+    EXPECT_EQ(20, anySteps);
+    int as = 0, cs = 0;
+    for (DirectedGraphVertex* v : *host->getVertices()) {
+        as += v->label() == "a";
+        cs += v->label() == "c";
+    }
+    EXPECT_EQ(185, as);
+    EXPECT_EQ(20, cs);
 }

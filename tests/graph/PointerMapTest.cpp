@@ -85,3 +85,49 @@ TEST(PointerMap, WorksBeforeItsFirstEntryAndAfterClear)
     for (std::size_t i = 0; i < keys.size(); i++)
         ASSERT_EQ(*map.find(&keys[i]), static_cast<int>(i));
 }
+
+// A few entries live in the map's own table, more in one on the heap:
+// swapping and moving maps of every pair of those kinds carries the entries
+// over, and each map stays usable (growing, resetting) afterwards.
+TEST(PointerMap, SwapsAndMovesBetweenItsOwnTableAndTheHeap)
+{
+    std::vector<int> keys(200);
+    auto fill = [&](PointerMap<const int*, int>& map, std::size_t from, std::size_t count) {
+        for (std::size_t i = from; i < from + count; i++)
+            map.insert(&keys[i], static_cast<int>(i));
+    };
+    auto holds = [&](PointerMap<const int*, int>& map, std::size_t from, std::size_t count) {
+        if (map.size() != count)
+            return false;
+        for (std::size_t i = from; i < from + count; i++)
+            if (!map.find(&keys[i]) || *map.find(&keys[i]) != static_cast<int>(i))
+                return false;
+        return true;
+    };
+    const std::size_t sizes[] = {0, 3, 11, 12, 90};  // none, own table, own table full, heap, heap
+    for (std::size_t x : sizes)
+        for (std::size_t y : sizes) {
+            PointerMap<const int*, int> a, b;
+            fill(a, 0, x);
+            fill(b, 100, y);
+            a.swap(b);
+            ASSERT_TRUE(holds(a, 100, y)) << x << " " << y;
+            ASSERT_TRUE(holds(b, 0, x)) << x << " " << y;
+            PointerMap<const int*, int> c(std::move(a));
+            EXPECT_EQ(a.size(), 0u);
+            EXPECT_FALSE(a.contains(&keys[100]));
+            ASSERT_TRUE(holds(c, 100, y));
+            a = std::move(b);
+            ASSERT_TRUE(holds(a, 0, x));
+            std::swap(a, c);
+            ASSERT_TRUE(holds(a, 100, y));
+            ASSERT_TRUE(holds(c, 0, x));
+            // Both go on growing and emptying as maps of their own.
+            fill(a, 100 + y, 100 - y);
+            ASSERT_TRUE(holds(a, 100, 100));
+            c.reset();
+            fill(c, 0, 5);
+            ASSERT_TRUE(holds(c, 0, 5));
+            ASSERT_TRUE(holds(a, 100, 100));
+        }
+}

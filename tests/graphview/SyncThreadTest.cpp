@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "support/GlView.h"
@@ -33,12 +34,15 @@ TEST_F(SyncThread, WorkerSynchronisesWhileTheGuiDraws)
     std::atomic<int> steps{0};
     std::atomic<int> frames{0};
 
-    // The worker goes on until the GUI thread has drawn a good many frames.
+    // The worker goes on until the GUI thread has drawn a good many frames;
+    // past its first steps it gives slow frames (a loaded machine) time.
     std::thread worker([&] {
         WorkerObserver observer(view.get(), context);
         for (int i = 0; (i < 60 || frames < 12) && i < 2000; i++) {
             graph().apply(i % 3 == 2 ? drop.get() : grow.get(), 1, &observer);
             steps++;
+            if (i >= 60)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         done = true;
     });
