@@ -77,7 +77,7 @@ public:
     // key may be given.
     void prefetch(K k) const
     {
-        if (!m_slots.empty())
+        if (m_slots)
             zx::fetchLine(&m_slots[slotOf(k)]);
     }
 
