@@ -154,6 +154,9 @@ public:
     void setOrientation(const OVXp3& eulerDegrees);
     void rotate(const OVXquaternion& q);
     void rotate(const OVXp3& eulerDegrees);
+    // setPosition and setOrientation together (a null one is left as it is),
+    // with one world refresh for both; nothing when both are null.
+    void setPlacement(const OVXp3* position, const OVXquaternion* orientation);
     // Every node, movable or not; then a world refresh.
     void setPivot(const OVXp3& pivot);
 

@@ -104,7 +104,7 @@ void GraphView::completeNewVertices()
     std::vector<DirectedGraphVertex*> fresh;
     for (auto* n = graph->storedVertices().tailNode(); n && !index.entryOf(*n->item); n = n->prev) {
         DirectedGraphVertex* v = *n->item;
-        if (completed.count(v) && v->findAttribute(EA::position))
+        if (completed.contains(v) && v->findAttribute(EA::position))
             break;
         fresh.push_back(v);
     }
@@ -185,24 +185,37 @@ bool GraphView::syncSteps()
 {
     if (!steps.usable())
         return false;
+    // A changed element with its object and its attributes as one walk
+    // found them (they stay until it is updated).
+    struct Changed {
+        AttributedObject* element;
+        SceneIndex::Entry* entry;
+        EA::Found found;
+    };
     std::vector<std::uint32_t> dead;
-    std::vector<std::pair<AttributedObject*, std::uint32_t>> changed;
+    std::vector<Changed> changed;
+    changed.reserve(steps.touched().size());
     int deadVertices = 0, deadEdges = 0;
     index.beginVisits();
     for (const StepRecord::Touched& t : steps.touched()) {
         if (!t.serial) {
-            // Noted without its object: changed when it still has one.
+            // Noted without its object: changed when it still has one (its
+            // "__link__" names an object of its own; see SceneIndex::entryOf).
             AttributedObject* element = inGraph(graph, t);
-            SceneIndex::Entry* entry = element ? index.entryOf(element) : nullptr;
-            if (entry && index.visiting(*entry))
-                changed.emplace_back(element, entry->node->getSerial());
+            if (!element)
+                continue;
+            const EA::Found found = EA::collect(element);
+            std::uint32_t serial;
+            SceneIndex::Entry* entry = EA::readLink(found.link, serial) ? index.find(serial) : nullptr;
+            if (entry && entry->element == element && index.visiting(*entry))
+                changed.push_back({element, entry, found});
             continue;
         }
         SceneIndex::Entry* entry = index.find(t.serial);
         if (!entry || !index.visiting(*entry))
             continue;
         if (AttributedObject* element = stillLinked(graph, t)) {
-            changed.emplace_back(element, t.serial);
+            changed.push_back({element, entry, EA::collect(element)});
         } else {
             dead.push_back(t.serial);
             (t.edge ? deadEdges : deadVertices)++;
@@ -218,12 +231,12 @@ bool GraphView::syncSteps()
         deleteObject(index.find(serial)->node);
     // The new links' ends are mostly vertices the steps touched or made: their
     // objects are known here, without reading each end's "__link__" again.
+    // (Deleting objects leaves the other entries where they are.)
     VertexObjects ends;
-    for (const auto& [element, serial] : changed) {
-        const SceneIndex::Entry* entry = index.find(serial);
-        if (entry->vertex)
-            ends.add(entry->vertex, entry->node);
-        updateObject(element, entry->node);
+    for (const Changed& c : changed) {
+        if (c.entry->vertex)
+            ends.add(c.entry->vertex, c.entry->node);
+        updateObject(c.element, c.entry->node, c.found);
     }
     for (DirectedGraphVertex* v : addedVertices)
         ends.add(v, makeVertexObject(v, true));
@@ -339,8 +352,12 @@ void GraphView::update(AttributedObject* element)
 
 void GraphView::updateObject(AttributedObject* element, OVXobject* object)
 {
+    updateObject(element, object, EA::collect(element));
+}
+
+void GraphView::updateObject(AttributedObject* element, OVXobject* object, const EA::Found& found)
+{
     modified = 1;
-    const EA::Found found = EA::collect(element);
     if (element->isA("DirectedGraphVertex")) {
         setVertexLabel(object, labelText(found, element), 0.4, true);
         placeVertexObject(found, object);
