@@ -46,9 +46,8 @@ void* OVXbehaviour::operator new(std::size_t size) { return OVXnodePool::allocat
 void OVXbehaviour::operator delete(void* block, std::size_t size) noexcept { OVXnodePool::release(block, size); }
 
 OVXobject::OVXobject(int type, int subtype)
-    : m_type(type), m_subtype(subtype), m_movable(type == OVX_ROOT ? 0 : 1)
+    : m_serial(OVXserials::acquire(this)), m_type(type), m_subtype(subtype), m_movable(type == OVX_ROOT ? 0 : 1)
 {
-    m_serial = OVXserials::acquire(this);
 }
 
 OVXobject::~OVXobject()
