@@ -251,4 +251,6 @@ private:
     // last in step.
     PointerSet<DirectedGraphVertex> completed;
     std::map<GeometryKey, OVXgeometry*> geometries;  // one reference each
+    // placeAmongParallels' list, kept for its memory.
+    std::vector<std::pair<std::uint64_t, DirectedGraphEdge*>> parallelScratch;
 };

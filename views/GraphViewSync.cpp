@@ -295,7 +295,8 @@ bool GraphView::placeAmongParallels(DirectedGraphEdge* e, const std::vector<Dire
 {
     DirectedGraphVertex* a = e->getSource();
     DirectedGraphVertex* b = e->getTarget();
-    std::vector<std::pair<std::uint64_t, DirectedGraphEdge*>> parallels;
+    std::vector<std::pair<std::uint64_t, DirectedGraphEdge*>>& parallels = parallelScratch;
+    parallels.clear();
     auto collect = [&](DirectedGraphVertex* from, DirectedGraphVertex* to) {
         for (auto* n = from->getOutgoing()->headNode(); n; n = n->next) {
             DirectedGraphEdge* x = *n->item;
