@@ -10,6 +10,7 @@
 #include "foundation/String.h"
 #include "scene/OVXcolor.h"
 #include "scene/OVXp3.h"
+#include "views/ElementAttributes.h"
 #include "views/PointerSet.h"
 #include "views/SceneDocument.h"
 #include "views/SceneIndex.h"
@@ -23,9 +24,6 @@ class OVXgeometry;
 class OVXlink;
 class OVXshape;
 class SceneNavigator;
-namespace ElementAttributes {
-struct Found;
-}
 struct ViewNavigatorLink;
 
 // One DirectedGraph shown as a 3D scene: a shape per vertex ("vertex object",
@@ -251,6 +249,16 @@ private:
     // last in step.
     PointerSet<DirectedGraphVertex> completed;
     std::map<GeometryKey, OVXgeometry*> geometries;  // one reference each
-    // placeAmongParallels' list, kept for its memory.
+    // Lists of the synchronisation, kept for their memory: a changed element
+    // with its object and its attributes as one walk found them (they stay
+    // until it is updated); the objects of the vertices met; the parallels of
+    // a new link (placeAmongParallels).
+    struct ChangedElement {
+        AttributedObject* element;
+        SceneIndex::Entry* entry;
+        ElementAttributes::Found found;
+    };
+    std::vector<ChangedElement> changedScratch;
+    std::vector<std::pair<const DirectedGraphVertex*, OVXobject*>> endScratch;
     std::vector<std::pair<std::uint64_t, DirectedGraphEdge*>> parallelScratch;
 };

@@ -57,9 +57,12 @@ AttributedObject* stillLinked(DirectedGraph* graph, const StepRecord::Touched& t
 }
 
 // The objects of vertices met in one synchronisation: add them, seal, then
-// look them up (a vertex not added is looked up by its "__link__").
+// look them up (a vertex not added is looked up by its "__link__"). The list
+// is the caller's (emptied here), kept for its memory.
 class VertexObjects {
 public:
+    typedef std::pair<const DirectedGraphVertex*, OVXobject*> Known;
+    explicit VertexObjects(std::vector<Known>& known) : m_known(known) { m_known.clear(); }
     void add(const DirectedGraphVertex* v, OVXobject* object) { m_known.emplace_back(v, object); }
     void seal() { std::sort(m_known.begin(), m_known.end(), Before()); }
     OVXobject* objectOf(const DirectedGraphVertex* v, SceneIndex& index) const
@@ -69,11 +72,10 @@ public:
     }
 
 private:
-    typedef std::pair<const DirectedGraphVertex*, OVXobject*> Known;
     struct Before {
         bool operator()(const Known& a, const Known& b) const { return std::less<>()(a.first, b.first); }
     };
-    std::vector<Known> m_known;
+    std::vector<Known>& m_known;
 };
 
 }  // namespace
@@ -185,15 +187,9 @@ bool GraphView::syncSteps()
 {
     if (!steps.usable())
         return false;
-    // A changed element with its object and its attributes as one walk
-    // found them (they stay until it is updated).
-    struct Changed {
-        AttributedObject* element;
-        SceneIndex::Entry* entry;
-        EA::Found found;
-    };
     std::vector<std::uint32_t> dead;
-    std::vector<Changed> changed;
+    std::vector<ChangedElement>& changed = changedScratch;
+    changed.clear();
     changed.reserve(steps.touched().size());
     int deadVertices = 0, deadEdges = 0;
     index.beginVisits();
@@ -232,8 +228,8 @@ bool GraphView::syncSteps()
     // The new links' ends are mostly vertices the steps touched or made: their
     // objects are known here, without reading each end's "__link__" again.
     // (Deleting objects leaves the other entries where they are.)
-    VertexObjects ends;
-    for (const Changed& c : changed) {
+    VertexObjects ends(endScratch);
+    for (const ChangedElement& c : changed) {
         if (c.entry->vertex)
             ends.add(c.entry->vertex, c.entry->node);
         updateObject(c.element, c.entry->node, c.found);
