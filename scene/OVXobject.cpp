@@ -46,9 +46,8 @@ void* OVXbehaviour::operator new(std::size_t size) { return OVXnodePool::allocat
 void OVXbehaviour::operator delete(void* block, std::size_t size) noexcept { OVXnodePool::release(block, size); }
 
 OVXobject::OVXobject(int type, int subtype)
-    : m_type(type), m_subtype(subtype), m_movable(type == OVX_ROOT ? 0 : 1)
+    : m_serial(OVXserials::acquire(this)), m_type(type), m_subtype(subtype), m_movable(type == OVX_ROOT ? 0 : 1)
 {
-    m_serial = OVXserials::acquire(this);
 }
 
 OVXobject::~OVXobject()
@@ -257,6 +256,17 @@ void OVXobject::rotate(const OVXquaternion& q)
 
 void OVXobject::rotate(const OVXp3& eulerDegrees) { rotate(OVXquaternion(eulerDegrees)); }
 
+void OVXobject::setPlacement(const OVXp3* position, const OVXquaternion* orientation)
+{
+    if (!m_movable || (!position && !orientation))
+        return;
+    if (position)
+        m_position = *position;
+    if (orientation)
+        m_orientation = *orientation;
+    refreshWorld();
+}
+
 void OVXobject::setPivot(const OVXp3& pivot)
 {
     m_pivot = pivot;
@@ -286,8 +296,22 @@ void OVXobject::refreshWorld()
     // of the nodes it draws) right after its behaviour moved it.
     if (m_ownBehaviourRuns)
         return;
-    OVXmatrixStack stack = drawingFrame();
-    render(stack, nullptr, 0);
+    // Each thread refreshes on a stack of its own that keeps what its pushes
+    // took, so that placing a node allocates nothing once warmed up; a
+    // refresh inside another one (a render override that moves nodes) takes a
+    // fresh stack.
+    thread_local OVXmatrixStack scratch;
+    thread_local bool scratchInUse = false;
+    if (scratchInUse) {
+        OVXmatrixStack stack = drawingFrame();
+        render(stack, nullptr, 0);
+        return;
+    }
+    scratchInUse = true;
+    scratch.reset();
+    scratch.assign(drawingFrame());
+    render(scratch, nullptr, 0);
+    scratchInUse = false;
 }
 
 void OVXobject::updateWorld(const OVXmatrixStack& stack)

@@ -154,6 +154,9 @@ public:
     void setOrientation(const OVXp3& eulerDegrees);
     void rotate(const OVXquaternion& q);
     void rotate(const OVXp3& eulerDegrees);
+    // setPosition and setOrientation together (a null one is left as it is),
+    // with one world refresh for both; nothing when both are null.
+    void setPlacement(const OVXp3* position, const OVXquaternion* orientation);
     // Every node, movable or not; then a world refresh.
     void setPivot(const OVXp3& pivot);
 
@@ -187,6 +190,9 @@ private:
     static void deleteMatchingIn(List<OVXobject*>& list, int type, int subtype, bool bySubtype);
     void adopt(OVXobject* obj, int asSibling);
 
+    // First, so that the serial table's lock is taken before the rest of the
+    // node is written (a locked instruction waits for the writes before it).
+    std::uint32_t m_serial;
     OVXmatrixStack m_world;
     int m_type;
     int m_subtype;
@@ -210,7 +216,6 @@ private:
     bool m_ownBehaviourRuns = false;
     // The node of the parent's list that holds this node, while m_parent is set.
     List<OVXobject*>::Cursor m_node = nullptr;
-    std::uint32_t m_serial;
 };
 
 // The orientation whose Euler angles OVXmatrixToEuler finds in the GL-order

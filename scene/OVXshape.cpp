@@ -26,8 +26,7 @@ OVXshape::OVXshape(OVXgeometry* g, const OVXp3& position, const OVXquaternion& o
 {
     if (g)
         g->AddRef();
-    setPosition(position);
-    setOrientation(orientation);
+    setPlacement(&position, &orientation);
 }
 
 OVXshape::~OVXshape() { releaseGeometry(m_geometry); }

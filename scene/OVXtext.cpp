@@ -2,6 +2,10 @@
 
 #include <GL/gl.h>
 
+#include <mutex>
+#include <set>
+#include <string>
+
 #include "scene/OVXbatch.h"
 #include "scene/OVXcontext.h"
 #include "scene/OVXfont.h"
@@ -17,21 +21,40 @@ OVXtext::OVXtext(int type, int subtype) : OVXobject(type, subtype) {}
 
 // ---- label ------------------------------------------------------------------------------
 
-OVXtextLabel::OVXtextLabel(const String& fontFile, const String& text, double size,
-                           const OVXcolor& colour, const OVXp3& position,
-                           const OVXquaternion& orientation)
-    : OVXtext(OVX_TEXTLABEL), m_fontFile(fontFile)
+namespace {
+
+// The one copy of a font file's name that every label of that font points
+// to; null for none. The names stay until the process ends (a program uses a
+// handful). A thread asking for the name it asked for last takes no lock.
+const char* sharedFontFile(const char* file)
+{
+    if (!file || !*file)
+        return nullptr;
+    thread_local const std::string* last = nullptr;
+    if (last && *last == file)
+        return last->c_str();
+    static std::mutex lock;
+    static auto* names = new std::set<std::string>;  // never destroyed: labels may outlive statics
+    std::lock_guard<std::mutex> guard(lock);
+    last = &*names->insert(file).first;
+    return last->c_str();
+}
+
+}  // namespace
+
+OVXtextLabel::OVXtextLabel(const char* fontFile, const String& text, double size, const OVXcolor& colour,
+                           const OVXp3& position, const OVXquaternion& orientation)
+    : OVXtext(OVX_TEXTLABEL), m_fontFile(sharedFontFile(fontFile))
 {
     setText(text);
     setSize(size);
     setColor(colour);
-    setPosition(position);
-    setOrientation(orientation);
+    setPlacement(&position, &orientation);
 }
 
 int OVXtextLabel::setFont(const String& fontFile)
 {
-    m_fontFile = fontFile;
+    m_fontFile = sharedFontFile(fontFile.cstr());
     m_font = nullptr;
     return 1;
 }
@@ -44,7 +67,21 @@ bool OVXtextLabel::findFont()
     unsigned generation = OVXfontCacheGeneration();
     if (m_font && m_fontContext == context && m_fontGeneration == generation)
         return true;
-    m_font = OVXgetFont(m_fontFile);
+    // A frame meets many new labels of one font: the font the last of them
+    // found in this window serves the next without asking the cache.
+    thread_local const char* lastFile = nullptr;
+    thread_local OVXcontext* lastContext = nullptr;
+    thread_local unsigned lastGeneration = 0;
+    thread_local OVXfont* lastFont = nullptr;
+    if (lastFont && m_fontFile == lastFile && context == lastContext && generation == lastGeneration) {
+        m_font = lastFont;
+    } else {
+        m_font = OVXgetFont(String(m_fontFile));
+        lastFile = m_fontFile;
+        lastContext = context;
+        lastGeneration = generation;
+        lastFont = m_font;
+    }
     m_fontContext = context;
     m_fontGeneration = generation;
     return m_font != nullptr;
@@ -59,10 +96,10 @@ void OVXtextLabel::draw(OVXmatrixStack& stack, OVXtransparentList* transparent)
         if (!m_font->canDraw())
             return;
         // The glyph lists are still made at the first drawing of each code.
-        m_font->buildString(m_text.cstr());
+        m_font->buildString(m_text.c_str());
         stack.push();
         stack.scale(m_size);
-        batch->addText(m_font, m_colour, stack.matrix(), m_text.cstr());
+        batch->addText(m_font, m_colour, stack.matrix(), m_text.c_str());
         stack.pop();
         return;
     }
@@ -72,7 +109,7 @@ void OVXtextLabel::draw(OVXmatrixStack& stack, OVXtransparentList* transparent)
     stack.scale(m_size);
     stack.loadGL(GL_MODELVIEW);
     glColor3d(m_colour.r, m_colour.g, m_colour.b);
-    m_font->drawString(m_text.cstr());
+    m_font->drawString(m_text.c_str());
     stack.pop();
     glEnable(GL_LIGHTING);
     glEnable(GL_CULL_FACE);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "foundation/String.h"
 #include "scene/OVXcolor.h"
 #include "scene/OVXobject.h"
@@ -16,8 +18,8 @@ public:
     explicit OVXtext(int type);
     OVXtext(int type, int subtype);
 
-    void setText(const String& text) { m_text = text; }
-    String getText() const { return m_text; }
+    void setText(const String& text) { m_text.assign(text.cstr()); }
+    String getText() const { return String(m_text.c_str()); }
     // size := (s, s, s).
     void setSize(double s) { m_size = OVXp3(s, s, s); }
     double getSize() const { return m_size.x; }
@@ -25,7 +27,9 @@ public:
     OVXcolor getColor() const { return m_colour; }
 
 protected:
-    String m_text;
+    // Labels are many and their texts mostly short: a short text is kept
+    // inside the node, without a block of its own.
+    std::string m_text;
     OVXp3 m_size{1, 1, 1};
     OVXcolor m_colour{1, 1, 1, 1};
 };
@@ -42,14 +46,15 @@ protected:
 // remembers the failure for that window).
 class OVXtextLabel : public OVXtext {
 public:
-    OVXtextLabel(const String& fontFile, const String& text, double size, const OVXcolor& colour,
+    // fontFile null or "" for none.
+    OVXtextLabel(const char* fontFile, const String& text, double size, const OVXcolor& colour,
                  const OVXp3& position, const OVXquaternion& orientation);
     // The font stays in the cache.
     ~OVXtextLabel() override = default;
 
     // Stores the file and forgets the font; the next drawing looks it up. 1.
     int setFont(const String& fontFile);
-    String getFontFile() const { return m_fontFile; }
+    String getFontFile() const { return String(m_fontFile); }
     // The font of the last drawing (0 before, or when it could not be made).
     OVXfont* getFont() const { return m_font; }
 
@@ -60,7 +65,9 @@ private:
     bool findFont();
 
     OVXfont* m_font = nullptr;
-    String m_fontFile;
+    // The process-wide copy of the font file's name (null for none): the
+    // labels of one font share it.
+    const char* m_fontFile = nullptr;
     // Where m_font was found: the record and the cache's generation then.
     OVXcontext* m_fontContext = nullptr;
     unsigned m_fontGeneration = 0;

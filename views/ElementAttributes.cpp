@@ -137,6 +137,14 @@ bool readLink(const AttributedObject* element, std::uint32_t& serial)
     return false;
 }
 
+bool readLink(const Attribute* found, std::uint32_t& serial)
+{
+    if (!found || found->getType() != Attribute::IntegerType)
+        return false;
+    serial = static_cast<std::uint32_t>(static_cast<const IntegerAttribute*>(found)->value());
+    return true;
+}
+
 void writeLink(AttributedObject* element, std::uint32_t serial)
 {
     writeLink(element, element->findAttribute(link), serial);

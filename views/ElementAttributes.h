@@ -61,6 +61,8 @@ bool readString(const Attribute* a, String& value);
 
 // "__link__": the serial of the element's scene object.
 bool readLink(const AttributedObject* element, std::uint32_t& serial);
+// The same from the element's first "__link__" (collect), or null.
+bool readLink(const Attribute* found, std::uint32_t& serial);
 // Sets the value of an integer "__link__", appending one when missing (an
 // attribute of that name of another kind is replaced).
 void writeLink(AttributedObject* element, std::uint32_t serial);

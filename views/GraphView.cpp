@@ -135,10 +135,12 @@ String GraphView::labelText(AttributedObject* element) const
 
 String GraphView::labelText(const ElementAttributes::Found& found, AttributedObject* element) const
 {
+    if (!found.mark && !found.variable)
+        return element->label();
     String text, part;
     if (ElementAttributes::readString(found.mark, part))
         text = part + " ";
-    text += element->getLabel();
+    text += element->label();
     if (ElementAttributes::readString(found.variable, part))
         text += String("(") + part + ")";
     return text;

@@ -5,12 +5,13 @@
 #include <map>
 #include <memory>
 #include <tuple>
-#include <unordered_set>
 #include <vector>
 
 #include "foundation/String.h"
 #include "scene/OVXcolor.h"
 #include "scene/OVXp3.h"
+#include "views/ElementAttributes.h"
+#include "views/PointerSet.h"
 #include "views/SceneDocument.h"
 #include "views/SceneIndex.h"
 #include "views/StepRecord.h"
@@ -23,9 +24,6 @@ class OVXgeometry;
 class OVXlink;
 class OVXshape;
 class SceneNavigator;
-namespace ElementAttributes {
-struct Found;
-}
 struct ViewNavigatorLink;
 
 // One DirectedGraph shown as a 3D scene: a shape per vertex ("vertex object",
@@ -199,6 +197,9 @@ private:
     OVXgeometry* builtInGeometry(int kind, const OVXcolor& colour);
     void releaseGeometries();
     void completeVertex(DirectedGraphVertex* v, bool randomPosition);
+    // The same with what ElementAttributes::collect finds on v now; whether
+    // anything was appended.
+    bool completeVertex(DirectedGraphVertex* v, bool randomPosition, const ElementAttributes::Found& found);
     OVXshape* makeVertexObject(DirectedGraphVertex* v, bool randomPosition);
     OVXlink* makeLinkObject(DirectedGraphEdge* e, int count, int index, bool fromBuild);
     // The same with the objects of e's source and target (index.nodeOf of each).
@@ -214,6 +215,8 @@ private:
     void placeVertexObject(const ElementAttributes::Found& found, OVXobject* object);
     // update for an element whose object is known.
     void updateObject(AttributedObject* element, OVXobject* object);
+    // The same with the element's attributes as ElementAttributes::collect found them.
+    void updateObject(AttributedObject* element, OVXobject* object, const ElementAttributes::Found& found);
     // Takes node out of the world and the index, tells the navigator, deletes it.
     void deleteObject(OVXobject* node);
 
@@ -244,6 +247,18 @@ private:
     StepRecord steps;
     // The unlinked vertices completeNewVertices has seen since the view was
     // last in step.
-    std::unordered_set<const DirectedGraphVertex*> completed;
+    PointerSet<DirectedGraphVertex> completed;
     std::map<GeometryKey, OVXgeometry*> geometries;  // one reference each
+    // Lists of the synchronisation, kept for their memory: a changed element
+    // with its object and its attributes as one walk found them (they stay
+    // until it is updated); the objects of the vertices met; the parallels of
+    // a new link (placeAmongParallels).
+    struct ChangedElement {
+        AttributedObject* element;
+        SceneIndex::Entry* entry;
+        ElementAttributes::Found found;
+    };
+    std::vector<ChangedElement> changedScratch;
+    std::vector<std::pair<const DirectedGraphVertex*, OVXobject*>> endScratch;
+    std::vector<std::pair<std::uint64_t, DirectedGraphEdge*>> parallelScratch;
 };

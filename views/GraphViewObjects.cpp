@@ -33,11 +33,8 @@ int builtInKind(const String& representation)
     return -1;
 }
 
-String fontFile()
-{
-    const char* f = std::getenv("ZentabrixFont");
-    return f ? String(f) : String();
-}
+// Null for none.
+const char* fontFile() { return std::getenv("ZentabrixFont"); }
 
 const OVXcolor edgeColor(1, 0, 0);
 const String labelName("__label__");
@@ -120,9 +117,16 @@ void GraphView::releaseGeometries()
 // origin), "orientation" (0, 0, 0), "scale" (1, 1, 1).
 void GraphView::completeVertex(DirectedGraphVertex* v, bool randomPosition)
 {
-    // Each is appended only where its name is missing, so what one walk found
-    // missing stays missing until it is appended here.
-    const EA::Found found = EA::collect(v);
+    completeVertex(v, randomPosition, EA::collect(v));
+}
+
+// found: what collect finds on v now. Each is appended only where its name
+// is missing, so what one walk found missing stays missing until it is
+// appended here.
+bool GraphView::completeVertex(DirectedGraphVertex* v, bool randomPosition, const EA::Found& found)
+{
+    if (found.representation && found.position && found.orientation && found.scale)
+        return false;
     List<Attribute*>* attributes = v->getAttributes();
     if (!found.representation)
         attributes->append(new StringAttribute(EA::representation, "sphere"));
@@ -139,14 +143,16 @@ void GraphView::completeVertex(DirectedGraphVertex* v, bool randomPosition)
         attributes->append(new VectorAttribute(EA::orientation, SceneDocument::pointToVector(OVXp3())));
     if (!found.scale)
         attributes->append(new VectorAttribute(EA::scale, SceneDocument::pointToVector(OVXp3(1, 1, 1))));
+    return true;
 }
 
 // One vertex as buildScene and syncScene make it: the attributes it lacks
 // (completeVertex), its object, its label and its "__link__".
 OVXshape* GraphView::makeVertexObject(DirectedGraphVertex* v, bool randomPosition)
 {
-    completeVertex(v, randomPosition);
-    const EA::Found found = EA::collect(v);
+    EA::Found found = EA::collect(v);
+    if (completeVertex(v, randomPosition, found))
+        found = EA::collect(v);
     String representation("sphere");
     OVXp3 position, orientation, scale(1, 1, 1);
     OVXcolor colour = vertexColor;
@@ -218,8 +224,11 @@ void GraphView::makeEdgeLabel(OVXobject* link, const String& text)
 {
     auto* label = new OVXtextLabel(fontFile(), text, 0.4, labelColor, OVXp3(0.5, 0.5, 0.5), OVXquaternion());
     label->setName(labelName);
-    link->attach(label, 1, 0);
+    // The follower turns the label about a pivot of its own, set while the
+    // label hangs nowhere yet: a link draws its siblings in the world frame,
+    // so the label's world values are the same as they would be in place.
     label->setBehaviour(new EdgeLabelFollower(world, link, label, OVXp3(0, 0, 0)));
+    link->attach(label, 1, 0);
 }
 
 // The object's label takes the text; without one a label of missingSize is
@@ -255,11 +264,22 @@ void GraphView::placeVertexObject(DirectedGraphVertex* v, OVXobject* object)
 
 void GraphView::placeVertexObject(const EA::Found& found, OVXobject* object)
 {
-    OVXp3 p;
-    if (EA::readPoint(found.position, p))
-        object->setPosition(p);
-    if (EA::readPoint(found.orientation, p))
-        object->setOrientation(p);
+    OVXp3 p, euler;
+    const bool moved = EA::readPoint(found.position, p);
+    const bool turned = EA::readPoint(found.orientation, euler);
+    const OVXquaternion q = turned ? OVXquaternion(euler) : OVXquaternion();
+    if (moved || turned) {
+        // A vertex object hangs at the top of the world, so its world values
+        // follow from its own: a placement it already has (most steps keep
+        // it) needs no refresh. The orientation compares as it would be stored.
+        OVXquaternion stored;
+        stored = q;
+        const OVXquaternion now = object->getOrientation(1);
+        const bool same = object->getParent() == world->getRoot() && (!moved || p == object->getPosition(1)) &&
+                          (!turned || (stored.x == now.x && stored.y == now.y && stored.z == now.z && stored.w == now.w));
+        if (!same)
+            object->setPlacement(moved ? &p : nullptr, turned ? &q : nullptr);
+    }
     if (object->getType() == OVX_SHAPE && EA::readPoint(found.scale, p, 1.0))
         static_cast<OVXshape*>(object)->setScale(p);
 }

@@ -57,9 +57,12 @@ AttributedObject* stillLinked(DirectedGraph* graph, const StepRecord::Touched& t
 }
 
 // The objects of vertices met in one synchronisation: add them, seal, then
-// look them up (a vertex not added is looked up by its "__link__").
+// look them up (a vertex not added is looked up by its "__link__"). The list
+// is the caller's (emptied here), kept for its memory.
 class VertexObjects {
 public:
+    typedef std::pair<const DirectedGraphVertex*, OVXobject*> Known;
+    explicit VertexObjects(std::vector<Known>& known) : m_known(known) { m_known.clear(); }
     void add(const DirectedGraphVertex* v, OVXobject* object) { m_known.emplace_back(v, object); }
     void seal() { std::sort(m_known.begin(), m_known.end(), Before()); }
     OVXobject* objectOf(const DirectedGraphVertex* v, SceneIndex& index) const
@@ -69,11 +72,10 @@ public:
     }
 
 private:
-    typedef std::pair<const DirectedGraphVertex*, OVXobject*> Known;
     struct Before {
         bool operator()(const Known& a, const Known& b) const { return std::less<>()(a.first, b.first); }
     };
-    std::vector<Known> m_known;
+    std::vector<Known>& m_known;
 };
 
 }  // namespace
@@ -104,7 +106,7 @@ void GraphView::completeNewVertices()
     std::vector<DirectedGraphVertex*> fresh;
     for (auto* n = graph->storedVertices().tailNode(); n && !index.entryOf(*n->item); n = n->prev) {
         DirectedGraphVertex* v = *n->item;
-        if (completed.count(v) && v->findAttribute(EA::position))
+        if (completed.contains(v) && v->findAttribute(EA::position))
             break;
         fresh.push_back(v);
     }
@@ -186,23 +188,30 @@ bool GraphView::syncSteps()
     if (!steps.usable())
         return false;
     std::vector<std::uint32_t> dead;
-    std::vector<std::pair<AttributedObject*, std::uint32_t>> changed;
+    std::vector<ChangedElement>& changed = changedScratch;
+    changed.clear();
+    changed.reserve(steps.touched().size());
     int deadVertices = 0, deadEdges = 0;
     index.beginVisits();
     for (const StepRecord::Touched& t : steps.touched()) {
         if (!t.serial) {
-            // Noted without its object: changed when it still has one.
+            // Noted without its object: changed when it still has one (its
+            // "__link__" names an object of its own; see SceneIndex::entryOf).
             AttributedObject* element = inGraph(graph, t);
-            SceneIndex::Entry* entry = element ? index.entryOf(element) : nullptr;
-            if (entry && index.visiting(*entry))
-                changed.emplace_back(element, entry->node->getSerial());
+            if (!element)
+                continue;
+            const EA::Found found = EA::collect(element);
+            std::uint32_t serial;
+            SceneIndex::Entry* entry = EA::readLink(found.link, serial) ? index.find(serial) : nullptr;
+            if (entry && entry->element == element && index.visiting(*entry))
+                changed.push_back({element, entry, found});
             continue;
         }
         SceneIndex::Entry* entry = index.find(t.serial);
         if (!entry || !index.visiting(*entry))
             continue;
         if (AttributedObject* element = stillLinked(graph, t)) {
-            changed.emplace_back(element, t.serial);
+            changed.push_back({element, entry, EA::collect(element)});
         } else {
             dead.push_back(t.serial);
             (t.edge ? deadEdges : deadVertices)++;
@@ -218,12 +227,12 @@ bool GraphView::syncSteps()
         deleteObject(index.find(serial)->node);
     // The new links' ends are mostly vertices the steps touched or made: their
     // objects are known here, without reading each end's "__link__" again.
-    VertexObjects ends;
-    for (const auto& [element, serial] : changed) {
-        const SceneIndex::Entry* entry = index.find(serial);
-        if (entry->vertex)
-            ends.add(entry->vertex, entry->node);
-        updateObject(element, entry->node);
+    // (Deleting objects leaves the other entries where they are.)
+    VertexObjects ends(endScratch);
+    for (const ChangedElement& c : changed) {
+        if (c.entry->vertex)
+            ends.add(c.entry->vertex, c.entry->node);
+        updateObject(c.element, c.entry->node, c.found);
     }
     for (DirectedGraphVertex* v : addedVertices)
         ends.add(v, makeVertexObject(v, true));
@@ -282,7 +291,8 @@ bool GraphView::placeAmongParallels(DirectedGraphEdge* e, const std::vector<Dire
 {
     DirectedGraphVertex* a = e->getSource();
     DirectedGraphVertex* b = e->getTarget();
-    std::vector<std::pair<std::uint64_t, DirectedGraphEdge*>> parallels;
+    std::vector<std::pair<std::uint64_t, DirectedGraphEdge*>>& parallels = parallelScratch;
+    parallels.clear();
     auto collect = [&](DirectedGraphVertex* from, DirectedGraphVertex* to) {
         for (auto* n = from->getOutgoing()->headNode(); n; n = n->next) {
             DirectedGraphEdge* x = *n->item;
@@ -339,8 +349,12 @@ void GraphView::update(AttributedObject* element)
 
 void GraphView::updateObject(AttributedObject* element, OVXobject* object)
 {
+    updateObject(element, object, EA::collect(element));
+}
+
+void GraphView::updateObject(AttributedObject* element, OVXobject* object, const EA::Found& found)
+{
     modified = 1;
-    const EA::Found found = EA::collect(element);
     if (element->isA("DirectedGraphVertex")) {
         setVertexLabel(object, labelText(found, element), 0.4, true);
         placeVertexObject(found, object);

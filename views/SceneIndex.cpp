@@ -35,16 +35,33 @@ void SceneIndex::remove(std::uint32_t serial)
     if (!slot.node)
         return;
     slot = Entry{};
-    if (--it->second->used == 0)
+    if (--it->second->used == 0) {
+        Recent& r = m_recent[(serial >> pageBits) % recentPages];
+        if (r.page == it->second.get())
+            r = Recent{};
         m_pages.erase(it);
+    }
+}
+
+SceneIndex::Page* SceneIndex::pageOf(std::uint32_t serial)
+{
+    const std::uint32_t number = serial >> pageBits;
+    Recent& r = m_recent[number % recentPages];
+    if (r.page && r.number == number)
+        return r.page;
+    auto it = m_pages.find(number);
+    if (it == m_pages.end())
+        return nullptr;
+    r = Recent{number, it->second.get()};
+    return r.page;
 }
 
 SceneIndex::Entry* SceneIndex::find(std::uint32_t serial)
 {
-    auto it = m_pages.find(serial >> pageBits);
-    if (it == m_pages.end())
+    Page* page = pageOf(serial);
+    if (!page)
         return nullptr;
-    Entry& slot = it->second->slots[serial & ((1u << pageBits) - 1)];
+    Entry& slot = page->slots[serial & ((1u << pageBits) - 1)];
     return slot.node ? &slot : nullptr;
 }
 

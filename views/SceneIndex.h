@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -36,7 +37,11 @@ public:
         std::uint32_t visit;          // the last walk that met it (visiting)
     };
 
-    void clear() { m_pages.clear(); }
+    void clear()
+    {
+        m_pages.clear();
+        forgetPages();
+    }
     // Keeps only the entries of the given serials (the others are dropped).
     template <class Serials>
     void keepOnly(const Serials& serials)
@@ -46,6 +51,7 @@ public:
             if (Entry* e = find(s))
                 kept.put(s, *e);
         std::swap(m_pages, kept.m_pages);
+        forgetPages();
     }
     // Enters node for a vertex or an edge (replacing what its serial held).
     void add(OVXobject* node, DirectedGraphVertex* vertex);
@@ -87,8 +93,18 @@ private:
         int used = 0;
     };
     void put(std::uint32_t serial, const Entry& entry);
+    Page* pageOf(std::uint32_t serial);
+    void forgetPages() { m_recent = {}; }
 
     std::unordered_map<std::uint32_t, std::unique_ptr<Page>> m_pages;
+    // The pages met last, by the low bits of their numbers, so that a
+    // synchronisation finds most entries without a hash lookup.
+    struct Recent {
+        std::uint32_t number = 0;
+        Page* page = nullptr;
+    };
+    static constexpr int recentPages = 16;
+    std::array<Recent, recentPages> m_recent{};
     std::uint64_t m_nextOrder = 0;
     std::uint32_t m_visit = 0;
 };

@@ -155,6 +155,53 @@ TEST_F(GraphViewSync, LabelsFollowTheRun)
     }
 }
 
+// A step that keeps a vertex where its object stands leaves the object
+// alone; one that moves or turns it, or finds its object moved in the scene,
+// places it again: world values always follow the vertex's own.
+TEST_F(GraphViewSync, ObjectsOfKeptVerticesStandWhereTheirVerticesSay)
+{
+    const char* const turn = R"(directed graphrule turn {
+        left-hand side { vertex 1 { label c } }
+        interface { vertex 1 <-> 2 }
+        right-hand side { vertex 2 { label c vector orientation = (0 90 0) } } })";
+    const char* const keep = R"(directed graphrule keep {
+        left-hand side { vertex 1 { label a } }
+        interface { vertex 1 <-> 2 }
+        right-hand side { vertex 2 { label kept } } })";
+    auto worldMatchesLocal = [](OVXobject* o) {
+        EXPECT_TRUE(near(o->getPosition(0), o->getPosition(1), 1e-9));
+        EXPECT_TRUE(near(o->getOrientation(0).getEuler(), o->getOrientation(1).getEuler(), 1e-6));
+    };
+    for (bool tracking : {true, false}) {
+        SCOPED_TRACE(tracking ? "steps noted" : "full walk");
+        load(host);
+        DirectedGraphVertex* a2 = vertices()[1];  // label a, at (2 0 0)
+        DirectedGraphVertex* c = vertices()[3];
+        OVXobject* cObject = shapeOf(c);
+        cObject->setPosition(OVXp3(9, 9, 9));  // moved in the scene only
+        ASSERT_EQ(apply(turn, 0, tracking), 0);
+        ASSERT_EQ(apply(keep, 0, tracking), 0);
+        ASSERT_EQ(apply(keep, 0, tracking), 0);
+        view->syncScene();
+        OVXp3 cPosition(1, 2, 3);
+        ASSERT_TRUE(ElementAttributes::readPoint(c, "position", cPosition));
+        EXPECT_TRUE(near(cObject->getPosition(1), cPosition));
+        const OVXquaternion turned(OVXp3(0, 90, 0)), q = cObject->getOrientation(1);
+        EXPECT_NEAR(std::fabs(q.x * turned.x + q.y * turned.y + q.z * turned.z + q.w * turned.w), 1.0, 1e-9);
+        EXPECT_TRUE(near(shapeOf(a2)->getPosition(0), OVXp3(2, 0, 0)));
+        EXPECT_EQ(labelOf(shapeOf(a2))->getText(), "kept");
+        for (DirectedGraphVertex* v : vertices())
+            worldMatchesLocal(shapeOf(v));
+        // The position written into the vertex moves the object at the next step.
+        ElementAttributes::writePoint(a2, "position", OVXp3(-3, 1, 0));
+        a2->setLabel("a");
+        ASSERT_EQ(apply(keep, 0, tracking), 0);
+        view->syncScene();
+        EXPECT_TRUE(near(shapeOf(a2)->getPosition(0), OVXp3(-3, 1, 0)));
+        worldMatchesLocal(shapeOf(a2));
+    }
+}
+
 TEST_F(GraphViewSync, NewParallelLinksCurveByTheirSignedPlace)
 {
     for (bool tracking : {true, false}) {

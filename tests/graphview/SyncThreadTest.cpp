@@ -35,14 +35,15 @@ TEST_F(SyncThread, WorkerSynchronisesWhileTheGuiDraws)
     std::atomic<int> frames{0};
 
     // The worker goes on until the GUI thread has drawn a good many frames;
-    // past its first steps it gives slow frames (a loaded machine) time.
+    // after its first 60 steps it leaves the GUI thread a millisecond per step
+    // (on a busy machine a few frames can take longer than 2,000 steps).
     std::thread worker([&] {
         WorkerObserver observer(view.get(), context);
         for (int i = 0; (i < 60 || frames < 12) && i < 2000; i++) {
             graph().apply(i % 3 == 2 ? drop.get() : grow.get(), 1, &observer);
             steps++;
             if (i >= 60)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         done = true;
     });

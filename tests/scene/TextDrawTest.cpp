@@ -358,6 +358,45 @@ TEST(FontCachePerWindow, ALabelLooksItsFontUpAgainAfterTheFontsWereReleased)
     EXPECT_EQ(l->getFont(), fontIn(w));
 }
 
+// Labels of two fonts drawn in turn in one frame (the newest first: sans,
+// bold, sans), a label changing its font, and the same font in a second
+// window: each label draws with the font of its own file in its window.
+TEST(FontCachePerWindow, LabelsOfSeveralFontsEachFindTheirOwnInEachWindow)
+{
+    const std::string bold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    EglWindow w;
+    ASSERT_TRUE(w.ok());
+    OVXtextLabel* a = addLabel(w);
+    OVXtextLabel* b = addLabel(w, bold);
+    OVXtextLabel* c = addLabel(w);
+    EXPECT_EQ(a->getFontFile(), kDejaVuSans);
+    EXPECT_EQ(b->getFontFile(), bold.c_str());
+    w.paint();
+    ASSERT_NE(a->getFont(), nullptr);
+    ASSERT_NE(b->getFont(), nullptr);
+    EXPECT_EQ(a->getFont(), fontIn(w));
+    EXPECT_EQ(c->getFont(), a->getFont());
+    EXPECT_EQ(b->getFont(), fontIn(w, bold.c_str()));
+    EXPECT_NE(b->getFont(), a->getFont());
+
+    EXPECT_EQ(c->setFont(bold.c_str()), 1);
+    EXPECT_EQ(c->getFontFile(), bold.c_str());
+    EXPECT_EQ(a->getFontFile(), kDejaVuSans);
+    w.paint();
+    EXPECT_EQ(c->getFont(), b->getFont());
+    EXPECT_EQ(a->getFont(), fontIn(w));
+
+    EglWindow other;
+    ASSERT_TRUE(other.ok());
+    OVXtextLabel* d = addLabel(other);
+    other.paint();
+    EXPECT_EQ(d->getFont(), fontIn(other));
+    EXPECT_NE(d->getFont(), a->getFont());
+    EXPECT_GT(orangePixels(other), 20);
+    c->setFont("");
+    EXPECT_TRUE(c->getFontFile().isEmpty());
+}
+
 TEST(FontCachePerWindow, ExitReleasesEveryFontWithoutTheWindows)
 {
     auto w = std::make_unique<EglWindow>();
