@@ -35,7 +35,7 @@ TEST_F(SyncThread, WorkerSynchronisesWhileTheGuiDraws)
     std::atomic<int> frames{0};
 
     // The worker goes on until the GUI thread has drawn a good many frames;
-    // after its first 60 steps it leaves the GUI thread a millisecond per step
+    // after its first 60 steps it leaves the GUI thread two milliseconds per step
     // (on a busy machine a few frames can take longer than 2,000 steps).
     std::thread worker([&] {
         WorkerObserver observer(view.get(), context);
@@ -43,7 +43,7 @@ TEST_F(SyncThread, WorkerSynchronisesWhileTheGuiDraws)
             graph().apply(i % 3 == 2 ? drop.get() : grow.get(), 1, &observer);
             steps++;
             if (i >= 60)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         done = true;
     });
