@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <new>
+#include <typeinfo>
 #include <vector>
 
 #include "graph/internal/ElementKeys.h"
@@ -67,8 +68,14 @@ DirectedGraphRule* toDirectedGraphRule(GraphRule* rule)
     // The class name says what the object claims to be; the cast checks that it
     // is one (a plug-in's rule of another class could carry the name). The name
     // to compare with is made once: a rewriting step asks several times.
+    // A rule of exactly this class (the usual case) needs no search of the
+    // class hierarchy.
     static const String className("DirectedGraphRule");
-    return rule && rule->isA(className) ? dynamic_cast<DirectedGraphRule*>(rule) : nullptr;
+    if (!rule || !rule->isA(className))
+        return nullptr;
+    if (typeid(*rule) == typeid(DirectedGraphRule))
+        return static_cast<DirectedGraphRule*>(rule);
+    return dynamic_cast<DirectedGraphRule*>(rule);
 }
 
 Graph* DirectedGraphRule::lhs()
@@ -108,12 +115,9 @@ int DirectedGraphRule::isConsistent()
 {
     if (!m_lhs || !m_rhs || !m_interface)
         return 0;
-    PointerMap<const AttributedObject*, char> keptRight;
-    for (auto& pair : *m_interface->getVertexPairs()) {
+    for (auto& pair : *m_interface->getVertexPairs())
         if (!zx::vertexIn(m_lhs, pair.from) || !zx::vertexIn(m_rhs, pair.to))
             return 0;
-        keptRight.insert(pair.to, 1);
-    }
     for (auto& pair : *m_interface->getEdgePairs()) {
         DirectedGraphEdge* from = zx::edgeIn(m_lhs, pair.from);
         DirectedGraphEdge* to = zx::edgeIn(m_rhs, pair.to);
@@ -123,6 +127,12 @@ int DirectedGraphRule::isConsistent()
             || !hasVertexPairExactly(*m_interface, from->getTarget(), to->getTarget()))
             return 0;
     }
+    // The kept right-side vertices are gathered only for a rule with references.
+    if (getReferences()->isEmpty())
+        return 1;
+    PointerMap<const AttributedObject*, char> keptRight;
+    for (auto& pair : *m_interface->getVertexPairs())
+        keptRight.insert(pair.to, 1);
     for (auto& reference : *getReferences()) {
         if (!zx::vertexIn(m_lhs, reference.vertex))
             return 0;

@@ -600,8 +600,7 @@ bool DirectedGraph::planVertices(DirectedGraphRule* rule, StepPlan& plan)
             if (!v.host)
                 return false;
             if (r->label() != wildcard) {
-                m_books->order.prepareRelabel(v.host, r->label());
-                m_books->order.prepare(r->label(), static_cast<std::size_t>(right->vertexCount()));
+                m_books->order.prepareRelabel(v.host, r->label(), static_cast<std::size_t>(right->vertexCount()));
             }
         } else {
             m_books->order.prepare(r->label(), static_cast<std::size_t>(right->vertexCount()));

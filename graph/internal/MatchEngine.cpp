@@ -325,18 +325,32 @@ void MatchEngine::findMultiplicities()
 void MatchEngine::requireDanglingCondition(DirectedGraphRule* rule)
 {
     GraphMorphism* interface = rule ? rule->interface() : nullptr;
+    List<MorphismPair>* pairs = interface ? interface->getVertexPairs() : nullptr;
+    // A few pairs (the usual rule) are looked through directly; more go into
+    // a map first.
+    constexpr int fewPairs = 8;
+    const bool few = !pairs || pairs->count() <= fewPairs;
     PointerMap<const AttributedObject*, char> kept;
-    if (interface)
-        for (auto& pair : *interface->getVertexPairs()) {
+    if (!few)
+        for (auto& pair : *pairs) {
             if (pair.from)
                 kept.insert(pair.from, 1);
             if (pair.to)
                 kept.insert(pair.to, 1);
         }
+    auto isKept = [&](const AttributedObject* v) {
+        if (!few)
+            return kept.contains(v);
+        if (pairs)
+            for (auto& pair : *pairs)
+                if (pair.from == v || pair.to == v)
+                    return true;
+        return false;
+    };
     m_strict.clear();
     for (std::size_t i = 0; i < m_vertices.size(); i++) {
         PatternVertex& p = m_vertices[i];
-        p.strict = !kept.contains(p.vertex) && !rule->isReferenced(p.vertex);
+        p.strict = !isKept(p.vertex) && !rule->isReferenced(p.vertex);
         if (p.strict)
             m_strict.push_back(static_cast<int>(i));
     }

@@ -126,6 +126,8 @@ void VertexOrder::added(DirectedGraphVertex* v)
 void VertexOrder::removing(DirectedGraphVertex* v, const ListNode<DirectedGraphVertex*>* node)
 {
     forget();
+    if (m_relabelVertex == v)
+        m_relabelVertex = nullptr;
     if (m_suspended)
         return;
     m_removals++;
@@ -156,6 +158,7 @@ void VertexOrder::rebuild()
     m_labels.clear();
     m_labels.emplace_back();
     m_ids.clear();
+    m_relabelVertex = nullptr;
     m_active.clear();
     m_stray = 0;
     m_nextKey = 0;
@@ -759,8 +762,18 @@ bool VertexOrder::aliveIn(const Drawn& d) const
 void VertexOrder::relabelled(DirectedGraphVertex* v)
 {
     forget();
-    prepareRelabel(v, v->label());
-    std::uint32_t id = intern(v->label());
+    std::uint32_t id;
+    const char* text = static_cast<const char*>(v->label());
+    if (m_relabelVertex == v && text && m_labels[m_relabelId].text == text) {
+        // The room asked for by the vertex's last prepareRelabel(), asked for again.
+        id = m_relabelId;
+        prepareId(id, 1);
+        prepareId(v->m_labelId, 1);
+    } else {
+        prepareRelabel(v, v->label());
+        id = intern(v->label());
+    }
+    m_relabelVertex = nullptr;
     if (id == v->m_labelId)
         return;
     Label& from = labelOfVertex(v);
@@ -846,9 +859,15 @@ void VertexOrder::prepare(const String& label, std::size_t count)
     prepareId(intern(label), count);
 }
 
-void VertexOrder::prepareRelabel(const DirectedGraphVertex* v, const String& label)
+void VertexOrder::prepareRelabel(const DirectedGraphVertex* v, const String& label, std::size_t count)
 {
-    prepare(label, 1);
+    m_relabelVertex = nullptr;
+    if (!m_suspended) {
+        std::uint32_t id = intern(label);
+        prepareId(id, count);
+        m_relabelVertex = v;
+        m_relabelId = id;
+    }
     prepareId(v->m_labelId, 1);
 }
 

@@ -121,8 +121,10 @@ public:
     // giving that label to up to count vertices or taking it from them,
     // allocates nothing: what may fail happens here, before a change.
     void prepare(const String& label, std::size_t count);
-    // The same for v (a vertex of the graph) taking label.
-    void prepareRelabel(const DirectedGraphVertex* v, const String& label);
+    // The same for v (a vertex of the graph) taking label, with room for up to
+    // count vertices taking it. The label's id is kept for the relabelled()
+    // that follows when v's label changes to it.
+    void prepareRelabel(const DirectedGraphVertex* v, const String& label, std::size_t count = 1);
 
     // ---- the label index -----------------------------------------------------
     // The id of a label text (equal as String's == says), or absentLabel.
@@ -318,5 +320,10 @@ private:
     std::uint32_t m_removals = 0;
     bool m_suspended = false;  // see suspend()
     Forecast m_forecast;       // see upcoming(); forgotten at every change
+    // The vertex and label id of the last prepareRelabel(): relabelled() takes
+    // the id from here, without a lookup, when its vertex now carries the
+    // label's text.
+    const DirectedGraphVertex* m_relabelVertex = nullptr;
+    std::uint32_t m_relabelId = 0;
     bool m_walksPassOver = false;  // walksPassOver(anyLabel)
 };

@@ -189,6 +189,10 @@ TEST(GraphRule, ClassNameAndAccessors)
         NamedRule named(className);
         EXPECT_EQ(nullptr, toDirectedGraphRule(&named)) << className;
     }
+    // A subclass of DirectedGraphRule that keeps the class name converts too.
+    struct DerivedRule : DirectedGraphRule {};
+    DerivedRule derived;
+    EXPECT_EQ(static_cast<DirectedGraphRule*>(&derived), toDirectedGraphRule(static_cast<GraphRule*>(&derived)));
     rule.setName("n");
     EXPECT_EQ(String("n"), rule.getName());
     // Vertices and edges start where their attributed part does, which the
@@ -290,4 +294,33 @@ TEST(GraphRule, RepeatedTestsBindAsAFirstTestDoes)
             EXPECT_EQ(tableText(fresh.getSymbolTable()), tableText(f.rule->getSymbolTable()))
                 << "round " << round << " image " << k;
         }
+}
+
+// References keep a rule consistent only while the referenced vertex is on the
+// left and every referring one is a new right-hand-side vertex.
+TEST(GraphRule, ReferencesDecideConsistency)
+{
+    TempDir dir;
+    enum Referring { none, made, kept, foreign };
+    const struct {
+        Referring referring;
+        bool referencedOnLeft;
+        int consistent;
+    } cases[] = {{none, true, 1}, {made, true, 1}, {kept, true, 0}, {foreign, true, 0}, {made, false, 0}};
+    DirectedGraphVertex elsewhere;
+    for (const auto& c : cases) {
+        auto rule = ruleFrom(dir, "directed graphrule r { left-hand side { vertex 1 vertex 2 } interface { vertex 1 <-> 3 } "
+                                  "right-hand side { vertex 3 vertex 4 } }");
+        ASSERT_TRUE(rule);
+        ASSERT_EQ(1, rule->isConsistent());
+        GraphVertex* referenced = c.referencedOnLeft ? rule->leftSide()->vertexAt(1) : &elsewhere;
+        if (c.referring != none) {
+            GraphVertex* referring = c.referring == made   ? rule->rightSide()->vertexAt(1)
+                                     : c.referring == kept ? rule->rightSide()->vertexAt(0)
+                                                           : &elsewhere;
+            ASSERT_TRUE(rule->addReference(referenced));
+            ASSERT_TRUE(rule->addReferring(referenced, referring));
+        }
+        EXPECT_EQ(c.consistent, rule->isConsistent()) << c.referring << " " << c.referencedOnLeft;
+    }
 }

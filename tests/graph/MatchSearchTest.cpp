@@ -803,6 +803,43 @@ TEST(MatchSearch, ViolatesDanglingConditionReadsTheImagesEdges)
     EXPECT_FALSE(host->violatesDanglingCondition(rule.get(), &m));
 }
 
+// The dangling condition binds only the deleted vertices, however many
+// vertices the rule keeps: every kept vertex may have edges the pattern does
+// not name, the deleted one may not (so the first host vertex labelled d,
+// which has a loop, is passed over).
+TEST(MatchSearch, OnlyDeletedVerticesNeedTheirExactDegreesWhateverTheInterfaceSize)
+{
+    TempDir dir;
+    for (int kept : {1, 7, 8, 9, 12}) {
+        std::string left, interface, right, host, loops;
+        for (int i = 1; i <= kept; i++) {
+            left += " vertex " + std::to_string(i) + " { label k }";
+            interface += " vertex " + std::to_string(i) + " <-> " + std::to_string(100 + i);
+            right += " vertex " + std::to_string(100 + i) + " { label k }";
+            host += " vertex " + std::to_string(i) + " { label k }";
+            loops += " edge " + std::to_string(i) + " -> " + std::to_string(i);
+        }
+        left += " vertex 99 { label d }";
+        host += " vertex 98 { label d } vertex 99 { label d }" + loops + " edge 98 -> 98";
+        auto rule = ruleFrom(dir, "directed graphrule r { left-hand side {" + left + " } interface {" + interface
+                                      + " } right-hand side {" + right + " } }");
+        ASSERT_TRUE(rule) << kept;
+        auto g = graphFrom(dir, "directed graph {" + host + " }");
+        ASSERT_TRUE(g) << kept;
+        const void* deleted = nullptr;
+        for (DirectedGraphVertex* v : vertices(*rule->leftSide()))
+            if (v->label() == String("d"))
+                deleted = v;
+        GraphMorphism m;
+        ASSERT_EQ(1, g->findMatch(rule.get(), &m, 0)) << kept;
+        Found f = found(m);
+        ASSERT_EQ(static_cast<std::size_t>(kept + 1), f.vertices.size()) << kept;
+        auto image = std::find_if(f.vertices.begin(), f.vertices.end(), [&](auto& p) { return p.first == deleted; });
+        ASSERT_NE(f.vertices.end(), image) << kept;
+        EXPECT_EQ(static_cast<const void*>(vertexAtPosition(*g, kept + 1)), image->second) << kept;
+    }
+}
+
 TEST(MatchSearch, PartnerLookups)
 {
     TempDir dir;
