@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "foundation/String.h"
+#include "graph/internal/PointerMap.h"
 #include "scene/OVXcolor.h"
 #include "scene/OVXp3.h"
 #include "views/ElementAttributes.h"
-#include "views/PointerSet.h"
 #include "views/SceneDocument.h"
 #include "views/SceneIndex.h"
 #include "views/StepRecord.h"
@@ -247,7 +247,7 @@ private:
     StepRecord steps;
     // The unlinked vertices completeNewVertices has seen since the view was
     // last in step.
-    PointerSet<DirectedGraphVertex> completed;
+    PointerMap<const DirectedGraphVertex*, char> completed;
     std::map<GeometryKey, OVXgeometry*> geometries;  // one reference each
     // Lists of the synchronisation, kept for their memory: a changed element
     // with its object and its attributes as one walk found them (they stay

@@ -94,7 +94,7 @@ void GraphView::trackStep(int event, void* data1, void* data2) { steps.note(even
 void GraphView::inStep()
 {
     steps.inStep(graph->vertexCount(), graph->edgeCount());
-    completed.clear();
+    completed.reset();
 }
 
 // The new vertices are the unlinked tail of the list (see newVertices); those
@@ -112,7 +112,7 @@ void GraphView::completeNewVertices()
     }
     for (auto v = fresh.rbegin(); v != fresh.rend(); ++v) {
         completeVertex(*v, true);
-        completed.insert(*v);
+        completed.insert(*v, 1);
     }
 }
 

@@ -1,5 +1,5 @@
 // The views' per-step bookkeeping: the scene index's table of objects by
-// serial (with its memory of the pages met last) and the pointer set.
+// serial (with its memory of the pages met last).
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include "graph/DirectedGraphVertex.h"
 #include "scene/OVXobject.h"
 #include "scene/OVXserials.h"
-#include "views/PointerSet.h"
 #include "views/SceneIndex.h"
 
 namespace {
@@ -68,29 +67,6 @@ TEST(SceneIndex, APageThatWentIsNotFoundThroughTheMemoryOfPagesMet)
     EXPECT_EQ(index.find(c->getSerial())->node, c);
     index.clear();
     EXPECT_EQ(index.find(c->getSerial()), nullptr);
-}
-
-TEST(PointerSet, HoldsWhatWasInsertedUntilClearedAndGrowsOnDemand)
-{
-    std::vector<int> values(5000);
-    PointerSet<int> set;
-    EXPECT_FALSE(set.contains(&values[0]));
-    set.insert(nullptr);
-    EXPECT_EQ(set.size(), 0u);
-    for (int round = 0; round < 3; round++) {
-        // Every other element, twice (the second time changes nothing).
-        for (int pass = 0; pass < 2; pass++)
-            for (std::size_t i = 0; i < values.size(); i += 2)
-                set.insert(&values[i]);
-        EXPECT_EQ(set.size(), values.size() / 2);
-        for (std::size_t i = 0; i < values.size(); i++)
-            ASSERT_EQ(set.contains(&values[i]), i % 2 == 0) << "round " << round << ", element " << i;
-        EXPECT_FALSE(set.contains(nullptr));
-        set.clear();
-        EXPECT_EQ(set.size(), 0u);
-        for (std::size_t i = 0; i < values.size(); i++)
-            ASSERT_FALSE(set.contains(&values[i]));
-    }
 }
 
 }  // namespace
