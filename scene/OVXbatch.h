@@ -280,9 +280,9 @@ private:
     friend class OVXbatch;
     OVXbatchRest();
 
-    std::unique_ptr<OVXbatch> m_batch;
-    void* m_context = nullptr;
-    bool m_spoiled = false;
+    std::unique_ptr<OVXbatch> m_batch;  // its groups, view and how far it got
+    void* m_context = nullptr;  // the GL context it draws into
+    bool m_spoiled = false;  // guarded by the lock of the list of rests
 };
 
 // While it lives, the batch of a frame drawn on this thread may leave the end
