@@ -424,7 +424,8 @@ void OVXbatch::placeStep(MeshGroup& g)
         m_placed.clear();
         g.instances = 0;
     }
-    const size_t end = std::min(total, m_at.item + std::max<size_t>(1, placePiece * 6 / std::max<size_t>(1, corners.size())));
+    const size_t piece = std::max<size_t>(1, placePiece * 6 / std::max<size_t>(1, corners.size()));
+    const size_t end = std::min(total, m_at.item + piece);
     size_t at = m_placed.size();
     m_placed.resize(at + corners.size() * (end - m_at.item));
     for (size_t k = 16 * m_at.item; k < 16 * end; k += 16) {

@@ -274,12 +274,11 @@ TEST_F(BatchDraw, ASplitFrameDrawsItsWholePictureWhileTheSceneChanges)
             blue->getAmbient() = blue->getDiffuse() = OVXcolor::red;
             break;
         case 3:
-            w.scene->add(new OVXshape(new OVXcube(OVXp3(3, 3, 0.1), new OVXmaterial(OVXcolor::green)), OVXp3(0, 0, -2),
-                                      OVXquaternion(), OVXp3(1, 1, 1)),
-                         nullptr, 0);
+            shape(new OVXcube(OVXp3(3, 3, 0.1), new OVXmaterial(OVXcolor::green)), OVXp3(0, 0, -2), OVXp3(),
+                  OVXp3(1, 1, 1));
             break;
         case 5:
-            // Every shape, link and label goes, and the cube's mesh with them.
+            // Every shape, link and label goes, and the ball's mesh with them.
             for (OVXobject* node : nodes) {
                 w.scene->remove(node);
                 delete node;
