@@ -5,8 +5,10 @@
 #include <atomic>
 #include <cmath>
 
+#include "foundation/Thread.h"
 #include "scene/OVXattribute.h"
 #include "scene/OVXfont.h"
+#include "scene/OVXfontCache.h"
 #include "scene/OVXgeometry.h"
 #include "scene/OVXglCurrent.h"
 #include "scene/OVXglLists.h"
@@ -16,6 +18,22 @@
 namespace {
 
 thread_local OVXbatch* activeBatch = nullptr;
+thread_local OVXbatchSplit* activeSplit = nullptr;
+
+// Every rest of a frame alive, so that drawing into a back buffer can spoil
+// the rests of its context. `lock` guards `all` and each rest's m_spoiled
+// (held for a few instructions, never while GL is called). Made at first use
+// and never destroyed, like the render lock.
+struct Rests {
+    CriticalSection lock;
+    std::vector<OVXbatchRest*> all;
+};
+
+Rests& rests()
+{
+    static Rests* r = new Rests;
+    return *r;
+}
 
 // Distinct for every frame of every thread.
 std::atomic<unsigned> frames{0};
@@ -165,7 +183,7 @@ OVXbatch* OVXbatch::active() { return OVXglInPickPass() ? nullptr : activeBatch;
 
 bool OVXbatch::addMesh(OVXgeometry* g, const double m[16])
 {
-    OVXbatchMesh* mesh = g->batchMesh(m_frame);
+    const std::shared_ptr<OVXbatchMesh>& mesh = g->batchMesh(m_frame);
     if (!mesh)
         return false;
     const GLboolean lighting = glIsEnabled(GL_LIGHTING);
@@ -173,7 +191,7 @@ bool OVXbatch::addMesh(OVXgeometry* g, const double m[16])
     MeshGroup& group = findGroup(
         m_meshes, m_lastMesh,
         [&](const MeshGroup& k) { return k.geometry == g && k.lighting == lighting && k.culling == culling; },
-        [&] { return MeshGroup{g, mesh, lighting, culling, {}}; });
+        [&] { return MeshGroup{g, mesh, lighting, culling, {}, {}, 0}; });
     std::vector<double>& matrices = group.matrices;
     matrices.insert(matrices.end(), m, m + 16);
     m_count++;
@@ -224,7 +242,17 @@ void OVXbatch::clear()
 
 // ---- drawing ------------------------------------------------------------------------------
 
-void OVXbatch::flush()
+namespace {
+
+// The size of a step, so that one costs a software renderer a few
+// milliseconds at most.
+constexpr size_t placePiece = 32768;        // corners turned to world coordinates
+constexpr size_t trianglePiece = 3 * 8192;  // indices of a draw
+constexpr size_t linePiece = 2 * 8192;      // points of a draw
+
+}  // namespace
+
+void OVXbatch::flush(bool last)
 {
     if (m_count == 0)
         return;
@@ -236,23 +264,29 @@ void OVXbatch::flush()
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     m_culled = 0;
     takeViewVolume();
+    glGetIntegerv(GL_VIEWPORT, m_viewport);
+    m_fontGeneration = OVXfontCacheGeneration();
     m_stream = &streams();
-    flushMeshes();
-    flushLines();
-    flushTexts();
+    copyMaterials();
+    m_at = Cursor();
+    OVXbatchSplit* split = last ? activeSplit : nullptr;
+    const bool whole = drawSteps(split != nullptr, split ? split->m_deadline : Clock::time_point());
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-    m_stream = nullptr;
+    glLineWidth(1.0f);
     glPopClientAttrib();
     glPopMatrix();
     setEnabled(GL_LIGHTING, lighting);
     setEnabled(GL_CULL_FACE, culling);
+    if (!whole)
+        split->m_rest = leaveRest();
+    m_stream = nullptr;
     clear();
 }
 
 void OVXbatch::takeViewVolume()
 {
-    double p[16];
+    double* p = m_projection;
     glGetDoublev(GL_PROJECTION_MATRIX, p);
     // Row i of the matrix is p[i], p[4 + i], p[8 + i], p[12 + i]; a point is
     // inside when w +- x, w +- y and w +- z are all at least 0.
@@ -292,6 +326,9 @@ OVXbatch::Streams& OVXbatch::streams()
         found->context = context;
         glGenBuffers(1, &found->array);
         glGenBuffers(1, &found->elements);
+        // A name becomes a buffer when first bound (glIsBuffer tells then).
+        glBindBuffer(GL_ARRAY_BUFFER, found->array);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, found->elements);
     }
     return *found;
 }
@@ -305,108 +342,176 @@ void OVXbatch::reserve(GLenum target, GLuint name, size_t& size, size_t bytes)
     glBufferData(target, static_cast<GLsizeiptr>(size), nullptr, GL_STREAM_DRAW);
 }
 
-void OVXbatch::flushMeshes()
+// Batched meshes carry opaque materials only (OVXgeometry::batchMesh), whose
+// apply() sets the four colours and the shininess.
+void OVXbatch::copyMaterials()
 {
-    if (m_meshes.empty())
-        return;
-    placeInstances();
-    size_t indexBytes = 0;
-    for (MeshGroup& g : m_meshes)
-        for (const OVXbatchMesh::Run& run : g.mesh->runs())
-            indexBytes += run.indices.size() * static_cast<size_t>(g.instances) * sizeof(GLuint);
-    reserve(GL_ARRAY_BUFFER, m_stream->array, m_stream->arraySize, m_floats.size() * sizeof(float));
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m_floats.size() * sizeof(float)), m_floats.data());
-    reserve(GL_ELEMENT_ARRAY_BUFFER, m_stream->elements, m_stream->elementSize, indexBytes);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glEnableClientState(GL_NORMAL_ARRAY);
-    indexBytes = 0;
-    for (MeshGroup& g : m_meshes)
-        drawMeshGroup(g, indexBytes);
-    glDisableClientState(GL_NORMAL_ARRAY);
-    glDisableClientState(GL_VERTEX_ARRAY);
-}
-
-void OVXbatch::placeInstances()
-{
-    size_t total = 0;
-    for (const MeshGroup& g : m_meshes)
-        total += g.mesh->corners().size() * (g.matrices.size() / 16);
-    m_floats.resize(total);
-    float* out = m_floats.data();
     for (MeshGroup& g : m_meshes) {
-        const std::vector<float>& corners = g.mesh->corners();
-        g.first = static_cast<size_t>(out - m_floats.data()) / 6;
-        g.instances = 0;
-        for (size_t k = 0; k < g.matrices.size(); k += 16) {
-            const double* m = &g.matrices[k];
-            double n[9];
-            if (outside(m + 12, g.mesh->radius() * stretch(m))) {
-                m_culled++;
-                continue;
+        g.materials.clear();
+        for (const OVXbatchMesh::Run& run : g.mesh->runs()) {
+            Material m;
+            if (run.attribute && run.attribute->getKind() == OVX_MATERIAL) {
+                auto* a = static_cast<OVXmaterial*>(run.attribute);
+                m = Material{true, a->getAmbient(), a->getDiffuse(), a->getSpecular(), a->getEmission(),
+                             a->getShininess()};
             }
-            if (!normalMatrix(m, n))
-                continue;
-            for (size_t c = 0; c < corners.size(); c += 6, out += 6) {
-                const float* p = &corners[c];
-                out[0] = static_cast<float>(m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12]);
-                out[1] = static_cast<float>(m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13]);
-                out[2] = static_cast<float>(m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]);
-                out[3] = static_cast<float>(n[0] * p[3] + n[1] * p[4] + n[2] * p[5]);
-                out[4] = static_cast<float>(n[3] * p[3] + n[4] * p[4] + n[5] * p[5]);
-                out[5] = static_cast<float>(n[6] * p[3] + n[7] * p[4] + n[8] * p[5]);
-            }
-            g.instances++;
+            g.materials.push_back(m);
         }
     }
-    m_floats.resize(static_cast<size_t>(out - m_floats.data()));
 }
 
-// Each run of a material drawn for all the group's instances at once; the
-// run's indices go to the element stream at indexBytes.
-void OVXbatch::drawMeshGroup(MeshGroup& g, size_t& indexBytes)
+void OVXbatch::send(const float* floats, size_t floatCount, const GLuint* indices, size_t indexCount)
 {
-    if (g.instances == 0)
+    reserve(GL_ARRAY_BUFFER, m_stream->array, m_stream->arraySize, floatCount * sizeof(float));
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(floatCount * sizeof(float)), floats);
+    if (indexCount == 0)
         return;
-    setEnabled(GL_LIGHTING, g.lighting);
-    setEnabled(GL_CULL_FACE, g.culling);
-    const size_t start = g.first * 6 * sizeof(float);
-    glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), reinterpret_cast<const void*>(start));
-    glNormalPointer(GL_FLOAT, 6 * sizeof(float), reinterpret_cast<const void*>(start + 3 * sizeof(float)));
-    for (OVXbatchMesh::Run& run : g.mesh->runs()) {
-        const size_t count = run.indices.size() * static_cast<size_t>(g.instances);
-        if (count == 0)
-            continue;
-        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(indexBytes),
-                        static_cast<GLsizeiptr>(count * sizeof(GLuint)), g.mesh->indicesFor(run, g.instances));
-        if (run.attribute)
-            run.attribute->apply();
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(indexBytes));
-        if (run.attribute)
-            run.attribute->unapply();
-        indexBytes += count * sizeof(GLuint);
+    reserve(GL_ELEMENT_ARRAY_BUFFER, m_stream->elements, m_stream->elementSize, indexCount * sizeof(GLuint));
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indexCount * sizeof(GLuint)), indices);
+}
+
+bool OVXbatch::drawSteps(bool timed, Clock::time_point deadline)
+{
+    glEnableClientState(GL_VERTEX_ARRAY);
+    bool stepped = false;
+    while (m_at.stage != finished) {
+        if (timed && stepped && Clock::now() >= deadline)
+            return false;
+        step();
+        stepped = true;
+    }
+    return true;
+}
+
+// Per mesh group: its instances placed, then per run its triangles; then
+// the lines; then the texts. A step draws whole triangles and segments, so
+// the pixels are those of one draw per group and run.
+void OVXbatch::step()
+{
+    Cursor& at = m_at;
+    switch (at.stage) {
+    case placing:
+        if (at.group == m_meshes.size())
+            at = Cursor{lines, 0, 0, 0};
+        else
+            placeStep(m_meshes[at.group]);
+        return;
+    case meshes:
+        meshStep(m_meshes[at.group]);
+        return;
+    case lines:
+        if (at.group == m_lines.size())
+            at = Cursor{texts, 0, 0, 0};
+        else
+            lineStep(m_lines[at.group]);
+        return;
+    case texts:
+        if (at.group == m_texts.size())
+            at = Cursor{finished, 0, 0, 0};
+        else
+            textStep(m_texts[at.group]);
+        return;
+    case finished:
+        return;
     }
 }
 
-void OVXbatch::flushLines()
+void OVXbatch::placeStep(MeshGroup& g)
 {
-    if (m_lines.empty())
-        return;
-    glDisable(GL_LIGHTING);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    for (LineGroup& g : m_lines) {
-        keepVisibleLines(g.points);
-        if (g.points.empty())
+    const std::vector<float>& corners = g.mesh->corners();
+    const size_t total = g.matrices.size() / 16;
+    if (m_at.item == 0) {
+        m_placed.clear();
+        g.instances = 0;
+    }
+    const size_t piece = std::max<size_t>(1, placePiece * 6 / std::max<size_t>(1, corners.size()));
+    const size_t end = std::min(total, m_at.item + piece);
+    size_t at = m_placed.size();
+    m_placed.resize(at + corners.size() * (end - m_at.item));
+    for (size_t k = 16 * m_at.item; k < 16 * end; k += 16) {
+        const double* m = &g.matrices[k];
+        double n[9];
+        if (outside(m + 12, g.mesh->radius() * stretch(m))) {
+            m_culled++;
             continue;
+        }
+        if (!normalMatrix(m, n))
+            continue;
+        float* out = m_placed.data() + at;
+        for (size_t c = 0; c < corners.size(); c += 6, out += 6) {
+            const float* p = &corners[c];
+            out[0] = static_cast<float>(m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12]);
+            out[1] = static_cast<float>(m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13]);
+            out[2] = static_cast<float>(m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]);
+            out[3] = static_cast<float>(n[0] * p[3] + n[1] * p[4] + n[2] * p[5]);
+            out[4] = static_cast<float>(n[3] * p[3] + n[4] * p[4] + n[5] * p[5]);
+            out[5] = static_cast<float>(n[6] * p[3] + n[7] * p[4] + n[8] * p[5]);
+        }
+        at += corners.size();
+        g.instances++;
+    }
+    m_placed.resize(at);
+    m_at.item = end;
+    if (end == total)
+        m_at = Cursor{meshes, m_at.group, 0, 0};
+}
+
+// Instances item.. of the run at the cursor: their corners and the run's
+// indices for as many instances go to the start of the streams.
+void OVXbatch::meshStep(MeshGroup& g)
+{
+    std::vector<OVXbatchMesh::Run>& runs = g.mesh->runs();
+    if (m_at.run == runs.size() || g.instances == 0) {
+        m_at = Cursor{placing, m_at.group + 1, 0, 0};
+        return;
+    }
+    OVXbatchMesh::Run& run = runs[m_at.run];
+    const size_t per = run.indices.size();
+    const size_t instances = per ? std::min(g.instances - m_at.item, std::max<size_t>(1, trianglePiece / per)) : 0;
+    if (instances > 0) {
+        const size_t floats = g.mesh->corners().size();
+        send(m_placed.data() + m_at.item * floats, instances * floats,
+             g.mesh->indicesFor(run, static_cast<int>(instances)), instances * per);
+        setEnabled(GL_LIGHTING, g.lighting);
+        setEnabled(GL_CULL_FACE, g.culling);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), nullptr);
+        glNormalPointer(GL_FLOAT, 6 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+        const Material& m = g.materials[m_at.run];
+        if (m.present) {
+            glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m.ambient.data());
+            glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m.diffuse.data());
+            glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m.specular.data());
+            glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, m.emission.data());
+            glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, static_cast<float>(m.shininess));
+        }
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(instances * per), GL_UNSIGNED_INT, nullptr);
+        glDisableClientState(GL_NORMAL_ARRAY);
+    }
+    m_at.item += instances;
+    if (instances == 0 || m_at.item >= g.instances) {
+        m_at.run++;
+        m_at.item = 0;
+    }
+}
+
+void OVXbatch::lineStep(LineGroup& g)
+{
+    if (m_at.item == 0)
+        keepVisibleLines(g.points);
+    const size_t points = g.points.size() / 3;
+    const size_t n = std::min(linePiece, points - std::min(points, m_at.item));
+    if (n > 0) {
+        send(g.points.data() + 3 * m_at.item, 3 * n, nullptr, 0);
+        glDisable(GL_LIGHTING);
         glColor4d(g.colour.r, g.colour.g, g.colour.b, g.colour.a);
         glLineWidth(g.width);
-        reserve(GL_ARRAY_BUFFER, m_stream->array, m_stream->arraySize, g.points.size() * sizeof(float));
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(g.points.size() * sizeof(float)), g.points.data());
         glVertexPointer(3, GL_FLOAT, 0, nullptr);
-        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(g.points.size() / 3));
+        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(n));
     }
-    glDisableClientState(GL_VERTEX_ARRAY);
-    glLineWidth(1.0f);
+    m_at.item += n;
+    if (m_at.item >= points)
+        m_at = Cursor{lines, m_at.group + 1, 0, 0};
 }
 
 // Drops the segments whose ends both lie outside one plane of the view.
@@ -429,26 +534,16 @@ void OVXbatch::keepVisibleLines(std::vector<float>& points)
     points.resize(kept);
 }
 
-void OVXbatch::flushTexts()
-{
-    if (m_texts.empty())
-        return;
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_LIGHTING);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    for (TextGroup& g : m_texts)
-        drawTextGroup(g);
-    glDisableClientState(GL_VERTEX_ARRAY);
-}
-
-// Each text's glyphs along its baseline, the pen moving on by each glyph's
-// advance in the text's own frame, as the glyph lists move it.
-void OVXbatch::drawTextGroup(TextGroup& g)
+// Texts item.. of the group, as many as make a piece: each text's glyphs
+// along its baseline, the pen moving on by each glyph's advance in the text's
+// own frame, as the glyph lists move it.
+void OVXbatch::textStep(TextGroup& g)
 {
     m_floats.clear();
     m_indices.clear();
-    std::uint32_t start = 0;
-    for (size_t t = 0; t < g.ends.size(); start = g.ends[t], t++) {
+    size_t t = m_at.item;
+    for (; t < g.ends.size() && m_indices.size() < trianglePiece; t++) {
+        const std::uint32_t start = t ? g.ends[t - 1] : 0;
         const double* m = &g.matrices[16 * t];
         if (textOutside(g, start, g.ends[t], m)) {
             m_culled++;
@@ -471,16 +566,17 @@ void OVXbatch::drawTextGroup(TextGroup& g)
             pen += glyph->advance;
         }
     }
-    if (m_indices.empty())
-        return;
-    glColor3d(g.colour.r, g.colour.g, g.colour.b);
-    reserve(GL_ARRAY_BUFFER, m_stream->array, m_stream->arraySize, m_floats.size() * sizeof(float));
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m_floats.size() * sizeof(float)), m_floats.data());
-    reserve(GL_ELEMENT_ARRAY_BUFFER, m_stream->elements, m_stream->elementSize, m_indices.size() * sizeof(GLuint));
-    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(m_indices.size() * sizeof(GLuint)),
-                    m_indices.data());
-    glVertexPointer(3, GL_FLOAT, 0, nullptr);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_indices.size()), GL_UNSIGNED_INT, nullptr);
+    if (!m_indices.empty()) {
+        send(m_floats.data(), m_floats.size(), m_indices.data(), m_indices.size());
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_LIGHTING);
+        glColor3d(g.colour.r, g.colour.g, g.colour.b);
+        glVertexPointer(3, GL_FLOAT, 0, nullptr);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_indices.size()), GL_UNSIGNED_INT, nullptr);
+    }
+    m_at.item = t;
+    if (t >= g.ends.size())
+        m_at = Cursor{texts, m_at.group + 1, 0, 0};
 }
 
 // The text's glyph boxes along the pen's way, as a sphere round their box.
@@ -508,7 +604,102 @@ bool OVXbatch::textOutside(TextGroup& g, std::uint32_t from, std::uint32_t to, c
     return outside(c, std::hypot(right - left, top - bottom) / 2 * stretch(m));
 }
 
+// ---- rests of frames ----------------------------------------------------------------------
+
+std::unique_ptr<OVXbatchRest> OVXbatch::leaveRest()
+{
+    std::unique_ptr<OVXbatchRest> rest(new OVXbatchRest);
+    auto b = std::make_unique<OVXbatch>();
+    b->m_meshes.swap(m_meshes);
+    b->m_lines.swap(m_lines);
+    b->m_texts.swap(m_texts);
+    b->m_placed.swap(m_placed);
+    b->m_count = m_count;
+    b->m_culled = m_culled;
+    std::copy(&m_planes[0][0], &m_planes[0][0] + 24, &b->m_planes[0][0]);
+    std::copy(m_projection, m_projection + 16, b->m_projection);
+    std::copy(m_viewport, m_viewport + 4, b->m_viewport);
+    b->m_fontGeneration = m_fontGeneration;
+    b->m_at = m_at;
+    b->m_streams.push_back(*m_stream);
+    rest->m_context = m_stream->context;
+    rest->m_batch = std::move(b);
+    return rest;
+}
+
+OVXbatchRest::OVXbatchRest()
+{
+    CriticalSectionGuard hold(rests().lock);
+    rests().all.push_back(this);
+}
+
+OVXbatchRest::~OVXbatchRest()
+{
+    Rests& r = rests();
+    CriticalSectionGuard hold(r.lock);
+    r.all.erase(std::find(r.all.begin(), r.all.end(), this));
+}
+
+bool OVXbatchRest::spoiled() const
+{
+    {
+        CriticalSectionGuard hold(rests().lock);
+        if (m_spoiled)
+            return true;
+    }
+    const OVXbatch::Streams& s = m_batch->m_streams.front();
+    return !OVXglContextIsCurrent() || OVXglCurrentHandle() != m_context ||
+           OVXfontCacheGeneration() != m_batch->m_fontGeneration || !glIsBuffer(s.array) ||
+           !glIsBuffer(s.elements);
+}
+
+void OVXbatchRest::spoilCurrent()
+{
+    void* context = OVXglCurrentHandle();
+    Rests& r = rests();
+    CriticalSectionGuard hold(r.lock);
+    for (OVXbatchRest* rest : r.all)
+        if (rest->m_context == context)
+            rest->m_spoiled = true;
+}
+
+bool OVXbatchRest::draw(std::chrono::steady_clock::time_point deadline)
+{
+    // The frame's matrices and viewport, whatever happened in the context
+    // since; every step sets the rest of the state it draws with.
+    OVXbatch& b = *m_batch;
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadMatrixd(b.m_projection);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glViewport(b.m_viewport[0], b.m_viewport[1], b.m_viewport[2], b.m_viewport[3]);
+    b.m_stream = &b.m_streams.front();
+    const bool whole = b.drawSteps(true, deadline);
+    b.m_stream = nullptr;
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopClientAttrib();
+    glPopAttrib();
+    return whole;
+}
+
 // ---- scopes -------------------------------------------------------------------------------
+
+OVXbatchSplit::OVXbatchSplit(std::chrono::steady_clock::time_point deadline) : m_deadline(deadline)
+{
+    activeSplit = this;
+}
+
+OVXbatchSplit::~OVXbatchSplit() { activeSplit = nullptr; }
+
 
 OVXbatchFrame::OVXbatchFrame()
 {
@@ -528,8 +719,8 @@ OVXbatchFrame::~OVXbatchFrame()
     activeBatch = nullptr;
 }
 
-void OVXbatchFrame::flush()
+void OVXbatchFrame::flush(bool last)
 {
     if (m_batch)
-        m_batch->flush();
+        m_batch->flush(last);
 }

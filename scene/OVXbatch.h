@@ -2,7 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "scene/OVXp3.h"
 
 class OVXattribute;
+class OVXbatchRest;
 class OVXfont;
 class OVXgeometry;
 struct OVXglyphMesh;
@@ -20,7 +23,10 @@ struct OVXglyphMesh;
 // the vertex's own) and, per run of consecutive polygons sharing one attribute,
 // the corner indices of each polygon drawn as a fan. Built from a geometry
 // that is not being edited; afterwards it only reads the geometry's polygons
-// to tell whether their attributes changed (matches()).
+// to tell whether their attributes changed (matches()). Shared between the
+// geometry and the frames that draw it (a frame drawn over several callbacks
+// keeps it while the geometry may change or go); its attributes are only
+// read until a frame's flush begins.
 class OVXbatchMesh {
 public:
     explicit OVXbatchMesh(const OVXgeometry& g);
@@ -63,7 +69,8 @@ private:
 //    (or carry no attribute): the corners are turned into world coordinates
 //    here, with the normals GL would derive from the model-view matrix, so the
 //    picture is the one the nodes would draw; per geometry and run of a
-//    material, one apply(), one draw and one unapply();
+//    material, the material's colours (copied when the flush begins) and
+//    the instances' triangles;
 //  - link lines, per colour and width, unlit;
 //  - text labels, per font and colour, unlit and not culled (the glyphs as
 //    triangles, OVXfont::glyphMesh).
@@ -75,13 +82,21 @@ private:
 // scene's cameras keep the view in the projection), so everything is drawn
 // with the identity model-view, which the flush restores afterwards.
 //
+// The flush goes through the groups in steps of a bounded size (instances
+// turned to world coordinates, or a piece of a draw with its arrays sent to
+// the buffers), so that under an OVXbatchSplit it can stop at the split's
+// deadline between two steps. The undrawn end (OVXbatchRest) owns all it still
+// needs: the gathered arrays, the meshes (shared), copies of the materials,
+// the view; fonts it checks for release (OVXfontCacheGeneration).
+//
 // A batch exists only inside OVXscene::render, through an OVXbatchFrame, and
 // is not used in pick passes (each node needs its own selection name).
 // Drawing code asks active() and draws directly when it gets 0.
 //
 // Thread safety: one batch per thread (thread_local), used under the render
 // lock by the thread that renders. The objects and geometries gathered must
-// live until the flush (nodes are not deleted while a frame is drawn).
+// live until the flush begins (nodes are not deleted while a frame is
+// gathered).
 class OVXbatch {
 public:
     // The batch of the frame being drawn on this thread, or 0.
@@ -100,8 +115,10 @@ public:
     void addText(OVXfont* f, const OVXcolor& c, const double m[16], const char* text);
 
     // Draws everything gathered (nothing at all when nothing was) and
-    // empties the batch.
-    void flush();
+    // empties the batch. `last`: the frame draws nothing after the batch;
+    // only then may an active OVXbatchSplit stop the drawing at its deadline
+    // (after at least one step) and take the undrawn end.
+    void flush(bool last = false);
     // Objects gathered since the last flush.
     int count() const { return m_count; }
     // Objects the last flush left out as wholly outside the view.
@@ -109,21 +126,28 @@ public:
 
 private:
     friend class OVXbatchFrame;
+    friend class OVXbatchRest;
 
+    struct Material {
+        bool present = false;
+        OVXcolor ambient, diffuse, specular, emission;
+        double shininess = 0;
+    };
     struct MeshGroup {
-        OVXgeometry* geometry;
-        OVXbatchMesh* mesh;
+        OVXgeometry* geometry;  // only compared, never used after gathering
+        std::shared_ptr<OVXbatchMesh> mesh;
         GLboolean lighting, culling;
         std::vector<double> matrices;  // 16 per instance
-        // Set by the flush: where its corners start (in corners) and how
-        // many instances are in view.
-        size_t first = 0;
-        int instances = 0;
+        // Set by the flush: per run, its material; how many instances are in
+        // view (their corners in m_placed, 6 floats each).
+        std::vector<Material> materials;
+        size_t instances = 0;
     };
     // The buffer objects that carry a flush's arrays into one GL context.
-    // They are filled anew for each draw and only grow, so that GL does not
-    // take fresh memory for every array of every frame. They go with their
-    // context; a set whose names no longer are buffers is made again.
+    // Each step of a flush sends its arrays to their start and they only
+    // grow, so that GL does not take fresh memory for every array of every
+    // frame. They go with their context; a set whose names no longer are
+    // buffers is made again.
     struct Streams {
         void* context = nullptr;  // OVXglCurrentHandle()
         GLuint array = 0, elements = 0;
@@ -141,6 +165,14 @@ private:
         std::vector<std::uint32_t> ends;  // end of each text in chars
         std::string chars;
     };
+    // Where a flush stands: the stage, the group in it, the run (meshes) and
+    // the next instance, point or text.
+    enum Stage { placing, meshes, lines, texts, finished };
+    struct Cursor {
+        Stage stage = placing;
+        size_t group = 0, run = 0, item = 0;
+    };
+    using Clock = std::chrono::steady_clock;
 
     template <class Group, class Same, class Make>
     static Group& findGroup(std::vector<Group>& groups, int& last, Same same, Make make);
@@ -154,16 +186,26 @@ private:
     Streams& streams();
     // Binds the stream buffer of target and makes it hold at least bytes.
     static void reserve(GLenum target, GLuint name, size_t& size, size_t bytes);
-    void flushMeshes();
-    // The corners of every group's instances in view, into m_floats.
-    void placeInstances();
-    void flushLines();
-    void flushTexts();
-    void drawMeshGroup(MeshGroup& g, size_t& indexBytes);
-    void drawTextGroup(TextGroup& g);
+    // What the flush needs that the scene could change meanwhile.
+    void copyMaterials();
+    // Takes the flush's steps from the cursor on, until all are taken (true)
+    // or `timed` and the deadline passed after a step (false). The caller
+    // holds the render lock with the flush's context current, the identity
+    // model-view and the flush's projection loaded.
+    bool drawSteps(bool timed, Clock::time_point deadline);
+    // One step of the stage at the cursor; moves the cursor on.
+    void step();
+    void placeStep(MeshGroup& g);
+    void meshStep(MeshGroup& g);
+    void lineStep(LineGroup& g);
+    void textStep(TextGroup& g);
     void keepVisibleLines(std::vector<float>& points);
     // Whether the text of chars from..to of g lies wholly outside the view.
     bool textOutside(TextGroup& g, std::uint32_t from, std::uint32_t to, const double* m) const;
+    // Sends the arrays of a draw to the start of the stream buffers.
+    void send(const float* floats, size_t floatCount, const GLuint* indices, size_t indexCount);
+    // The rest of this flush: takes its groups and where it stands.
+    std::unique_ptr<OVXbatchRest> leaveRest();
 
     std::vector<MeshGroup> m_meshes;
     std::vector<LineGroup> m_lines;
@@ -177,8 +219,15 @@ private:
     unsigned m_frame = 0;
     double m_planes[6][4] = {};
     std::vector<Streams> m_streams;
-    Streams* m_stream = nullptr;  // during a flush
-    // Scratch arrays of the flush, kept so that frames do not allocate.
+    // During a flush: the streams of its context, the view, the cursor.
+    Streams* m_stream = nullptr;
+    double m_projection[16] = {};
+    GLint m_viewport[4] = {};
+    unsigned m_fontGeneration = 0;
+    Cursor m_at;
+    // The corners of the mesh group being drawn, in world coordinates.
+    std::vector<float> m_placed;
+    // Scratch arrays of a step, kept so that frames do not allocate.
     std::vector<float> m_floats;
     std::vector<GLuint> m_indices;
 };
@@ -194,8 +243,62 @@ public:
     OVXbatchFrame(const OVXbatchFrame&) = delete;
     OVXbatchFrame& operator=(const OVXbatchFrame&) = delete;
 
-    void flush();
+    void flush(bool last = false);
 
 private:
     OVXbatch* m_batch = nullptr;  // 0 when this frame does not own the batch
+};
+
+// The end of a frame's batch that an OVXbatchSplit left undrawn. It owns all
+// it still draws (the gathered arrays, the meshes, copies of the materials,
+// the frame's projection and viewport), so the scene may change or lose any
+// object before it is drawn. Drawing it completes the picture in the back
+// buffer as the frame would have drawn it in one go, unless the picture was
+// spoiled meanwhile (spoiled()).
+//
+// Thread safety: made, drawn and destroyed by one thread under the render
+// lock; spoilCurrent() may be called by any thread holding the render lock.
+class OVXbatchRest {
+public:
+    ~OVXbatchRest();
+    OVXbatchRest(const OVXbatchRest&) = delete;
+    OVXbatchRest& operator=(const OVXbatchRest&) = delete;
+
+    // Draws on with its context current until everything is drawn (true) or
+    // the deadline has passed after at least one step. Leaves GL's state as
+    // it found it. Only when not spoiled() (it may use a released font).
+    bool draw(std::chrono::steady_clock::time_point deadline);
+    // Whether drawing it would no longer complete the picture: its context
+    // is not current, the back buffer was drawn into since (another frame, a
+    // pick pass), or a font it draws was released.
+    bool spoiled() const;
+    // Marks every rest of the current context as spoiled: called by
+    // whatever draws into the back buffer outside of a frame's rest.
+    static void spoilCurrent();
+
+private:
+    friend class OVXbatch;
+    OVXbatchRest();
+
+    std::unique_ptr<OVXbatch> m_batch;  // its groups, view and how far it got
+    void* m_context = nullptr;  // the GL context it draws into
+    bool m_spoiled = false;  // guarded by the lock of the list of rests
+};
+
+// While it lives, the batch of a frame drawn on this thread may leave the end
+// of its drawing undrawn once `deadline` has passed (OVXbatch::flush); take()
+// hands that end over (0 when the frame was drawn whole). Not nested.
+class OVXbatchSplit {
+public:
+    explicit OVXbatchSplit(std::chrono::steady_clock::time_point deadline);
+    ~OVXbatchSplit();
+    OVXbatchSplit(const OVXbatchSplit&) = delete;
+    OVXbatchSplit& operator=(const OVXbatchSplit&) = delete;
+
+    std::unique_ptr<OVXbatchRest> take() { return std::move(m_rest); }
+
+private:
+    friend class OVXbatch;
+    std::chrono::steady_clock::time_point m_deadline;
+    std::unique_ptr<OVXbatchRest> m_rest;
 };

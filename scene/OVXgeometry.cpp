@@ -181,15 +181,16 @@ bool OVXgeometry::opaqueMaterials() const
     return true;
 }
 
-OVXbatchMesh* OVXgeometry::batchMesh(unsigned frame)
+const std::shared_ptr<OVXbatchMesh>& OVXgeometry::batchMesh(unsigned frame)
 {
+    static const std::shared_ptr<OVXbatchMesh> none;
     if (frame != m_batchFrame) {
         m_batchFrame = frame;
         m_batchUsable = !m_editing && opaqueMaterials();
         if (m_batchUsable && (!m_batchMesh || !m_batchMesh->matches(*this)))
-            m_batchMesh = std::make_unique<OVXbatchMesh>(*this);
+            m_batchMesh = std::make_shared<OVXbatchMesh>(*this);
     }
-    return m_batchUsable ? m_batchMesh.get() : nullptr;
+    return m_batchUsable ? m_batchMesh : none;
 }
 
 void OVXgeometry::drawImmediate(const OVXmatrixStack& stack, OVXtransparentList* transparent,

@@ -99,8 +99,8 @@ public:
 
     // The triangle copy for frame batches, checked once per batch frame
     // (frame: OVXbatch's number for it): 0 while editing or when a polygon
-    // is translucent or has no material. Owned by the geometry.
-    OVXbatchMesh* batchMesh(unsigned frame);
+    // is translucent or has no material. Shared with the frames that draw it.
+    const std::shared_ptr<OVXbatchMesh>& batchMesh(unsigned frame);
 
 private:
     void drawImmediate(const OVXmatrixStack& stack, OVXtransparentList* transparent, int mode);
@@ -119,7 +119,7 @@ private:
     OVXpolygon** m_polygons = nullptr;
     OVXp3 m_extent;
     OVXglLists m_lists{3};  // slot mode - 1
-    std::unique_ptr<OVXbatchMesh> m_batchMesh;
+    std::shared_ptr<OVXbatchMesh> m_batchMesh;
     unsigned m_batchFrame = 0;  // the batch frame of the last check
     bool m_batchUsable = false;  // its outcome
 };

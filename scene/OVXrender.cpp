@@ -1,5 +1,6 @@
 #include <GL/gl.h>
 
+#include "scene/OVXbatch.h"
 #include "scene/OVXcontext.h"
 #include "scene/OVXscene.h"
 
@@ -7,6 +8,7 @@ int OVXrenderNoWait(OVXcontext* c)
 {
     if (!c)
         return 0;
+    OVXbatchRest::spoilCurrent();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (c->scene)
         c->scene->render();
@@ -27,6 +29,8 @@ OVXobject* OVXpick(OVXcontext* c, int x, int y, int w, int h)
     if (!c)
         return nullptr;
     OVXlock(c);
+    // The pass clears the back buffer.
+    OVXbatchRest::spoilCurrent();
     OVXobject* hit = c->scene ? c->scene->pick(x, y, w, h) : nullptr;
     OVXunlock();
     return hit;

@@ -97,7 +97,8 @@ void OVXscene::render()
     m_transparent.clear();
     OVXbatchFrame batch;
     m_root->render(stack, &m_transparent, 1);
-    batch.flush();
+    // The batch is the frame's last drawing unless translucent polygons follow.
+    batch.flush(m_transparent.count() == 0);
     m_transparent.draw();
     for (auto* n = m_controllers.headNode(); n; n = n->next)
         (*n->item)->postRender();

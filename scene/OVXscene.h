@@ -94,7 +94,8 @@ public:
     // preRender() (newest first), the camera's projection, the tree (its
     // opaque drawing gathered into a frame batch and drawn after the walk,
     // OVXbatch) with its translucent polygons last, each controller's
-    // postRender().
+    // postRender(). Under an OVXbatchSplit, a frame without translucent
+    // polygons may leave the end of its batch undrawn (after postRender).
     virtual void render();
     // The camera's resize(w, h).
     virtual void resize(int w, int h);

@@ -11,6 +11,7 @@
 #include <wx/dcclient.h>
 #include <wx/font.h>
 
+#include "scene/OVXbatch.h"
 #include "scene/OVXcamera.h"
 #include "scene/OVXcontext.h"
 #include "scene/OVXlight.h"
@@ -137,6 +138,7 @@ OVXCanvas::~OVXCanvas()
 {
     m_timer.Stop();
     m_frameTimer.Stop();
+    m_rest.reset();
     if (m_frameDone) {
         OVXlock(m_context);
         dropFrame();
@@ -207,6 +209,7 @@ void OVXCanvas::dropFrame()
     if (m_frameDone && OVXglContextIsCurrent())
         glDeleteSync(m_frameDone);
     m_frameDone = nullptr;
+    m_rest.reset();
     m_frameTimer.Stop();
 }
 
@@ -249,21 +252,68 @@ OVXCanvas::FrameStart OVXCanvas::startFrame()
         return locked;
     if (OVXglContextIsCurrent() && fencesWork()) {
         dropFrame();
+        OVXbatchSplit split(begin + m_frameSlice);
         OVXrenderNoWait(m_context);
-        m_frameDone = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        m_rest = split.take();
+        if (!m_rest)
+            fenceFrame();
+    }
+    unlockAll();
+    if (!m_frameDone && !m_rest)
+        return cannotStart;
+    m_frameWork = std::chrono::steady_clock::now() - begin;
+    if (m_rest)
+        continueLater();
+    return started;
+}
+
+void OVXCanvas::fenceFrame()
+{
+    m_frameDone = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    m_frameTimer.StartOnce(pollInterval);
+}
+
+void OVXCanvas::continueFrame()
+{
+    const auto begin = std::chrono::steady_clock::now();
+    if (!tryLocks()) {
+        m_frameTimer.StartOnce(pollInterval);
+        return;
+    }
+    bool again = false;
+    if (m_rest->spoiled()) {
+        m_rest.reset();
+        again = true;
+    } else if (m_rest->draw(begin + m_frameSlice)) {
+        m_rest.reset();
+        fenceFrame();
+    } else {
+        // The renderer's threads fill in what was drawn while the loop runs.
         glFlush();
     }
     unlockAll();
-    if (!m_frameDone)
-        return cannotStart;
-    m_frameWork = std::chrono::steady_clock::now() - begin;
+    m_frameWork += std::chrono::steady_clock::now() - begin;
+    if (again) {
+        m_frameWanted = true;
+        m_frameTimer.StartOnce(pollInterval);
+    } else if (m_rest) {
+        continueLater();
+    }
+}
+
+void OVXCanvas::continueLater()
+{
+    // Armed last, so that the timer is not due yet when the loop looks at
+    // its sources: the loop then runs its idle work (queued calls) first.
     m_frameTimer.StartOnce(pollInterval);
-    return started;
 }
 
 void OVXCanvas::onFrameTimer()
 {
-    if (m_frameDone) {
+    if (m_rest) {
+        continueFrame();
+    } else if (m_frameDone) {
         showFrame();
     } else if (m_frameWanted) {
         m_frameWanted = false;
@@ -315,6 +365,8 @@ void OVXCanvas::OnSize(int width, int height)
     if (!m_world)
         return;
     OVXlock(nullptr);
+    // A split frame's beginning has the old size: the next tick draws anew.
+    m_rest.reset();
     // Without a context the camera still takes the size; the viewport
     // follows at the first make-current (initialiseGL).
     if (!setCurrent())
@@ -326,7 +378,7 @@ void OVXCanvas::OnSize(int width, int height)
 void OVXCanvas::Notify()
 {
     const auto begin = std::chrono::steady_clock::now();
-    if (begin < m_nextFrame || m_frameDone)
+    if (begin < m_nextFrame || isFrameOnItsWay())
         return;
     switch (startFrame()) {
     case started:

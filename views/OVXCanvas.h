@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <chrono>
+#include <memory>
 
 #include <wx/timer.h>
 
@@ -11,6 +12,7 @@
 #include "views/GLCanvas.h"
 
 class MouseEventSink;
+class OVXbatchRest;
 class OVXscene;
 struct OVXcontext;
 
@@ -35,6 +37,19 @@ struct OVXcontext;
 // frame is tried again at the next poll. Without fences (GL below 3.2) a tick
 // paints as OnPaint() does.
 //
+// A large timer frame is drawn over several callbacks of the event loop, so
+// that the GUI thread answers its other events meanwhile: a callback draws
+// for about frameSlice milliseconds, then leaves the rest of the frame's
+// batch (OVXbatchRest, which owns all it still draws) for the next callback,
+// each under the render lock taken anew (never held between callbacks). All
+// of it goes into the back buffer, and only the whole frame is swapped. Small
+// frames are drawn in their first callback, as before. While
+// a frame is split: a tick does not start another (the frame finishes first;
+// a camera move shows in the next frame); OnPaint() (an expose, or an owner's
+// request) drops it and draws the whole picture at once; a resize drops it
+// (the next tick draws anew); a pick pass or another frame in the context
+// spoils its back buffer, and the frame is then started again.
+//
 // Thread safety:
 //  - The window, its timer and its events belong to the GUI thread; so does
 //    every operation below except makeCurrent.
@@ -53,6 +68,7 @@ class OVXCanvas : public GLCanvas {
 public:
     static constexpr int repaintInterval = 100;  // milliseconds
     static constexpr int pollInterval = 2;       // milliseconds between looks at a frame's fence
+    static constexpr int frameSlice = 15;        // milliseconds a callback draws of a timer frame
     static const char* const disabledNotice;     // "*** VR Interface disabled ***"
 
     // The canvas window "OVXCanvas" at (x, y), width x height (-1: the GUI
@@ -118,8 +134,13 @@ public:
     // (so that the GUI thread keeps at least half its time for everything
     // else when frames are slow).
     virtual void Notify();
-    // Whether a timer frame is drawn and not shown yet.
-    bool isFrameOnItsWay() const { return m_frameDone != nullptr; }
+    // Whether a timer frame is started and not shown yet.
+    bool isFrameOnItsWay() const { return m_frameDone != nullptr || m_rest != nullptr; }
+    // Whether the frame on its way is split and not drawn whole yet.
+    bool isFrameSplit() const { return m_rest != nullptr; }
+    // How long a callback of the event loop draws at a timer frame before it
+    // leaves the rest for the next one (frameSlice by default; 0: one step).
+    void setFrameSlice(std::chrono::milliseconds slice) { m_frameSlice = slice; }
 
 protected:
     // The same without a GL context when makeContext is false: for tests that
@@ -148,8 +169,16 @@ private:
     // thread holds the render lock (or the extra lock); cannotStart without
     // fences or a usable context. Nothing is drawn unless started.
     FrameStart startFrame();
-    // The poll: shows the frame on its way, or starts the one a busy lock put off.
+    // The poll: draws on a split frame, shows the frame on its way, or starts
+    // the one a busy lock put off.
     void onFrameTimer();
+    // Draws the rest of a split frame for a slice and fences it once whole;
+    // starts the frame again when its beginning was spoiled.
+    void continueFrame();
+    // The fence of the frame drawn whole in the back buffer, and its first poll.
+    void fenceFrame();
+    // The next callback of a split frame.
+    void continueLater();
     // Swaps once the fence is signalled (and the locks are free), else polls
     // again soon.
     void showFrame();
@@ -157,8 +186,8 @@ private:
     // lock with the context current; false with neither held.
     bool tryLocks();
     void unlockAll();
-    // Deletes the fence of a frame on its way (the caller holds the render
-    // lock with the context current, or the context is gone).
+    // Drops the frame on its way: its fence (the caller holds the render
+    // lock with the context current, or the context is gone) or its rest.
     void dropFrame();
     bool fencesWork();
     void drawNotice();
@@ -175,6 +204,9 @@ private:
     // The fence of the timer frame on its way (GUI thread, under the render
     // lock), the poll that shows it, and the GUI thread's time on it so far.
     GLsync m_frameDone = nullptr;
+    // The undrawn end of a split timer frame (GUI thread).
+    std::unique_ptr<OVXbatchRest> m_rest;
+    std::chrono::milliseconds m_frameSlice{frameSlice};
     CanvasTimer m_frameTimer;
     std::chrono::steady_clock::duration m_frameWork{};
     int m_fences = -1;  // whether the context has fences: -1 not known yet

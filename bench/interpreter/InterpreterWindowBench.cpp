@@ -11,7 +11,10 @@
 // the window's run went on. With repaints on, a step that finds the GUI
 // thread drawing a frame leaves its scene change to a later step rather than
 // waiting, and the time includes bringing the scene up to date at the end;
-// the worst queued call follows the cost of a frame (software GL in CI).
+// the worst queued call follows the cost of a frame (software GL in CI). A
+// large timer frame is drawn over several callbacks of the event loop; the
+// time of a timer frame of the final scene, from its tick to its swap, is
+// given drawn in one callback and split as the canvas splits it.
 
 #include <benchmark/benchmark.h>
 
@@ -57,8 +60,42 @@ void dispatchOnce()
 struct WindowRun {
     double seconds = 0;
     double worstQueuedMs = 0;
+    // A timer frame of the final scene from the tick that starts it to its
+    // swap, the best of three: drawn in one callback, and split over
+    // callbacks of the event loop as the canvas splits large frames.
+    double frameMsOneCallback = 0;
+    double frameMsSplit = 0;
     bool ok = false;
 };
+
+// A timer frame of the canvas drawn with that slice, from the tick that
+// starts it to its swap, the best of three; 0 when no tick starts one.
+double timerFrameMs(OVXCanvas* canvas, std::chrono::milliseconds slice)
+{
+    canvas->setFrameSlice(slice);
+    double best = 0;
+    for (int i = 0; i < 3; i++) {
+        while (canvas->isFrameOnItsWay())
+            dispatchOnce();
+        // A tick after a slow frame may wait (the canvas keeps time for the
+        // loop): the frame counts from the tick that starts it.
+        Clock::time_point begin;
+        const auto giveUp = Clock::now() + std::chrono::seconds(5);
+        do {
+            dispatchOnce();
+            begin = Clock::now();
+            canvas->Notify();
+        } while (!canvas->isFrameOnItsWay() && Clock::now() < giveUp);
+        if (!canvas->isFrameOnItsWay())
+            return 0;
+        while (canvas->isFrameOnItsWay())
+            dispatchOnce();
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+        best = i == 0 ? ms : std::min(best, ms);
+    }
+    canvas->setFrameSlice(std::chrono::milliseconds(OVXCanvas::frameSlice));
+    return best;
+}
 
 // Runs the unit in a new window on the graph; the GUI thread meanwhile keeps
 // one queued call in flight and notes how long each waited.
@@ -100,6 +137,11 @@ WindowRun runInWindow(const std::string& unitName, const std::string& graphFile,
     window->catchUpScene();
     result.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
     result.ok = true;
+
+    OVXCanvas* canvas = window->getCanvas();
+    canvas->Stop();
+    result.frameMsOneCallback = timerFrameMs(canvas, std::chrono::hours(1));
+    result.frameMsSplit = timerFrameMs(canvas, std::chrono::milliseconds(OVXCanvas::frameSlice));
 
     window->Destroy();
     while (wxTopLevelWindows.GetCount())
@@ -151,6 +193,8 @@ void compare(benchmark::State& state, const std::string& unitName, const std::st
     state.counters["us_per_step_bare"] = steps > 0 ? bare.seconds * 1e6 / steps : 0.0;
     state.counters["window_over_bare"] = bare.seconds > 0 ? inWindow.seconds / bare.seconds : 0.0;
     state.counters["worst_queued_call_ms"] = std::max(inWindow.worstQueuedMs, firstWindow.worstQueuedMs);
+    state.counters["frame_ms_one_callback"] = inWindow.frameMsOneCallback;
+    state.counters["frame_ms_split"] = inWindow.frameMsSplit;
 }
 
 void Sierpinski(benchmark::State& state)

@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "scene/OVXbatch.h"
+#include "scene/OVXfontCache.h"
 #include "scene/OVXlight.h"
 #include "scene/OVXlink.h"
 #include "scene/OVXprimitives.h"
@@ -58,15 +62,35 @@ protected:
             w.scene->getRoot()->render(stack, &transparent, 1);
             transparent.draw();
         }
+        Frame p = pixels();
+        lighting = glIsEnabled(GL_LIGHTING);
+        culling = glIsEnabled(GL_CULL_FACE);
+        OVXunlock();
+        return p;
+    }
+
+    // The back buffer, read under the render lock held with the context current.
+    Frame pixels()
+    {
         Frame p;
         for (int y = 0; y < kSize; y++) {
             std::vector<EglContext::Rgba> row = w.gl.row(y);
             p.insert(p.end(), row.begin(), row.end());
         }
-        lighting = glIsEnabled(GL_LIGHTING);
-        culling = glIsEnabled(GL_CULL_FACE);
-        OVXunlock();
         return p;
+    }
+
+    // A scene frame whose batch stops after its first step (its deadline has
+    // passed) and leaves the rest.
+    std::unique_ptr<OVXbatchRest> splitFrame()
+    {
+        OVXlock(w.context);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        OVXbatchSplit split(std::chrono::steady_clock::now() - std::chrono::seconds(1));
+        w.scene->render();
+        std::unique_ptr<OVXbatchRest> rest = split.take();
+        OVXunlock();
+        return rest;
     }
 
     // Pixels whose channels differ by more than 2 (rounding of the corners'
@@ -198,4 +222,107 @@ TEST_F(BatchDraw, OnlyAFrameOutsideAPickPassGathers)
     OVXglPickPass pass;
     OVXbatchFrame picking;
     EXPECT_EQ(OVXbatch::active(), nullptr);
+}
+
+// A large frame drawn step by step, one step per call, while the scene
+// changes and loses its objects between the steps (as a worker changes it
+// between two callbacks of the event loop): the picture is the frame's
+// whole picture of the scene as it was when the frame began.
+TEST_F(BatchDraw, ASplitFrameDrawsItsWholePictureWhileTheSceneChanges)
+{
+    // Several steps of each kind: instances of a mesh of two materials,
+    // links of many segments, labels of two colours.
+    auto* blue = new OVXmaterial(OVXcolor(0.2, 0.5, 1));
+    auto* ball = new OVXsphere(12, 8, 0.08, blue);
+    ball->getPolygon(5)->setAttribute(new OVXmaterial(OVXcolor(1, 0.8, 0.2)));
+    std::vector<OVXobject*> nodes;
+    for (int i = 0; i < 600; i++)
+        nodes.push_back(shape(ball, OVXp3(-1.9 + 0.13 * (i % 30), -1.5 + 0.15 * (i / 30), 0.2 * (i % 3)),
+                              OVXp3(7.0 * i, 11.0 * i, 0), OVXp3(1, 1, 1)));
+    auto* a = new OVXobject(OVX_SHAPE);
+    auto* b = new OVXobject(OVX_SHAPE);
+    a->setPosition(OVXp3(-1.8, -1.6, 1));
+    b->setPosition(OVXp3(1.8, 1.4, 0));
+    w.scene->add(a, nullptr, 0);
+    w.scene->add(b, nullptr, 0);
+    for (int i = 0; i < 1000; i++) {
+        auto* l = new OVXlink(a, b, 1.0f + i % 2, OVXcolor(1, 0.01 * (i % 100), 0.2), 1);
+        l->setCurved(1);
+        l->setCurveOffset(OVXp3(0.003 * i - 1.5, 0.0015 * i, 0));
+        nodes.push_back(l);
+        w.scene->add(l, nullptr, 0);
+    }
+    for (int i = 0; i < 120; i++) {
+        auto* t = new OVXtextLabel(kDejaVuSans, "Ag 12", 0.25, i % 2 ? OVXcolor::white : OVXcolor(1, 0.5, 0),
+                                   OVXp3(-1.8 + 0.3 * (i % 12), -1.4 + 0.3 * (i / 12), -0.5), OVXquaternion());
+        nodes.push_back(t);
+        w.scene->add(t, nullptr, 0);
+    }
+    // The links before their ends.
+    nodes.insert(nodes.end(), {a, b});
+    frame(true);  // lists, fonts and glyph meshes are made in the first frame
+    const Frame whole = frame(true);
+    ASSERT_GT(lit(whole), kSize * kSize / 4);
+
+    std::unique_ptr<OVXbatchRest> rest = splitFrame();
+    ASSERT_NE(rest, nullptr);
+    int steps = 1;
+    for (bool done = false; !done; steps++) {
+        OVXlock(nullptr);
+        switch (steps) {
+        case 1:
+            blue->getAmbient() = blue->getDiffuse() = OVXcolor::red;
+            break;
+        case 3:
+            shape(new OVXcube(OVXp3(3, 3, 0.1), new OVXmaterial(OVXcolor::green)), OVXp3(0, 0, -2), OVXp3(),
+                  OVXp3(1, 1, 1));
+            break;
+        case 5:
+            // Every shape, link and label goes, and the ball's mesh with them.
+            for (OVXobject* node : nodes) {
+                w.scene->remove(node);
+                delete node;
+            }
+            break;
+        }
+        OVXunlock();
+        OVXlock(w.context);
+        ASSERT_FALSE(rest->spoiled()) << steps;
+        done = rest->draw(std::chrono::steady_clock::now() - std::chrono::seconds(1));
+        if (done) {
+            EXPECT_EQ(differing(pixels(), whole), 0);
+        }
+        OVXunlock();
+    }
+    EXPECT_GT(steps, 8) << "meshes, lines and texts each take more than one step";
+}
+
+// What draws into the back buffer between the steps spoils the rest: the
+// caller then starts the frame again.
+TEST_F(BatchDraw, APickPassAnotherFrameOrAReleasedFontSpoilsTheRest)
+{
+    for (int i = 0; i < 300; i++)
+        shape(new OVXcube(OVXp3(0.1, 0.1, 0.1), new OVXmaterial(OVXcolor::white)),
+              OVXp3(-1.5 + 0.1 * (i % 30), -1 + 0.2 * (i / 30), 0), OVXp3(), OVXp3(1, 1, 1));
+    w.scene->add(new OVXtextLabel(kDejaVuSans, "A", 0.5, OVXcolor::white, OVXp3(), OVXquaternion()), nullptr, 0);
+    const std::vector<std::pair<const char*, std::function<void()>>> spoilers = {
+        {"pick", [&] { OVXpick(w.context, kSize / 2, kSize / 2, 4, 4); }},
+        {"frame", [&] { w.paint(); }},
+        {"fonts", [&] {
+             OVXlock(w.context);
+             OVXreleaseFonts(w.context);
+             OVXunlock();
+         }},
+    };
+    for (const auto& [name, spoil] : spoilers) {
+        std::unique_ptr<OVXbatchRest> rest = splitFrame();
+        ASSERT_NE(rest, nullptr) << name;
+        OVXlock(w.context);
+        EXPECT_FALSE(rest->spoiled()) << name;
+        OVXunlock();
+        spoil();
+        OVXlock(w.context);
+        EXPECT_TRUE(rest->spoiled()) << name;
+        OVXunlock();
+    }
 }

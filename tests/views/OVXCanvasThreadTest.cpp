@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <deque>
 #include <thread>
 
 #include "scene/OVXcontext.h"
@@ -14,6 +16,7 @@
 #include "scene/OVXprimitives.h"
 #include "scene/OVXscene.h"
 #include "scene/OVXshape.h"
+#include "scene/OVXtext.h"
 #include "support/ViewsTestSupport.h"
 #include "tests/support/gui/GuiTest.h"
 #include "views/OVXCanvas.h"
@@ -42,6 +45,39 @@ OVXshape* newSphere(int i)
 int topLevelCount(OVXscene* world)
 {
     return world->getRoot()->getSiblings().count();
+}
+
+OVXtextLabel* newLabel(int i)
+{
+    return new OVXtextLabel(labelFont(), "Ag 12", 0.4, i % 2 ? OVXcolor::white : OVXcolor(1, 0.5, 0),
+                            OVXp3(0.7 * (i % 9) - 3, 0.4 * (i % 7) - 1.5, -1), OVXquaternion());
+}
+
+// A canvas whose timer frames are drawn one step per callback of the event
+// loop, in a world of many objects, each with its own geometry and material:
+// every timer frame is split.
+OVXCanvas* splittingCanvas(wxWindow* frame, int objects)
+{
+    auto* canvas = new OVXCanvas(frame, 0, 0, 240, 160, 1);
+    canvas->setFrameSlice(std::chrono::milliseconds(0));
+    for (int i = 0; i < objects; i++) {
+        addToWorld(canvas, newSphere(i));
+        addToWorld(canvas, newLabel(i));
+    }
+    return canvas;
+}
+
+// Pixels whose channels differ by more than 2.
+int differing(const wxImage& a, const wxImage& b)
+{
+    if (a.GetSize() != b.GetSize())
+        return a.GetWidth() * a.GetHeight() + 1;
+    const unsigned char* p = a.GetData();
+    const unsigned char* q = b.GetData();
+    int n = 0;
+    for (int i = 0; i < a.GetWidth() * a.GetHeight(); i++, p += 3, q += 3)
+        n += std::abs(p[0] - q[0]) > 2 || std::abs(p[1] - q[1]) > 2 || std::abs(p[2] - q[2]) > 2;
+    return n;
 }
 
 }  // namespace
@@ -191,4 +227,106 @@ TEST_F(CanvasThreadTest, TimerFramesNeverWaitOnTheGuiThread)
     release = true;
     worker.join();
     EXPECT_TRUE(zxtest::pumpUntil([&] { return counter->frames > before && !canvas->isFrameOnItsWay(); }));
+}
+
+// A timer frame split over many callbacks: the event loop runs queued calls
+// between its steps, and the window only ever shows whole pictures, the same
+// as the frame drawn in one go, also while another thread keeps taking the
+// canvas's context between the steps (as a worker does).
+TEST_F(CanvasThreadTest, SplitTimerFramesLetQueuedCallsRunAndShowOnlyWholePictures)
+{
+    auto* frame = new RecordingFrame;
+    OVXCanvas* canvas = splittingCanvas(frame, 40);
+    ASSERT_TRUE(showAndWait(frame, canvas));
+    const wxImage whole = renderToImage(canvas);
+    ASSERT_TRUE(whole.IsOk());
+    ASSERT_GT(countPixels(whole, [](int r, int g, int b) { return r + g + b > 60; }), 2000);
+    std::atomic<bool> stop{false};
+    std::atomic<int> taken{0};
+    std::thread worker([&] {
+        while (!stop) {
+            OVXlock(canvas->getContext());
+            taken++;
+            OVXunlock();
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    struct Join {
+        std::atomic<bool>& stop;
+        std::thread& worker;
+        ~Join()
+        {
+            stop = true;
+            worker.join();
+        }
+    } join{stop, worker};
+    for (int round = 0; round < 3; round++) {
+        ASSERT_TRUE(zxtest::pumpUntil([&] { return canvas->isFrameSplit(); })) << round;
+        bool ran = false, duringFrame = false;
+        wxTheApp->CallAfter([&] {
+            ran = true;
+            duringFrame = canvas->isFrameSplit();
+        });
+        ASSERT_TRUE(zxtest::pumpUntil([&] { return ran; })) << round;
+        EXPECT_TRUE(duringFrame) << round;
+        const wxImage shown = zxtest::captureWindow(canvas);
+        EXPECT_LE(differing(shown, whole), 20) << round << zxtest::saveScreenshot(shown, "canvas_split_frame");
+        ASSERT_TRUE(zxtest::pumpUntil([&] { return !canvas->isFrameOnItsWay(); })) << round;
+        EXPECT_LE(differing(zxtest::captureWindow(canvas), whole), 20) << round;
+    }
+    EXPECT_GT(taken.load(), 0);
+}
+
+// A worker deletes and makes objects (geometries, materials, labels) between
+// the steps of split frames; the frames still end, and once the worker is
+// done the window shows the world's whole picture.
+TEST_F(CanvasThreadTest, WorkerReplacesObjectsBetweenTheStepsOfSplitFrames)
+{
+    auto* frame = new RecordingFrame;
+    OVXCanvas* canvas = splittingCanvas(frame, 0);
+    FrameCounter* counter = countFrames(canvas);
+    OVXcontext* context = canvas->getContext();
+    OVXscene* world = canvas->getWorld();
+    ASSERT_TRUE(showAndWait(frame, canvas));
+
+    constexpr int kept = 30, rounds = 400;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        std::deque<OVXobject*> objects;
+        for (int i = 0; i < rounds; i++) {
+            OVXlock(context);
+            if (objects.size() >= 2 * kept) {
+                for (int k = 0; k < 2; k++) {
+                    world->remove(objects.front());
+                    delete objects.front();
+                    objects.pop_front();
+                }
+            }
+            objects.push_back(newSphere(i));
+            objects.push_back(newLabel(i));
+            world->add(objects.end()[-2], nullptr, 0);
+            world->add(objects.back(), nullptr, 0);
+            OVXunlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        done = true;
+    });
+    int splitSeen = 0, shown = 0;
+    bool wasOnItsWay = false;
+    const auto deadline = Clock::now() + kPatience;
+    while (!done && Clock::now() < deadline) {
+        zxtest::pumpPending();
+        splitSeen += canvas->isFrameSplit();
+        shown += wasOnItsWay && !canvas->isFrameOnItsWay();
+        wasOnItsWay = canvas->isFrameOnItsWay();
+    }
+    worker.join();
+    EXPECT_GT(splitSeen, 0);
+    EXPECT_GT(shown, 0);
+
+    const int before = counter->frames;
+    ASSERT_TRUE(zxtest::pumpUntil([&] { return counter->frames > before && !canvas->isFrameOnItsWay(); }));
+    const wxImage whole = renderToImage(canvas);
+    ASSERT_GT(countPixels(whole, [](int r, int g, int b) { return r + g + b > 60; }), 2000);
+    EXPECT_LE(differing(zxtest::captureWindow(canvas), whole), 20);
 }
