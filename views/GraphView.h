@@ -210,8 +210,10 @@ private:
     void setVertexLabel(OVXobject* object, const String& text, double missingSize, bool dropWhenEmpty);
     void setEdgeLabel(OVXobject* link, const String& text);
     void placeVertexObject(DirectedGraphVertex* v, OVXobject* object);
-    // The same from the attributes of its element found in one walk.
-    String labelText(const ElementAttributes::Found& found, AttributedObject* element) const;
+    // The same from the attributes of its element found in one walk: the
+    // element's own label when nothing decorates it, else a text valid until
+    // the next call.
+    const String& labelText(const ElementAttributes::Found& found, AttributedObject* element) const;
     void placeVertexObject(const ElementAttributes::Found& found, OVXobject* object);
     // update for an element whose object is known.
     void updateObject(AttributedObject* element, OVXobject* object);
@@ -261,4 +263,6 @@ private:
     std::vector<ChangedElement> changedScratch;
     std::vector<std::pair<const DirectedGraphVertex*, OVXobject*>> endScratch;
     std::vector<std::pair<std::uint64_t, DirectedGraphEdge*>> parallelScratch;
+    // A decorated label's text (labelText).
+    mutable String labelScratch;
 };

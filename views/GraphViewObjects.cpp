@@ -37,6 +37,7 @@ int builtInKind(const String& representation)
 const char* fontFile() { return std::getenv("ZentabrixFont"); }
 
 const OVXcolor edgeColor(1, 0, 0);
+const String sphereName("sphere");
 const String labelName("__label__");
 
 // The label node hanging beside an object, or null.
@@ -129,7 +130,7 @@ bool GraphView::completeVertex(DirectedGraphVertex* v, bool randomPosition, cons
         return false;
     List<Attribute*>* attributes = v->getAttributes();
     if (!found.representation)
-        attributes->append(new StringAttribute(EA::representation, "sphere"));
+        attributes->append(EA::newString(EA::representation, sphereName));
     if (!found.position) {
         OVXp3 position;
         if (randomPosition) {
@@ -137,12 +138,12 @@ bool GraphView::completeVertex(DirectedGraphVertex* v, bool randomPosition, cons
             position.y = (randomReal() - 0.5) * 5.0;
             position.x = (randomReal() - 0.5) * 5.0;
         }
-        attributes->append(new VectorAttribute(EA::position, SceneDocument::pointToVector(position)));
+        attributes->append(EA::newPoint(EA::position, position));
     }
     if (!found.orientation)
-        attributes->append(new VectorAttribute(EA::orientation, SceneDocument::pointToVector(OVXp3())));
+        attributes->append(EA::newPoint(EA::orientation, OVXp3()));
     if (!found.scale)
-        attributes->append(new VectorAttribute(EA::scale, SceneDocument::pointToVector(OVXp3(1, 1, 1))));
+        attributes->append(EA::newPoint(EA::scale, OVXp3(1, 1, 1)));
     return true;
 }
 
@@ -153,17 +154,19 @@ OVXshape* GraphView::makeVertexObject(DirectedGraphVertex* v, bool randomPositio
     EA::Found found = EA::collect(v);
     if (completeVertex(v, randomPosition, found))
         found = EA::collect(v);
-    String representation("sphere");
+    // The representation is read in place: most are the built-in names.
+    const String* representation = &sphereName;
+    if (found.representation && found.representation->getType() == Attribute::StringType)
+        representation = &static_cast<const StringAttribute*>(found.representation)->value();
     OVXp3 position, orientation, scale(1, 1, 1);
     OVXcolor colour = vertexColor;
-    EA::readString(found.representation, representation);
     EA::readPoint(found.position, position);
     EA::readPoint(found.orientation, orientation);
     EA::readPoint(found.scale, scale, 1.0);
     EA::readColor(found.color, colour);
 
-    OVXshape* object = createShape(representation, position, orientation, scale, colour);
-    String text = labelText(found, v);
+    OVXshape* object = createShape(*representation, position, orientation, scale, colour);
+    const String& text = labelText(found, v);
     EA::writeLink(v, found.link, object->getSerial());
     index.add(object, v);
     if (!text.isEmpty())
@@ -201,7 +204,7 @@ OVXlink* GraphView::makeLinkObject(DirectedGraphEdge* e, OVXobject* from, OVXobj
     } else {
         link->setCurved(0);
     }
-    String text = labelText(found, e);
+    const String& text = labelText(found, e);
     if (!text.isEmpty())
         makeEdgeLabel(link, text);
     world->add(link, nullptr, 1);

@@ -355,7 +355,8 @@ void GraphView::updateObject(AttributedObject* element, OVXobject* object)
 void GraphView::updateObject(AttributedObject* element, OVXobject* object, const EA::Found& found)
 {
     modified = 1;
-    if (element->isA("DirectedGraphVertex")) {
+    static const String vertexClass("DirectedGraphVertex");
+    if (element->isA(vertexClass)) {
         setVertexLabel(object, labelText(found, element), 0.4, true);
         placeVertexObject(found, object);
         return;

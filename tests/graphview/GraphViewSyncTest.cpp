@@ -341,6 +341,103 @@ TEST_F(GraphViewSync, StoreTransformWritesTheWorldTransform)
     EXPECT_TRUE(near(p, OVXp3(2, 1, 0.5)));
 }
 
+// Steps on another graph (a copy carrying the same "__link__" values) reach
+// the view's record as well: the scene stays as the full walk leaves it,
+// which takes no notice of them, and the view's own step after them is
+// followed alike.
+TEST_F(GraphViewSync, StepsOnAnotherGraphLeaveTheSceneAlone)
+{
+    std::string scenes[2];
+    for (int tracking = 0; tracking < 2; tracking++) {
+        load(host);
+        std::unique_ptr<Graph> copy(graph().clone());
+        auto* other = static_cast<DirectedGraph*>(copy.get());
+        StepTracker tracker(view.get());
+        tracker.tracking = tracking == 1;
+        for (const char* text : {drop, paint, replace}) {
+            auto r = rule(text);
+            ASSERT_EQ(other->apply(r.get(), 0, &tracker), 0) << text;
+        }
+        ASSERT_EQ(other->vertexCount(), 4);
+        ASSERT_EQ(apply(grow, 0, tracking == 1), 0);
+        zx::setRandomizeFrozen(true);
+        zx::randomSeed(7);
+        view->syncScene();
+        zx::setRandomizeFrozen(false);
+        scenes[tracking] = describeScene(*view, dir);
+        EXPECT_EQ(objects().size(), 6u + 5u) << "the host and a grown c with two edges";
+        for (DirectedGraphVertex* v : vertices())
+            EXPECT_NE(shapeOf(v), nullptr);
+        for (DirectedGraphEdge* e : edges())
+            EXPECT_NE(linkOf(e), nullptr);
+    }
+    EXPECT_EQ(scenes[1], scenes[0]);
+}
+
+// Labels decorated with "__mark__" and "__var__", several in one
+// synchronisation, each with its own text.
+TEST_F(GraphViewSync, DecoratedLabelsOfOneSynchronisationKeepTheirTexts)
+{
+    load(R"(directed graph H { vertex 1 { label a } vertex 2 { label a } vertex 3 { label c } edge 1 -> 3 { label e } })");
+    std::vector<DirectedGraphVertex*> v = vertices();
+    v[0]->addAttribute(new StringAttribute("__mark__", "1"));
+    v[0]->addAttribute(new StringAttribute("__var__", "x"));
+    v[1]->addAttribute(new StringAttribute("__var__", "y"));
+    edges()[0]->addAttribute(new StringAttribute("__mark__", "2"));
+    ASSERT_EQ(apply(R"(directed graphrule both {
+        left-hand side { vertex 1 { label a } vertex 2 { label a } vertex 3 { label c } edge 4 : 1 -> 3 { label e } }
+        interface { vertex 1 <-> 5 vertex 2 <-> 6 vertex 3 <-> 7 edge 4 <-> 8 }
+        right-hand side { vertex 5 { label p } vertex 6 { label q } vertex 7 { label * } edge 8 : 5 -> 7 { label f } } })",
+                    0, true),
+              0);
+    view->syncScene();
+    EXPECT_EQ(labelOf(shapeOf(v[0]))->getText(), "1 p(x)");
+    EXPECT_EQ(labelOf(shapeOf(v[1]))->getText(), "q(y)");
+    EXPECT_EQ(labelOf(shapeOf(v[2]))->getText(), "c");
+    EXPECT_EQ(labelOf(linkOf(edges()[0]))->getText(), "2 f");
+}
+
+// The attributes the view gives its elements take the shared copies of their
+// names; they read, get replaced by another kind, copy and write as any
+// attribute does.
+TEST_F(GraphViewSync, AttributesTheViewAddsShareTheirNames)
+{
+    load(R"(directed graph H { vertex 1 { label a } vertex 2 { label b } edge 1 -> 2 })");
+    std::vector<DirectedGraphVertex*> v = vertices();
+    for (const char* name : {"representation", "position", "orientation", "scale", "__link__"}) {
+        Attribute* a = v[0]->findAttribute(name);
+        Attribute* b = v[1]->findAttribute(name);
+        ASSERT_TRUE(a && b) << name;
+        EXPECT_STREQ(a->name().cstr(), name);
+        EXPECT_EQ(a->name().cstr(), b->name().cstr()) << name << ": one text for both";
+    }
+    EXPECT_EQ(edges()[0]->findAttribute("__link__")->name().cstr(), v[0]->findAttribute("__link__")->name().cstr());
+
+    // An "orientation" of another kind is replaced by a vector.
+    ASSERT_TRUE(v[0]->removeAttribute("orientation"));
+    v[0]->addAttribute(new StringAttribute("orientation", "up"));
+    shapeOf(v[0])->setOrientation(OVXp3(0, 0, 90));
+    view->storeTransform(shapeOf(v[0]));
+    OVXp3 turn;
+    ASSERT_TRUE(EA::readPoint(v[0], "orientation", turn));
+    EXPECT_TRUE(near(turn, OVXp3(0, 0, 90), 1e-9));
+
+    std::unique_ptr<Graph> copy(graph().clone());
+    auto* other = static_cast<DirectedGraph*>(copy.get());
+    EXPECT_EQ(dgText(dir, *other), dgText(dir, graph()));
+    const std::string text = dgText(dir, graph());
+    for (const char* name : {"representation", "position", "orientation", "scale"})
+        EXPECT_NE(text.find(name), std::string::npos) << name;
+    EXPECT_EQ(text.find("__link__"), std::string::npos);
+    copy.reset();
+    // Dropped and given again.
+    for (DirectedGraphVertex* x : v)
+        x->clearAttributes();
+    view->syncScene();
+    EXPECT_NE(v[0]->findAttribute("__link__"), nullptr);
+    EXPECT_EQ(objects().size(), 3u);
+}
+
 TEST_F(GraphViewSync, ForeignLinkIsReplacedByAnObjectOfTheView)
 {
     load(host);
