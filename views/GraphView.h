@@ -231,6 +231,10 @@ private:
     std::vector<DirectedGraphEdge*> newEdges();
     bool placeAmongParallels(DirectedGraphEdge* e, const std::vector<DirectedGraphEdge*>& added, int& count,
                              int& place);
+    struct ChangedElement;
+    static void fetchChangedFar(const ChangedElement& c);
+    static void fetchChangedNear(const ChangedElement& c);
+    static void fetchChangedNext(const ChangedElement& c);
 
     // Editing (GraphViewEdit.cpp).
     void spreadLinks(DirectedGraphVertex* a, DirectedGraphVertex* b);

@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 #include "graph/DirectedGraph.h"
+#include "graph/internal/Prefetch.h"
 #include "scene/OVXlink.h"
 #include "scene/OVXscene.h"
 #include "scene/OVXshape.h"
@@ -77,6 +78,51 @@ private:
     };
     std::vector<Known>& m_known;
 };
+
+// ---- asking for memory ahead ----------------------------------------------------------------
+//
+// A synchronisation visits what many steps left behind, long gone from the
+// caches, and each visit follows pointers (element, attributes, their values;
+// entry, object, label). The loops below ask for the memory of the visits a
+// few places ahead, one level of pointers per stage, so that those misses
+// overlap instead of coming one after another. Only pointers that are valid
+// at that time are followed; a fetch itself reads nothing.
+
+// How far ahead each stage runs.
+constexpr std::size_t farAhead = 8;
+constexpr std::size_t nearAhead = 4;
+constexpr std::size_t nextAhead = 1;
+
+void fetchElement(const AttributedObject* element)
+{
+    // Label and attribute list: the front of the object (it may be gone: a
+    // fetch reads nothing).
+    zx::fetchObject(element, sizeof(AttributedObject), false);
+}
+
+// An element's attribute list: its first nodes (an element's nodes are
+// mostly made one after another, so they lie close together) and its last.
+void fetchAttributeNodes(const AttributedObject* element)
+{
+    const List<Attribute*>* list = element->getAttributes();
+    if (list->headNode())
+        zx::fetchObject(list->headNode(), 4 * 64, false);
+    zx::fetchLine(list->tailNode());
+}
+
+// The attributes of those nodes, as far as the lines already here lead.
+void fetchAttributeItems(const AttributedObject* element)
+{
+    int n = 0;
+    for (auto* node = element->getAttributes()->headNode(); node && n < 8; node = node->next, n++)
+        zx::fetchLine(node->item);
+}
+
+void fetchVectorOf(const Attribute* a)
+{
+    if (a && a->getType() == Attribute::VectorType)
+        zx::fetchLine(&const_cast<VectorAttribute*>(static_cast<const VectorAttribute*>(a))->getValue()[0]);
+}
 
 }  // namespace
 
@@ -193,7 +239,16 @@ bool GraphView::syncSteps()
     changed.reserve(steps.touched().size());
     int deadVertices = 0, deadEdges = 0;
     index.beginVisits();
-    for (const StepRecord::Touched& t : steps.touched()) {
+    const std::vector<StepRecord::Touched>& touched = steps.touched();
+    for (std::size_t i = 0; i < touched.size(); i++) {
+        if (i + farAhead < touched.size()) {
+            // The element may be gone by now: its memory is only asked for.
+            const StepRecord::Touched& ahead = touched[i + farAhead];
+            if (ahead.serial)
+                index.fetch(ahead.serial);
+            fetchElement(ahead.vertex ? static_cast<const AttributedObject*>(ahead.vertex) : ahead.edge);
+        }
+        const StepRecord::Touched& t = touched[i];
         if (!t.serial) {
             // Noted without its object: changed when it still has one (its
             // "__link__" names an object of its own; see SceneIndex::entryOf).
@@ -229,15 +284,37 @@ bool GraphView::syncSteps()
     // objects are known here, without reading each end's "__link__" again.
     // (Deleting objects leaves the other entries where they are.)
     VertexObjects ends(endScratch);
-    for (const ChangedElement& c : changed) {
+    for (std::size_t i = 0; i < changed.size(); i++) {
+        if (i + farAhead < changed.size())
+            fetchChangedFar(changed[i + farAhead]);
+        if (i + nearAhead < changed.size())
+            fetchChangedNear(changed[i + nearAhead]);
+        if (i + nextAhead < changed.size())
+            fetchChangedNext(changed[i + nextAhead]);
+        const ChangedElement& c = changed[i];
         if (c.entry->vertex)
             ends.add(c.entry->vertex, c.entry->node);
         updateObject(c.element, c.entry->node, c.found);
     }
-    for (DirectedGraphVertex* v : addedVertices)
-        ends.add(v, makeVertexObject(v, true));
+    for (std::size_t i = 0; i < addedVertices.size(); i++) {
+        if (i + farAhead < addedVertices.size())
+            fetchElement(addedVertices[i + farAhead]);
+        if (i + nearAhead < addedVertices.size())
+            fetchAttributeNodes(addedVertices[i + nearAhead]);
+        if (i + nextAhead < addedVertices.size())
+            fetchAttributeItems(addedVertices[i + nextAhead]);
+        ends.add(addedVertices[i], makeVertexObject(addedVertices[i], true));
+    }
     ends.seal();
-    for (DirectedGraphEdge* e : addedEdges) {
+    for (std::size_t i = 0; i < addedEdges.size(); i++) {
+        if (i + farAhead < addedEdges.size())
+            fetchElement(addedEdges[i + farAhead]);
+        if (i + nearAhead < addedEdges.size()) {
+            const DirectedGraphEdge* ahead = addedEdges[i + nearAhead];
+            zx::fetchLine(ahead->getSource()->getOutgoing()->headNode());
+            zx::fetchLine(ahead->getTarget()->getOutgoing()->headNode());
+        }
+        DirectedGraphEdge* e = addedEdges[i];
         int count, place;
         if (!placeAmongParallels(e, addedEdges, count, place))
             countParallelEdges(e, count, place);
@@ -248,6 +325,35 @@ bool GraphView::syncSteps()
     if (graph->vertexCount() + graph->edgeCount() > static_cast<int>(addedVertices.size() + addedEdges.size()))
         modified = 1;
     return true;
+}
+
+// The stages of an update ahead of it (see "asking for memory ahead"): the
+// object, the element and the attributes collect found; then their values
+// and the object's label node; then the label.
+void GraphView::fetchChangedFar(const ChangedElement& c)
+{
+    const OVXobject* node = c.entry->node;
+    zx::fetchObject(node, node->getType() == OVX_LINK ? sizeof(OVXlink) : sizeof(OVXshape), false);
+    fetchElement(c.element);
+    for (const Attribute* a : {c.found.position, c.found.orientation, c.found.scale, c.found.color})
+        if (a)
+            zx::fetchLine(a);
+}
+
+void GraphView::fetchChangedNear(const ChangedElement& c)
+{
+    for (const Attribute* a : {c.found.position, c.found.orientation, c.found.scale, c.found.color})
+        fetchVectorOf(a);
+    zx::fetchLine(c.element->label().cstr());
+    OVXobject* node = c.entry->node;
+    zx::fetchLine(node->getSiblings().headNode());
+    zx::fetchLine(node->getChildren().headNode());
+}
+
+void GraphView::fetchChangedNext(const ChangedElement& c)
+{
+    if (auto* n = c.entry->node->getSiblings().headNode())
+        zx::fetchObject(*n->item, sizeof(OVXobject), false);
 }
 
 namespace {
