@@ -205,6 +205,7 @@ private:
     // The same with the objects of e's source and target (index.nodeOf of each).
     OVXlink* makeLinkObject(DirectedGraphEdge* e, OVXobject* from, OVXobject* to, int count, int index,
                             bool fromBuild);
+    const char* labelFont() const;
     void makeVertexLabel(OVXobject* object, const String& text, double size);
     void makeEdgeLabel(OVXobject* link, const String& text);
     void setVertexLabel(OVXobject* object, const String& text, double missingSize, bool dropWhenEmpty);
@@ -269,4 +270,8 @@ private:
     std::vector<std::pair<std::uint64_t, DirectedGraphEdge*>> parallelScratch;
     // A decorated label's text (labelText).
     mutable String labelScratch;
+    // The label font while syncScene runs (labelFont): read once it is asked for.
+    bool fontKnown = false;
+    mutable bool fontRead = false;
+    mutable const char* fontScratch = nullptr;
 };

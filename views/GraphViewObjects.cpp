@@ -33,8 +33,6 @@ int builtInKind(const String& representation)
     return -1;
 }
 
-// Null for none.
-const char* fontFile() { return std::getenv("ZentabrixFont"); }
 
 const OVXcolor edgeColor(1, 0, 0);
 const String sphereName("sphere");
@@ -215,9 +213,22 @@ OVXlink* GraphView::makeLinkObject(DirectedGraphEdge* e, OVXobject* from, OVXobj
 
 // ---- labels ----------------------------------------------------------------------------------
 
+// The font file of new labels, null for none: "ZentabrixFont" as it is now,
+// read once per synchronisation (which makes labels by the thousand).
+const char* GraphView::labelFont() const
+{
+    if (!fontKnown)
+        return std::getenv("ZentabrixFont");
+    if (!fontRead) {
+        fontScratch = std::getenv("ZentabrixFont");
+        fontRead = true;
+    }
+    return fontScratch;
+}
+
 void GraphView::makeVertexLabel(OVXobject* object, const String& text, double size)
 {
-    auto* label = new OVXtextLabel(fontFile(), text, size, labelColor, OVXp3(0, 0, 0), OVXquaternion());
+    auto* label = new OVXtextLabel(labelFont(), text, size, labelColor, OVXp3(0, 0, 0), OVXquaternion());
     label->setName(labelName);
     label->setBehaviour(new VertexLabelFollower(world, object, label));
     object->attach(label, 1, 0);
@@ -225,12 +236,13 @@ void GraphView::makeVertexLabel(OVXobject* object, const String& text, double si
 
 void GraphView::makeEdgeLabel(OVXobject* link, const String& text)
 {
-    auto* label = new OVXtextLabel(fontFile(), text, 0.4, labelColor, OVXp3(0.5, 0.5, 0.5), OVXquaternion());
+    auto* label = new OVXtextLabel(labelFont(), text, 0.4, labelColor, OVXp3(0, 0, 0), OVXquaternion());
     label->setName(labelName);
-    // The follower turns the label about a pivot of its own, set while the
-    // label hangs nowhere yet: a link draws its siblings in the world frame,
-    // so the label's world values are the same as they would be in place.
-    label->setBehaviour(new EdgeLabelFollower(world, link, label, OVXp3(0, 0, 0)));
+    // The follower turns the label about a pivot of its own, set (with the
+    // label's place until its first drawing) while the label hangs nowhere
+    // yet: a link draws its siblings in the world frame, so the label's world
+    // values are the same as they would be in place.
+    label->setBehaviour(new EdgeLabelFollower(world, link, label, OVXp3(0.5, 0.5, 0.5)));
     link->attach(label, 1, 0);
 }
 

@@ -130,6 +130,16 @@ void GraphView::syncScene()
 {
     if (!world || !graph)
         return;
+    // The labels of this synchronisation read the font once.
+    struct FontRead {
+        explicit FontRead(GraphView& v) : view(v)
+        {
+            view.fontKnown = true;
+            view.fontRead = false;
+        }
+        ~FontRead() { view.fontKnown = false; }
+        GraphView& view;
+    } font(*this);
     if (!syncSteps())
         syncAll();
     inStep();

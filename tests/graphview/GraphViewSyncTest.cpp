@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "foundation/Random.h"
@@ -256,6 +257,35 @@ TEST_F(GraphViewSync, NotedStepsAndFullWalkAgree)
     }
 }
 
+// One synchronisation after many steps (as a run leaves them between its
+// synchronisations) visits dozens of changed, deleted and new elements, far enough apart
+// for the memory of the later ones to be asked for ahead: the same scene as
+// the full walk. (The steps take their first matches: random ones may write a
+// new vertex order, and the two walks then make objects in different orders.)
+TEST_F(GraphViewSync, ManyStepsInOneSynchronisationAgreeWithTheFullWalk)
+{
+    const char* const rules[] = {grow, twin, paint, drop, seed, replace};
+    for (int run = 0; run < 3; run++) {
+        std::string scenes[2];
+        for (int tracking = 0; tracking < 2; tracking++) {
+            std::mt19937 choices(static_cast<unsigned>(run));
+            load(host);
+            zx::setRandomizeFrozen(true);
+            for (int step = 0; step < 60; step++) {
+                zx::randomSeed(static_cast<std::uint32_t>(step));
+                apply(rules[choices() % 6], 0, tracking == 1);
+                view->completeNewVertices();  // as the interpreter window does between synchronisations
+            }
+            zx::randomSeed(static_cast<std::uint32_t>(run));
+            view->syncScene();
+            zx::setRandomizeFrozen(false);
+            scenes[tracking] = describeScene(*view, dir);
+        }
+        EXPECT_EQ(scenes[1], scenes[0]) << "run " << run;
+        EXPECT_GT(graph().vertexCount() + graph().edgeCount(), 20) << "run " << run;
+    }
+}
+
 // Noted steps are visited alone: an object the step did not touch is not put
 // back where its vertex says (the full walk puts it back).
 TEST_F(GraphViewSync, NotedStepsVisitOnlyWhatTheyTouched)
@@ -395,6 +425,29 @@ TEST_F(GraphViewSync, DecoratedLabelsOfOneSynchronisationKeepTheirTexts)
     EXPECT_EQ(labelOf(shapeOf(v[1]))->getText(), "q(y)");
     EXPECT_EQ(labelOf(shapeOf(v[2]))->getText(), "c");
     EXPECT_EQ(labelOf(linkOf(edges()[0]))->getText(), "2 f");
+}
+
+// A new edge label stands, until its first drawing, where a label placed at
+// (0.5, 0.5, 0.5) and then given its follower's pivot stands.
+TEST_F(GraphViewSync, NewEdgeLabelsTakeTheirFirstPlace)
+{
+    load(R"(directed graph H { vertex 1 vertex 2 edge 1 -> 2 { label x } })");
+    ASSERT_EQ(apply(R"(directed graphrule link {
+        left-hand side { vertex 1 vertex 2 edge 3 : 1 -> 2 { label x } }
+        interface { vertex 1 <-> 4 vertex 2 <-> 5 edge 3 <-> 6 }
+        right-hand side { vertex 4 vertex 5 edge 6 : 4 -> 5 { label * } edge 7 : 5 -> 4 { label y } } })",
+                    0, true),
+              0);
+    view->syncScene();
+    OVXtextLabel reference(nullptr, "x", 0.4, GraphView::labelColor, OVXp3(0.5, 0.5, 0.5), OVXquaternion());
+    reference.setPivot(OVXp3(-0.2, 0, 0));
+    for (DirectedGraphEdge* e : edges()) {
+        OVXtextLabel* label = labelOf(linkOf(e));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(std::memcmp(label->getWorld().matrix(), reference.getWorld().matrix(), 16 * sizeof(double)), 0);
+        const OVXp3 p = label->getPosition(1), q = reference.getPosition(1);
+        EXPECT_EQ(std::memcmp(&p, &q, sizeof p), 0);
+    }
 }
 
 // The attributes the view gives its elements take the shared copies of their

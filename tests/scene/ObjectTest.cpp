@@ -246,6 +246,36 @@ TEST_F(OVXobjectTest, NewLabelsHaveTheWorldValuesOfTheirPlacement)
     }
 }
 
+// Placement and pivot in one refresh leave a node as the two setters do one
+// after the other, movable or not.
+TEST_F(OVXobjectTest, PlacementWithPivotIsBothSetters)
+{
+    for (int movable : {1, 0}) {
+        SCOPED_TRACE(movable);
+        Probe root("root", 1), a("a"), b("b");
+        for (Probe* n : {&a, &b}) {
+            root.attach(n, 1, 0);
+            n->setMovable(movable);
+        }
+        const OVXp3 at(0.5, 0.5, 0.5), pivot(-0.2, 0, 0);
+        const OVXquaternion turn(10, 20, 30);
+        a.setPlacement(&at, &turn);
+        a.setPivot(pivot);
+        b.setPlacement(&at, &turn, pivot);
+        EXPECT_EQ(std::memcmp(a.getWorld().matrix(), b.getWorld().matrix(), 16 * sizeof(double)), 0);
+        for (int local : {0, 1}) {
+            const OVXp3 p = a.getPosition(local), q = b.getPosition(local);
+            EXPECT_EQ(std::memcmp(&p, &q, sizeof p), 0) << "local " << local;
+        }
+        const OVXquaternion p = a.getOrientation(1), q = b.getOrientation(1);
+        EXPECT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z && p.w == q.w);
+        const OVXp3 pa = a.getPivot(), pb = b.getPivot();
+        EXPECT_EQ(std::memcmp(&pa, &pb, sizeof pa), 0);
+        for (Probe* n : {&a, &b})
+            root.detach(n);
+    }
+}
+
 TEST_F(OVXobjectTest, RotateMultipliesOnTheLeft)
 {
     Probe n("n");
