@@ -93,6 +93,23 @@ constexpr std::size_t farAhead = 8;
 constexpr std::size_t nearAhead = 4;
 constexpr std::size_t nextAhead = 1;
 
+// The stages for the items that far, near and next ahead of item i.
+template <class T, class Far, class Near, class Next>
+void fetchAhead(const std::vector<T>& items, std::size_t i, Far far, Near near, Next next)
+{
+    if (i + farAhead < items.size())
+        far(items[i + farAhead]);
+    if (i + nearAhead < items.size())
+        near(items[i + nearAhead]);
+    if (i + nextAhead < items.size())
+        next(items[i + nextAhead]);
+}
+
+template <class T>
+void nothingAhead(const T&)
+{
+}
+
 void fetchElement(const AttributedObject* element)
 {
     // Label and attribute list: the front of the object (it may be gone: a
@@ -116,6 +133,13 @@ void fetchAttributeItems(const AttributedObject* element)
     int n = 0;
     for (auto* node = element->getAttributes()->headNode(); node && n < 8; node = node->next, n++)
         zx::fetchLine(node->item);
+}
+
+// The lists placeAmongParallels walks.
+void fetchEnds(DirectedGraphEdge* e)
+{
+    zx::fetchLine(e->getSource()->getOutgoing()->headNode());
+    zx::fetchLine(e->getTarget()->getOutgoing()->headNode());
 }
 
 void fetchVectorOf(const Attribute* a)
@@ -251,13 +275,15 @@ bool GraphView::syncSteps()
     index.beginVisits();
     const std::vector<StepRecord::Touched>& touched = steps.touched();
     for (std::size_t i = 0; i < touched.size(); i++) {
-        if (i + farAhead < touched.size()) {
-            // The element may be gone by now: its memory is only asked for.
-            const StepRecord::Touched& ahead = touched[i + farAhead];
-            if (ahead.serial)
-                index.fetch(ahead.serial);
-            fetchElement(ahead.vertex ? static_cast<const AttributedObject*>(ahead.vertex) : ahead.edge);
-        }
+        // The element may be gone by now: its memory is only asked for.
+        fetchAhead(
+            touched, i,
+            [&](const StepRecord::Touched& ahead) {
+                if (ahead.serial)
+                    index.fetch(ahead.serial);
+                fetchElement(ahead.vertex ? static_cast<const AttributedObject*>(ahead.vertex) : ahead.edge);
+            },
+            nothingAhead<StepRecord::Touched>, nothingAhead<StepRecord::Touched>);
         const StepRecord::Touched& t = touched[i];
         if (!t.serial) {
             // Noted without its object: changed when it still has one (its
@@ -295,35 +321,19 @@ bool GraphView::syncSteps()
     // (Deleting objects leaves the other entries where they are.)
     VertexObjects ends(endScratch);
     for (std::size_t i = 0; i < changed.size(); i++) {
-        if (i + farAhead < changed.size())
-            fetchChangedFar(changed[i + farAhead]);
-        if (i + nearAhead < changed.size())
-            fetchChangedNear(changed[i + nearAhead]);
-        if (i + nextAhead < changed.size())
-            fetchChangedNext(changed[i + nextAhead]);
+        fetchAhead(changed, i, fetchChangedFar, fetchChangedNear, fetchChangedNext);
         const ChangedElement& c = changed[i];
         if (c.entry->vertex)
             ends.add(c.entry->vertex, c.entry->node);
         updateObject(c.element, c.entry->node, c.found);
     }
     for (std::size_t i = 0; i < addedVertices.size(); i++) {
-        if (i + farAhead < addedVertices.size())
-            fetchElement(addedVertices[i + farAhead]);
-        if (i + nearAhead < addedVertices.size())
-            fetchAttributeNodes(addedVertices[i + nearAhead]);
-        if (i + nextAhead < addedVertices.size())
-            fetchAttributeItems(addedVertices[i + nextAhead]);
+        fetchAhead(addedVertices, i, fetchElement, fetchAttributeNodes, fetchAttributeItems);
         ends.add(addedVertices[i], makeVertexObject(addedVertices[i], true));
     }
     ends.seal();
     for (std::size_t i = 0; i < addedEdges.size(); i++) {
-        if (i + farAhead < addedEdges.size())
-            fetchElement(addedEdges[i + farAhead]);
-        if (i + nearAhead < addedEdges.size()) {
-            const DirectedGraphEdge* ahead = addedEdges[i + nearAhead];
-            zx::fetchLine(ahead->getSource()->getOutgoing()->headNode());
-            zx::fetchLine(ahead->getTarget()->getOutgoing()->headNode());
-        }
+        fetchAhead(addedEdges, i, fetchElement, fetchEnds, nothingAhead<DirectedGraphEdge*>);
         DirectedGraphEdge* e = addedEdges[i];
         int count, place;
         if (!placeAmongParallels(e, addedEdges, count, place))
