@@ -267,6 +267,17 @@ void OVXobject::setPlacement(const OVXp3* position, const OVXquaternion* orienta
     refreshWorld();
 }
 
+void OVXobject::setPlacement(const OVXp3* position, const OVXquaternion* orientation, const OVXp3& pivot)
+{
+    if (m_movable) {
+        if (position)
+            m_position = *position;
+        if (orientation)
+            m_orientation = *orientation;
+    }
+    setPivot(pivot);
+}
+
 void OVXobject::setPivot(const OVXp3& pivot)
 {
     m_pivot = pivot;

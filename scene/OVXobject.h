@@ -157,6 +157,8 @@ public:
     // setPosition and setOrientation together (a null one is left as it is),
     // with one world refresh for both; nothing when both are null.
     void setPlacement(const OVXp3* position, const OVXquaternion* orientation);
+    // The same and setPivot(pivot), with one world refresh for all.
+    void setPlacement(const OVXp3* position, const OVXquaternion* orientation, const OVXp3& pivot);
     // Every node, movable or not; then a world refresh.
     void setPivot(const OVXp3& pivot);
 

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
 #include <mutex>
 #include <set>
 #include <string>
@@ -22,6 +23,18 @@ OVXtext::OVXtext(int type, int subtype) : OVXobject(type, subtype) {}
 // ---- label ------------------------------------------------------------------------------
 
 namespace {
+
+// Whether a node placed so keeps the values of a new one: every component
+// +0 (a -0 is stored as it is), the orientation exactly the identity.
+bool standsAsNew(const OVXp3& position, const OVXquaternion& orientation)
+{
+    const OVXquaternion identity;
+    const double values[] = {position.x, position.y, position.z, orientation.x, orientation.y, orientation.z};
+    for (double v : values)
+        if (v != 0.0 || std::signbit(v))
+            return false;
+    return orientation.w == identity.w;
+}
 
 // The one copy of a font file's name that every label of that font points
 // to; null for none. The names stay until the process ends (a program uses a
@@ -49,7 +62,10 @@ OVXtextLabel::OVXtextLabel(const char* fontFile, const String& text, double size
     setText(text);
     setSize(size);
     setColor(colour);
-    setPlacement(&position, &orientation);
+    // A label made at the origin, unturned, stands where a new node stands
+    // (see OVXtext): most labels are, and need no world refresh.
+    if (!standsAsNew(position, orientation))
+        setPlacement(&position, &orientation);
 }
 
 int OVXtextLabel::setFont(const String& fontFile)

@@ -1,5 +1,7 @@
 #include "views/ElementAttributes.h"
 
+#include <memory>
+
 #include "graph/AttributedObject.h"
 #include "views/SceneDocument.h"
 
@@ -97,9 +99,75 @@ Found collect(const AttributedObject* element)
     return found;
 }
 
+namespace {
+
+// The names the view gives, each with a plain attribute of that name: the
+// source that a new attribute's name is shared from.
+struct NameSource {
+    const String* name;
+    Attribute source;
+};
+
+const Attribute* sourceOf(const String& name)
+{
+    static const NameSource sources[] = {
+        {&position, {position, Attribute::VectorType}},
+        {&orientation, {orientation, Attribute::VectorType}},
+        {&scale, {scale, Attribute::VectorType}},
+        {&color, {color, Attribute::VectorType}},
+        {&representation, {representation, Attribute::StringType}},
+        {&link, {link, Attribute::IntegerType}},
+        {&mark, {mark, Attribute::StringType}},
+        {&variable, {variable, Attribute::StringType}},
+        {&number, {number, Attribute::IntegerType}},
+    };
+    // The callers name them by these constants; other texts are compared.
+    for (const NameSource& s : sources)
+        if (s.name == &name)
+            return &s.source;
+    for (const NameSource& s : sources)
+        if (*s.name == name)
+            return &s.source;
+    return nullptr;
+}
+
+// A new attribute of kind A named name, made with value.
+template <class A, class V>
+A* sharedNamed(const String& name, const V& value)
+{
+    const Attribute* source = sourceOf(name);
+    if (!source)
+        return new A(name, value);
+    std::unique_ptr<A> a(new A(String(), value));
+    a->takeNameOf(*source);
+    return a.release();
+}
+
+}  // namespace
+
+StringAttribute* newString(const String& name, const String& value)
+{
+    return sharedNamed<StringAttribute>(name, value);
+}
+
+// The components are written into the attribute's own vector, made at its
+// size: no vector of the point's own to copy from.
+VectorAttribute* newPoint(const String& name, const OVXp3& point)
+{
+    static const Vector<double> three(3);
+    VectorAttribute* a = sharedNamed<VectorAttribute>(name, three);
+    Vector<double>& v = a->getValue();
+    v[0] = point.x;
+    v[1] = point.y;
+    v[2] = point.z;
+    return a;
+}
+
+IntegerAttribute* newInteger(const String& name, int value) { return sharedNamed<IntegerAttribute>(name, value); }
+
 bool appendPoint(AttributedObject* element, const String& name, const OVXp3& point)
 {
-    auto* a = new VectorAttribute(name, SceneDocument::pointToVector(point));
+    auto* a = newPoint(name, point);
     if (element->addAttribute(a))
         return true;
     delete a;
@@ -161,7 +229,7 @@ void writeLink(AttributedObject* element, Attribute* found, std::uint32_t serial
     // to remove, and appending needs no search for one.
     if (found)
         element->removeAttribute(link);
-    auto* a = new IntegerAttribute(link, value);
+    auto* a = newInteger(link, value);
     if (!element->getAttributes()->append(a))
         delete a;
 }

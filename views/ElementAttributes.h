@@ -8,6 +8,9 @@
 
 class Attribute;
 class AttributedObject;
+class IntegerAttribute;
+class StringAttribute;
+class VectorAttribute;
 
 // The system attributes that tie a vertex or an edge to what a 3D view shows,
 // and typed access to them. An attribute of the right name but another kind
@@ -32,6 +35,13 @@ Attribute* find(const AttributedObject* element, const String& name, int type);
 bool readPoint(const AttributedObject* element, const String& name, OVXp3& point, double missing = 0.0);
 bool readColor(const AttributedObject* element, const String& name, OVXcolor& colour);
 bool readString(const AttributedObject* element, const String& name, String& value);
+
+// New attributes (the caller owns them) whose name is the one shared copy of
+// its text (Attribute::takeNameOf): thousands of elements carry the same few
+// names, which then cost no heap block each. May throw std::bad_alloc.
+StringAttribute* newString(const String& name, const String& value);
+VectorAttribute* newPoint(const String& name, const OVXp3& point);
+IntegerAttribute* newInteger(const String& name, int value);
 
 // The vector attribute takes the three values (a vector of three elements);
 // it is appended when missing and replaced in place when of another kind.

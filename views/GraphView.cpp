@@ -133,7 +133,7 @@ String GraphView::labelText(AttributedObject* element) const
     return labelText(ElementAttributes::collect(element), element);
 }
 
-String GraphView::labelText(const ElementAttributes::Found& found, AttributedObject* element) const
+const String& GraphView::labelText(const ElementAttributes::Found& found, AttributedObject* element) const
 {
     if (!found.mark && !found.variable)
         return element->label();
@@ -143,7 +143,8 @@ String GraphView::labelText(const ElementAttributes::Found& found, AttributedObj
     text += element->label();
     if (ElementAttributes::readString(found.variable, part))
         text += String("(") + part + ")";
-    return text;
+    labelScratch = std::move(text);
+    return labelScratch;
 }
 
 int GraphView::countParallelEdges(DirectedGraphEdge* edge, int& count, int& index_)

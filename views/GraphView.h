@@ -205,13 +205,16 @@ private:
     // The same with the objects of e's source and target (index.nodeOf of each).
     OVXlink* makeLinkObject(DirectedGraphEdge* e, OVXobject* from, OVXobject* to, int count, int index,
                             bool fromBuild);
+    const char* labelFont() const;
     void makeVertexLabel(OVXobject* object, const String& text, double size);
     void makeEdgeLabel(OVXobject* link, const String& text);
     void setVertexLabel(OVXobject* object, const String& text, double missingSize, bool dropWhenEmpty);
     void setEdgeLabel(OVXobject* link, const String& text);
     void placeVertexObject(DirectedGraphVertex* v, OVXobject* object);
-    // The same from the attributes of its element found in one walk.
-    String labelText(const ElementAttributes::Found& found, AttributedObject* element) const;
+    // The same from the attributes of its element found in one walk: the
+    // element's own label when nothing decorates it, else a text valid until
+    // the next call.
+    const String& labelText(const ElementAttributes::Found& found, AttributedObject* element) const;
     void placeVertexObject(const ElementAttributes::Found& found, OVXobject* object);
     // update for an element whose object is known.
     void updateObject(AttributedObject* element, OVXobject* object);
@@ -229,6 +232,10 @@ private:
     std::vector<DirectedGraphEdge*> newEdges();
     bool placeAmongParallels(DirectedGraphEdge* e, const std::vector<DirectedGraphEdge*>& added, int& count,
                              int& place);
+    struct ChangedElement;
+    static void fetchChangedFar(const ChangedElement& c);
+    static void fetchChangedNear(const ChangedElement& c);
+    static void fetchChangedNext(const ChangedElement& c);
 
     // Editing (GraphViewEdit.cpp).
     void spreadLinks(DirectedGraphVertex* a, DirectedGraphVertex* b);
@@ -261,4 +268,10 @@ private:
     std::vector<ChangedElement> changedScratch;
     std::vector<std::pair<const DirectedGraphVertex*, OVXobject*>> endScratch;
     std::vector<std::pair<std::uint64_t, DirectedGraphEdge*>> parallelScratch;
+    // A decorated label's text (labelText).
+    mutable String labelScratch;
+    // The label font while syncScene runs (labelFont): read once it is asked for.
+    bool fontKnown = false;
+    mutable bool fontRead = false;
+    mutable const char* fontScratch = nullptr;
 };

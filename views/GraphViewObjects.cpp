@@ -33,10 +33,9 @@ int builtInKind(const String& representation)
     return -1;
 }
 
-// Null for none.
-const char* fontFile() { return std::getenv("ZentabrixFont"); }
 
 const OVXcolor edgeColor(1, 0, 0);
+const String sphereName("sphere");
 const String labelName("__label__");
 
 // The label node hanging beside an object, or null.
@@ -129,7 +128,7 @@ bool GraphView::completeVertex(DirectedGraphVertex* v, bool randomPosition, cons
         return false;
     List<Attribute*>* attributes = v->getAttributes();
     if (!found.representation)
-        attributes->append(new StringAttribute(EA::representation, "sphere"));
+        attributes->append(EA::newString(EA::representation, sphereName));
     if (!found.position) {
         OVXp3 position;
         if (randomPosition) {
@@ -137,12 +136,12 @@ bool GraphView::completeVertex(DirectedGraphVertex* v, bool randomPosition, cons
             position.y = (randomReal() - 0.5) * 5.0;
             position.x = (randomReal() - 0.5) * 5.0;
         }
-        attributes->append(new VectorAttribute(EA::position, SceneDocument::pointToVector(position)));
+        attributes->append(EA::newPoint(EA::position, position));
     }
     if (!found.orientation)
-        attributes->append(new VectorAttribute(EA::orientation, SceneDocument::pointToVector(OVXp3())));
+        attributes->append(EA::newPoint(EA::orientation, OVXp3()));
     if (!found.scale)
-        attributes->append(new VectorAttribute(EA::scale, SceneDocument::pointToVector(OVXp3(1, 1, 1))));
+        attributes->append(EA::newPoint(EA::scale, OVXp3(1, 1, 1)));
     return true;
 }
 
@@ -153,17 +152,19 @@ OVXshape* GraphView::makeVertexObject(DirectedGraphVertex* v, bool randomPositio
     EA::Found found = EA::collect(v);
     if (completeVertex(v, randomPosition, found))
         found = EA::collect(v);
-    String representation("sphere");
+    // The representation is read in place: most are the built-in names.
+    const String* representation = &sphereName;
+    if (found.representation && found.representation->getType() == Attribute::StringType)
+        representation = &static_cast<const StringAttribute*>(found.representation)->value();
     OVXp3 position, orientation, scale(1, 1, 1);
     OVXcolor colour = vertexColor;
-    EA::readString(found.representation, representation);
     EA::readPoint(found.position, position);
     EA::readPoint(found.orientation, orientation);
     EA::readPoint(found.scale, scale, 1.0);
     EA::readColor(found.color, colour);
 
-    OVXshape* object = createShape(representation, position, orientation, scale, colour);
-    String text = labelText(found, v);
+    OVXshape* object = createShape(*representation, position, orientation, scale, colour);
+    const String& text = labelText(found, v);
     EA::writeLink(v, found.link, object->getSerial());
     index.add(object, v);
     if (!text.isEmpty())
@@ -201,7 +202,7 @@ OVXlink* GraphView::makeLinkObject(DirectedGraphEdge* e, OVXobject* from, OVXobj
     } else {
         link->setCurved(0);
     }
-    String text = labelText(found, e);
+    const String& text = labelText(found, e);
     if (!text.isEmpty())
         makeEdgeLabel(link, text);
     world->add(link, nullptr, 1);
@@ -212,9 +213,22 @@ OVXlink* GraphView::makeLinkObject(DirectedGraphEdge* e, OVXobject* from, OVXobj
 
 // ---- labels ----------------------------------------------------------------------------------
 
+// The font file of new labels, null for none: "ZentabrixFont" as it is now,
+// read once per synchronisation (which makes labels by the thousand).
+const char* GraphView::labelFont() const
+{
+    if (!fontKnown)
+        return std::getenv("ZentabrixFont");
+    if (!fontRead) {
+        fontScratch = std::getenv("ZentabrixFont");
+        fontRead = true;
+    }
+    return fontScratch;
+}
+
 void GraphView::makeVertexLabel(OVXobject* object, const String& text, double size)
 {
-    auto* label = new OVXtextLabel(fontFile(), text, size, labelColor, OVXp3(0, 0, 0), OVXquaternion());
+    auto* label = new OVXtextLabel(labelFont(), text, size, labelColor, OVXp3(0, 0, 0), OVXquaternion());
     label->setName(labelName);
     label->setBehaviour(new VertexLabelFollower(world, object, label));
     object->attach(label, 1, 0);
@@ -222,12 +236,13 @@ void GraphView::makeVertexLabel(OVXobject* object, const String& text, double si
 
 void GraphView::makeEdgeLabel(OVXobject* link, const String& text)
 {
-    auto* label = new OVXtextLabel(fontFile(), text, 0.4, labelColor, OVXp3(0.5, 0.5, 0.5), OVXquaternion());
+    auto* label = new OVXtextLabel(labelFont(), text, 0.4, labelColor, OVXp3(0, 0, 0), OVXquaternion());
     label->setName(labelName);
-    // The follower turns the label about a pivot of its own, set while the
-    // label hangs nowhere yet: a link draws its siblings in the world frame,
-    // so the label's world values are the same as they would be in place.
-    label->setBehaviour(new EdgeLabelFollower(world, link, label, OVXp3(0, 0, 0)));
+    // The follower turns the label about a pivot of its own, set (with the
+    // label's place until its first drawing) while the label hangs nowhere
+    // yet: a link draws its siblings in the world frame, so the label's world
+    // values are the same as they would be in place.
+    label->setBehaviour(new EdgeLabelFollower(world, link, label, OVXp3(0.5, 0.5, 0.5)));
     link->attach(label, 1, 0);
 }
 

@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 #include "graph/DirectedGraph.h"
+#include "graph/internal/Prefetch.h"
 #include "scene/OVXlink.h"
 #include "scene/OVXscene.h"
 #include "scene/OVXshape.h"
@@ -78,12 +79,91 @@ private:
     std::vector<Known>& m_known;
 };
 
+// ---- asking for memory ahead ----------------------------------------------------------------
+//
+// A synchronisation visits what many steps left behind, long gone from the
+// caches, and each visit follows pointers (element, attributes, their values;
+// entry, object, label). The loops below ask for the memory of the visits a
+// few places ahead, one level of pointers per stage, so that those misses
+// overlap instead of coming one after another. Only pointers that are valid
+// at that time are followed; a fetch itself reads nothing.
+
+// How far ahead each stage runs.
+constexpr std::size_t farAhead = 8;
+constexpr std::size_t nearAhead = 4;
+constexpr std::size_t nextAhead = 1;
+
+// The stages for the items that far, near and next ahead of item i.
+template <class T, class Far, class Near, class Next>
+void fetchAhead(const std::vector<T>& items, std::size_t i, Far far, Near near, Next next)
+{
+    if (i + farAhead < items.size())
+        far(items[i + farAhead]);
+    if (i + nearAhead < items.size())
+        near(items[i + nearAhead]);
+    if (i + nextAhead < items.size())
+        next(items[i + nextAhead]);
+}
+
+template <class T>
+void nothingAhead(const T&)
+{
+}
+
+void fetchElement(const AttributedObject* element)
+{
+    // Label and attribute list: the front of the object (it may be gone: a
+    // fetch reads nothing).
+    zx::fetchObject(element, sizeof(AttributedObject), false);
+}
+
+// An element's attribute list: its first nodes (an element's nodes are
+// mostly made one after another, so they lie close together) and its last.
+void fetchAttributeNodes(const AttributedObject* element)
+{
+    const List<Attribute*>* list = element->getAttributes();
+    if (list->headNode())
+        zx::fetchObject(list->headNode(), 4 * 64, false);
+    zx::fetchLine(list->tailNode());
+}
+
+// The attributes of those nodes, as far as the lines already here lead.
+void fetchAttributeItems(const AttributedObject* element)
+{
+    int n = 0;
+    for (auto* node = element->getAttributes()->headNode(); node && n < 8; node = node->next, n++)
+        zx::fetchLine(node->item);
+}
+
+// The lists placeAmongParallels walks.
+void fetchEnds(DirectedGraphEdge* e)
+{
+    zx::fetchLine(e->getSource()->getOutgoing()->headNode());
+    zx::fetchLine(e->getTarget()->getOutgoing()->headNode());
+}
+
+void fetchVectorOf(const Attribute* a)
+{
+    if (a && a->getType() == Attribute::VectorType)
+        zx::fetchLine(&const_cast<VectorAttribute*>(static_cast<const VectorAttribute*>(a))->getValue()[0]);
+}
+
 }  // namespace
 
 void GraphView::syncScene()
 {
     if (!world || !graph)
         return;
+    // The labels of this synchronisation read the font once.
+    struct FontRead {
+        explicit FontRead(GraphView& v) : view(v)
+        {
+            view.fontKnown = true;
+            view.fontRead = false;
+        }
+        ~FontRead() { view.fontKnown = false; }
+        GraphView& view;
+    } font(*this);
     if (!syncSteps())
         syncAll();
     inStep();
@@ -193,7 +273,18 @@ bool GraphView::syncSteps()
     changed.reserve(steps.touched().size());
     int deadVertices = 0, deadEdges = 0;
     index.beginVisits();
-    for (const StepRecord::Touched& t : steps.touched()) {
+    const std::vector<StepRecord::Touched>& touched = steps.touched();
+    for (std::size_t i = 0; i < touched.size(); i++) {
+        // The element may be gone by now: its memory is only asked for.
+        fetchAhead(
+            touched, i,
+            [&](const StepRecord::Touched& ahead) {
+                if (ahead.serial)
+                    index.fetch(ahead.serial);
+                fetchElement(ahead.vertex ? static_cast<const AttributedObject*>(ahead.vertex) : ahead.edge);
+            },
+            nothingAhead<StepRecord::Touched>, nothingAhead<StepRecord::Touched>);
+        const StepRecord::Touched& t = touched[i];
         if (!t.serial) {
             // Noted without its object: changed when it still has one (its
             // "__link__" names an object of its own; see SceneIndex::entryOf).
@@ -229,15 +320,21 @@ bool GraphView::syncSteps()
     // objects are known here, without reading each end's "__link__" again.
     // (Deleting objects leaves the other entries where they are.)
     VertexObjects ends(endScratch);
-    for (const ChangedElement& c : changed) {
+    for (std::size_t i = 0; i < changed.size(); i++) {
+        fetchAhead(changed, i, fetchChangedFar, fetchChangedNear, fetchChangedNext);
+        const ChangedElement& c = changed[i];
         if (c.entry->vertex)
             ends.add(c.entry->vertex, c.entry->node);
         updateObject(c.element, c.entry->node, c.found);
     }
-    for (DirectedGraphVertex* v : addedVertices)
-        ends.add(v, makeVertexObject(v, true));
+    for (std::size_t i = 0; i < addedVertices.size(); i++) {
+        fetchAhead(addedVertices, i, fetchElement, fetchAttributeNodes, fetchAttributeItems);
+        ends.add(addedVertices[i], makeVertexObject(addedVertices[i], true));
+    }
     ends.seal();
-    for (DirectedGraphEdge* e : addedEdges) {
+    for (std::size_t i = 0; i < addedEdges.size(); i++) {
+        fetchAhead(addedEdges, i, fetchElement, fetchEnds, nothingAhead<DirectedGraphEdge*>);
+        DirectedGraphEdge* e = addedEdges[i];
         int count, place;
         if (!placeAmongParallels(e, addedEdges, count, place))
             countParallelEdges(e, count, place);
@@ -248,6 +345,35 @@ bool GraphView::syncSteps()
     if (graph->vertexCount() + graph->edgeCount() > static_cast<int>(addedVertices.size() + addedEdges.size()))
         modified = 1;
     return true;
+}
+
+// The stages of an update ahead of it (see "asking for memory ahead"): the
+// object, the element and the attributes collect found; then their values
+// and the object's label node; then the label.
+void GraphView::fetchChangedFar(const ChangedElement& c)
+{
+    const OVXobject* node = c.entry->node;
+    zx::fetchObject(node, node->getType() == OVX_LINK ? sizeof(OVXlink) : sizeof(OVXshape), false);
+    fetchElement(c.element);
+    for (const Attribute* a : {c.found.position, c.found.orientation, c.found.scale, c.found.color})
+        if (a)
+            zx::fetchLine(a);
+}
+
+void GraphView::fetchChangedNear(const ChangedElement& c)
+{
+    for (const Attribute* a : {c.found.position, c.found.orientation, c.found.scale, c.found.color})
+        fetchVectorOf(a);
+    zx::fetchLine(c.element->label().cstr());
+    OVXobject* node = c.entry->node;
+    zx::fetchLine(node->getSiblings().headNode());
+    zx::fetchLine(node->getChildren().headNode());
+}
+
+void GraphView::fetchChangedNext(const ChangedElement& c)
+{
+    if (auto* n = c.entry->node->getSiblings().headNode())
+        zx::fetchObject(*n->item, sizeof(OVXobject), false);
 }
 
 namespace {
@@ -355,7 +481,8 @@ void GraphView::updateObject(AttributedObject* element, OVXobject* object)
 void GraphView::updateObject(AttributedObject* element, OVXobject* object, const EA::Found& found)
 {
     modified = 1;
-    if (element->isA("DirectedGraphVertex")) {
+    static const String vertexClass("DirectedGraphVertex");
+    if (element->isA(vertexClass)) {
         setVertexLabel(object, labelText(found, element), 0.4, true);
         placeVertexObject(found, object);
         return;

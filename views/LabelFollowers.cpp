@@ -27,10 +27,10 @@ void VertexLabelFollower::update()
     label->setOrientation(cameraOrientation(world));
 }
 
-EdgeLabelFollower::EdgeLabelFollower(OVXscene* world_, OVXobject* link, OVXobject* label_, const OVXp3&)
+EdgeLabelFollower::EdgeLabelFollower(OVXscene* world_, OVXobject* link, OVXobject* label_, const OVXp3& at)
     : OVXbehaviour(link), label(label_), world(world_), offset(0.2, 0, 0)
 {
-    label->setPivot(-offset);
+    label->setPlacement(&at, nullptr, -offset);
 }
 
 void EdgeLabelFollower::update()

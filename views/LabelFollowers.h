@@ -22,10 +22,11 @@ private:
 
 // At the midpoint of a link (as of its last drawing, which comes before its
 // siblings' in the same frame) plus (0.2, 0, 0); the label turns about the
-// midpoint. The fourth constructor argument is not used.
+// midpoint. The constructor sets the label's pivot and puts it at `at` until
+// its first drawing (one world refresh for both).
 class EdgeLabelFollower : public OVXbehaviour {
 public:
-    EdgeLabelFollower(OVXscene* world, OVXobject* link, OVXobject* label, const OVXp3&);
+    EdgeLabelFollower(OVXscene* world, OVXobject* link, OVXobject* label, const OVXp3& at);
     void update() override;
 
 private:

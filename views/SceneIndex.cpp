@@ -2,6 +2,7 @@
 
 #include "graph/DirectedGraphEdge.h"
 #include "graph/DirectedGraphVertex.h"
+#include "graph/internal/Prefetch.h"
 #include "scene/OVXobject.h"
 #include "views/ElementAttributes.h"
 
@@ -63,6 +64,12 @@ SceneIndex::Entry* SceneIndex::find(std::uint32_t serial)
         return nullptr;
     Entry& slot = page->slots[serial & ((1u << pageBits) - 1)];
     return slot.node ? &slot : nullptr;
+}
+
+void SceneIndex::fetch(std::uint32_t serial)
+{
+    if (Page* page = pageOf(serial))
+        zx::fetchLine(&page->slots[serial & ((1u << pageBits) - 1)]);
 }
 
 SceneIndex::Entry* SceneIndex::entryOf(const AttributedObject* element)

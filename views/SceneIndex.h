@@ -59,6 +59,9 @@ public:
     void remove(std::uint32_t serial);
     // The entry of that serial, or null. Valid until the table changes.
     Entry* find(std::uint32_t serial);
+    // Asks for the memory of that serial's entry ahead of a find (nothing
+    // is read from the entry).
+    void fetch(std::uint32_t serial);
     const Entry* find(std::uint32_t serial) const { return const_cast<SceneIndex*>(this)->find(serial); }
     // The entry of element's "__link__" when that names an entry of element
     // itself, else null.

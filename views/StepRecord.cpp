@@ -41,6 +41,11 @@ void StepRecord::note(int event, void* data1, void* data2, DirectedGraph* graph,
 // A left-hand-side vertex outside the interface is deleted, and with it every
 // edge still at its image; images of kept elements may change. Without the
 // rule every matched vertex counts as deleted.
+//
+// The images are live elements while the event is sent; whether they are
+// elements of this graph is asked when the view synchronises (which asks it
+// anyway): an element of another graph has no object of this view, so it is
+// noted without a serial and passed over then, and changes nothing here.
 void StepRecord::noteMatch(void* rule, void* match, DirectedGraph* graph, SceneIndex& index)
 {
     auto* m = static_cast<GraphMorphism*>(match);
@@ -51,10 +56,6 @@ void StepRecord::noteMatch(void* rule, void* match, DirectedGraph* graph, SceneI
     GraphMorphism* interface = rule ? static_cast<DirectedGraphRule*>(rule)->interface() : nullptr;
     for (auto* n = m->getVertexPairs()->headNode(); n; n = n->next) {
         auto* v = static_cast<DirectedGraphVertex*>(n->item->to);
-        if (!graph->containsVertex(v)) {
-            m_valid = false;
-            return;
-        }
         if (interface && interface->findVertexPairFrom(n->item->from)) {
             keep(v, nullptr);
             continue;
@@ -66,10 +67,6 @@ void StepRecord::noteMatch(void* rule, void* match, DirectedGraph* graph, SceneI
     }
     for (auto* n = m->getEdgePairs()->headNode(); n; n = n->next) {
         auto* e = static_cast<DirectedGraphEdge*>(n->item->to);
-        if (!graph->containsEdge(e)) {
-            m_valid = false;
-            return;
-        }
         if (interface && interface->findEdgePairFrom(n->item->from))
             keep(nullptr, e);
         else

@@ -26,8 +26,9 @@ class SceneIndex;
 // elements that vanished, updating the noted ones that stayed and making
 // objects for the unlinked elements at the ends of the lists. The record is
 // usable only when it covers every change since the view was last in step;
-// anything it cannot vouch for (an event without a match, an image that is no
-// element of the graph, no starting point) makes the view walk everything.
+// anything it cannot vouch for (an event without a match, no starting point)
+// makes the view walk everything. Noted elements of another graph have no
+// objects of the view and are passed over (see Touched).
 //
 // Thread safety: none; the thread that changes the graph (the interpreter's
 // worker) notes the events and synchronises.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 #include "foundation/Random.h"
@@ -256,6 +257,35 @@ TEST_F(GraphViewSync, NotedStepsAndFullWalkAgree)
     }
 }
 
+// One synchronisation after many steps (as a run leaves them between its
+// synchronisations) visits dozens of changed, deleted and new elements, far enough apart
+// for the memory of the later ones to be asked for ahead: the same scene as
+// the full walk. (The steps take their first matches: random ones may write a
+// new vertex order, and the two walks then make objects in different orders.)
+TEST_F(GraphViewSync, ManyStepsInOneSynchronisationAgreeWithTheFullWalk)
+{
+    const char* const rules[] = {grow, twin, paint, drop, seed, replace};
+    for (int run = 0; run < 3; run++) {
+        std::string scenes[2];
+        for (int tracking = 0; tracking < 2; tracking++) {
+            std::mt19937 choices(static_cast<unsigned>(run));
+            load(host);
+            zx::setRandomizeFrozen(true);
+            for (int step = 0; step < 60; step++) {
+                zx::randomSeed(static_cast<std::uint32_t>(step));
+                apply(rules[choices() % 6], 0, tracking == 1);
+                view->completeNewVertices();  // as the interpreter window does between synchronisations
+            }
+            zx::randomSeed(static_cast<std::uint32_t>(run));
+            view->syncScene();
+            zx::setRandomizeFrozen(false);
+            scenes[tracking] = describeScene(*view, dir);
+        }
+        EXPECT_EQ(scenes[1], scenes[0]) << "run " << run;
+        EXPECT_GT(graph().vertexCount() + graph().edgeCount(), 20) << "run " << run;
+    }
+}
+
 // Noted steps are visited alone: an object the step did not touch is not put
 // back where its vertex says (the full walk puts it back).
 TEST_F(GraphViewSync, NotedStepsVisitOnlyWhatTheyTouched)
@@ -339,6 +369,126 @@ TEST_F(GraphViewSync, StoreTransformWritesTheWorldTransform)
     EXPECT_TRUE(near(p, OVXp3(10, 20, 30), 1e-6));
     ASSERT_TRUE(EA::readPoint(vertices()[1], "scale", p));
     EXPECT_TRUE(near(p, OVXp3(2, 1, 0.5)));
+}
+
+// Steps on another graph (a copy carrying the same "__link__" values) reach
+// the view's record as well: the scene stays as the full walk leaves it,
+// which takes no notice of them, and the view's own step after them is
+// followed alike.
+TEST_F(GraphViewSync, StepsOnAnotherGraphLeaveTheSceneAlone)
+{
+    std::string scenes[2];
+    for (int tracking = 0; tracking < 2; tracking++) {
+        load(host);
+        std::unique_ptr<Graph> copy(graph().clone());
+        auto* other = static_cast<DirectedGraph*>(copy.get());
+        StepTracker tracker(view.get());
+        tracker.tracking = tracking == 1;
+        for (const char* text : {drop, paint, replace}) {
+            auto r = rule(text);
+            ASSERT_EQ(other->apply(r.get(), 0, &tracker), 0) << text;
+        }
+        ASSERT_EQ(other->vertexCount(), 4);
+        ASSERT_EQ(apply(grow, 0, tracking == 1), 0);
+        zx::setRandomizeFrozen(true);
+        zx::randomSeed(7);
+        view->syncScene();
+        zx::setRandomizeFrozen(false);
+        scenes[tracking] = describeScene(*view, dir);
+        EXPECT_EQ(objects().size(), 6u + 5u) << "the host and a grown c with two edges";
+        for (DirectedGraphVertex* v : vertices())
+            EXPECT_NE(shapeOf(v), nullptr);
+        for (DirectedGraphEdge* e : edges())
+            EXPECT_NE(linkOf(e), nullptr);
+    }
+    EXPECT_EQ(scenes[1], scenes[0]);
+}
+
+// Labels decorated with "__mark__" and "__var__", several in one
+// synchronisation, each with its own text.
+TEST_F(GraphViewSync, DecoratedLabelsOfOneSynchronisationKeepTheirTexts)
+{
+    load(R"(directed graph H { vertex 1 { label a } vertex 2 { label a } vertex 3 { label c } edge 1 -> 3 { label e } })");
+    std::vector<DirectedGraphVertex*> v = vertices();
+    v[0]->addAttribute(new StringAttribute("__mark__", "1"));
+    v[0]->addAttribute(new StringAttribute("__var__", "x"));
+    v[1]->addAttribute(new StringAttribute("__var__", "y"));
+    edges()[0]->addAttribute(new StringAttribute("__mark__", "2"));
+    ASSERT_EQ(apply(R"(directed graphrule both {
+        left-hand side { vertex 1 { label a } vertex 2 { label a } vertex 3 { label c } edge 4 : 1 -> 3 { label e } }
+        interface { vertex 1 <-> 5 vertex 2 <-> 6 vertex 3 <-> 7 edge 4 <-> 8 }
+        right-hand side { vertex 5 { label p } vertex 6 { label q } vertex 7 { label * } edge 8 : 5 -> 7 { label f } } })",
+                    0, true),
+              0);
+    view->syncScene();
+    EXPECT_EQ(labelOf(shapeOf(v[0]))->getText(), "1 p(x)");
+    EXPECT_EQ(labelOf(shapeOf(v[1]))->getText(), "q(y)");
+    EXPECT_EQ(labelOf(shapeOf(v[2]))->getText(), "c");
+    EXPECT_EQ(labelOf(linkOf(edges()[0]))->getText(), "2 f");
+}
+
+// A new edge label stands, until its first drawing, where a label placed at
+// (0.5, 0.5, 0.5) and then given its follower's pivot stands.
+TEST_F(GraphViewSync, NewEdgeLabelsTakeTheirFirstPlace)
+{
+    load(R"(directed graph H { vertex 1 vertex 2 edge 1 -> 2 { label x } })");
+    ASSERT_EQ(apply(R"(directed graphrule link {
+        left-hand side { vertex 1 vertex 2 edge 3 : 1 -> 2 { label x } }
+        interface { vertex 1 <-> 4 vertex 2 <-> 5 edge 3 <-> 6 }
+        right-hand side { vertex 4 vertex 5 edge 6 : 4 -> 5 { label * } edge 7 : 5 -> 4 { label y } } })",
+                    0, true),
+              0);
+    view->syncScene();
+    OVXtextLabel reference(nullptr, "x", 0.4, GraphView::labelColor, OVXp3(0.5, 0.5, 0.5), OVXquaternion());
+    reference.setPivot(OVXp3(-0.2, 0, 0));
+    for (DirectedGraphEdge* e : edges()) {
+        OVXtextLabel* label = labelOf(linkOf(e));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(std::memcmp(label->getWorld().matrix(), reference.getWorld().matrix(), 16 * sizeof(double)), 0);
+        const OVXp3 p = label->getPosition(1), q = reference.getPosition(1);
+        EXPECT_EQ(std::memcmp(&p, &q, sizeof p), 0);
+    }
+}
+
+// The attributes the view gives its elements take the shared copies of their
+// names; they read, get replaced by another kind, copy and write as any
+// attribute does.
+TEST_F(GraphViewSync, AttributesTheViewAddsShareTheirNames)
+{
+    load(R"(directed graph H { vertex 1 { label a } vertex 2 { label b } edge 1 -> 2 })");
+    std::vector<DirectedGraphVertex*> v = vertices();
+    for (const char* name : {"representation", "position", "orientation", "scale", "__link__"}) {
+        Attribute* a = v[0]->findAttribute(name);
+        Attribute* b = v[1]->findAttribute(name);
+        ASSERT_TRUE(a && b) << name;
+        EXPECT_STREQ(a->name().cstr(), name);
+        EXPECT_EQ(a->name().cstr(), b->name().cstr()) << name << ": one text for both";
+    }
+    EXPECT_EQ(edges()[0]->findAttribute("__link__")->name().cstr(), v[0]->findAttribute("__link__")->name().cstr());
+
+    // An "orientation" of another kind is replaced by a vector.
+    ASSERT_TRUE(v[0]->removeAttribute("orientation"));
+    v[0]->addAttribute(new StringAttribute("orientation", "up"));
+    shapeOf(v[0])->setOrientation(OVXp3(0, 0, 90));
+    view->storeTransform(shapeOf(v[0]));
+    OVXp3 turn;
+    ASSERT_TRUE(EA::readPoint(v[0], "orientation", turn));
+    EXPECT_TRUE(near(turn, OVXp3(0, 0, 90), 1e-9));
+
+    std::unique_ptr<Graph> copy(graph().clone());
+    auto* other = static_cast<DirectedGraph*>(copy.get());
+    EXPECT_EQ(dgText(dir, *other), dgText(dir, graph()));
+    const std::string text = dgText(dir, graph());
+    for (const char* name : {"representation", "position", "orientation", "scale"})
+        EXPECT_NE(text.find(name), std::string::npos) << name;
+    EXPECT_EQ(text.find("__link__"), std::string::npos);
+    copy.reset();
+    // Dropped and given again.
+    for (DirectedGraphVertex* x : v)
+        x->clearAttributes();
+    view->syncScene();
+    EXPECT_NE(v[0]->findAttribute("__link__"), nullptr);
+    EXPECT_EQ(objects().size(), 3u);
 }
 
 TEST_F(GraphViewSync, ForeignLinkIsReplacedByAnObjectOfTheView)

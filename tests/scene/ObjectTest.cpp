@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "scene/OVXobject.h"
 #include "scene/OVXserials.h"
 #include "scene/OVXshared.h"
+#include "scene/OVXtext.h"
 
 namespace {
 
@@ -210,6 +212,68 @@ TEST_F(OVXobjectTest, SettersRefreshTheWorldValues)
     expectNear(child->getPosition(0), OVXp3(10, 2, 0));
     parent->rotate(OVXquaternion(OVXp3(0, 0, 1), 90));
     expectNear(child->getPosition(0), OVXp3(10, 0, 0) + OVXp3(0, 2, 0).rotate(parent->getOrientation(1)));
+}
+
+// A label made at the origin, unturned, skips its world refresh: its local and
+// world values must be those a refresh gives, and any other placement (a -0,
+// the identity turn written with w = -1) is still refreshed.
+TEST_F(OVXobjectTest, NewLabelsHaveTheWorldValuesOfTheirPlacement)
+{
+    struct Case {
+        OVXp3 position;
+        OVXquaternion orientation;
+    };
+    const Case cases[] = {
+        {OVXp3(0, 0, 0), OVXquaternion()},
+        {OVXp3(-0.0, 0, 0), OVXquaternion()},
+        {OVXp3(0, 0, 0), OVXquaternion(0, 0, 0, -1)},
+        {OVXp3(0.5, 0.5, 0.5), OVXquaternion()},
+        {OVXp3(0, 0, 0), OVXquaternion(OVXp3(0, 0, 1), 30)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.position.x << " " << c.orientation.w);
+        OVXtextLabel made(nullptr, "a", 0.5, OVXcolor(1, 0.5, 0), c.position, c.orientation);
+        OVXtextLabel placed(nullptr, "a", 0.5, OVXcolor(1, 0.5, 0), OVXp3(3, 4, 5), OVXquaternion(10, 20, 30));
+        placed.setPlacement(&c.position, &c.orientation);
+        EXPECT_EQ(std::memcmp(made.getWorld().matrix(), placed.getWorld().matrix(), 16 * sizeof(double)), 0);
+        for (int local : {0, 1}) {
+            const OVXp3 a = made.getPosition(local), b = placed.getPosition(local);
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "local " << local;
+            const OVXquaternion p = made.getOrientation(local), q = placed.getOrientation(local);
+            EXPECT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z && p.w == q.w) << "local " << local;
+        }
+        EXPECT_EQ(std::signbit(made.getPosition(1).x), std::signbit(c.position.x));
+    }
+}
+
+// Placement and pivot in one refresh leave a node as the two setters do one
+// after the other, movable or not.
+TEST_F(OVXobjectTest, PlacementWithPivotIsBothSetters)
+{
+    for (int movable : {1, 0}) {
+        SCOPED_TRACE(movable);
+        Probe root("root", 1), a("a"), b("b");
+        for (Probe* n : {&a, &b}) {
+            root.attach(n, 1, 0);
+            n->setMovable(movable);
+        }
+        const OVXp3 at(0.5, 0.5, 0.5), pivot(-0.2, 0, 0);
+        const OVXquaternion turn(10, 20, 30);
+        a.setPlacement(&at, &turn);
+        a.setPivot(pivot);
+        b.setPlacement(&at, &turn, pivot);
+        EXPECT_EQ(std::memcmp(a.getWorld().matrix(), b.getWorld().matrix(), 16 * sizeof(double)), 0);
+        for (int local : {0, 1}) {
+            const OVXp3 p = a.getPosition(local), q = b.getPosition(local);
+            EXPECT_EQ(std::memcmp(&p, &q, sizeof p), 0) << "local " << local;
+        }
+        const OVXquaternion p = a.getOrientation(1), q = b.getOrientation(1);
+        EXPECT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z && p.w == q.w);
+        const OVXp3 pa = a.getPivot(), pb = b.getPivot();
+        EXPECT_EQ(std::memcmp(&pa, &pb, sizeof pa), 0);
+        for (Probe* n : {&a, &b})
+            root.detach(n);
+    }
 }
 
 TEST_F(OVXobjectTest, RotateMultipliesOnTheLeft)
