@@ -416,7 +416,9 @@ int DirectedGraph::applyFirst(DirectedGraphRule* rule, GraphObserver* observer)
     MatchEngine engine(*this, *rule->leftSide(), MatchEngine::Labels::wildcard);
     engine.requireDanglingCondition(rule);
     bool found = engine.run(&m, 0, MatchEngine::Leaf::greedy,
-                            [rule](GraphMorphism& candidate) { return rule->testCondition(&candidate); });
+                            [rule, search = GraphRule::newSearchSerial()](GraphMorphism& candidate) {
+                                return rule->testConditionInSearch(&candidate, search);
+                            });
     if (!found)
         return NoAcceptableMatch;
     return applyAt(rule, &m, observer, true);

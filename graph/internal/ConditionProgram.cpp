@@ -1,5 +1,6 @@
 #include "graph/internal/ConditionProgram.h"
 
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <typeinfo>
@@ -103,6 +104,44 @@ ConditionProgram::Result ConditionProgram::run(const Symbol* const* symbols) con
     }
 }
 
+// An integer literal, or a name bound to an integer of the program's own
+// class: its number (what evaluate() would give as an integer).
+bool ConditionProgram::integerLeaf(int index, const Symbol* const* symbols, std::int32_t& number) const
+{
+    const Node& n = m_nodes[static_cast<std::size_t>(index)];
+    if (n.kind == Kind::literal) {
+        number = n.literal.number;
+        return n.literal.type == ExprValue::typeInteger;
+    }
+    if (n.kind != Kind::name)
+        return false;
+    const Symbol* s = symbols[n.slot];
+    if (!s || !s->value || typeid(*s->value) != typeid(ExprInteger))
+        return false;
+    number = static_cast<const ExprInteger*>(s->value)->getValue();
+    return true;
+}
+
+// The comparisons of the operator table on two integers (the usual test at a
+// candidate), without the scalars of the general path; false for any other
+// operator.
+bool ConditionProgram::compared(int op, std::int32_t a, std::int32_t b, ExprScalar& out)
+{
+    bool holds;
+    switch (op) {
+    case ExprOperator::opEqual: holds = a == b; break;
+    case ExprOperator::opNotEqual: holds = a != b; break;
+    case ExprOperator::opLess: holds = a < b; break;
+    case ExprOperator::opLessEqual: holds = a <= b; break;
+    case ExprOperator::opGreater: holds = a > b; break;
+    case ExprOperator::opGreaterEqual: holds = a >= b; break;
+    default: return false;
+    }
+    out.type = ExprValue::typeBoolean;
+    out.number = holds ? 1 : 0;
+    return true;
+}
+
 // As the tree: an operator needs values of one type from both operands (no
 // short cut) and an entry in the operator table; the conditional a boolean,
 // and then only the chosen part is evaluated. Without side effects, the
@@ -142,6 +181,9 @@ ConditionProgram::Outcome ConditionProgram::evaluate(int index, const Symbol* co
         return exprUnary(n.op, a, out) ? Outcome::valued : Outcome::failed;
     }
     case Kind::binary: {
+        std::int32_t x, y;
+        if (integerLeaf(n.part[0], symbols, x) && integerLeaf(n.part[1], symbols, y) && compared(n.op, x, y, out))
+            return Outcome::valued;
         ExprScalar a, b;
         Outcome o = evaluate(n.part[0], symbols, a);
         if (o != Outcome::valued)

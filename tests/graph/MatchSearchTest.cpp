@@ -688,6 +688,35 @@ TEST(MatchSearch, ConditionThatHoldsOnlyForTheSecondCandidate)
     EXPECT_EQ(2, static_cast<ExprInteger*>(rule->getSymbolTable()->lookup("v.n"))->getValue());
 }
 
+// A search binds the rule's own elements once; the next search sees what an
+// editor changed in them meanwhile (here the value the condition compares with).
+TEST(MatchSearch, EachSearchBindsTheRulesOwnElementsAfresh)
+{
+    TempDir dir;
+    auto rule = ruleFrom(dir, R"(directed graphrule pick { left-hand side { vertex 1 = v { label * integer k = 2 } }
+		interface { vertex 1 <-> 2 } right-hand side { vertex 2 { label * } }
+		application condition = [v.n == v.k.org] })");
+    ASSERT_TRUE(rule);
+    auto host = graphFrom(dir, "directed graph { vertex 1 { integer n = 1 } vertex 2 { integer n = 3 } vertex 3 { integer n = 2 } "
+                               "vertex 4 { integer n = 1 } vertex 5 { integer n = 3 } }");
+    auto* k = static_cast<IntegerAttribute*>(rule->leftSide()->vertexAt(0)->findAttribute("k"));
+    ASSERT_NE(nullptr, k);
+    for (int wanted : {2, 3, 1, 4, 3}) {
+        k->getValue() = wanted;
+        for (int shuffle : {0, 1}) {
+            GraphMorphism m;
+            ASSERT_EQ(wanted <= 3 ? 1 : 0, host->findMatch(rule.get(), &m, shuffle)) << wanted;
+            auto* n = static_cast<ExprInteger*>(rule->getSymbolTable()->lookup("v.n"));
+            auto* org = static_cast<ExprInteger*>(rule->getSymbolTable()->lookup("v.k.org"));
+            ASSERT_TRUE(n && org) << wanted;
+            EXPECT_EQ(wanted, org->getValue());
+            if (wanted <= 3) {
+                EXPECT_EQ(wanted, n->getValue());
+            }
+        }
+    }
+}
+
 TEST(MatchSearch, CompleteMatchNeverRemapsAGivenVertex)
 {
     DirectedGraph host;
