@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <typeinfo>
 #include <utility>
 
 #include "graph/DirectedGraphVertex.h"
@@ -199,13 +200,21 @@ bool sameText(const String& a, const String& b)
     return n == b.length() && (n == 0 || std::memcmp(a.cstr(), b.cstr(), static_cast<std::size_t>(n)) == 0);
 }
 
+// The object as a vertex of the graph library's own class (compared by type
+// first: the checked cast, needed for a plug-in's subclasses, costs more).
+DirectedGraphVertex* asVertex(AttributedObject* x)
+{
+    return typeid(*x) == typeid(DirectedGraphVertex) ? static_cast<DirectedGraphVertex*>(x)
+                                                     : dynamic_cast<DirectedGraphVertex*>(x);
+}
+
 }  // namespace
 
 void AttributedObject::setLabel(const String& label)
 {
     if (sameText(m_label, label))
         return;
-    auto* v = dynamic_cast<DirectedGraphVertex*>(this);
+    auto* v = asVertex(this);
     if (v)
         v->labelChanging(label);
     labels::assign(m_label, label);
@@ -217,7 +226,7 @@ void AttributedObject::setLabel(String&& label)
 {
     if (sameText(m_label, label))
         return;
-    auto* v = dynamic_cast<DirectedGraphVertex*>(this);
+    auto* v = asVertex(this);
     if (v)
         v->labelChanging(label);
     labels::assign(m_label, std::move(label));

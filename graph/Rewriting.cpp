@@ -187,9 +187,11 @@ class DirectedGraph::PlanLease {
 public:
     PlanLease()
     {
-        if (!inUse) {
-            m_plan = &spare();
-            inUse = true;
+        Spare* spare = &thisThreads();
+        if (!spare->inUse) {
+            m_spare = spare;
+            m_plan = &spare->plan;
+            spare->inUse = true;
         } else {
             m_own = std::make_unique<StepPlan>();
             m_plan = m_own.get();
@@ -200,7 +202,7 @@ public:
         if (m_own)
             return;
         m_plan->reset();
-        inUse = false;
+        m_spare->inUse = false;
     }
     PlanLease(const PlanLease&) = delete;
     PlanLease& operator=(const PlanLease&) = delete;
@@ -208,18 +210,22 @@ public:
     StepPlan& plan() { return *m_plan; }
 
 private:
-    static StepPlan& spare()
+    struct Spare {
+        StepPlan plan;
+        bool inUse = false;
+    };
+    // Reached once per lease (each reach of a thread-local variable of the
+    // library is a call).
+    static Spare& thisThreads()
     {
-        static thread_local StepPlan plan;
-        return plan;
+        static thread_local Spare spare;
+        return spare;
     }
-    static thread_local bool inUse;
 
+    Spare* m_spare = nullptr;
     StepPlan* m_plan = nullptr;
     std::unique_ptr<StepPlan> m_own;
 };
-
-thread_local bool DirectedGraph::PlanLease::inUse = false;
 
 namespace {
 

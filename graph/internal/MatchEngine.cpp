@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <span>
 #include <type_traits>
@@ -68,7 +69,25 @@ struct MatchEngine::PatternIndex {
     PointerMap<const DirectedGraphEdge*, int> edges;
 };
 
+// What a reading of a pattern read, beyond the records themselves: the
+// pattern, the labels' texts and the incidence lists (each vertex's outgoing,
+// then incoming list, from the last vertex to the first), and for which host
+// labels the ids were looked up.
+struct MatchEngine::Reading {
+    const DirectedGraph* pattern = nullptr;  // null: no reading kept
+    Labels labels = Labels::wildcard;
+    const VertexOrder* order = nullptr;
+    std::uint64_t labelsVersion = 0;
+    std::vector<String> vertexLabels;
+    std::vector<String> edgeLabels;
+    std::vector<const DirectedGraphEdge*> incidence;
+};
+
 struct MatchEngine::Store {
+    bool leased = false;  // the thread's store, while a search uses it
+    // The latest sound reading of a pattern (the records below it made):
+    // a search of the same pattern, unchanged, takes the records as they are.
+    Reading reading;
     std::vector<PatternVertex> vertices;
     std::vector<PatternEdge> edges;
     std::vector<Neighbour> neighbours;
@@ -88,7 +107,8 @@ struct MatchEngine::Store {
     std::vector<std::pair<VertexOrder::Key, DirectedGraphVertex*>> placed;
 
     // Empties every record, keeping the room of those that stay small (the
-    // levels are reset when the next pattern is read).
+    // levels are reset when the next pattern is read) and the reading of a
+    // small pattern with the records it made.
     void recycle()
     {
         auto empty = [](auto& v) {
@@ -97,11 +117,9 @@ struct MatchEngine::Store {
             else
                 v.clear();
         };
-        empty(vertices);
-        empty(edges);
-        empty(neighbours);
-        empty(multiplicities);
-        empty(greedyOrder);
+        if (!reading.pattern || vertices.capacity() > keptRoom || edges.capacity() > keptRoom
+            || neighbours.capacity() > keptRoom || reading.incidence.capacity() > keptRoom)
+            forgetReading();
         empty(strict);
         empty(edgeCursor);
         empty(images);
@@ -118,23 +136,39 @@ struct MatchEngine::Store {
         index.vertices.reset();
         index.edges.reset();
     }
+    // Drops the kept reading and empties the records it made.
+    void forgetReading()
+    {
+        auto empty = [](auto& v) {
+            if (v.capacity() > keptRoom)
+                std::remove_reference_t<decltype(v)>().swap(v);
+            else
+                v.clear();
+        };
+        reading.pattern = nullptr;
+        empty(reading.vertexLabels);
+        empty(reading.edgeLabels);
+        empty(reading.incidence);
+        empty(vertices);
+        empty(edges);
+        empty(neighbours);
+        empty(multiplicities);
+        empty(greedyOrder);
+    }
     // Records that grew beyond this (a search over a big pattern, a vertex
     // of many edges) are given back.
     static constexpr std::size_t keptRoom = 1024;
 };
 
-namespace {
-
-thread_local bool spareInUse = false;
-
-}  // namespace
-
+// The thread's store is reached once per lease (each reach of a thread-local
+// variable of the library is a call).
 MatchEngine::StoreLease::StoreLease()
 {
-    if (!spareInUse) {
-        static thread_local Store spare;  // the thread's, kept with it
-        m_store = &spare;
-        spareInUse = true;
+    static thread_local Store spare;  // the thread's, kept with it
+    Store* mine = &spare;
+    if (!mine->leased) {
+        m_store = mine;
+        mine->leased = true;
     } else {
         m_own = std::make_unique<Store>();
         m_store = m_own.get();
@@ -146,7 +180,7 @@ MatchEngine::StoreLease::~StoreLease()
     if (m_own)
         return;
     m_store->recycle();
-    spareInUse = false;
+    m_store->leased = false;
 }
 
 namespace {
@@ -198,15 +232,31 @@ MatchEngine::~MatchEngine() = default;
 // ---- the pattern ------------------------------------------------------------------------
 
 // A pattern whose lists disagree has no match: the search is left unsound and
-// nothing after the failing step is prepared.
+// nothing after the failing step is prepared. The pattern read by the
+// thread's previous search, unchanged since, is not read again (a rule's
+// left-hand side, searched at every step).
 void MatchEngine::readPattern(DirectedGraph& pattern)
 {
-    PatternIndex& index = m_store.index;
-    m_sound = indexVertices(pattern, index) && indexEdges(pattern, index) && readIncidenceLists(index);
-    if (!m_sound)
-        return;
-    findNeighbours();
-    findMultiplicities();
+    if (keptReadingFits(pattern)) {
+        for (PatternVertex& p : m_vertices)
+            p.strict = false;
+        if (m_store.reading.order != &m_order || m_store.reading.labelsVersion != m_order.labelsVersion()) {
+            for (PatternVertex& p : m_vertices)
+                if (p.label != VertexOrder::anyLabel)
+                    p.label = m_order.labelId(p.vertex->label());
+            m_store.reading.order = &m_order;
+            m_store.reading.labelsVersion = m_order.labelsVersion();
+        }
+    } else {
+        m_store.forgetReading();
+        PatternIndex& index = m_store.index;
+        m_sound = indexVertices(pattern, index) && indexEdges(pattern, index) && readIncidenceLists(index);
+        if (!m_sound)
+            return;
+        findNeighbours();
+        findMultiplicities();
+        keepReading(pattern);
+    }
     m_levels.resize(m_vertices.size());
     for (Level& level : m_levels) {
         level.fullScan = true;
@@ -218,6 +268,68 @@ void MatchEngine::readPattern(DirectedGraph& pattern)
     m_edgeCursor.resize(m_edges.size());
     m_images.assign(m_vertices.size(), nullptr);
     m_edgeImages.assign(m_edges.size(), nullptr);
+}
+
+namespace {
+
+bool sameText(const String& a, const String& b)
+{
+    return a.length() == b.length() && (a.length() == 0 || std::memcmp(a.cstr(), b.cstr(), static_cast<std::size_t>(a.length())) == 0);
+}
+
+}  // namespace
+
+// Whether the kept reading is of pattern as it is now: the same vertices and
+// edges in the same order, with the same labels, ends, degrees and incidence
+// lists (everything a reading reads), searched with the same label rule.
+bool MatchEngine::keptReadingFits(DirectedGraph& pattern) const
+{
+    const Reading& r = m_store.reading;
+    if (r.pattern != &pattern || r.labels != m_labels
+        || static_cast<std::size_t>(pattern.vertexCount()) != m_vertices.size()
+        || static_cast<std::size_t>(pattern.edgeCount()) != m_edges.size())
+        return false;
+    std::size_t i = 0;
+    for (DirectedGraphVertex* v : *pattern.getVertices()) {
+        const PatternVertex& p = m_vertices[i];
+        if (p.vertex != v || p.in != v->inDegree() || p.out != v->outDegree() || !sameText(r.vertexLabels[i], v->label()))
+            return false;
+        i++;
+    }
+    i = 0;
+    for (DirectedGraphEdge* e : *pattern.getEdges()) {
+        const PatternEdge& p = m_edges[i];
+        if (p.edge != e || m_vertices[p.source].vertex != e->getSource() || m_vertices[p.target].vertex != e->getTarget()
+            || p.label != &e->label() || !sameText(r.edgeLabels[i], e->label()))
+            return false;
+        i++;
+    }
+    std::size_t k = 0;
+    for (std::size_t j = m_vertices.size(); j-- > 0;) {
+        for (List<DirectedGraphEdge*>* list : {m_vertices[j].vertex->getOutgoing(), m_vertices[j].vertex->getIncoming()})
+            for (DirectedGraphEdge* e : *list)
+                if (k >= r.incidence.size() || r.incidence[k++] != e)
+                    return false;
+    }
+    return k == r.incidence.size();
+}
+
+void MatchEngine::keepReading(DirectedGraph& pattern)
+{
+    Reading& r = m_store.reading;
+    for (const PatternVertex& p : m_vertices)
+        r.vertexLabels.push_back(p.vertex->label());
+    for (const PatternEdge& p : m_edges)
+        r.edgeLabels.push_back(p.edge->label());
+    for (std::size_t j = m_vertices.size(); j-- > 0;) {
+        for (List<DirectedGraphEdge*>* list : {m_vertices[j].vertex->getOutgoing(), m_vertices[j].vertex->getIncoming()})
+            for (DirectedGraphEdge* e : *list)
+                r.incidence.push_back(e);
+    }
+    r.labels = m_labels;
+    r.order = &m_order;
+    r.labelsVersion = m_order.labelsVersion();
+    r.pattern = &pattern;
 }
 
 bool MatchEngine::indexVertices(DirectedGraph& pattern, PatternIndex& index)

@@ -108,10 +108,13 @@ private:
     struct Level;
     struct Multiplicity;
     struct PatternIndex;
+    struct Reading;
 
     // Reading the pattern: its vertices and edges, their lists (false when
     // they disagree), the neighbours and the edge multiplicities.
     void readPattern(DirectedGraph& pattern);
+    bool keptReadingFits(DirectedGraph& pattern) const;
+    void keepReading(DirectedGraph& pattern);
     bool indexVertices(DirectedGraph& pattern, PatternIndex& index);
     bool indexEdges(DirectedGraph& pattern, PatternIndex& index);
     bool readIncidenceLists(const PatternIndex& index);

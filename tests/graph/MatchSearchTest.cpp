@@ -717,6 +717,101 @@ TEST(MatchSearch, EachSearchBindsTheRulesOwnElementsAfresh)
     }
 }
 
+namespace {
+
+// Every structural match of pattern in host, each as the host vertex of each
+// pattern vertex in the pattern's list order, then the host edge of each
+// pattern edge in its order, sorted; of the pattern itself and, for
+// comparison, of a fresh copy of it (which no search can have read before).
+std::vector<std::vector<const void*>> allMatches(DirectedGraph& host, DirectedGraph& pattern,
+                                                 const std::vector<DirectedGraphVertex*>& vs,
+                                                 const std::vector<DirectedGraphEdge*>& es)
+{
+    std::vector<std::vector<const void*>> all;
+    for (GraphMorphism& m : host.findAllMatches(&pattern)) {
+        std::vector<const void*> images;
+        for (auto* v : vs)
+            images.push_back(m.findVertexPairFrom(v)->to);
+        for (auto* e : es)
+            images.push_back(m.findEdgePairFrom(e)->to);
+        all.push_back(images);
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+std::vector<std::vector<const void*>> allMatches(DirectedGraph& host, DirectedGraph& pattern)
+{
+    return allMatches(host, pattern, vertices(pattern), edges(pattern));
+}
+
+std::vector<std::vector<const void*>> allMatchesOfACopy(DirectedGraph& host, DirectedGraph& pattern)
+{
+    DirectedGraph copy;
+    std::vector<DirectedGraphVertex*> vs;
+    std::vector<DirectedGraphEdge*> es;
+    std::map<DirectedGraphVertex*, DirectedGraphVertex*> copies;
+    for (auto* v : vertices(pattern))
+        vs.push_back(copies[v] = vertex(copy, v->label().cstr()));
+    for (auto* e : edges(pattern))
+        es.push_back(edge(copy, copies[e->getSource()], copies[e->getTarget()], e->label().cstr()));
+    return allMatches(host, copy, vs, es);
+}
+
+}  // namespace
+
+// A search of the pattern the thread's previous search read takes that reading
+// over while nothing it read has changed: after each change of a vertex's or
+// an edge's label, of the edges, of the host's labels, and with another host,
+// the search finds what a search of a fresh copy of the pattern finds.
+TEST(MatchSearch, ASearchReadsAChangedPatternAgain)
+{
+    DirectedGraph host;
+    DirectedGraphVertex* a = vertex(host, "a");
+    DirectedGraphVertex* b = vertex(host, "b");
+    DirectedGraphVertex* c = vertex(host, "c");
+    edge(host, a, b, "x");
+    edge(host, b, c, "y");
+    edge(host, c, a, "x");
+    DirectedGraph other;  // its labels got their ids in another order
+    DirectedGraphVertex* c2 = vertex(other, "c");
+    DirectedGraphVertex* b2 = vertex(other, "b");
+    DirectedGraphVertex* a2 = vertex(other, "a");
+    edge(other, a2, b2, "y");
+    edge(other, b2, c2, "x");
+
+    DirectedGraph pattern;
+    DirectedGraphVertex* p = vertex(pattern, "a");
+    DirectedGraphVertex* q = vertex(pattern, "*");
+    DirectedGraphEdge* pq = nullptr;
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"vertex relabelled", [&] { p->setLabel("b"); }},
+        {"edge added", [&] { pq = edge(pattern, p, q, "y"); }},
+        {"edge relabelled", [&] { pq->setLabel("x"); }},
+        {"edge relabelled *", [&] { pq->setLabel("*"); }},
+        {"edge relabelled back", [&] { pq->setLabel("x"); }},
+        {"vertex relabelled back", [&] { p->setLabel("a"); }},
+        {"edge removed", [&] { pattern.removeEdge(pq); }},
+        {"edge added the other way", [&] { pq = edge(pattern, q, p, "x"); }},
+        {"label the host lacks", [&] { q->setLabel("z"); }},
+        {"the host gains it", [&] { edge(host, vertex(host, "z"), a, "x"); }},
+        {"nothing", [] {}},
+    };
+    for (const auto& [what, change] : changes) {
+        allMatches(host, pattern);
+        change();
+        // Searched before the copy, which becomes the latest pattern read.
+        const auto found = allMatches(host, pattern);
+        const auto expected = allMatchesOfACopy(host, pattern);
+        EXPECT_EQ(expected, found) << what;
+        EXPECT_EQ(expected, allMatches(host, pattern)) << what << ", again";
+        EXPECT_EQ(allMatchesOfACopy(other, pattern), allMatches(other, pattern)) << what << ", other host";
+        EXPECT_EQ(expected, allMatches(host, pattern)) << what << ", back in the first host";
+    }
+    EXPECT_FALSE(allMatches(host, pattern).empty());
+    EXPECT_TRUE(allMatches(other, pattern).empty());
+}
+
 TEST(MatchSearch, CompleteMatchNeverRemapsAGivenVertex)
 {
     DirectedGraph host;
