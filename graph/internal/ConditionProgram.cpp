@@ -93,6 +93,15 @@ ConditionProgram::Outcome ConditionProgram::compute(const Symbol* const* symbols
 
 ConditionProgram::Result ConditionProgram::run(const Symbol* const* symbols) const
 {
+    // The usual condition, one comparison of two integers, without a scalar.
+    if (m_root >= 0) {
+        const Node& n = m_nodes[static_cast<std::size_t>(m_root)];
+        std::int32_t x, y;
+        bool holds;
+        if (n.kind == Kind::binary && integerLeaf(n.part[0], symbols, x) && integerLeaf(n.part[1], symbols, y)
+            && compared(n.op, x, y, holds))
+            return holds ? Result::holds : Result::fails;
+    }
     ExprScalar value;
     switch (compute(symbols, value)) {
     case Outcome::unknown:
@@ -125,21 +134,17 @@ bool ConditionProgram::integerLeaf(int index, const Symbol* const* symbols, std:
 // The comparisons of the operator table on two integers (the usual test at a
 // candidate), without the scalars of the general path; false for any other
 // operator.
-bool ConditionProgram::compared(int op, std::int32_t a, std::int32_t b, ExprScalar& out)
+bool ConditionProgram::compared(int op, std::int32_t a, std::int32_t b, bool& holds)
 {
-    bool holds;
     switch (op) {
-    case ExprOperator::opEqual: holds = a == b; break;
-    case ExprOperator::opNotEqual: holds = a != b; break;
-    case ExprOperator::opLess: holds = a < b; break;
-    case ExprOperator::opLessEqual: holds = a <= b; break;
-    case ExprOperator::opGreater: holds = a > b; break;
-    case ExprOperator::opGreaterEqual: holds = a >= b; break;
+    case ExprOperator::opEqual: holds = a == b; return true;
+    case ExprOperator::opNotEqual: holds = a != b; return true;
+    case ExprOperator::opLess: holds = a < b; return true;
+    case ExprOperator::opLessEqual: holds = a <= b; return true;
+    case ExprOperator::opGreater: holds = a > b; return true;
+    case ExprOperator::opGreaterEqual: holds = a >= b; return true;
     default: return false;
     }
-    out.type = ExprValue::typeBoolean;
-    out.number = holds ? 1 : 0;
-    return true;
 }
 
 // As the tree: an operator needs values of one type from both operands (no
@@ -182,8 +187,12 @@ ConditionProgram::Outcome ConditionProgram::evaluate(int index, const Symbol* co
     }
     case Kind::binary: {
         std::int32_t x, y;
-        if (integerLeaf(n.part[0], symbols, x) && integerLeaf(n.part[1], symbols, y) && compared(n.op, x, y, out))
+        bool holds;
+        if (integerLeaf(n.part[0], symbols, x) && integerLeaf(n.part[1], symbols, y) && compared(n.op, x, y, holds)) {
+            out.type = ExprValue::typeBoolean;
+            out.number = holds ? 1 : 0;
             return Outcome::valued;
+        }
         ExprScalar a, b;
         Outcome o = evaluate(n.part[0], symbols, a);
         if (o != Outcome::valued)

@@ -57,7 +57,7 @@ private:
     int add(const ExprNode* node);
     Outcome evaluate(int node, const Symbol* const* symbols, ExprScalar& out) const;
     bool integerLeaf(int node, const Symbol* const* symbols, std::int32_t& number) const;
-    static bool compared(int op, std::int32_t a, std::int32_t b, ExprScalar& out);
+    static bool compared(int op, std::int32_t a, std::int32_t b, bool& holds);
 
     std::vector<Node> m_nodes;
     std::vector<String> m_names;

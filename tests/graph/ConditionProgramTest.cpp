@@ -107,7 +107,7 @@ TEST(ConditionProgram, LeavesLibraryCallsAndForeignValuesToTheTree)
 }
 
 // Integer comparisons of two names or a name and a literal are read straight
-// from the bound integers: for every comparison at the edges of the range,
+// from the bound integers, at the top of a condition and inside it: for every comparison at the edges of the range,
 // equal, neighbouring and negative numbers, the tree's result; a bound
 // integer of another class still goes to the tree.
 TEST(ConditionProgram, ComparesBoundIntegersAsTheTreeDoes)
@@ -122,8 +122,9 @@ TEST(ConditionProgram, ComparesBoundIntegersAsTheTreeDoes)
             for (const char* op : operators) {
                 // The smallest integer has no literal.
                 const std::string literal = b == numbers[0] ? "v.b" : b < 0 ? "(" + std::to_string(b) + ")" : std::to_string(b);
+                // At the top and inside another operator.
                 for (const std::string& text : {"v.a " + std::string(op) + " v.b", "v.a " + std::string(op) + " " + literal,
-                                                literal + " " + op + " v.a"}) {
+                                                literal + " " + op + " v.a", "true && v.a " + std::string(op) + " v.b"}) {
                     ASSERT_NO_THROW(e.setText(text.c_str())) << text;
                     EXPECT_EQ(treeHolds(e) ? "true" : "false", programSays(e)) << text << " with " << a << ", " << b;
                 }
