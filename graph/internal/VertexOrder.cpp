@@ -24,6 +24,17 @@ std::uint64_t newLabelsVersion()
     return ++last;
 }
 
+// In key order. Keys are distinct (each has a ticket of its own), so the
+// order is the same whatever way it is reached; entries drawn one after
+// another are mostly in order already, and are then only checked.
+template <class Entry>
+void sortByKey(std::vector<Entry>& entries)
+{
+    auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+    if (!std::is_sorted(entries.begin(), entries.end(), byKey))
+        std::sort(entries.begin(), entries.end(), byKey);
+}
+
 // Heap order: the smallest key on top.
 bool later(const VertexOrder::Key& a, const VertexOrder::Key& b)
 {
@@ -255,7 +266,7 @@ std::vector<DirectedGraphVertex*> VertexOrder::completion()
     for (const Drawn& d : m_drawn)
         if (alive(d))
             drawn.push_back(d);
-    std::sort(drawn.begin(), drawn.end(), [](const Drawn& a, const Drawn& b) { return a.key < b.key; });
+    sortByKey(drawn);
 
     std::vector<DirectedGraphVertex*> undrawn(m_all.begin(), m_all.begin() + static_cast<long>(m_undrawn));
     for (std::size_t i = undrawn.size(); i > 1; i--)
@@ -861,7 +872,7 @@ std::vector<DirectedGraphVertex*> VertexOrder::completionOfLabels()
         for (std::size_t k = 0; k < l.undrawn; k++)
             drawEntry(l.members[k], l.floor);
     }
-    std::sort(keys.begin(), keys.end(), [](const Drawn& a, const Drawn& b) { return a.key < b.key; });
+    sortByKey(keys);
     std::vector<DirectedGraphVertex*> rest;
     rest.reserve(keys.size());
     for (const Drawn& d : keys)
