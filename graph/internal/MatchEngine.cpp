@@ -111,12 +111,6 @@ struct MatchEngine::Store {
     // small pattern with the records it made.
     void recycle()
     {
-        auto empty = [](auto& v) {
-            if (v.capacity() > keptRoom)
-                std::remove_reference_t<decltype(v)>().swap(v);
-            else
-                v.clear();
-        };
         if (!reading.pattern || vertices.capacity() > keptRoom || edges.capacity() > keptRoom
             || neighbours.capacity() > keptRoom || reading.incidence.capacity() > keptRoom)
             forgetReading();
@@ -139,12 +133,6 @@ struct MatchEngine::Store {
     // Drops the kept reading and empties the records it made.
     void forgetReading()
     {
-        auto empty = [](auto& v) {
-            if (v.capacity() > keptRoom)
-                std::remove_reference_t<decltype(v)>().swap(v);
-            else
-                v.clear();
-        };
         reading.pattern = nullptr;
         empty(reading.vertexLabels);
         empty(reading.edgeLabels);
@@ -154,6 +142,15 @@ struct MatchEngine::Store {
         empty(neighbours);
         empty(multiplicities);
         empty(greedyOrder);
+    }
+    // Empties a record, giving its room back when it grew big.
+    template <class Record>
+    static void empty(Record& v)
+    {
+        if (v.capacity() > keptRoom)
+            Record().swap(v);
+        else
+            v.clear();
     }
     // Records that grew beyond this (a search over a big pattern, a vertex
     // of many edges) are given back.

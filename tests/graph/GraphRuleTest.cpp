@@ -222,6 +222,15 @@ TEST(GraphRule, VariableOfARemovedElementBindsNothing)
 
 namespace {
 
+// A vertex of host with that label and those attributes (taken over).
+DirectedGraphVertex* imageIn(DirectedGraph& host, const char* label, const std::vector<Attribute*>& attributes)
+{
+    DirectedGraphVertex* x = vertex(host, label);
+    for (Attribute* a : attributes)
+        x->addAttribute(a);
+    return x;
+}
+
 // The table as a text: each symbol, newest first, with its type and value.
 std::string tableText(SymbolTable* t)
 {
@@ -254,12 +263,7 @@ TEST(GraphRule, RepeatedTestsBindAsAFirstTestDoes)
 {
     Fixture f;
     ASSERT_TRUE(f.rule->setCondition("v.n < v.d"));
-    auto image = [&](const char* label, std::vector<Attribute*> attributes) {
-        DirectedGraphVertex* x = vertex(f.host, label);
-        for (Attribute* a : attributes)
-            x->addAttribute(a);
-        return x;
-    };
+    auto image = [&](const char* label, std::vector<Attribute*> attributes) { return imageIn(f.host, label, attributes); };
     std::vector<DirectedGraphVertex*> images = {
         image("leaf", {new IntegerAttribute("n", 1), new IntegerAttribute("d", 3)}),
         image("leaf", {new IntegerAttribute("n", 3), new IntegerAttribute("d", 3)}),
@@ -343,10 +347,7 @@ TEST(GraphRule, TestsOfOneSearchBindAsAFirstTestDoes)
         const bool compiles = f.rule->setCondition(condition);
         ASSERT_TRUE(compiles) << condition;
         auto image = [&](const char* label, std::vector<Attribute*> attributes) {
-            DirectedGraphVertex* x = vertex(f.host, label);
-            for (Attribute* a : attributes)
-                x->addAttribute(a);
-            return x;
+            return imageIn(f.host, label, attributes);
         };
         std::vector<DirectedGraphVertex*> images = {
             image("leaf", {new IntegerAttribute("n", 1), new IntegerAttribute("d", 3)}),
