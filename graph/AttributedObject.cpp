@@ -177,6 +177,11 @@ void zx::sharedText::forget(String& s)
     labels::forget(s);
 }
 
+bool zx::sharedText::isShared(const String& s)
+{
+    return labels::isShared(s);
+}
+
 AttributedObject::AttributedObject(const String& className)
 {
     if (const char* shared = sharedClassName(className)) {

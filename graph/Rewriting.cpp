@@ -28,6 +28,7 @@
 #include "graph/internal/ReadyElements.h"
 #include "graph/internal/RuleAttributes.h"
 #include "graph/internal/SearchAbort.h"
+#include "graph/internal/SharedText.h"
 
 namespace {
 
@@ -121,7 +122,15 @@ struct AddedAttribute {
 // "*"), the values its attributes take over (by exchanging them with the
 // computed attributes), the computed attributes it gains.
 struct StepUpdate {
+    StepUpdate() = default;
+    StepUpdate(StepUpdate&&) noexcept = default;
+    StepUpdate& operator=(StepUpdate&&) = delete;
+    ~StepUpdate() { zx::sharedText::forget(shared); }
+
     bool relabel = false;
+    // The new label: a shared text (taken and given without memory; forgotten,
+    // never freed), else a copy of its own.
+    String shared;
     String label;
     std::vector<std::pair<Attribute*, std::unique_ptr<Attribute>>> values;
     std::vector<AddedAttribute> added;
@@ -287,7 +296,10 @@ void planUpdate(StepUpdate& u, const AttributedObject* host, const String& label
 {
     if (label != wildcard) {
         u.relabel = true;
-        u.label = label;
+        if (zx::sharedText::isShared(label))
+            zx::sharedText::assign(u.shared, label);
+        else
+            u.label = label;
     }
     const bool merging = !host->getAttributes()->isEmpty();
     while (Attribute* a = computed.take()) {
@@ -314,7 +326,9 @@ void planUpdate(StepUpdate& u, const AttributedObject* host, const String& label
 // Carries an update out; allocates nothing.
 void applyUpdate(StepUpdate& u, AttributedObject* host)
 {
-    if (u.relabel)
+    if (!u.shared.isEmpty())
+        host->setLabel(u.shared);
+    else if (u.relabel)
         host->setLabel(std::move(u.label));
     for (auto& value : u.values)
         exchangeAttributeValues(value.first, value.second.get());
