@@ -684,10 +684,14 @@ bool MatchEngine::fits(int k, DirectedGraphVertex* h) const
     return true;
 }
 
+// The images are recorded for the deeper levels' injectivity test; the last
+// level has none below it, so its image is not (a one-vertex pattern's
+// candidates cost no map entry at all).
 void MatchEngine::map(int k, DirectedGraphVertex* h)
 {
     m_images[k] = h;
-    m_usedVertices.insert(h, 1);
+    if (static_cast<std::size_t>(k) + 1 < m_vertices.size())
+        m_usedVertices.insert(h, 1);
     if (m_unmappedPair == k) {
         // The front pair is level k's own, left by unmap(k).
         const_cast<ListNode<MorphismPair>*>(m_match->getVertexPairs()->headNode())->item->to = h;
@@ -705,7 +709,8 @@ void MatchEngine::unmap(int k)
 {
     dropUnmappedPair();
     m_unmappedPair = k;
-    m_usedVertices.erase(m_images[k]);
+    if (static_cast<std::size_t>(k) + 1 < m_vertices.size())
+        m_usedVertices.erase(m_images[k]);
     m_images[k] = nullptr;
 }
 

@@ -812,6 +812,27 @@ TEST(MatchSearch, ASearchReadsAChangedPatternAgain)
     EXPECT_TRUE(allMatches(other, pattern).empty());
 }
 
+// Matches are injective on every level, the last one too (whose image the
+// search records for no deeper level): p pattern vertices without edges have
+// h!/(h-p)! matches in h host vertices, and none when p > h.
+TEST(MatchSearch, EveryLevelMapsInjectively)
+{
+    for (int h = 0; h <= 4; h++)
+        for (int p = 1; p <= 4; p++) {
+            DirectedGraph host, pattern;
+            for (int i = 0; i < h; i++)
+                vertex(host, "a");
+            for (int i = 0; i < p; i++)
+                vertex(pattern, i % 2 ? "*" : "a");
+            int expected = p > h ? 0 : 1;
+            for (int i = 0; i < p && p <= h; i++)
+                expected *= h - i;
+            EXPECT_EQ(expected, host.findAllMatches(&pattern).count()) << p << " in " << h;
+            GraphMorphism m;
+            EXPECT_EQ(p <= h, host.findPatternMatch(&pattern, &m)) << p << " in " << h;
+        }
+}
+
 TEST(MatchSearch, CompleteMatchNeverRemapsAGivenVertex)
 {
     DirectedGraph host;
