@@ -83,16 +83,24 @@ struct MatchEngine::Reading {
     std::vector<const DirectedGraphEdge*> incidence;
 };
 
-struct MatchEngine::Store {
-    bool leased = false;  // the thread's store, while a search uses it
-    // The latest sound reading of a pattern (the records below it made):
-    // a search of the same pattern, unchanged, takes the records as they are.
+// A sound reading of a pattern with the records it made: a search of the
+// same pattern, unchanged, takes the records as they are.
+struct MatchEngine::Kept {
     Reading reading;
     std::vector<PatternVertex> vertices;
     std::vector<PatternEdge> edges;
     std::vector<Neighbour> neighbours;
     std::vector<Multiplicity> multiplicities;
     std::vector<int> greedyOrder;
+};
+
+struct MatchEngine::Store {
+    bool leased = false;  // the thread's store, while a search uses it
+    // The two latest readings: a rule's search sorts its pattern's vertices
+    // by degree first, which may swap vertices of equal degree back and
+    // forth, so its searches read the pattern in two orders by turns.
+    Kept kept[2];
+    unsigned lastUsed = 0;
     std::vector<int> strict;
     std::vector<Level> levels;
     std::vector<const ListNode<DirectedGraphEdge*>*> edgeCursor;
@@ -111,9 +119,10 @@ struct MatchEngine::Store {
     // small pattern with the records it made.
     void recycle()
     {
-        if (!reading.pattern || vertices.capacity() > keptRoom || edges.capacity() > keptRoom
-            || neighbours.capacity() > keptRoom || reading.incidence.capacity() > keptRoom)
-            forgetReading();
+        for (Kept& k : kept)
+            if (!k.reading.pattern || k.vertices.capacity() > keptRoom || k.edges.capacity() > keptRoom
+                || k.neighbours.capacity() > keptRoom || k.reading.incidence.capacity() > keptRoom)
+                forget(k);
         empty(strict);
         empty(edgeCursor);
         empty(images);
@@ -130,18 +139,32 @@ struct MatchEngine::Store {
         index.vertices.reset();
         index.edges.reset();
     }
-    // Drops the kept reading and empties the records it made.
-    void forgetReading()
+    // Drops a kept reading and empties the records it made.
+    static void forget(Kept& k)
     {
-        reading.pattern = nullptr;
-        empty(reading.vertexLabels);
-        empty(reading.edgeLabels);
-        empty(reading.incidence);
-        empty(vertices);
-        empty(edges);
-        empty(neighbours);
-        empty(multiplicities);
-        empty(greedyOrder);
+        k.reading.pattern = nullptr;
+        empty(k.reading.vertexLabels);
+        empty(k.reading.edgeLabels);
+        empty(k.reading.incidence);
+        empty(k.vertices);
+        empty(k.edges);
+        empty(k.neighbours);
+        empty(k.multiplicities);
+        empty(k.greedyOrder);
+    }
+    // The kept reading of pattern as it is now (fits), else the one used
+    // longer ago, for the new reading.
+    Kept& choose(DirectedGraph& pattern, Labels labels, bool* fits)
+    {
+        for (unsigned i : {lastUsed, lastUsed ^ 1u})
+            if (kept[i].reading.pattern == &pattern && MatchEngine::keptReadingFits(kept[i], pattern, labels)) {
+                lastUsed = i;
+                *fits = true;
+                return kept[i];
+            }
+        lastUsed ^= 1u;
+        *fits = false;
+        return kept[lastUsed];
     }
     // Empties a record, giving its room back when it grew big.
     template <class Record>
@@ -205,11 +228,12 @@ MatchEngine::MatchEngine(DirectedGraph& host, DirectedGraph& pattern, Labels lab
       m_labels(labels),
       m_sound(true),
       m_store(m_lease.store()),
-      m_vertices(m_store.vertices),
-      m_edges(m_store.edges),
-      m_neighbours(m_store.neighbours),
-      m_multiplicities(m_store.multiplicities),
-      m_greedyOrder(m_store.greedyOrder),
+      m_kept(m_store.choose(pattern, labels, &m_keptFits)),
+      m_vertices(m_kept.vertices),
+      m_edges(m_kept.edges),
+      m_neighbours(m_kept.neighbours),
+      m_multiplicities(m_kept.multiplicities),
+      m_greedyOrder(m_kept.greedyOrder),
       m_strict(m_store.strict),
       m_levels(m_store.levels),
       m_edgeCursor(m_store.edgeCursor),
@@ -234,18 +258,19 @@ MatchEngine::~MatchEngine() = default;
 // left-hand side, searched at every step).
 void MatchEngine::readPattern(DirectedGraph& pattern)
 {
-    if (keptReadingFits(pattern)) {
+    Reading& r = m_kept.reading;
+    if (m_keptFits) {
         for (PatternVertex& p : m_vertices)
             p.strict = false;
-        if (m_store.reading.order != &m_order || m_store.reading.labelsVersion != m_order.labelsVersion()) {
+        if (r.order != &m_order || r.labelsVersion != m_order.labelsVersion()) {
             for (PatternVertex& p : m_vertices)
                 if (p.label != VertexOrder::anyLabel)
                     p.label = m_order.labelId(p.vertex->label());
-            m_store.reading.order = &m_order;
-            m_store.reading.labelsVersion = m_order.labelsVersion();
+            r.order = &m_order;
+            r.labelsVersion = m_order.labelsVersion();
         }
     } else {
-        m_store.forgetReading();
+        Store::forget(m_kept);
         PatternIndex& index = m_store.index;
         m_sound = indexVertices(pattern, index) && indexEdges(pattern, index) && readIncidenceLists(index);
         if (!m_sound)
@@ -279,31 +304,33 @@ bool sameText(const String& a, const String& b)
 // Whether the kept reading is of pattern as it is now: the same vertices and
 // edges in the same order, with the same labels, ends, degrees and incidence
 // lists (everything a reading reads), searched with the same label rule.
-bool MatchEngine::keptReadingFits(DirectedGraph& pattern) const
+bool MatchEngine::keptReadingFits(const Kept& kept, DirectedGraph& pattern, Labels labels)
 {
-    const Reading& r = m_store.reading;
-    if (r.pattern != &pattern || r.labels != m_labels
-        || static_cast<std::size_t>(pattern.vertexCount()) != m_vertices.size()
-        || static_cast<std::size_t>(pattern.edgeCount()) != m_edges.size())
+    const Reading& r = kept.reading;
+    const std::vector<PatternVertex>& vertices = kept.vertices;
+    const std::vector<PatternEdge>& edges = kept.edges;
+    if (r.pattern != &pattern || r.labels != labels
+        || static_cast<std::size_t>(pattern.vertexCount()) != vertices.size()
+        || static_cast<std::size_t>(pattern.edgeCount()) != edges.size())
         return false;
     std::size_t i = 0;
     for (DirectedGraphVertex* v : *pattern.getVertices()) {
-        const PatternVertex& p = m_vertices[i];
+        const PatternVertex& p = vertices[i];
         if (p.vertex != v || p.in != v->inDegree() || p.out != v->outDegree() || !sameText(r.vertexLabels[i], v->label()))
             return false;
         i++;
     }
     i = 0;
     for (DirectedGraphEdge* e : *pattern.getEdges()) {
-        const PatternEdge& p = m_edges[i];
-        if (p.edge != e || m_vertices[p.source].vertex != e->getSource() || m_vertices[p.target].vertex != e->getTarget()
+        const PatternEdge& p = edges[i];
+        if (p.edge != e || vertices[p.source].vertex != e->getSource() || vertices[p.target].vertex != e->getTarget()
             || p.label != &e->label() || !sameText(r.edgeLabels[i], e->label()))
             return false;
         i++;
     }
     std::size_t k = 0;
-    for (std::size_t j = m_vertices.size(); j-- > 0;) {
-        for (List<DirectedGraphEdge*>* list : {m_vertices[j].vertex->getOutgoing(), m_vertices[j].vertex->getIncoming()})
+    for (std::size_t j = vertices.size(); j-- > 0;) {
+        for (List<DirectedGraphEdge*>* list : {vertices[j].vertex->getOutgoing(), vertices[j].vertex->getIncoming()})
             for (DirectedGraphEdge* e : *list)
                 if (k >= r.incidence.size() || r.incidence[k++] != e)
                     return false;
@@ -313,7 +340,7 @@ bool MatchEngine::keptReadingFits(DirectedGraph& pattern) const
 
 void MatchEngine::keepReading(DirectedGraph& pattern)
 {
-    Reading& r = m_store.reading;
+    Reading& r = m_kept.reading;
     for (const PatternVertex& p : m_vertices)
         r.vertexLabels.push_back(p.vertex->label());
     for (const PatternEdge& p : m_edges)

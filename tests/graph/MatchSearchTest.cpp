@@ -760,8 +760,8 @@ std::vector<std::vector<const void*>> allMatchesOfACopy(DirectedGraph& host, Dir
 
 }  // namespace
 
-// A search of the pattern the thread's previous search read takes that reading
-// over while nothing it read has changed: after each change of a vertex's or
+// A search of a pattern one of the thread's latest searches read takes that
+// reading over while nothing it read has changed: after each change of a vertex's or
 // an edge's label, of the edges, of the host's labels, and with another host,
 // the search finds what a search of a fresh copy of the pattern finds.
 TEST(MatchSearch, ASearchReadsAChangedPatternAgain)
@@ -799,6 +799,9 @@ TEST(MatchSearch, ASearchReadsAChangedPatternAgain)
     };
     for (const auto& [what, change] : changes) {
         allMatches(host, pattern);
+        // Another pattern searched in between: the pattern's reading is then
+        // not the latest one kept.
+        allMatchesOfACopy(host, pattern);
         change();
         // Searched before the copy, which becomes the latest pattern read.
         const auto found = allMatches(host, pattern);
