@@ -4,8 +4,10 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <typeinfo>
 #include <utility>
 
+#include "graph/DirectedGraphEdge.h"
 #include "graph/DirectedGraphVertex.h"
 #include "graph/internal/SharedText.h"
 
@@ -95,6 +97,9 @@ std::size_t probe(const char* text, std::size_t n, std::uint32_t* entry)
 // The shared copy of the text of label, or null when it is not shared.
 const char* shared(const String& label)
 {
+    // A text of the pool is its own shared copy (the pool holds each text once).
+    if (isShared(label))
+        return label;
     std::size_t n = static_cast<std::size_t>(label.length());
     const char* text = label;
     if (n == 0 || n >= slotSize || std::memchr(text, 0, n))
@@ -172,6 +177,11 @@ void zx::sharedText::forget(String& s)
     labels::forget(s);
 }
 
+bool zx::sharedText::isShared(const String& s)
+{
+    return labels::isShared(s);
+}
+
 AttributedObject::AttributedObject(const String& className)
 {
     if (const char* shared = sharedClassName(className)) {
@@ -199,13 +209,26 @@ bool sameText(const String& a, const String& b)
     return n == b.length() && (n == 0 || std::memcmp(a.cstr(), b.cstr(), static_cast<std::size_t>(n)) == 0);
 }
 
+// The object as a vertex, or null (the library's own vertex and edge classes
+// are told by their type: the checked cast, needed for a plug-in's
+// subclasses, costs more).
+DirectedGraphVertex* asVertex(AttributedObject* x)
+{
+    const std::type_info& type = typeid(*x);
+    if (type == typeid(DirectedGraphVertex))
+        return static_cast<DirectedGraphVertex*>(x);
+    if (type == typeid(DirectedGraphEdge))
+        return nullptr;
+    return dynamic_cast<DirectedGraphVertex*>(x);
+}
+
 }  // namespace
 
 void AttributedObject::setLabel(const String& label)
 {
     if (sameText(m_label, label))
         return;
-    auto* v = dynamic_cast<DirectedGraphVertex*>(this);
+    auto* v = asVertex(this);
     if (v)
         v->labelChanging(label);
     labels::assign(m_label, label);
@@ -217,7 +240,7 @@ void AttributedObject::setLabel(String&& label)
 {
     if (sameText(m_label, label))
         return;
-    auto* v = dynamic_cast<DirectedGraphVertex*>(this);
+    auto* v = asVertex(this);
     if (v)
         v->labelChanging(label);
     labels::assign(m_label, std::move(label));

@@ -178,6 +178,19 @@ bool GraphMorphism::overlaps(const GraphMorphism* other)
 // first other pair with the same to), where a pair-by-pair search would stop.
 bool GraphMorphism::isInjective()
 {
+    // A few pairs (an interface) are compared with each other directly; when
+    // no two share a to, the cursor ends where the walk below leaves it.
+    constexpr int fewPairs = 8;
+    if (m_vertexPairs.count() <= fewPairs) {
+        bool shared = false;
+        for (auto* n = m_vertexPairs.headNode(); n && !shared; n = n->next)
+            for (auto* m = n->next; m && !shared; m = m->next)
+                shared = m->item->to == n->item->to;
+        if (!shared) {
+            m_vertexPairs.setCursor(nullptr);
+            return true;
+        }
+    }
     PointerMap<const AttributedObject*, int> counts;
     counts.reserve(static_cast<std::size_t>(m_vertexPairs.count()));
     int nullTos = 0;

@@ -1,5 +1,6 @@
 #include "graph/GraphRule.h"
 
+#include <atomic>
 #include <memory>
 #include <type_traits>
 #include <typeinfo>
@@ -66,15 +67,37 @@ bool GraphRule::setCondition(const String& text)
 // a condition without one, or a binding it cannot read, is left to the tree.
 bool GraphRule::testCondition(GraphMorphism* match)
 {
-    bindVariables(match);
-    if (m_condition.isEmpty())
-        return true;
+    return test(match, 0);
+}
+
+bool GraphRule::testConditionInSearch(GraphMorphism* match, std::uint64_t search)
+{
+    return test(match, search);
+}
+
+std::uint64_t GraphRule::newSearchSerial()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+// A search's tests keep the bindings of the rule's own elements only when
+// nothing the test runs can change the table: an empty condition, or one the
+// program computes (no library calls; the tree it falls back to then has none
+// either).
+bool GraphRule::test(GraphMorphism* match, std::uint64_t search)
+{
+    if (!m_expressions)
+        m_expressions = std::make_unique<RuleExpressions>();
     RuleExpressions& x = *m_expressions;
-    if (!x.conditionCompiled) {
+    if (!m_condition.isEmpty() && !x.conditionCompiled) {
         x.conditionUsable = x.condition.compile(m_conditionExpression.getTree());
         x.conditionCompiled = true;
         x.bindings.resolved = false;
     }
+    bind(match, m_condition.isEmpty() || x.conditionUsable ? search : 0);
+    if (m_condition.isEmpty())
+        return true;
     if (x.conditionUsable) {
         ConditionBindings& plan = x.bindings;
         if (!plan.resolved) {
@@ -104,8 +127,13 @@ void GraphRule::bindVariables(GraphMorphism* match)
 {
     if (!m_expressions)
         m_expressions = std::make_unique<RuleExpressions>();
+    bind(match, 0);
+}
+
+void GraphRule::bind(GraphMorphism* match, std::uint64_t search)
+{
     ConditionBindings& plan = m_expressions->bindings;
-    if (plan.valid && rebind(match, plan))
+    if (plan.valid && rebind(match, plan, search))
         return;
     plan = ConditionBindings();
     m_conditionExpression.clear();
@@ -121,6 +149,7 @@ void GraphRule::bindVariables(GraphMorphism* match)
         RuleVariable& variable = *n->item;
         if (left && !zx::vertexIn(left, variable.element) && !zx::edgeIn(left, variable.element))
             break;
+        plan.leftVariables++;
         bindElement(variable.element, variable.name, original, &plan);
         AttributedObject* image = imageUnderMatch(match, variable.element);
         if (!image)
@@ -130,6 +159,7 @@ void GraphRule::bindVariables(GraphMorphism* match)
     for (auto* n = m_conditionExpression.symbols().headNode(); n; n = n->next)
         plan.symbols.push_back(n->item);
     plan.valid = true;
+    plan.search = search;
 }
 
 namespace {
@@ -228,7 +258,9 @@ Symbol* definedSymbol(SymbolTable& table, const String& name, ExprValue* value)
 
 // The same walk as the full binding, over the recorded shape: false as soon
 // as something differs (the full binding then starts over from an empty table).
-bool GraphRule::rebind(GraphMorphism* match, ConditionBindings& plan)
+// Within the search that bound them last, the rule's own elements are taken
+// as bound: the pattern has not changed since, and neither has the table.
+bool GraphRule::rebind(GraphMorphism* match, ConditionBindings& plan, std::uint64_t search)
 {
     std::size_t k = 0;
     for (auto* n = m_conditionExpression.symbols().headNode(); n; n = n->next, k++)
@@ -243,13 +275,27 @@ bool GraphRule::rebind(GraphMorphism* match, ConditionBindings& plan)
             return false;
     if (k != plan.variables.size())
         return false;
+    std::size_t element = 0;
+    if (search != 0 && plan.search == search) {
+        k = 0;
+        for (auto* n = m_variables.headNode(); n && k < plan.leftVariables; n = n->next, k++) {
+            element++;
+            AttributedObject* image = imageUnderMatch(match, n->item->element);
+            if (!image)
+                break;
+            if (!rebindElement(image, plan, element++))
+                return false;
+        }
+        return element == plan.firstItems.size();
+    }
     Graph* side = lhs();
     const DirectedGraph* left = side == plan.leftSide ? plan.left : toDirectedGraph(side);
-    std::size_t element = 0;
+    std::size_t leftVariables = 0;
     for (auto* n = m_variables.headNode(); n; n = n->next) {
         AttributedObject* x = n->item->element;
         if (left && !zx::vertexIn(left, x) && !zx::edgeIn(left, x))
             break;
+        leftVariables++;
         if (!rebindElement(x, plan, element++))
             return false;
         AttributedObject* image = imageUnderMatch(match, x);
@@ -258,7 +304,10 @@ bool GraphRule::rebind(GraphMorphism* match, ConditionBindings& plan)
         if (!rebindElement(image, plan, element++))
             return false;
     }
-    return element == plan.firstItems.size();
+    if (element != plan.firstItems.size() || leftVariables != plan.leftVariables)
+        return false;
+    plan.search = search;
+    return true;
 }
 
 bool GraphRule::rebindElement(AttributedObject* element, ConditionBindings& plan, std::size_t index)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "foundation/String.h"
@@ -87,6 +88,13 @@ public:
     // true for an empty condition and for a boolean value other than 0; false for
     // any other value, no value, or any evaluation failure. The bindings stay.
     bool testCondition(GraphMorphism* match);
+    // The same test at a candidate of a match search (search: its serial,
+    // newSearchSerial()). While a search runs its pattern does not change, so
+    // the rule's own elements, once bound in that search, keep their bindings
+    // and only the images are bound again. The bindings end as testCondition's.
+    bool testConditionInSearch(GraphMorphism* match, std::uint64_t search);
+    // A serial no search had before (for testConditionInSearch).
+    static std::uint64_t newSearchSerial();
     // The table of the condition expression, with the bindings of the latest test.
     SymbolTable* getSymbolTable() { return &m_conditionExpression; }
 
@@ -138,7 +146,9 @@ private:
 
     // The binding of a test at a match of the same shape as the one before;
     // false when the full binding must be made.
-    bool rebind(GraphMorphism* match, ConditionBindings& plan);
+    bool rebind(GraphMorphism* match, ConditionBindings& plan, std::uint64_t search);
+    bool test(GraphMorphism* match, std::uint64_t search);
+    void bind(GraphMorphism* match, std::uint64_t search);
     bool rebindElement(AttributedObject* element, ConditionBindings& plan, std::size_t index);
     // bindElement, recording what it bound into plan when that is not null.
     void bindElement(AttributedObject* element, const String& variableName, const String& suffix,

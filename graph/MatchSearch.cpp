@@ -29,11 +29,13 @@ DirectedGraph* patternOf(GraphRule* rule)
     return r ? r->leftSide() : nullptr;
 }
 
-// The condition test at each complete assignment; the match found is the last
-// one tested, so the rule's bindings are its own.
+// The condition test at each complete assignment of one search; the match
+// found is the last one tested, so the rule's bindings are its own.
 MatchEngine::Accept conditionOf(GraphRule* rule)
 {
-    return [rule](GraphMorphism& m) { return rule->testCondition(&m); };
+    return [rule, search = GraphRule::newSearchSerial()](GraphMorphism& m) {
+        return rule->testConditionInSearch(&m, search);
+    };
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "graph/internal/ReadyElements.h"
 #include "graph/internal/RuleAttributes.h"
 #include "graph/internal/SearchAbort.h"
+#include "graph/internal/SharedText.h"
 
 namespace {
 
@@ -121,7 +122,15 @@ struct AddedAttribute {
 // "*"), the values its attributes take over (by exchanging them with the
 // computed attributes), the computed attributes it gains.
 struct StepUpdate {
+    StepUpdate() = default;
+    StepUpdate(StepUpdate&&) noexcept = default;
+    StepUpdate& operator=(StepUpdate&&) = delete;
+    ~StepUpdate() { zx::sharedText::forget(shared); }
+
     bool relabel = false;
+    // The new label: a shared text (taken and given without memory; forgotten,
+    // never freed), else a copy of its own.
+    String shared;
     String label;
     std::vector<std::pair<Attribute*, std::unique_ptr<Attribute>>> values;
     std::vector<AddedAttribute> added;
@@ -187,9 +196,11 @@ class DirectedGraph::PlanLease {
 public:
     PlanLease()
     {
-        if (!inUse) {
-            m_plan = &spare();
-            inUse = true;
+        Spare* spare = &thisThreads();
+        if (!spare->inUse) {
+            m_spare = spare;
+            m_plan = &spare->plan;
+            spare->inUse = true;
         } else {
             m_own = std::make_unique<StepPlan>();
             m_plan = m_own.get();
@@ -200,7 +211,7 @@ public:
         if (m_own)
             return;
         m_plan->reset();
-        inUse = false;
+        m_spare->inUse = false;
     }
     PlanLease(const PlanLease&) = delete;
     PlanLease& operator=(const PlanLease&) = delete;
@@ -208,18 +219,22 @@ public:
     StepPlan& plan() { return *m_plan; }
 
 private:
-    static StepPlan& spare()
+    struct Spare {
+        StepPlan plan;
+        bool inUse = false;
+    };
+    // Reached once per lease (each reach of a thread-local variable of the
+    // library is a call).
+    static Spare& thisThreads()
     {
-        static thread_local StepPlan plan;
-        return plan;
+        static thread_local Spare spare;
+        return spare;
     }
-    static thread_local bool inUse;
 
+    Spare* m_spare = nullptr;
     StepPlan* m_plan = nullptr;
     std::unique_ptr<StepPlan> m_own;
 };
-
-thread_local bool DirectedGraph::PlanLease::inUse = false;
 
 namespace {
 
@@ -281,7 +296,10 @@ void planUpdate(StepUpdate& u, const AttributedObject* host, const String& label
 {
     if (label != wildcard) {
         u.relabel = true;
-        u.label = label;
+        if (zx::sharedText::isShared(label))
+            zx::sharedText::assign(u.shared, label);
+        else
+            u.label = label;
     }
     const bool merging = !host->getAttributes()->isEmpty();
     while (Attribute* a = computed.take()) {
@@ -308,7 +326,9 @@ void planUpdate(StepUpdate& u, const AttributedObject* host, const String& label
 // Carries an update out; allocates nothing.
 void applyUpdate(StepUpdate& u, AttributedObject* host)
 {
-    if (u.relabel)
+    if (!u.shared.isEmpty())
+        host->setLabel(u.shared);
+    else if (u.relabel)
         host->setLabel(std::move(u.label));
     for (auto& value : u.values)
         exchangeAttributeValues(value.first, value.second.get());
@@ -416,7 +436,9 @@ int DirectedGraph::applyFirst(DirectedGraphRule* rule, GraphObserver* observer)
     MatchEngine engine(*this, *rule->leftSide(), MatchEngine::Labels::wildcard);
     engine.requireDanglingCondition(rule);
     bool found = engine.run(&m, 0, MatchEngine::Leaf::greedy,
-                            [rule](GraphMorphism& candidate) { return rule->testCondition(&candidate); });
+                            [rule, search = GraphRule::newSearchSerial()](GraphMorphism& candidate) {
+                                return rule->testConditionInSearch(&candidate, search);
+                            });
     if (!found)
         return NoAcceptableMatch;
     return applyAt(rule, &m, observer, true);

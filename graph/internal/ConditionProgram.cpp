@@ -1,5 +1,6 @@
 #include "graph/internal/ConditionProgram.h"
 
+#include <cstdint>
 #include <cstring>
 #include <utility>
 #include <typeinfo>
@@ -92,6 +93,15 @@ ConditionProgram::Outcome ConditionProgram::compute(const Symbol* const* symbols
 
 ConditionProgram::Result ConditionProgram::run(const Symbol* const* symbols) const
 {
+    // The usual condition, one comparison of two integers, without a scalar.
+    if (m_root >= 0) {
+        const Node& n = m_nodes[static_cast<std::size_t>(m_root)];
+        std::int32_t x, y;
+        bool holds;
+        if (n.kind == Kind::binary && integerLeaf(n.part[0], symbols, x) && integerLeaf(n.part[1], symbols, y)
+            && compared(n.op, x, y, holds))
+            return holds ? Result::holds : Result::fails;
+    }
     ExprScalar value;
     switch (compute(symbols, value)) {
     case Outcome::unknown:
@@ -100,6 +110,40 @@ ConditionProgram::Result ConditionProgram::run(const Symbol* const* symbols) con
         return Result::fails;
     default:
         return value.type == ExprValue::typeBoolean && value.number != 0 ? Result::holds : Result::fails;
+    }
+}
+
+// An integer literal, or a name bound to an integer of the program's own
+// class: its number (what evaluate() would give as an integer).
+bool ConditionProgram::integerLeaf(int index, const Symbol* const* symbols, std::int32_t& number) const
+{
+    const Node& n = m_nodes[static_cast<std::size_t>(index)];
+    if (n.kind == Kind::literal) {
+        number = n.literal.number;
+        return n.literal.type == ExprValue::typeInteger;
+    }
+    if (n.kind != Kind::name)
+        return false;
+    const Symbol* s = symbols[n.slot];
+    if (!s || !s->value || typeid(*s->value) != typeid(ExprInteger))
+        return false;
+    number = static_cast<const ExprInteger*>(s->value)->getValue();
+    return true;
+}
+
+// The comparisons of the operator table on two integers (the usual test at a
+// candidate), without the scalars of the general path; false for any other
+// operator.
+bool ConditionProgram::compared(int op, std::int32_t a, std::int32_t b, bool& holds)
+{
+    switch (op) {
+    case ExprOperator::opEqual: holds = a == b; return true;
+    case ExprOperator::opNotEqual: holds = a != b; return true;
+    case ExprOperator::opLess: holds = a < b; return true;
+    case ExprOperator::opLessEqual: holds = a <= b; return true;
+    case ExprOperator::opGreater: holds = a > b; return true;
+    case ExprOperator::opGreaterEqual: holds = a >= b; return true;
+    default: return false;
     }
 }
 
@@ -142,6 +186,13 @@ ConditionProgram::Outcome ConditionProgram::evaluate(int index, const Symbol* co
         return exprUnary(n.op, a, out) ? Outcome::valued : Outcome::failed;
     }
     case Kind::binary: {
+        std::int32_t x, y;
+        bool holds;
+        if (integerLeaf(n.part[0], symbols, x) && integerLeaf(n.part[1], symbols, y) && compared(n.op, x, y, holds)) {
+            out.type = ExprValue::typeBoolean;
+            out.number = holds ? 1 : 0;
+            return Outcome::valued;
+        }
         ExprScalar a, b;
         Outcome o = evaluate(n.part[0], symbols, a);
         if (o != Outcome::valued)

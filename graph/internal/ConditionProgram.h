@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "foundation/String.h"
@@ -55,6 +56,8 @@ private:
 
     int add(const ExprNode* node);
     Outcome evaluate(int node, const Symbol* const* symbols, ExprScalar& out) const;
+    bool integerLeaf(int node, const Symbol* const* symbols, std::int32_t& number) const;
+    static bool compared(int op, std::int32_t a, std::int32_t b, bool& holds);
 
     std::vector<Node> m_nodes;
     std::vector<String> m_names;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <span>
 #include <type_traits>
@@ -68,12 +69,38 @@ struct MatchEngine::PatternIndex {
     PointerMap<const DirectedGraphEdge*, int> edges;
 };
 
-struct MatchEngine::Store {
+// What a reading of a pattern read, beyond the records themselves: the
+// pattern, the labels' texts and the incidence lists (each vertex's outgoing,
+// then incoming list, from the last vertex to the first), and for which host
+// labels the ids were looked up.
+struct MatchEngine::Reading {
+    const DirectedGraph* pattern = nullptr;  // null: no reading kept
+    Labels labels = Labels::wildcard;
+    const VertexOrder* order = nullptr;
+    std::uint64_t labelsVersion = 0;
+    std::vector<String> vertexLabels;
+    std::vector<String> edgeLabels;
+    std::vector<const DirectedGraphEdge*> incidence;
+};
+
+// A sound reading of a pattern with the records it made: a search of the
+// same pattern, unchanged, takes the records as they are.
+struct MatchEngine::Kept {
+    Reading reading;
     std::vector<PatternVertex> vertices;
     std::vector<PatternEdge> edges;
     std::vector<Neighbour> neighbours;
     std::vector<Multiplicity> multiplicities;
     std::vector<int> greedyOrder;
+};
+
+struct MatchEngine::Store {
+    bool leased = false;  // the thread's store, while a search uses it
+    // The two latest readings: a rule's search sorts its pattern's vertices
+    // by degree first, which may swap vertices of equal degree back and
+    // forth, so its searches read the pattern in two orders by turns.
+    Kept kept[2];
+    unsigned lastUsed = 0;
     std::vector<int> strict;
     std::vector<Level> levels;
     std::vector<const ListNode<DirectedGraphEdge*>*> edgeCursor;
@@ -88,20 +115,14 @@ struct MatchEngine::Store {
     std::vector<std::pair<VertexOrder::Key, DirectedGraphVertex*>> placed;
 
     // Empties every record, keeping the room of those that stay small (the
-    // levels are reset when the next pattern is read).
+    // levels are reset when the next pattern is read) and the reading of a
+    // small pattern with the records it made.
     void recycle()
     {
-        auto empty = [](auto& v) {
-            if (v.capacity() > keptRoom)
-                std::remove_reference_t<decltype(v)>().swap(v);
-            else
-                v.clear();
-        };
-        empty(vertices);
-        empty(edges);
-        empty(neighbours);
-        empty(multiplicities);
-        empty(greedyOrder);
+        for (Kept& k : kept)
+            if (!k.reading.pattern || k.vertices.capacity() > keptRoom || k.edges.capacity() > keptRoom
+                || k.neighbours.capacity() > keptRoom || k.reading.incidence.capacity() > keptRoom)
+                forget(k);
         empty(strict);
         empty(edgeCursor);
         empty(images);
@@ -118,23 +139,56 @@ struct MatchEngine::Store {
         index.vertices.reset();
         index.edges.reset();
     }
+    // Drops a kept reading and empties the records it made.
+    static void forget(Kept& k)
+    {
+        k.reading.pattern = nullptr;
+        empty(k.reading.vertexLabels);
+        empty(k.reading.edgeLabels);
+        empty(k.reading.incidence);
+        empty(k.vertices);
+        empty(k.edges);
+        empty(k.neighbours);
+        empty(k.multiplicities);
+        empty(k.greedyOrder);
+    }
+    // The kept reading of pattern as it is now (fits), else the one used
+    // longer ago, for the new reading.
+    Kept& choose(DirectedGraph& pattern, Labels labels, bool* fits)
+    {
+        for (unsigned i : {lastUsed, lastUsed ^ 1u})
+            if (kept[i].reading.pattern == &pattern && MatchEngine::keptReadingFits(kept[i], pattern, labels)) {
+                lastUsed = i;
+                *fits = true;
+                return kept[i];
+            }
+        lastUsed ^= 1u;
+        *fits = false;
+        return kept[lastUsed];
+    }
+    // Empties a record, giving its room back when it grew big.
+    template <class Record>
+    static void empty(Record& v)
+    {
+        if (v.capacity() > keptRoom)
+            Record().swap(v);
+        else
+            v.clear();
+    }
     // Records that grew beyond this (a search over a big pattern, a vertex
     // of many edges) are given back.
     static constexpr std::size_t keptRoom = 1024;
 };
 
-namespace {
-
-thread_local bool spareInUse = false;
-
-}  // namespace
-
+// The thread's store is reached once per lease (each reach of a thread-local
+// variable of the library is a call).
 MatchEngine::StoreLease::StoreLease()
 {
-    if (!spareInUse) {
-        static thread_local Store spare;  // the thread's, kept with it
-        m_store = &spare;
-        spareInUse = true;
+    static thread_local Store spare;  // the thread's, kept with it
+    Store* mine = &spare;
+    if (!mine->leased) {
+        m_store = mine;
+        mine->leased = true;
     } else {
         m_own = std::make_unique<Store>();
         m_store = m_own.get();
@@ -146,7 +200,7 @@ MatchEngine::StoreLease::~StoreLease()
     if (m_own)
         return;
     m_store->recycle();
-    spareInUse = false;
+    m_store->leased = false;
 }
 
 namespace {
@@ -174,11 +228,12 @@ MatchEngine::MatchEngine(DirectedGraph& host, DirectedGraph& pattern, Labels lab
       m_labels(labels),
       m_sound(true),
       m_store(m_lease.store()),
-      m_vertices(m_store.vertices),
-      m_edges(m_store.edges),
-      m_neighbours(m_store.neighbours),
-      m_multiplicities(m_store.multiplicities),
-      m_greedyOrder(m_store.greedyOrder),
+      m_kept(m_store.choose(pattern, labels, &m_keptFits)),
+      m_vertices(m_kept.vertices),
+      m_edges(m_kept.edges),
+      m_neighbours(m_kept.neighbours),
+      m_multiplicities(m_kept.multiplicities),
+      m_greedyOrder(m_kept.greedyOrder),
       m_strict(m_store.strict),
       m_levels(m_store.levels),
       m_edgeCursor(m_store.edgeCursor),
@@ -198,15 +253,32 @@ MatchEngine::~MatchEngine() = default;
 // ---- the pattern ------------------------------------------------------------------------
 
 // A pattern whose lists disagree has no match: the search is left unsound and
-// nothing after the failing step is prepared.
+// nothing after the failing step is prepared. The pattern read by the
+// thread's previous search, unchanged since, is not read again (a rule's
+// left-hand side, searched at every step).
 void MatchEngine::readPattern(DirectedGraph& pattern)
 {
-    PatternIndex& index = m_store.index;
-    m_sound = indexVertices(pattern, index) && indexEdges(pattern, index) && readIncidenceLists(index);
-    if (!m_sound)
-        return;
-    findNeighbours();
-    findMultiplicities();
+    Reading& r = m_kept.reading;
+    if (m_keptFits) {
+        for (PatternVertex& p : m_vertices)
+            p.strict = false;
+        if (r.order != &m_order || r.labelsVersion != m_order.labelsVersion()) {
+            for (PatternVertex& p : m_vertices)
+                if (p.label != VertexOrder::anyLabel)
+                    p.label = m_order.labelId(p.vertex->label());
+            r.order = &m_order;
+            r.labelsVersion = m_order.labelsVersion();
+        }
+    } else {
+        Store::forget(m_kept);
+        PatternIndex& index = m_store.index;
+        m_sound = indexVertices(pattern, index) && indexEdges(pattern, index) && readIncidenceLists(index);
+        if (!m_sound)
+            return;
+        findNeighbours();
+        findMultiplicities();
+        keepReading(pattern);
+    }
     m_levels.resize(m_vertices.size());
     for (Level& level : m_levels) {
         level.fullScan = true;
@@ -218,6 +290,70 @@ void MatchEngine::readPattern(DirectedGraph& pattern)
     m_edgeCursor.resize(m_edges.size());
     m_images.assign(m_vertices.size(), nullptr);
     m_edgeImages.assign(m_edges.size(), nullptr);
+}
+
+namespace {
+
+bool sameText(const String& a, const String& b)
+{
+    return a.length() == b.length() && (a.length() == 0 || std::memcmp(a.cstr(), b.cstr(), static_cast<std::size_t>(a.length())) == 0);
+}
+
+}  // namespace
+
+// Whether the kept reading is of pattern as it is now: the same vertices and
+// edges in the same order, with the same labels, ends, degrees and incidence
+// lists (everything a reading reads), searched with the same label rule.
+bool MatchEngine::keptReadingFits(const Kept& kept, DirectedGraph& pattern, Labels labels)
+{
+    const Reading& r = kept.reading;
+    const std::vector<PatternVertex>& vertices = kept.vertices;
+    const std::vector<PatternEdge>& edges = kept.edges;
+    if (r.pattern != &pattern || r.labels != labels
+        || static_cast<std::size_t>(pattern.vertexCount()) != vertices.size()
+        || static_cast<std::size_t>(pattern.edgeCount()) != edges.size())
+        return false;
+    std::size_t i = 0;
+    for (DirectedGraphVertex* v : *pattern.getVertices()) {
+        const PatternVertex& p = vertices[i];
+        if (p.vertex != v || p.in != v->inDegree() || p.out != v->outDegree() || !sameText(r.vertexLabels[i], v->label()))
+            return false;
+        i++;
+    }
+    i = 0;
+    for (DirectedGraphEdge* e : *pattern.getEdges()) {
+        const PatternEdge& p = edges[i];
+        if (p.edge != e || vertices[p.source].vertex != e->getSource() || vertices[p.target].vertex != e->getTarget()
+            || p.label != &e->label() || !sameText(r.edgeLabels[i], e->label()))
+            return false;
+        i++;
+    }
+    std::size_t k = 0;
+    for (std::size_t j = vertices.size(); j-- > 0;) {
+        for (List<DirectedGraphEdge*>* list : {vertices[j].vertex->getOutgoing(), vertices[j].vertex->getIncoming()})
+            for (DirectedGraphEdge* e : *list)
+                if (k >= r.incidence.size() || r.incidence[k++] != e)
+                    return false;
+    }
+    return k == r.incidence.size();
+}
+
+void MatchEngine::keepReading(DirectedGraph& pattern)
+{
+    Reading& r = m_kept.reading;
+    for (const PatternVertex& p : m_vertices)
+        r.vertexLabels.push_back(p.vertex->label());
+    for (const PatternEdge& p : m_edges)
+        r.edgeLabels.push_back(p.edge->label());
+    for (std::size_t j = m_vertices.size(); j-- > 0;) {
+        for (List<DirectedGraphEdge*>* list : {m_vertices[j].vertex->getOutgoing(), m_vertices[j].vertex->getIncoming()})
+            for (DirectedGraphEdge* e : *list)
+                r.incidence.push_back(e);
+    }
+    r.labels = m_labels;
+    r.order = &m_order;
+    r.labelsVersion = m_order.labelsVersion();
+    r.pattern = &pattern;
 }
 
 bool MatchEngine::indexVertices(DirectedGraph& pattern, PatternIndex& index)
@@ -575,10 +711,14 @@ bool MatchEngine::fits(int k, DirectedGraphVertex* h) const
     return true;
 }
 
+// The images are recorded for the deeper levels' injectivity test; the last
+// level has none below it, so its image is not (a one-vertex pattern's
+// candidates cost no map entry at all).
 void MatchEngine::map(int k, DirectedGraphVertex* h)
 {
     m_images[k] = h;
-    m_usedVertices.insert(h, 1);
+    if (static_cast<std::size_t>(k) + 1 < m_vertices.size())
+        m_usedVertices.insert(h, 1);
     if (m_unmappedPair == k) {
         // The front pair is level k's own, left by unmap(k).
         const_cast<ListNode<MorphismPair>*>(m_match->getVertexPairs()->headNode())->item->to = h;
@@ -596,7 +736,8 @@ void MatchEngine::unmap(int k)
 {
     dropUnmappedPair();
     m_unmappedPair = k;
-    m_usedVertices.erase(m_images[k]);
+    if (static_cast<std::size_t>(k) + 1 < m_vertices.size())
+        m_usedVertices.erase(m_images[k]);
     m_images[k] = nullptr;
 }
 

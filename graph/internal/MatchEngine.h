@@ -108,10 +108,14 @@ private:
     struct Level;
     struct Multiplicity;
     struct PatternIndex;
+    struct Reading;
+    struct Kept;
 
     // Reading the pattern: its vertices and edges, their lists (false when
     // they disagree), the neighbours and the edge multiplicities.
     void readPattern(DirectedGraph& pattern);
+    static bool keptReadingFits(const Kept& kept, DirectedGraph& pattern, Labels labels);
+    void keepReading(DirectedGraph& pattern);
     bool indexVertices(DirectedGraph& pattern, PatternIndex& index);
     bool indexEdges(DirectedGraph& pattern, PatternIndex& index);
     bool readIncidenceLists(const PatternIndex& index);
@@ -175,6 +179,8 @@ private:
     };
     StoreLease m_lease;
     Store& m_store;
+    bool m_keptFits = false;  // whether m_kept is a reading of the pattern as it is
+    Kept& m_kept;             // the reading the search uses (a kept one, or a new one)
     std::vector<PatternVertex>& m_vertices;
     std::vector<PatternEdge>& m_edges;
     std::vector<Neighbour>& m_neighbours;  // the pattern vertices' neighbours, vertex by vertex

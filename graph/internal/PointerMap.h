@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -162,7 +163,7 @@ public:
             return;
         }
         if (m_count)
-            std::fill(m_slots, m_slots + m_size, empty());
+            emptySlots(m_slots, m_size);
         m_count = 0;
     }
 
@@ -183,6 +184,13 @@ private:
         V value;
     };
     static Slot empty() { return Slot{nullptr, V()}; }
+    // Every slot of the table as empty() makes it: all bytes zero (a null key
+    // and a zero value), in one block write.
+    static void emptySlots(Slot* table, std::size_t size)
+    {
+        static_assert(std::is_pointer_v<K> && std::is_scalar_v<V>, "zero bytes are the empty slot");
+        std::memset(static_cast<void*>(table), 0, size * sizeof(Slot));
+    }
     // Where the entries are, by the size and the heap table.
     Slot* tableOf() { return m_size == 0 ? nullptr : m_heap ? m_heap.get() : m_inline; }
 
@@ -217,7 +225,7 @@ private:
             heap.reset(new Slot[size]);
             table = heap.get();
         }
-        std::fill(table, table + size, empty());
+        emptySlots(table, size);
         Slot* old = m_slots;
         const std::size_t oldSize = m_size;
         std::unique_ptr<Slot[]> oldHeap = std::move(m_heap);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -60,6 +61,11 @@ struct ConditionBindings {
     std::vector<std::size_t> firstItems;   // per bound element, in binding order
     std::vector<Item> items;
     std::vector<const Symbol*> symbols;    // the table's symbols, newest first
+    // How many variables had their element in the left-hand side (the walk
+    // stops at the first that has not), and the search whose test made or
+    // checked these bindings last (0: none; GraphRule::testConditionInSearch).
+    std::size_t leftVariables = 0;
+    std::uint64_t search = 0;
     // Where the names of the condition's program are bound (by slot), once
     // looked up in this binding's table.
     bool resolved = false;

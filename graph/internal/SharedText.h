@@ -16,5 +16,7 @@ namespace zx::sharedText {
 void assign(String& target, const String& source);
 // Empties s without freeing its text when that is a shared one.
 void forget(String& s);
+// Whether s holds a shared text (assign() from it then needs no memory).
+bool isShared(const String& s);
 
 }  // namespace zx::sharedText

@@ -1,6 +1,7 @@
 #include "graph/internal/VertexOrder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -15,6 +16,24 @@ const std::uint32_t noPlace = std::numeric_limits<std::uint32_t>::max();
 
 // Appended vertices follow every key of a shuffle, which stay below 1000.
 const double firstAppendedKey = 1e9;
+
+// A labels version no order had before (see labelsVersion()).
+std::uint64_t newLabelsVersion()
+{
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+// In key order. Keys are distinct (each has a ticket of its own), so the
+// order is the same whatever way it is reached; entries drawn one after
+// another are mostly in order already, and are then only checked.
+template <class Entry>
+void sortByKey(std::vector<Entry>& entries)
+{
+    auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+    if (!std::is_sorted(entries.begin(), entries.end(), byKey))
+        std::sort(entries.begin(), entries.end(), byKey);
+}
 
 // Heap order: the smallest key on top.
 bool later(const VertexOrder::Key& a, const VertexOrder::Key& b)
@@ -80,6 +99,7 @@ VertexOrder::VertexOrder(const DirectedGraph& graph, List<DirectedGraphVertex*>&
       m_lastOfShuffle(nullptr),
       m_nextKey(0),
       m_nextTicket(1),
+      m_labelsVersion(newLabelsVersion()),
       m_epoch(0),
       m_stray(0)
 {
@@ -158,7 +178,9 @@ void VertexOrder::rebuild()
     m_labels.clear();
     m_labels.emplace_back();
     m_ids.clear();
+    m_labelsVersion = newLabelsVersion();
     m_relabelVertex = nullptr;
+    m_relabelChecked = false;
     m_active.clear();
     m_stray = 0;
     m_nextKey = 0;
@@ -244,7 +266,7 @@ std::vector<DirectedGraphVertex*> VertexOrder::completion()
     for (const Drawn& d : m_drawn)
         if (alive(d))
             drawn.push_back(d);
-    std::sort(drawn.begin(), drawn.end(), [](const Drawn& a, const Drawn& b) { return a.key < b.key; });
+    sortByKey(drawn);
 
     std::vector<DirectedGraphVertex*> undrawn(m_all.begin(), m_all.begin() + static_cast<long>(m_undrawn));
     for (std::size_t i = undrawn.size(); i > 1; i--)
@@ -553,6 +575,7 @@ std::uint32_t VertexOrder::intern(const String& label)
     m_labels.back().text = label.cstr();
     id = static_cast<std::uint32_t>(m_labels.size() - 1);
     m_ids.emplace(std::string_view(m_labels.back().text), id);
+    m_labelsVersion = newLabelsVersion();
     return id;
 }
 
@@ -761,14 +784,19 @@ bool VertexOrder::aliveIn(const Drawn& d) const
 // the new label's appended ones at its place.
 void VertexOrder::relabelled(DirectedGraphVertex* v)
 {
+    const bool checked = m_relabelChecked;
     forget();
     std::uint32_t id;
     const char* text = static_cast<const char*>(v->label());
     if (m_relabelVertex == v && text && m_labels[m_relabelId].text == text) {
-        // The room asked for by the vertex's last prepareRelabel(), asked for again.
+        // The room asked for by the vertex's last prepareRelabel(), asked for
+        // again unless that was the last change (the label's change calls
+        // prepareRelabel() just before it assigns the text).
         id = m_relabelId;
-        prepareId(id, 1);
-        prepareId(v->m_labelId, 1);
+        if (!checked) {
+            prepareId(id, 1);
+            prepareId(v->m_labelId, 1);
+        }
     } else {
         prepareRelabel(v, v->label());
         id = intern(v->label());
@@ -844,7 +872,7 @@ std::vector<DirectedGraphVertex*> VertexOrder::completionOfLabels()
         for (std::size_t k = 0; k < l.undrawn; k++)
             drawEntry(l.members[k], l.floor);
     }
-    std::sort(keys.begin(), keys.end(), [](const Drawn& a, const Drawn& b) { return a.key < b.key; });
+    sortByKey(keys);
     std::vector<DirectedGraphVertex*> rest;
     rest.reserve(keys.size());
     for (const Drawn& d : keys)
@@ -859,16 +887,21 @@ void VertexOrder::prepare(const String& label, std::size_t count)
     prepareId(intern(label), count);
 }
 
+// The label of the vertex's previous prepareRelabel() (a step's plan, then
+// the label's change itself) is not looked up again.
 void VertexOrder::prepareRelabel(const DirectedGraphVertex* v, const String& label, std::size_t count)
 {
+    const bool known = m_relabelVertex == v && static_cast<const char*>(label) && m_labels[m_relabelId].text == label.cstr();
     m_relabelVertex = nullptr;
+    m_relabelChecked = false;
     if (!m_suspended) {
-        std::uint32_t id = intern(label);
+        std::uint32_t id = known ? m_relabelId : intern(label);
         prepareId(id, count);
         m_relabelVertex = v;
         m_relabelId = id;
     }
     prepareId(v->m_labelId, 1);
+    m_relabelChecked = m_relabelVertex != nullptr;
 }
 
 void VertexOrder::prepareId(std::uint32_t id, std::size_t count)

@@ -129,6 +129,9 @@ public:
     // ---- the label index -----------------------------------------------------
     // The id of a label text (equal as String's == says), or absentLabel.
     std::uint32_t labelId(const String& label) const;
+    // Changes (to a number no order had before) whenever an id labelId()
+    // gives may change: a text gets an id, or the ids are made anew.
+    std::uint64_t labelsVersion() const { return m_labelsVersion; }
     // The id of v's label (v a vertex of the graph).
     static std::uint32_t labelOf(const DirectedGraphVertex* v);
 
@@ -246,7 +249,11 @@ private:
         Foreseen& at(std::size_t k) { return draws[(first + k) & (maxAhead - 1)]; }
     };
     static_assert((maxAhead & (maxAhead - 1)) == 0, "the forecast ring's size is a power of two");
-    void forget() { m_forecast.count = 0; }
+    void forget()
+    {
+        m_forecast.count = 0;
+        m_relabelChecked = false;
+    }
 
     void prepareId(std::uint32_t id, std::size_t count);
     // Room for more elements without a reallocation later (capacity doubles).
@@ -310,6 +317,7 @@ private:
 
     std::deque<Label> m_labels;  // by id; id 0 is the empty label
     std::unordered_map<std::string_view, std::uint32_t> m_ids;  // texts into m_labels
+    std::uint64_t m_labelsVersion;        // see labelsVersion()
     std::uint32_t m_epoch;                // the current shuffle's number
     std::vector<std::uint32_t> m_active;  // the labels active in the pending shuffle
     std::size_t m_stray;                  // undrawn part of m_all: vertices of active labels
@@ -325,5 +333,8 @@ private:
     // label's text.
     const DirectedGraphVertex* m_relabelVertex = nullptr;
     std::uint32_t m_relabelId = 0;
+    // Whether nothing changed since that prepareRelabel() asked for the room
+    // the vertex's change needs (cleared by every change, forget()).
+    bool m_relabelChecked = false;
     bool m_walksPassOver = false;  // walksPassOver(anyLabel)
 };

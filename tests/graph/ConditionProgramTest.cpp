@@ -105,3 +105,34 @@ TEST(ConditionProgram, LeavesLibraryCallsAndForeignValuesToTheTree)
     EXPECT_FALSE(p.compile(nullptr));
     EXPECT_EQ(ConditionProgram::Result::unknown, p.run(nullptr));
 }
+
+// Integer comparisons of two names or a name and a literal are read straight
+// from the bound integers, at the top of a condition and inside it: for every comparison at the edges of the range,
+// equal, neighbouring and negative numbers, the tree's result; a bound
+// integer of another class still goes to the tree.
+TEST(ConditionProgram, ComparesBoundIntegersAsTheTreeDoes)
+{
+    const int numbers[] = {-2147483647 - 1, -2147483647, -1, 0, 1, 2, 2147483646, 2147483647};
+    const char* operators[] = {"<", "<=", ">", ">=", "==", "!="};
+    Expression e;
+    for (int a : numbers)
+        for (int b : numbers) {
+            e.define("v.a", new ExprInteger(a));
+            e.define("v.b", new ExprInteger(b));
+            for (const char* op : operators) {
+                // The smallest integer has no literal.
+                const std::string literal = b == numbers[0] ? "v.b" : b < 0 ? "(" + std::to_string(b) + ")" : std::to_string(b);
+                // At the top and inside another operator.
+                for (const std::string& text : {"v.a " + std::string(op) + " v.b", "v.a " + std::string(op) + " " + literal,
+                                                literal + " " + op + " v.a", "true && v.a " + std::string(op) + " v.b"}) {
+                    ASSERT_NO_THROW(e.setText(text.c_str())) << text;
+                    EXPECT_EQ(treeHolds(e) ? "true" : "false", programSays(e)) << text << " with " << a << ", " << b;
+                }
+            }
+        }
+    e.define("v.o", new OtherInteger(3));
+    e.setText("v.o < 4");
+    EXPECT_EQ("unknown", programSays(e));
+    e.setText("v.a < v.o");
+    EXPECT_EQ("unknown", programSays(e));
+}

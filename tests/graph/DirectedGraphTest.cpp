@@ -619,3 +619,57 @@ TEST(DirectedGraph, GraphPointerConversions)
     toDirectedGraph(owned)->addVertex();
     delete owned;
 }
+
+namespace {
+
+// A plug-in's own vertex and edge kinds.
+class PluginVertex : public DirectedGraphVertex {};
+class PluginEdge : public DirectedGraphEdge {
+public:
+    PluginEdge(DirectedGraphVertex* s, DirectedGraphVertex* t) : DirectedGraphEdge(s, t) {}
+};
+
+// The vertices a search for a one-vertex pattern of that label finds.
+std::vector<DirectedGraphVertex*> verticesLabelled(DirectedGraph& g, const char* label)
+{
+    DirectedGraph pattern;
+    pattern.addVertex()->setLabel(label);
+    std::vector<DirectedGraphVertex*> found;
+    for (GraphMorphism& m : g.findAllMatches(&pattern))
+        found.push_back(static_cast<DirectedGraphVertex*>(m.getVertexPairs()->first()->to));
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+}  // namespace
+
+// The graph's label index follows every vertex's label, the library's own
+// vertices and a plug-in's alike, whether the new label is a text of its own,
+// another element's (shared) label or a long one; edges' labels change too.
+TEST(DirectedGraph, LabelIndexFollowsVerticesOfEveryKind)
+{
+    DirectedGraph g;
+    DirectedGraphVertex* own = g.addVertex();
+    auto* plugin = new PluginVertex();
+    ASSERT_TRUE(g.addVertex(plugin));
+    PluginEdge pluginEdge(own, plugin);  // never linked in
+    PluginEdge* edge = &pluginEdge;
+    DirectedGraphEdge* plain = g.addEdge(plugin, own);
+    const String longLabel("a label longer than any shared one");
+    for (const String& label : {String("q"), String("fifteen chars!!"), longLabel}) {
+        own->setLabel(label);
+        plugin->setLabel(own->label());  // the same text, read from the other vertex
+        edge->setLabel(own->label());
+        plain->setLabel(String(own->label()));
+        std::vector<DirectedGraphVertex*> both = {own, plugin};
+        std::sort(both.begin(), both.end());
+        EXPECT_EQ(both, verticesLabelled(g, label.cstr())) << label.cstr();
+        EXPECT_EQ(label, plugin->label());
+        EXPECT_EQ(label, edge->label());
+        EXPECT_EQ(label, plain->label());
+        own->setLabel("other");
+        EXPECT_EQ(label, plugin->label()) << "a label taken from another element keeps its text";
+        EXPECT_EQ(std::vector<DirectedGraphVertex*>{plugin}, verticesLabelled(g, label.cstr())) << label.cstr();
+        EXPECT_EQ(std::vector<DirectedGraphVertex*>{own}, verticesLabelled(g, "other"));
+    }
+}

@@ -83,6 +83,51 @@ TEST(GraphMorphism, InjectivityLooksAtVertexPairsOnly)
     EXPECT_TRUE(edges.isInjective());
 }
 
+// Few pairs are compared directly, more through a table: on both sides of
+// that limit, a shared to (or two null tos) anywhere makes the morphism not
+// injective, with the cursor on the first partner of the first such pair, and
+// an injective one leaves the cursor past the end.
+TEST(GraphMorphism, InjectivityOnBothSidesOfTheDirectComparison)
+{
+    std::vector<std::unique_ptr<GraphVertex>> pool;
+    auto make = [&] {
+        pool.push_back(std::make_unique<GraphVertex>("V"));
+        return pool.back().get();
+    };
+    for (int n : {1, 2, 7, 8, 9, 12}) {
+        std::vector<GraphVertex*> froms, tos;
+        for (int i = 0; i < n; i++) {
+            froms.push_back(make());
+            tos.push_back(make());
+        }
+        auto morphism = [&](GraphMorphism& m, std::vector<GraphVertex*> targets) {
+            for (int i = 0; i < n; i++)
+                m.addVertexPairUnchecked(froms[i], targets[i]);
+        };
+        GraphMorphism distinct;
+        morphism(distinct, tos);
+        distinct.firstVertexPair();
+        EXPECT_TRUE(distinct.isInjective()) << n;
+        EXPECT_EQ(nullptr, distinct.getVertexPairs()->current()) << n;
+        EXPECT_EQ(nullptr, distinct.nextVertexPair()) << n;
+        if (n < 2)
+            continue;
+        // (first, second) positions in the list (newest first) sharing a to.
+        for (auto [i, j] : {std::pair{0, 1}, {0, n - 1}, {n - 2, n - 1}, {n / 2 - 1, n / 2}}) {
+            for (bool null : {false, true}) {
+                std::vector<GraphVertex*> targets = tos;
+                targets[n - 1 - i] = targets[n - 1 - j] = null ? nullptr : make();
+                GraphMorphism m;
+                morphism(m, targets);
+                EXPECT_FALSE(m.isInjective()) << n << " " << i << " " << j << " " << null;
+                MorphismPair* partner = m.getVertexPairs()->current();
+                ASSERT_NE(nullptr, partner) << n << " " << i << " " << j;
+                EXPECT_EQ(froms[n - 1 - j], partner->from) << n << " " << i << " " << j << " " << null;
+            }
+        }
+    }
+}
+
 TEST(GraphMorphism, RemovalByFromOrTo)
 {
     Elements e;

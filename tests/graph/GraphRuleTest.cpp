@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "graph/DirectedGraphRule.h"
 #include "tests/graph/support/RuleTestSupport.h"
 
@@ -219,6 +222,15 @@ TEST(GraphRule, VariableOfARemovedElementBindsNothing)
 
 namespace {
 
+// A vertex of host with that label and those attributes (taken over).
+DirectedGraphVertex* imageIn(DirectedGraph& host, const char* label, const std::vector<Attribute*>& attributes)
+{
+    DirectedGraphVertex* x = vertex(host, label);
+    for (Attribute* a : attributes)
+        x->addAttribute(a);
+    return x;
+}
+
 // The table as a text: each symbol, newest first, with its type and value.
 std::string tableText(SymbolTable* t)
 {
@@ -251,12 +263,7 @@ TEST(GraphRule, RepeatedTestsBindAsAFirstTestDoes)
 {
     Fixture f;
     ASSERT_TRUE(f.rule->setCondition("v.n < v.d"));
-    auto image = [&](const char* label, std::vector<Attribute*> attributes) {
-        DirectedGraphVertex* x = vertex(f.host, label);
-        for (Attribute* a : attributes)
-            x->addAttribute(a);
-        return x;
-    };
+    auto image = [&](const char* label, std::vector<Attribute*> attributes) { return imageIn(f.host, label, attributes); };
     std::vector<DirectedGraphVertex*> images = {
         image("leaf", {new IntegerAttribute("n", 1), new IntegerAttribute("d", 3)}),
         image("leaf", {new IntegerAttribute("n", 3), new IntegerAttribute("d", 3)}),
@@ -322,5 +329,67 @@ TEST(GraphRule, ReferencesDecideConsistency)
             ASSERT_TRUE(rule->addReferring(referenced, referring));
         }
         EXPECT_EQ(c.consistent, rule->isConsistent()) << c.referring << " " << c.referencedOnLeft;
+    }
+}
+
+// The tests of one search keep the bindings of the rule's own elements (the
+// pattern does not change while a search runs) and bind only the images
+// again: at every test, whatever the image's shape, with a second variable
+// whose image comes and goes, with a plain test in between, and with the
+// rule's own elements changed between searches, the table and the result are
+// those of a rule tested for the first time.
+TEST(GraphRule, TestsOfOneSearchBindAsAFirstTestDoes)
+{
+    for (const char* condition : {"v.n < v.d", "", "v.n.org < v.n && w.label.org == \"c\"", "$(zxexprtest.sum)(v.n, 1) <= v.d"}) {
+        Fixture f;
+        DirectedGraphVertex* second = vertex(*f.rule->leftSide(), "c");
+        ASSERT_TRUE(f.rule->addVariable("w", second));
+        const bool compiles = f.rule->setCondition(condition);
+        ASSERT_TRUE(compiles) << condition;
+        auto image = [&](const char* label, std::vector<Attribute*> attributes) {
+            return imageIn(f.host, label, attributes);
+        };
+        std::vector<DirectedGraphVertex*> images = {
+            image("leaf", {new IntegerAttribute("n", 1), new IntegerAttribute("d", 3)}),
+            image("leaf", {new IntegerAttribute("n", 3), new IntegerAttribute("d", 3)}),
+            image("leaf", {new IntegerAttribute("n", 0), new IntegerAttribute("d", 3)}),
+            image("node", {new IntegerAttribute("n", 2), new IntegerAttribute("d", 3)}),
+            image("leaf", {new IntegerAttribute("d", 3), new IntegerAttribute("n", 2)}),
+            image("leaf", {new IntegerAttribute("n", 2), new IntegerAttribute("d", 3), new StringAttribute("s", "x")}),
+            nullptr,
+            image("leaf", {new IntegerAttribute("n", 1), new IntegerAttribute("d", 3)}),
+            image("leaf", {new IntegerAttribute("n", 2), new IntegerAttribute("d", 3)}),
+        };
+        DirectedGraphVertex* other = vertex(f.host, "o");
+        for (int search = 0; search < 3; search++) {
+            static_cast<IntegerAttribute*>(f.lhsVertex->findAttribute("n"))->getValue() = search;
+            f.lhsVertex->setLabel(search == 2 ? "aa" : "a");
+            const std::uint64_t serial = GraphRule::newSearchSerial();
+            for (std::size_t k = 0; k < images.size(); k++) {
+                GraphMorphism m;
+                if (images[k])
+                    m.addVertexPair(f.lhsVertex, images[k]);
+                if (k % 3 != 1)
+                    m.addVertexPair(second, other);
+                bool holds = k == 5 ? f.rule->testCondition(&m) : f.rule->testConditionInSearch(&m, serial);
+                // A first test: the same rule content in a new rule.
+                auto* left = new DirectedGraph();
+                DirectedGraphVertex* v = vertex(*left, f.lhsVertex->label());
+                v->addAttribute(new IntegerAttribute("n", search));
+                DirectedGraphVertex* w = vertex(*left, "c");
+                DirectedGraphRule fresh("r", left, new GraphMorphism(), new DirectedGraph());
+                ASSERT_TRUE(fresh.addVariable("v", v));
+                ASSERT_TRUE(fresh.addVariable("w", w));
+                ASSERT_EQ(compiles, fresh.setCondition(condition));
+                GraphMorphism mf;
+                if (images[k])
+                    mf.addVertexPair(v, images[k]);
+                if (k % 3 != 1)
+                    mf.addVertexPair(w, other);
+                EXPECT_EQ(fresh.testCondition(&mf), holds) << condition << " search " << search << " image " << k;
+                EXPECT_EQ(tableText(fresh.getSymbolTable()), tableText(f.rule->getSymbolTable()))
+                    << condition << " search " << search << " image " << k;
+            }
+        }
     }
 }

@@ -688,6 +688,154 @@ TEST(MatchSearch, ConditionThatHoldsOnlyForTheSecondCandidate)
     EXPECT_EQ(2, static_cast<ExprInteger*>(rule->getSymbolTable()->lookup("v.n"))->getValue());
 }
 
+// A search binds the rule's own elements once; the next search sees what an
+// editor changed in them meanwhile (here the value the condition compares with).
+TEST(MatchSearch, EachSearchBindsTheRulesOwnElementsAfresh)
+{
+    TempDir dir;
+    auto rule = ruleFrom(dir, R"(directed graphrule pick { left-hand side { vertex 1 = v { label * integer k = 2 } }
+		interface { vertex 1 <-> 2 } right-hand side { vertex 2 { label * } }
+		application condition = [v.n == v.k.org] })");
+    ASSERT_TRUE(rule);
+    auto host = graphFrom(dir, "directed graph { vertex 1 { integer n = 1 } vertex 2 { integer n = 3 } vertex 3 { integer n = 2 } "
+                               "vertex 4 { integer n = 1 } vertex 5 { integer n = 3 } }");
+    auto* k = static_cast<IntegerAttribute*>(rule->leftSide()->vertexAt(0)->findAttribute("k"));
+    ASSERT_NE(nullptr, k);
+    for (int wanted : {2, 3, 1, 4, 3}) {
+        k->getValue() = wanted;
+        for (int shuffle : {0, 1}) {
+            GraphMorphism m;
+            ASSERT_EQ(wanted <= 3 ? 1 : 0, host->findMatch(rule.get(), &m, shuffle)) << wanted;
+            auto* n = static_cast<ExprInteger*>(rule->getSymbolTable()->lookup("v.n"));
+            auto* org = static_cast<ExprInteger*>(rule->getSymbolTable()->lookup("v.k.org"));
+            ASSERT_TRUE(n && org) << wanted;
+            EXPECT_EQ(wanted, org->getValue());
+            if (wanted <= 3) {
+                EXPECT_EQ(wanted, n->getValue());
+            }
+        }
+    }
+}
+
+namespace {
+
+// Every structural match of pattern in host, each as the host vertex of each
+// pattern vertex in the pattern's list order, then the host edge of each
+// pattern edge in its order, sorted; of the pattern itself and, for
+// comparison, of a fresh copy of it (which no search can have read before).
+std::vector<std::vector<const void*>> allMatches(DirectedGraph& host, DirectedGraph& pattern,
+                                                 const std::vector<DirectedGraphVertex*>& vs,
+                                                 const std::vector<DirectedGraphEdge*>& es)
+{
+    std::vector<std::vector<const void*>> all;
+    for (GraphMorphism& m : host.findAllMatches(&pattern)) {
+        std::vector<const void*> images;
+        for (auto* v : vs)
+            images.push_back(m.findVertexPairFrom(v)->to);
+        for (auto* e : es)
+            images.push_back(m.findEdgePairFrom(e)->to);
+        all.push_back(images);
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+std::vector<std::vector<const void*>> allMatches(DirectedGraph& host, DirectedGraph& pattern)
+{
+    return allMatches(host, pattern, vertices(pattern), edges(pattern));
+}
+
+std::vector<std::vector<const void*>> allMatchesOfACopy(DirectedGraph& host, DirectedGraph& pattern)
+{
+    DirectedGraph copy;
+    std::vector<DirectedGraphVertex*> vs;
+    std::vector<DirectedGraphEdge*> es;
+    std::map<DirectedGraphVertex*, DirectedGraphVertex*> copies;
+    for (auto* v : vertices(pattern))
+        vs.push_back(copies[v] = vertex(copy, v->label().cstr()));
+    for (auto* e : edges(pattern))
+        es.push_back(edge(copy, copies[e->getSource()], copies[e->getTarget()], e->label().cstr()));
+    return allMatches(host, copy, vs, es);
+}
+
+}  // namespace
+
+// A search of a pattern one of the thread's latest searches read takes that
+// reading over while nothing it read has changed: after each change of a vertex's or
+// an edge's label, of the edges, of the host's labels, and with another host,
+// the search finds what a search of a fresh copy of the pattern finds.
+TEST(MatchSearch, ASearchReadsAChangedPatternAgain)
+{
+    DirectedGraph host;
+    DirectedGraphVertex* a = vertex(host, "a");
+    DirectedGraphVertex* b = vertex(host, "b");
+    DirectedGraphVertex* c = vertex(host, "c");
+    edge(host, a, b, "x");
+    edge(host, b, c, "y");
+    edge(host, c, a, "x");
+    DirectedGraph other;  // its labels got their ids in another order
+    DirectedGraphVertex* c2 = vertex(other, "c");
+    DirectedGraphVertex* b2 = vertex(other, "b");
+    DirectedGraphVertex* a2 = vertex(other, "a");
+    edge(other, a2, b2, "y");
+    edge(other, b2, c2, "x");
+
+    DirectedGraph pattern;
+    DirectedGraphVertex* p = vertex(pattern, "a");
+    DirectedGraphVertex* q = vertex(pattern, "*");
+    DirectedGraphEdge* pq = nullptr;
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"vertex relabelled", [&] { p->setLabel("b"); }},
+        {"edge added", [&] { pq = edge(pattern, p, q, "y"); }},
+        {"edge relabelled", [&] { pq->setLabel("x"); }},
+        {"edge relabelled *", [&] { pq->setLabel("*"); }},
+        {"edge relabelled back", [&] { pq->setLabel("x"); }},
+        {"vertex relabelled back", [&] { p->setLabel("a"); }},
+        {"edge removed", [&] { pattern.removeEdge(pq); }},
+        {"edge added the other way", [&] { pq = edge(pattern, q, p, "x"); }},
+        {"label the host lacks", [&] { q->setLabel("z"); }},
+        {"the host gains it", [&] { edge(host, vertex(host, "z"), a, "x"); }},
+        {"nothing", [] {}},
+    };
+    for (const auto& [what, change] : changes) {
+        allMatches(host, pattern);
+        // Another pattern searched in between: the pattern's reading is then
+        // not the latest one kept.
+        allMatchesOfACopy(host, pattern);
+        change();
+        // Searched before the copy, which becomes the latest pattern read.
+        const auto found = allMatches(host, pattern);
+        const auto expected = allMatchesOfACopy(host, pattern);
+        EXPECT_EQ(expected, found) << what;
+        EXPECT_EQ(expected, allMatches(host, pattern)) << what << ", again";
+        EXPECT_EQ(allMatchesOfACopy(other, pattern), allMatches(other, pattern)) << what << ", other host";
+        EXPECT_EQ(expected, allMatches(host, pattern)) << what << ", back in the first host";
+    }
+    EXPECT_FALSE(allMatches(host, pattern).empty());
+    EXPECT_TRUE(allMatches(other, pattern).empty());
+}
+
+// Matches are injective on every level, the last one too (whose image the
+// search records for no deeper level): p pattern vertices without edges have
+// h!/(h-p)! matches in h host vertices, and none when p > h.
+TEST(MatchSearch, EveryLevelMapsInjectively)
+{
+    for (int h = 0; h <= 4; h++)
+        for (int p = 1; p <= 4; p++) {
+            DirectedGraph host, pattern;
+            for (int i = 0; i < h; i++)
+                vertex(host, "a");
+            for (int i = 0; i < p; i++)
+                vertex(pattern, i % 2 ? "*" : "a");
+            int expected = p > h ? 0 : 1;
+            for (int i = 0; i < p && p <= h; i++)
+                expected *= h - i;
+            EXPECT_EQ(expected, host.findAllMatches(&pattern).count()) << p << " in " << h;
+            GraphMorphism m;
+            EXPECT_EQ(p <= h, host.findPatternMatch(&pattern, &m)) << p << " in " << h;
+        }
+}
+
 TEST(MatchSearch, CompleteMatchNeverRemapsAGivenVertex)
 {
     DirectedGraph host;

@@ -139,6 +139,36 @@ TEST_F(Rewriting, LabelsOfKeptAndNewElements)
               text(*g));
 }
 
+// A kept vertex and a kept edge take the right-hand side's labels whether they
+// are short (shared texts) or long (copies of their own); the labels outlive
+// the rule, and the graph's label index finds the vertex by its new label.
+TEST_F(Rewriting, KeptElementsTakeLabelsOfEveryLength)
+{
+    auto g = host("directed graph { vertex 1 { label a } vertex 2 { label b } edge 1 -> 2 { label e } }");
+    std::string from = "a", edgeFrom = "e";
+    for (std::string to : {"c", "fifteen_chars__", "sixteen_chars___", "a_label_much_longer_than_any_shared_one", "d"}) {
+        std::string edgeTo = "k" + to;
+        {
+            auto r = rule("directed graphrule relabel { left-hand side { vertex 1 { label " + from + " } vertex 2 { label b } "
+                          "edge 3 : 1 -> 2 { label " + edgeFrom + " } } interface { vertex 1 <-> 4 vertex 2 <-> 5 edge 3 <-> 6 } "
+                          "right-hand side { vertex 4 { label " + to + " } vertex 5 { label * } "
+                          "edge 6 : 4 -> 5 { label " + edgeTo + " } } }");
+            ASSERT_TRUE(r);
+            ASSERT_EQ(0, g->apply(r.get(), 0, nullptr)) << to;
+        }
+        DirectedGraphVertex* v = vertexAtPosition(*g, 0);
+        EXPECT_EQ(String(to.c_str()), v->label()) << to;
+        EXPECT_EQ(String(edgeTo.c_str()), edgeAtPosition(*g, 0)->label()) << to;
+        DirectedGraph pattern;
+        pattern.addVertex()->setLabel(to.c_str());
+        GraphMorphism m;
+        ASSERT_TRUE(g->findPatternMatch(&pattern, &m)) << to;
+        EXPECT_EQ(static_cast<AttributedObject*>(v), m.getVertexPairs()->first()->to) << to;
+        from = to;
+        edgeFrom = edgeTo;
+    }
+}
+
 TEST_F(Rewriting, ReferencedVertexHandsItsNeighboursToTheNewVertex)
 {
     auto r = rule(R"(directed graphrule replace
