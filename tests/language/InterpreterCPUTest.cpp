@@ -298,7 +298,13 @@ TEST_F(SearchAbortTest, DestroyingTheWorkerDuringASearchEndsIt)
     {
         dorvaCPU cpu;
         ASSERT_EQ(cpu.start(m->getExportedUnit("u"), &host, nullptr, 1), 1);
+        // A worker destroyed before its thread got going never runs: wait
+        // for the run's first line, then give it time to enter the search.
+        while (console.flushed.load(std::memory_order_acquire) == 0)
+            std::this_thread::yield();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    ASSERT_FALSE(console.lines.empty());
+    EXPECT_EQ(console.lines.front(), "RUNNING 'u'...");
     EXPECT_EQ(console.lines.back().rfind("READY 'u'", 0), 0u);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -28,8 +29,12 @@ public:
     {
         lines.push_back(buffer.cstr());
         buffer = String();
+        flushed.fetch_add(1, std::memory_order_release);
     }
     std::vector<std::string> lines;
+    // How many lines were written so far: another thread may wait on it while
+    // a worker writes (and read lines once the worker is done).
+    std::atomic<int> flushed{0};
 
 private:
     MessageStream* m_previous;
