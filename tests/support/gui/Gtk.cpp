@@ -6,6 +6,8 @@
 
 #include "tests/support/gui/GuiTest.h"
 
+#include <X11/Xlib.h>
+
 namespace zxtest::gtk {
 
 namespace {
@@ -26,7 +28,65 @@ void onAfterPaint(void*, void* done)
     *static_cast<bool*>(done) = true;
 }
 
+InputSeen seen;
+int xinputOpcode = -1;
+
+// A GDK filter of every window (GdkFilterFunc): counts the input and lets
+// every event through (GDK_FILTER_CONTINUE).
+int countInput(void* xevent, void*, void*)
+{
+    const XEvent* e = static_cast<const XEvent*>(xevent);
+    if (e->type == GenericEvent && e->xcookie.extension != xinputOpcode)
+        return 0;
+    // XInput 2 numbers these events as the core protocol does.
+    switch (e->type == GenericEvent ? e->xcookie.evtype : e->type) {
+    case ButtonPress:
+        seen.presses++;
+        break;
+    case ButtonRelease:
+        seen.releases++;
+        break;
+    case MotionNotify:
+        seen.motions++;
+        break;
+    case KeyRelease:
+        seen.keyReleases++;
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
 }  // namespace
+
+const InputSeen& inputSeen()
+{
+    static const bool watching = [] {
+        auto addFilter = lookUp<void (*)(void*, int (*)(void*, void*, void*), void*)>("gdk_window_add_filter");
+        if (!addFilter)
+            return false;
+        int event = 0, error = 0;
+        if (!XQueryExtension(wxGetX11Display(), "XInputExtension", &xinputOpcode, &event, &error))
+            xinputOpcode = -1;
+        addFilter(nullptr, countInput, nullptr);
+        return true;
+    }();
+    static_cast<void>(watching);
+    return seen;
+}
+
+void awaitInput(const InputSeen& expected)
+{
+    const InputSeen& seen = inputSeen();
+    pumpUntil(
+        [&] {
+            return seen.presses >= expected.presses && seen.releases >= expected.releases &&
+                   seen.motions >= expected.motions && seen.keyReleases >= expected.keyReleases;
+        },
+        std::chrono::seconds(2));
+    pumpPending();
+}
 
 unsigned long xWindow(wxWindow* topLevel)
 {

@@ -18,4 +18,22 @@ void realize(wxWindow* window);
 // the drawing is done; false when it was not done in time.
 bool redrawAndWait(wxWindow* topLevel);
 
+// How many pointer-button presses and releases, pointer motions and key
+// releases the display has delivered to this program so far, counted as GDK
+// reads them from the display (before it handles them), whether they come as
+// core or as XInput 2 events. Counting starts at the first call.
+struct InputSeen {
+    long presses = 0;
+    long releases = 0;
+    long motions = 0;
+    long keyReleases = 0;
+};
+const InputSeen& inputSeen();
+// Waits until the display has delivered the input counted in `expected` to
+// this program, then has the program handle it. The X server handles emulated
+// input when it gets round to it, not by the time XSync returns: on a loaded
+// machine the input comes a while later. Input that reaches no window of this
+// program is given up on after two seconds, and the program goes on.
+void awaitInput(const InputSeen& expected);
+
 }  // namespace zxtest::gtk

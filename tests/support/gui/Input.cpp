@@ -106,6 +106,40 @@ const XTest& xtest()
     return functions;
 }
 
+// The emulated input of one sendInput, counted so that it can be waited for.
+class Sender {
+public:
+    explicit Sender(const XTest& x) : m_x(x), m_expected(gtk::inputSeen()) {}
+    void motion(Display* display, int screen, int x, int y, unsigned long delay) const
+    {
+        m_x.motion(display, screen, x, y, delay);
+    }
+    void button(Display* display, unsigned int button, int press, unsigned long delay)
+    {
+        m_x.button(display, button, press, delay);
+        (press ? m_expected.presses : m_expected.releases)++;
+    }
+    void key(Display* display, unsigned int key, int press, unsigned long delay)
+    {
+        m_x.key(display, key, press, delay);
+        if (!press)
+            m_expected.keyReleases++;
+    }
+    // Sends what was sent so far and waits until it is handled; `motion`: it
+    // includes a move of the pointer to a new place.
+    void arrived(Display* display, bool motion = false)
+    {
+        if (motion)
+            m_expected.motions = gtk::inputSeen().motions + 1;
+        XSync(display, False);
+        gtk::awaitInput(m_expected);
+    }
+
+private:
+    const XTest& m_x;
+    gtk::InputSeen m_expected;
+};
+
 // Sends the input on the GUI library's own display connection while no other
 // client of the display can move the pointer or type, then has the window
 // system deliver what it caused.
@@ -117,18 +151,18 @@ void sendInput(wxWindow* window, Send send)
     const XTest& x = xtest();
     if (!x.ok())
         return;
+    Sender sender(x);
     Display* display = wxGetX11Display();
     XGrabServer(display);
     if (window)
         if (unsigned long xid = gtk::xWindow(wxGetTopLevelParent(window)))
             XRaiseWindow(display, xid);
     XSync(display, False);
-    send(x, display);
-    XSync(display, False);
+    send(sender, display);
     // What the input caused is handled before anyone else can act, so that a
     // test running beside this one on the display cannot slip its own input
     // in between.
-    pumpPending();
+    sender.arrived(display);
     XUngrabServer(display);
     XFlush(display);
     pumpPending();
@@ -200,7 +234,7 @@ bool clickWindow(wxWindow* window, int button, wxPoint at)
         return false;
     const unsigned int xButton = xButtonOf(button);
     waitOutDoubleClick(at);
-    sendInput(window, [&](const XTest& x, Display* display) {
+    sendInput(window, [&](Sender& x, Display* display) {
         x.motion(display, -1, at.x, at.y, 0);
         x.button(display, xButton, True, 0);
         x.button(display, xButton, False, 0);
@@ -216,15 +250,13 @@ bool dragInWindow(wxWindow* window, int button, wxPoint from, wxPoint to, const 
     const unsigned int xButton = xButtonOf(button);
     waitOutDoubleClick(from);
     notePress(from);
-    sendInput(window, [&](const XTest& x, Display* display) {
+    sendInput(window, [&](Sender& x, Display* display) {
         // Each step reaches the window before the next one is sent.
         x.motion(display, -1, from.x, from.y, 0);
         x.button(display, xButton, True, 0);
-        XSync(display, False);
-        pumpPending();
+        x.arrived(display);
         x.motion(display, -1, to.x, to.y, 0);
-        XSync(display, False);
-        pumpPending();
+        x.arrived(display, to != from);
         if (whileHeld)
             whileHeld();
         x.button(display, xButton, False, 0);
@@ -240,7 +272,7 @@ void typeText(const wxString& text)
     wxPoint onFocus;
     if (focus)
         onFocus = focus->ClientToScreen(wxPoint(focus->GetClientSize().x / 2, focus->GetClientSize().y / 2));
-    sendInput(focus, [&](const XTest& x, Display* display) {
+    sendInput(focus, [&](Sender& x, Display* display) {
         if (focus)
             x.motion(display, -1, onFocus.x, onFocus.y, 0);
         const unsigned int shift = XKeysymToKeycode(display, XK_Shift_L);

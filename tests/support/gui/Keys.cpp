@@ -59,6 +59,7 @@ bool pressKeys(wxWindow* window, const std::vector<Key>& keys)
     XRaiseWindow(display, topLevel);
     XSetInputFocus(display, topLevel, RevertToParent, CurrentTime);
     XSync(display, False);
+    gtk::InputSeen expected = gtk::inputSeen();
     for (const Key& key : keys) {
         const unsigned int code = XKeysymToKeycode(display, key.symbol);
         if (!code) {
@@ -79,8 +80,10 @@ bool pressKeys(wxWindow* window, const std::vector<Key>& keys)
         press(display, code, False, 0);
         for (auto h = held.rbegin(); h != held.rend(); ++h)
             press(display, *h, False, 0);
+        expected.keyReleases += 1 + static_cast<long>(held.size());
     }
     XSync(display, False);
+    gtk::awaitInput(expected);
     XUngrabServer(display);
     XFlush(display);
     pumpPending();
