@@ -118,7 +118,10 @@ void* BlockPool::allocate(std::size_t size)
     const std::size_t c = classOf(size);
     std::lock_guard<std::mutex> guard(m_mutex);
     if (FreeBlock* b = m_free[c]) {
-        m_free[c] = b->next;
+        // Freed blocks go cold while they wait: the next one is asked for now,
+        // so that it has arrived by the time it is handed out.
+        if ((m_free[c] = b->next))
+            __builtin_prefetch(b->next, 1);
         return b;
     }
     return carve(c);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <typeinfo>
+#include <utility>
 
 #include "graph/internal/ElementPool.h"
 #include "graph/internal/SharedText.h"
@@ -29,13 +30,23 @@ void Attribute::takeNameOf(const Attribute& source)
 {
     if (&source == this)
         return;
+    takeSharedName(source.m_name);
+}
+
+void Attribute::takeSharedName(const String& name)
+{
+    if (&name == &m_name)
+        return;
     const std::type_info& type = typeid(*this);
     bool own = type == typeid(Attribute) || type == typeid(BooleanAttribute) || type == typeid(IntegerAttribute) ||
                type == typeid(RealAttribute) || type == typeid(StringAttribute) || type == typeid(VectorAttribute);
-    if (own)
-        zx::sharedText::assign(m_name, source.m_name);
-    else
-        m_name = source.m_name;
+    if (own) {
+        zx::sharedText::assign(m_name, name);
+    } else {
+        String copy(name);
+        zx::sharedText::forget(m_name);
+        m_name = std::move(copy);
+    }
 }
 
 Attribute* Attribute::clone() const

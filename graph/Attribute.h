@@ -71,6 +71,10 @@ public:
     // else a copy of its own. The copies that clone() makes take their names
     // so. May throw std::bad_alloc (the name unchanged then).
     void takeNameOf(const Attribute& source);
+    // The same with the text name: the shared copy of that text when this is
+    // an object of exactly one of the classes declared here, else a copy of
+    // its own.
+    void takeSharedName(const String& name);
 
 protected:
     String m_name;

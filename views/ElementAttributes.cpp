@@ -101,45 +101,12 @@ Found collect(const AttributedObject* element)
 
 namespace {
 
-// The names the view gives, each with a plain attribute of that name: the
-// source that a new attribute's name is shared from.
-struct NameSource {
-    const String* name;
-    Attribute source;
-};
-
-const Attribute* sourceOf(const String& name)
-{
-    static const NameSource sources[] = {
-        {&position, {position, Attribute::VectorType}},
-        {&orientation, {orientation, Attribute::VectorType}},
-        {&scale, {scale, Attribute::VectorType}},
-        {&color, {color, Attribute::VectorType}},
-        {&representation, {representation, Attribute::StringType}},
-        {&link, {link, Attribute::IntegerType}},
-        {&mark, {mark, Attribute::StringType}},
-        {&variable, {variable, Attribute::StringType}},
-        {&number, {number, Attribute::IntegerType}},
-    };
-    // The callers name them by these constants; other texts are compared.
-    for (const NameSource& s : sources)
-        if (s.name == &name)
-            return &s.source;
-    for (const NameSource& s : sources)
-        if (*s.name == name)
-            return &s.source;
-    return nullptr;
-}
-
-// A new attribute of kind A named name, made with value.
+// A new attribute of kind A named name (its shared text), made with value.
 template <class A, class V>
 A* sharedNamed(const String& name, const V& value)
 {
-    const Attribute* source = sourceOf(name);
-    if (!source)
-        return new A(name, value);
     std::unique_ptr<A> a(new A(String(), value));
-    a->takeNameOf(*source);
+    a->takeSharedName(name);
     return a.release();
 }
 

@@ -37,8 +37,8 @@ bool readColor(const AttributedObject* element, const String& name, OVXcolor& co
 bool readString(const AttributedObject* element, const String& name, String& value);
 
 // New attributes (the caller owns them) whose name is the one shared copy of
-// its text (Attribute::takeNameOf): thousands of elements carry the same few
-// names, which then cost no heap block each. May throw std::bad_alloc.
+// its text (Attribute::takeSharedName): thousands of elements carry the same
+// few names, which then cost no heap block each. May throw std::bad_alloc.
 StringAttribute* newString(const String& name, const String& value);
 VectorAttribute* newPoint(const String& name, const OVXp3& point);
 IntegerAttribute* newInteger(const String& name, int value);

@@ -113,6 +113,7 @@ void GraphView::buildScene()
 {
     if (navigator)
         navigator->forgetAll();
+    completed.reset();
     index.clear();
     index.restartOrders();
     if (world) {
@@ -212,7 +213,7 @@ void GraphView::setGraph(DirectedGraph* g)
         // Nothing may point into the old graph once it is gone.
         if (navigator)
             navigator->forgetAll();
-        steps.forget();
+        forgetSteps();
         delete graph;
         graph = g;
     }
@@ -224,7 +225,7 @@ DirectedGraph* GraphView::releaseGraph()
     // Nothing may point into the graph once the view has let it go.
     if (navigator)
         navigator->forgetAll();
-    steps.forget();
+    forgetSteps();
     DirectedGraph* g = graph;
     graph = nullptr;
     return g;

@@ -149,7 +149,8 @@ public:
     void trackStep(int event, void* data1, void* data2);
     // For a step whose synchronisation is left to a later one: gives the
     // vertices appended since the view was last in step the attributes
-    // syncScene would give them (a random position among them) now, in graph
+    // syncScene would give them (a random position among them, and a
+    // "__link__" that names no object until syncScene sets it) now, in graph
     // order, so that the random numbers are drawn when the step happens
     // whichever step synchronises. The caller changes the graph (it need not
     // hold the render lock: no scene object is touched).
@@ -228,6 +229,9 @@ private:
     void linkEdges(bool rebuilding);
     bool syncSteps();
     void inStep();
+    // Nothing about the steps since the view was last in step is known any
+    // more: the next syncScene walks everything.
+    void forgetSteps();
     std::vector<DirectedGraphVertex*> newVertices();
     std::vector<DirectedGraphEdge*> newEdges();
     bool placeAmongParallels(DirectedGraphEdge* e, const std::vector<DirectedGraphEdge*>& added, int& count,

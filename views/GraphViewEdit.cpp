@@ -33,7 +33,7 @@ DirectedGraphVertex* GraphView::addVertex(const String& representation, const OV
     v->addAttribute(new StringAttribute(EA::representation, representation));
     EA::writeLink(v, object->getSerial());
     index.add(object, v);
-    steps.forget();
+    forgetSteps();
     return v;
 }
 
@@ -52,7 +52,7 @@ DirectedGraphEdge* GraphView::connect(OVXobject* from, OVXobject* to)
     world->add(link, nullptr, 1);
     EA::writeLink(edge, link->getSerial());
     index.add(link, edge);
-    steps.forget();
+    forgetSteps();
     spreadLinks(source, target);
     return edge;
 }
@@ -91,7 +91,7 @@ void GraphView::deleteVertex(OVXobject* node)
                     links.push_back(link);
     for (OVXobject* link : links)
         deleteObject(link);
-    steps.forget();
+    forgetSteps();
     if (!graph->removeVertex(v))
         return;
     deleteObject(node);
@@ -108,7 +108,7 @@ void GraphView::deleteEdge(OVXobject* link)
     if (!graph->removeEdge(e))
         return;
     deleteObject(link);
-    steps.forget();
+    forgetSteps();
     spreadLinks(source, target);
 }
 

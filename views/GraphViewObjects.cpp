@@ -36,7 +36,9 @@ int builtInKind(const String& representation)
 
 const OVXcolor edgeColor(1, 0, 0);
 const String sphereName("sphere");
-const String labelName("__label__");
+// Every label carries this name, the one copy of its text.
+constexpr char labelNameText[] = "__label__";
+const String labelName(labelNameText);
 
 // The label node hanging beside an object, or null.
 OVXtext* labelOf(OVXobject* object)
@@ -229,7 +231,7 @@ const char* GraphView::labelFont() const
 void GraphView::makeVertexLabel(OVXobject* object, const String& text, double size)
 {
     auto* label = new OVXtextLabel(labelFont(), text, size, labelColor, OVXp3(0, 0, 0), OVXquaternion());
-    label->setName(labelName);
+    label->setLastingName(labelNameText);
     label->setBehaviour(new VertexLabelFollower(world, object, label));
     object->attach(label, 1, 0);
 }
@@ -237,7 +239,7 @@ void GraphView::makeVertexLabel(OVXobject* object, const String& text, double si
 void GraphView::makeEdgeLabel(OVXobject* link, const String& text)
 {
     auto* label = new OVXtextLabel(labelFont(), text, 0.4, labelColor, OVXp3(0, 0, 0), OVXquaternion());
-    label->setName(labelName);
+    label->setLastingName(labelNameText);
     // The follower turns the label about a pivot of its own, set (with the
     // label's place until its first drawing) while the label hangs nowhere
     // yet: a link draws its siblings in the world frame, so the label's world

@@ -177,6 +177,12 @@ void GraphView::inStep()
     completed.reset();
 }
 
+void GraphView::forgetSteps()
+{
+    steps.forget();
+    completed.reset();
+}
+
 // The new vertices are the unlinked tail of the list (see newVertices); those
 // seen before stand in front of the ones the last step appended. A vertex
 // seen before has its position: an unlinked one without it is new, even where
@@ -191,7 +197,14 @@ void GraphView::completeNewVertices()
         fresh.push_back(v);
     }
     for (auto v = fresh.rbegin(); v != fresh.rend(); ++v) {
-        completeVertex(*v, true);
+        const EA::Found found = EA::collect(*v);
+        completeVertex(*v, true, found);
+        // Its "__link__" as well, naming no object until it gets one, so
+        // that it carries the same attributes, in the same order, as the
+        // vertices that have their objects (rules with conditions bind
+        // elements of one shape faster).
+        if (!found.link)
+            EA::writeLink(*v, nullptr, OVX_NO_SERIAL);
         completed.insert(*v, 1);
     }
 }
@@ -352,8 +365,8 @@ bool GraphView::syncSteps()
 // and the object's label node; then the label.
 void GraphView::fetchChangedFar(const ChangedElement& c)
 {
-    const OVXobject* node = c.entry->node;
-    zx::fetchObject(node, node->getType() == OVX_LINK ? sizeof(OVXlink) : sizeof(OVXshape), false);
+    // The entry tells the object's kind: the object itself is not read yet.
+    zx::fetchObject(c.entry->node, c.entry->edge ? sizeof(OVXlink) : sizeof(OVXshape), false);
     fetchElement(c.element);
     for (const Attribute* a : {c.found.position, c.found.orientation, c.found.scale, c.found.color})
         if (a)
@@ -401,7 +414,11 @@ std::vector<DirectedGraphEdge*> unlinkedTail(List<DirectedGraphEdge*>* list, Sce
 std::vector<DirectedGraphVertex*> GraphView::newVertices()
 {
     std::vector<DirectedGraphVertex*> tail;
-    for (auto* n = graph->storedVertices().tailNode(); n && !index.entryOf(*n->item); n = n->prev)
+    // A vertex completeNewVertices has seen is unlinked (were it deleted, a
+    // vertex made at its address since would be too): most new vertices are
+    // told without a walk over their attributes.
+    for (auto* n = graph->storedVertices().tailNode(); n && (completed.contains(*n->item) || !index.entryOf(*n->item));
+         n = n->prev)
         tail.push_back(*n->item);
     std::reverse(tail.begin(), tail.end());
     return tail;

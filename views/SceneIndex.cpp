@@ -20,7 +20,7 @@ void SceneIndex::put(std::uint32_t serial, const Entry& entry)
 {
     std::unique_ptr<Page>& page = m_pages[serial >> pageBits];
     if (!page)
-        page = std::make_unique<Page>();
+        page = m_spare ? std::move(m_spare) : std::make_unique<Page>();
     Entry& slot = page->slots[serial & ((1u << pageBits) - 1)];
     if (!slot.node)
         page->used++;
@@ -40,6 +40,9 @@ void SceneIndex::remove(std::uint32_t serial)
         Recent& r = m_recent[(serial >> pageBits) % recentPages];
         if (r.page == it->second.get())
             r = Recent{};
+        // Every slot of it is empty again: the next new page.
+        if (!m_spare)
+            m_spare = std::move(it->second);
         m_pages.erase(it);
     }
 }
@@ -75,7 +78,8 @@ void SceneIndex::fetch(std::uint32_t serial)
 SceneIndex::Entry* SceneIndex::entryOf(const AttributedObject* element)
 {
     std::uint32_t serial;
-    if (!element || !ElementAttributes::readLink(element, serial))
+    // Serial 0 names no object: new vertices carry it until they get one.
+    if (!element || !ElementAttributes::readLink(element, serial) || serial == OVX_NO_SERIAL)
         return nullptr;
     Entry* e = find(serial);
     return e && e->element == element ? e : nullptr;

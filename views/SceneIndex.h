@@ -100,6 +100,9 @@ private:
     void forgetPages() { m_recent = {}; }
 
     std::unordered_map<std::uint32_t, std::unique_ptr<Page>> m_pages;
+    // The last page that went, all of its slots empty: a new page is
+    // mostly this one, without clearing a fresh one.
+    std::unique_ptr<Page> m_spare;
     // The pages met last, by the low bits of their numbers, so that a
     // synchronisation finds most entries without a hash lookup.
     struct Recent {

@@ -298,3 +298,43 @@ TEST(Attribute, ClonesShareShortNamesAndOtherClassesKeepTheirOwn)
     EXPECT_EQ(typeid(copy), typeid(IntegerAttribute));
     EXPECT_EQ(again->name(), String("y"));
 }
+
+// A name taken from a text is the shared copy when short (the same copy a
+// clone takes), a copy of its own when long or empty; a later name replaces
+// it either way, and a subclass always gets a copy it may assign.
+TEST(Attribute, SharedNamesTakenFromTexts)
+{
+    const String names[] = {"position", "fifteen chars!!", "sixteen chars!!!", String()};
+    for (const String& name : names) {
+        SCOPED_TRACE(name.cstr());
+        const bool shareable = name.length() > 0 && name.length() < 16;
+        VectorAttribute a(String(), vec({1, 2}));
+        a.takeSharedName(name);
+        EXPECT_EQ(a.name(), name);
+        std::unique_ptr<Attribute> clone(a.clone());
+        // (Empty names have no text at all.)
+        auto sameText = [](const Attribute& x, const Attribute& y) {
+            return !x.name().isEmpty() && x.name().cstr() == y.name().cstr();
+        };
+        EXPECT_EQ(sameText(a, *clone), shareable);
+        StringAttribute b("old name", "v");
+        b.takeSharedName(name);
+        EXPECT_EQ(b.name(), name);
+        EXPECT_EQ(sameText(a, b), shareable);
+        b.takeSharedName("another");
+        EXPECT_EQ(b.name(), String("another"));
+        EXPECT_EQ(a.name(), name);
+        b.takeSharedName(b.name());
+        EXPECT_EQ(b.name(), String("another"));
+    }
+    IntegerAttribute original("x", 3);
+    RenamingAttribute own(original);
+    own.takeSharedName("position");
+    VectorAttribute shared(String(), vec({1}));
+    shared.takeSharedName("position");
+    EXPECT_EQ(own.name(), String("position"));
+    EXPECT_NE(own.name().cstr(), shared.name().cstr());
+    own.rename("y");
+    EXPECT_EQ(own.name(), String("y"));
+    EXPECT_EQ(shared.name(), String("position"));
+}

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <random>
 
+#include "foundation/BlockPool.h"
 #include "foundation/Random.h"
 #include "support/ViewFixture.h"
 
@@ -283,6 +286,64 @@ TEST_F(GraphViewSync, ManyStepsInOneSynchronisationAgreeWithTheFullWalk)
         }
         EXPECT_EQ(scenes[1], scenes[0]) << "run " << run;
         EXPECT_GT(graph().vertexCount() + graph().edgeCount(), 20) << "run " << run;
+    }
+}
+
+// Vertices made between synchronisations get the view's attributes at once,
+// with a "__link__" that names no object, and are known as new by that walk:
+// one of them deleted by a later step (a new vertex then mostly takes its
+// memory) is new all the same. After one synchronisation every vertex has
+// one object of its own, its "__link__" names it after the other attributes
+// the view gives, and the scene is the full walk's.
+TEST_F(GraphViewSync, VerticesMadeBetweenSynchronisationsGetOneObjectEach)
+{
+    const char* const sequence[] = {seed, seed, drop, seed, drop, seed, drop, seed, seed, drop, seed};
+    std::string scenes[2];
+    int reused = 0;
+    for (int tracking = 0; tracking < 2; tracking++) {
+        load(host);
+        zx::setRandomizeFrozen(true);
+        // Two rounds: the second starts from the vertices the first linked.
+        for (int round = 0; round < 2; round++) {
+            std::vector<const DirectedGraphVertex*> madeBefore;
+            for (std::size_t i = 0; i < std::size(sequence); i++) {
+                zx::randomSeed(static_cast<std::uint32_t>(100 * round + i));
+                ASSERT_EQ(apply(sequence[i], 0, tracking == 1), 0);
+                view->completeNewVertices();
+                for (DirectedGraphVertex* v : vertices()) {
+                    if (view->objectOf(v))
+                        continue;
+                    std::uint32_t serial = 1;
+                    ASSERT_TRUE(EA::readLink(v, serial)) << "step " << i;
+                    EXPECT_EQ(serial, OVX_NO_SERIAL) << "step " << i;
+                    if (std::find(madeBefore.begin(), madeBefore.end(), v) != madeBefore.end() &&
+                        sequence[i] == seed && v == vertices().back())
+                        reused++;
+                    madeBefore.push_back(v);
+                }
+            }
+            zx::randomSeed(static_cast<std::uint32_t>(99 + round));
+            view->syncScene();
+            std::vector<OVXobject*> seen;
+            for (DirectedGraphVertex* v : vertices()) {
+                OVXobject* o = view->objectOf(v);
+                ASSERT_NE(o, nullptr);
+                EXPECT_FALSE(contains(seen, o));
+                seen.push_back(o);
+                std::uint32_t serial = 0;
+                ASSERT_TRUE(EA::readLink(v, serial));
+                EXPECT_EQ(serial, o->getSerial());
+                ASSERT_GE(v->getAttributes()->count(), 5);
+                EXPECT_EQ((*v->getAttributes()->tailNode()->item)->name(), EA::link);
+            }
+            EXPECT_EQ(objects().size(), static_cast<std::size_t>(graph().vertexCount() + graph().edgeCount()));
+        }
+        zx::setRandomizeFrozen(false);
+        scenes[tracking] = describeScene(*view, dir);
+    }
+    EXPECT_EQ(scenes[1], scenes[0]);
+    if (zx::BlockPool::pooling()) {
+        EXPECT_GT(reused, 0) << "a new vertex took the memory of one deleted before the synchronisation";
     }
 }
 

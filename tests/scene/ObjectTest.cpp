@@ -448,3 +448,62 @@ TEST(OVXshared, CountsHolders)
         },
         "m_NrReferences >= 0");
 }
+
+// A lasting name is the caller's text itself, never copied or freed: searches
+// find it, and a later name of either kind, a copy, an empty name and the
+// destructor leave the text alone (a free of it would corrupt the heap, which
+// the address-sanitizer build reports).
+TEST_F(OVXobjectTest, LastingNamesPointToTheirTextAndAreNeverFreed)
+{
+    static char text[] = "__label__";
+    static char other[] = "other";
+    struct Case {
+        const char* step;  // lasting: "L:text", "L:other", "L:" (empty), "L0" (null); else a copy of that name
+        const char* expected;
+    };
+    const Case sequences[][4] = {
+        {{"L:text", "__label__"}, {"plain", "plain"}, {"L:other", "other"}, {"L:text", "__label__"}},
+        {{"plain", "plain"}, {"L:text", "__label__"}, {"L:", ""}, {"again", "again"}},
+        {{"L:text", "__label__"}, {"L0", ""}, {"L:other", "other"}, {"", ""}},
+    };
+    for (const auto& sequence : sequences) {
+        Probe* root = new Probe("root", 1);
+        Probe* node = new Probe("start");
+        root->attach(node, 1, 0);
+        for (const Case& c : sequence) {
+            SCOPED_TRACE(c.step);
+            if (!std::strcmp(c.step, "L:text"))
+                node->setLastingName(text);
+            else if (!std::strcmp(c.step, "L:other"))
+                node->setLastingName(other);
+            else if (!std::strcmp(c.step, "L:"))
+                node->setLastingName("");
+            else if (!std::strcmp(c.step, "L0"))
+                node->setLastingName(nullptr);
+            else
+                node->setName(c.step);
+            EXPECT_STREQ(node->name().cstr(), c.expected);
+            EXPECT_EQ(node->name().length(), static_cast<int>(std::strlen(c.expected)));
+            const bool lasting = !std::strncmp(c.step, "L:", 2) && *c.expected;
+            EXPECT_EQ(static_cast<const char*>(node->name()) == text || static_cast<const char*>(node->name()) == other,
+                      lasting);
+            if (*c.expected) {
+                EXPECT_EQ(root->findByName(c.expected), node);
+            }
+            // A copy owns a copy of the name.
+            OVXnamed copy(*node);
+            EXPECT_STREQ(copy.name().cstr(), c.expected);
+            if (*c.expected) {
+                EXPECT_NE(static_cast<const char*>(copy.name()), static_cast<const char*>(node->name()));
+            }
+            copy = *node;
+            EXPECT_STREQ(copy.getName().cstr(), c.expected);
+        }
+        node->setLastingName(text);
+        EXPECT_EQ(root->detachByName(String("__label__")), node);
+        delete node;
+        delete root;
+        EXPECT_STREQ(text, "__label__");
+        EXPECT_STREQ(other, "other");
+    }
+}
