@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -196,6 +197,62 @@ bool BlockPool::pooling() noexcept
 void BlockPool::setFaultInjection(bool (*failNow)()) noexcept
 {
     faultInjection.store(failNow, std::memory_order_relaxed);
+}
+
+// ---- large tables ---------------------------------------------------------------
+
+#ifndef ZX_BLOCK_POOL_OFF
+namespace {
+
+// A large table's mapping: its size rounded up to whole huge pages, so that
+// its last stretch is one too.
+std::size_t mappedSize(std::size_t size)
+{
+    return (size + regionSize - 1) & ~(regionSize - 1);
+}
+
+}  // namespace
+#endif
+
+void* allocateZeroedTable(std::size_t size)
+{
+#ifndef ZX_BLOCK_POOL_OFF
+    if (size >= largeTable) {
+        if (bool (*failNow)() = faultInjection.load(std::memory_order_relaxed); failNow && failNow())
+            throw std::bad_alloc();
+        const std::size_t mapped = mappedSize(size);
+        void* raw = mmap(nullptr, mapped + regionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (raw == MAP_FAILED)
+            throw std::bad_alloc();
+        const auto start = reinterpret_cast<std::uintptr_t>(raw);
+        const std::uintptr_t aligned = (start + regionSize - 1) & ~(regionSize - 1);
+        if (aligned > start)
+            munmap(raw, aligned - start);
+        if (const std::uintptr_t tail = aligned + mapped; start + mapped + regionSize > tail)
+            munmap(reinterpret_cast<void*>(tail), start + mapped + regionSize - tail);
+#ifdef MADV_HUGEPAGE
+        madvise(reinterpret_cast<void*>(aligned), mapped, MADV_HUGEPAGE);
+#endif
+        return reinterpret_cast<void*>(aligned);
+    }
+#endif
+    void* table = ::operator new(size ? size : 1);
+    std::memset(table, 0, size);
+    return table;
+}
+
+void releaseZeroedTable(void* table, std::size_t size) noexcept
+{
+    if (!table)
+        return;
+#ifndef ZX_BLOCK_POOL_OFF
+    if (size >= largeTable) {
+        munmap(table, mappedSize(size));
+        return;
+    }
+#endif
+    (void)size;
+    ::operator delete(table);
 }
 
 }  // namespace zx
