@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -71,32 +72,40 @@ Leaf* leafFor(std::uintptr_t region)
 
 // ---- regions ----------------------------------------------------------------
 
-// A new region of owner, aligned to its size so that the system can back it
-// with one huge page and the table can find it by its address; what the
-// alignment leaves over is given back at once.
-char* newRegion(zx::BlockPool* owner)
+// size bytes (a multiple of the region size) straight from the system,
+// aligned to the region size so that the system can back them with huge pages
+// (and advised to); what the alignment leaves over is given back at once.
+char* mapAligned(std::size_t size)
 {
-    void* raw = mmap(nullptr, 2 * regionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* raw = mmap(nullptr, size + regionSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
         throw std::bad_alloc();
     const auto start = reinterpret_cast<std::uintptr_t>(raw);
     const std::uintptr_t aligned = (start + regionSize - 1) & ~(regionSize - 1);
     if (aligned > start)
         munmap(raw, aligned - start);
-    const std::uintptr_t tail = aligned + regionSize;
-    const std::uintptr_t rawEnd = start + 2 * regionSize;
+    const std::uintptr_t tail = aligned + size;
+    const std::uintptr_t rawEnd = start + size + regionSize;
     if (rawEnd > tail)
         munmap(reinterpret_cast<void*>(tail), rawEnd - tail);
-    auto* region = reinterpret_cast<char*>(aligned);
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<char*>(aligned);
+}
+
+// A new region of owner, aligned to its size so that the table can find it by
+// its address.
+char* newRegion(zx::BlockPool* owner)
+{
+    char* region = mapAligned(regionSize);
+    const auto aligned = reinterpret_cast<std::uintptr_t>(region);
     Leaf* leaf = (aligned >> addressBits) ? nullptr : leafFor(aligned >> regionShift);
     if (!leaf) {
         munmap(region, regionSize);
         throw std::bad_alloc();
     }
     leaf->owner[(aligned >> regionShift) & (leafSize - 1)].store(owner, std::memory_order_release);
-#ifdef MADV_HUGEPAGE
-    madvise(region, regionSize, MADV_HUGEPAGE);
-#endif
     return region;
 }
 
@@ -199,6 +208,49 @@ bool BlockPool::pooling() noexcept
 void BlockPool::setFaultInjection(bool (*failNow)()) noexcept
 {
     faultInjection.store(failNow, std::memory_order_relaxed);
+}
+
+// ---- large tables ---------------------------------------------------------------
+
+#ifndef ZX_BLOCK_POOL_OFF
+namespace {
+
+// A large table's mapping: its size rounded up to whole huge pages, so that
+// its last stretch is one too.
+std::size_t mappedSize(std::size_t size)
+{
+    return (size + regionSize - 1) & ~(regionSize - 1);
+}
+
+}  // namespace
+#endif
+
+void* allocateZeroedTable(std::size_t size)
+{
+#ifndef ZX_BLOCK_POOL_OFF
+    if (size >= largeTable) {
+        if (bool (*failNow)() = faultInjection.load(std::memory_order_relaxed); failNow && failNow())
+            throw std::bad_alloc();
+        return mapAligned(mappedSize(size));
+    }
+#endif
+    void* table = ::operator new(size ? size : 1);
+    std::memset(table, 0, size);
+    return table;
+}
+
+void releaseZeroedTable(void* table, std::size_t size) noexcept
+{
+    if (!table)
+        return;
+#ifndef ZX_BLOCK_POOL_OFF
+    if (size >= largeTable) {
+        munmap(table, mappedSize(size));
+        return;
+    }
+#endif
+    (void)size;
+    ::operator delete(table);
 }
 
 }  // namespace zx

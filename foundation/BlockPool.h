@@ -114,4 +114,17 @@ private:
     };
 };
 
+// ---- large tables ---------------------------------------------------------------
+// Zeroed memory for a table that is made once at its full size and filled in
+// place (indexes over a whole graph): from largeTable bytes up it comes
+// straight from the system, aligned for transparent huge pages and advised to
+// use them, already zeroed (no clearing pass, one fault per huge page where
+// the system grants them); smaller tables come from the global operator new
+// and are cleared. Both throw std::bad_alloc when memory runs out (or the
+// fault injection above says so for a large one). Release with the size
+// asked for. In address-sanitizer builds every size goes to operator new.
+constexpr std::size_t largeTable = std::size_t(2) << 20;
+void* allocateZeroedTable(std::size_t size);
+void releaseZeroedTable(void* table, std::size_t size) noexcept;
+
 }  // namespace zx

@@ -58,8 +58,9 @@ String shorten(const String& s)
 // of them a few elements early, in stages, so that the misses of several
 // elements overlap: `distance` nodes ahead it asks for the node's item, half
 // as far ahead for the element (Ahead::element), a quarter as far for what
-// the element points to (Ahead::contents), each stage reading only what an
-// earlier one asked for. It only reads the list.
+// the element points to (Ahead::contents), an eighth as far for its first
+// attributes (Ahead::attributes), each stage reading only what an earlier one
+// asked for. It only reads the list.
 template <class T, class Ahead>
 class ListScout {
 public:
@@ -90,6 +91,8 @@ public:
             m_stages.element(*n->item);
         if (const ListNode<T*>* n = m_ring[(m_at + distance / 4) % distance])
             m_stages.contents(*n->item);
+        if (const ListNode<T*>* n = m_ring[(m_at + distance / 8) % distance])
+            m_stages.attributes(*n->item);
         m_at = (m_at + 1) % distance;
         return current;
     }
@@ -109,6 +112,20 @@ void fetchBody(const AttributedObject* x)
     zx::fetchLine(x->label().cstr());
     if (const ListNode<Attribute*>* a = x->getAttributes()->headNode())
         zx::fetchLine(a);
+}
+
+// The attributes the body writes first (their nodes asked for by
+// fetchBody): the attribute objects of the first two, and the node of the
+// second. Attributes of one element were mostly made together, so their
+// nodes lie near each other.
+void fetchAttributes(const AttributedObject* x)
+{
+    const ListNode<Attribute*>* a = x->getAttributes()->headNode();
+    for (int i = 0; a && i < 2; i++, a = a->next) {
+        zx::fetchLine(*a->item);
+        if (a->next)
+            zx::fetchLine(a->next);
+    }
 }
 
 // A check of names or labels (zx::isReadableName, zx::isReadableLabel) that
@@ -207,6 +224,7 @@ struct GraphFileWriter::VertexAhead {
         if (writer->m_numbering)
             writer->m_numbers.prefetch(v);
     }
+    void attributes(const DirectedGraphVertex* v) const { fetchAttributes(v); }
 };
 
 struct GraphFileWriter::EdgeAhead {
@@ -218,6 +236,7 @@ struct GraphFileWriter::EdgeAhead {
         writer->m_numbers.prefetch(e->getTarget());
         fetchBody(e);
     }
+    void attributes(const DirectedGraphEdge* e) const { fetchAttributes(e); }
 };
 
 bool GraphFileWriter::writeGraph(const List<DirectedGraphVertex*>& vertices, const List<DirectedGraphEdge*>& edges)

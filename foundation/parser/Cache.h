@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -70,6 +71,27 @@ public:
             }
         }
         return readSlow();
+    }
+
+    // The characters that getChar() would give from the read position on
+    // without reading the file again, as they stand in the buffered block or
+    // the text (the end of the input not among them): their address, and
+    // their count in *count (0, and null, when none is buffered there). Valid
+    // until the next read outside the block; the position does not move.
+    const char* buffered(int* count) const
+    {
+        *count = 0;
+        if (m_pos < 0 || m_pos >= m_length)
+            return nullptr;
+        if (m_string) {
+            *count = m_length - m_pos;
+            return m_string + m_pos;
+        }
+        std::int32_t off = m_pos - m_bufferStart;
+        if (m_bufferStart < 0 || off < 0 || off >= m_bufferFill)
+            return nullptr;
+        *count = std::min(m_bufferFill - off, m_length - m_pos);
+        return m_buffer.get() + off;
     }
 
     // True when the read position is at or past the end.

@@ -1,6 +1,8 @@
 #include "graph/internal/GraphScanner.h"
 
+#include <array>
 #include <cstring>
+#include <iterator>
 
 #include "graph/internal/GraphFileFormat.h"
 
@@ -11,6 +13,34 @@ int GraphScanner::onToken(int number)
         text.erase(0, 1);
     }
     return number;
+}
+
+// A token that the buffered characters hold whole is read from them directly:
+// what nextToken() does (blanks, then recognise()) without its per-character
+// reads. The work limit is not counted there: a recognised token costs far
+// less than the allowance its characters bring, so the count could never
+// stop it. onToken() changes only strings and bracketed expressions, which
+// are never read that way.
+int GraphScanner::readToken(const char** tokenText)
+{
+    int n = 0;
+    const char* p = m_graphFileTokens && cache ? cache->buffered(&n) : nullptr;
+    int blanks = 0;
+    while (blanks < n && (p[blanks] == ' ' || p[blanks] == '\t' || p[blanks] == '\n' || p[blanks] == '\r'))
+        blanks++;
+    if (blanks < n) {
+        cache->setPos(cache->getPos() + blanks);
+        text.clear();
+        if (int token = recogniseBuffered(p + blanks, n - blanks); token != undecided) {
+            *tokenText = text.cstr();
+            return token;
+        }
+    }
+    int token = nextToken();
+    if (token > 0)
+        onToken(token);
+    *tokenText = text.cstr();
+    return token;
 }
 
 bool GraphScanner::recogniseGraphFileTokens(const char* definitionText)
@@ -46,6 +76,32 @@ constexpr Keyword keywords[] = {
     {"*", 1, zx::tokWildcard},
 };
 
+// For each first character, the keywords that begin with it, in the order
+// of the table (-1: no more).
+struct FirstCharacter {
+    signed char keyword[2] = {-1, -1};
+};
+
+constexpr auto keywordsByFirstCharacter = [] {
+    std::array<FirstCharacter, 256> table{};
+    for (int i = 0; i < static_cast<int>(std::size(keywords)); i++) {
+        FirstCharacter& f = table[static_cast<unsigned char>(keywords[i].text[0])];
+        f.keyword[f.keyword[0] < 0 ? 0 : 1] = static_cast<signed char>(i);
+    }
+    return table;
+}();
+
+constexpr bool everyKeywordHasItsPlace()
+{
+    for (int i = 0; i < static_cast<int>(std::size(keywords)); i++) {
+        const FirstCharacter& f = keywordsByFirstCharacter[static_cast<unsigned char>(keywords[i].text[0])];
+        if (f.keyword[0] != i && f.keyword[1] != i)
+            return false;
+    }
+    return true;
+}
+static_assert(everyKeywordHasItsPlace(), "at most two keywords may begin with the same character");
+
 bool isLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -68,6 +124,10 @@ int GraphScanner::recognise()
 {
     if (!m_graphFileTokens)
         return notRecognised;
+    int buffered = 0;
+    if (const char* p = cache->buffered(&buffered); buffered > 0)
+        if (int token = recogniseBuffered(p, buffered); token != undecided)
+            return token;
     int start = cache->getPos();
     char c = cache->getChar();
     cache->setPos(start);
@@ -85,6 +145,69 @@ int GraphScanner::recognise()
     if (c == '\\')
         return internal(start);
     return -1;
+}
+
+// The same choices as the character reader below (a keyword first, in the
+// order of the table; then a number, a name), on text in memory: the token
+// must end before p + n, so that what follows it is known.
+int GraphScanner::recogniseBuffered(const char* p, int n)
+{
+    const char c = p[0];
+    int length = 0;
+    int token = -1;
+    for (signed char i : keywordsByFirstCharacter[static_cast<unsigned char>(c)].keyword) {
+        if (i < 0)
+            break;
+        const Keyword& k = keywords[i];
+        if (k.length > n)
+            return undecided;
+        int at = 1;
+        while (at < k.length && p[at] == k.text[at])
+            at++;
+        if (at == k.length) {
+            length = k.length;
+            token = k.number;
+            break;
+        }
+    }
+    if (token < 0 && (c == '-' || isDigit(c))) {
+        // $NUMBER = ["-"] DIGITS09 {DIGITS09} ["." DIGITS09 {DIGITS09}]
+        int i = c == '-' ? 1 : 0;
+        if (i >= n)
+            return undecided;
+        if (!isDigit(p[i]))
+            return -1;
+        while (i < n && isDigit(p[i]))
+            i++;
+        if (i + 1 < n && p[i] == '.') {
+            if (!isDigit(p[i + 1]))
+                return -1;  // a point no digit follows fails the whole token
+            i++;
+            while (i < n && isDigit(p[i]))
+                i++;
+        }
+        if (i + 1 >= n)
+            return undecided;  // the digits or the point may go on
+        length = i;
+        token = zx::tokNumber;
+    } else if (token < 0 && isLetter(c)) {
+        // $IDENTIFIER = LETTER {LETTER | DIGITS09 | "_"}
+        int i = 1;
+        while (i < n && (isLetter(p[i]) || isDigit(p[i]) || p[i] == '_'))
+            i++;
+        if (i >= n)
+            return undecided;
+        length = i;
+        token = zx::tokIdentifier;
+    } else if (token < 0 && (c == '%' || c == '"' || c == '\\')) {
+        return undecided;
+    }
+    if (token < 0)
+        return -1;
+    if (!text.append(p, length))
+        return undecided;
+    cache->setPos(cache->getPos() + length);
+    return token;
 }
 
 // No token here; also for one longer than the text buffer holds, after which

@@ -32,19 +32,19 @@ public:
     // recognises the next token as nextToken() does (a comment is token 0),
     // its text framed as onToken() leaves it. *tokenText is valid until the
     // next call; the token is not recorded in the history.
-    int readToken(const char** tokenText)
-    {
-        int n = nextToken();
-        if (n > 0)
-            onToken(n);
-        *tokenText = text.cstr();
-        return n;
-    }
+    int readToken(const char** tokenText);
 
 protected:
     int recognise() override;
 
 private:
+    // recognise() on the n characters buffered at the position p (see
+    // Cache::buffered), when the token ends among them: the same result,
+    // text and position; `undecided` (nothing read) when it would need
+    // characters beyond them, and for comments, strings and internal names,
+    // which the character reader below takes.
+    static constexpr int undecided = notRecognised - 1;
+    int recogniseBuffered(const char* p, int n);
     int fail(int start);
     bool takeLiteral(const char* literal, int length);
     int comment(int start);

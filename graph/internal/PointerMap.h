@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "foundation/BlockPool.h"
 #include "graph/internal/Prefetch.h"
 
 // A hash map from pointers to small values, for the graph's bookkeeping (the
@@ -16,7 +17,8 @@
 // addressing with linear probing: no allocation per entry, and none at all
 // until the first entry (many maps of a rewriting step stay empty or are made
 // and dropped per step). A map of a few entries keeps its table inside
-// itself (the first table size) and allocates nothing at all. Keys are
+// itself (the first table size) and allocates nothing at all; a large table
+// comes zeroed from the system (zx::allocateZeroedTable). Keys are
 // compared, never followed, so any pointer value may be asked about; the
 // null pointer is not a valid key.
 template <class K, class V>
@@ -184,6 +186,12 @@ private:
         V value;
     };
     static Slot empty() { return Slot{nullptr, V()}; }
+    // A table of the heap, given back with its size.
+    struct TableRelease {
+        std::size_t size = 0;
+        void operator()(Slot* table) const noexcept { zx::releaseZeroedTable(table, size * sizeof(Slot)); }
+    };
+    using HeapTable = std::unique_ptr<Slot, TableRelease>;
     // Every slot of the table as empty() makes it: all bytes zero (a null key
     // and a zero value), in one block write.
     static void emptySlots(Slot* table, std::size_t size)
@@ -219,16 +227,17 @@ private:
     // one inside the map.
     void resize(std::size_t size)
     {
-        std::unique_ptr<Slot[]> heap;
+        HeapTable heap;
         Slot* table = m_inline;
         if (size != minimumSize || m_slots == m_inline) {
-            heap.reset(new Slot[size]);
+            heap = HeapTable(static_cast<Slot*>(zx::allocateZeroedTable(size * sizeof(Slot))), TableRelease{size});
             table = heap.get();
+        } else {
+            emptySlots(table, size);
         }
-        emptySlots(table, size);
         Slot* old = m_slots;
         const std::size_t oldSize = m_size;
-        std::unique_ptr<Slot[]> oldHeap = std::move(m_heap);
+        HeapTable oldHeap = std::move(m_heap);
         m_heap = std::move(heap);
         m_slots = table;
         m_size = size;
@@ -248,7 +257,7 @@ private:
 
     Slot* m_slots = nullptr;  // m_inline or m_heap; null before the first entry
     std::size_t m_size = 0;
-    std::unique_ptr<Slot[]> m_heap;
+    HeapTable m_heap;
     Slot m_inline[minimumSize];  // filled when it becomes the table
     std::size_t m_mask = 0;
     unsigned m_shift = 64;

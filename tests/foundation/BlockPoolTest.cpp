@@ -136,4 +136,41 @@ TEST(BlockPool, InjectedFaultsFailPooledAllocations)
     poolA->release(b, 64);
 }
 
+// Large tables come zeroed and writable at every size around the point where
+// they start to come from the system (aligned there to whole huge pages), and
+// a table given back and asked for again is zeroed again.
+TEST(BlockPool, ZeroedTablesOfEverySize)
+{
+    const std::size_t large = zx::largeTable;
+    for (std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(4096), large - 1, large, large + 1, 3 * large + 5}) {
+        for (int round = 0; round < 2; round++) {
+            auto* table = static_cast<unsigned char*>(zx::allocateZeroedTable(size));
+            ASSERT_NE(table, nullptr) << size;
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(table) % 16, 0u) << size;
+            if (BlockPool::pooling() && size >= large) {
+                EXPECT_EQ(reinterpret_cast<std::uintptr_t>(table) % large, 0u) << size;
+            }
+            std::size_t nonZero = 0;
+            for (std::size_t i = 0; i < size; i++)
+                nonZero += table[i] != 0;
+            EXPECT_EQ(nonZero, 0u) << size << " round " << round;
+            std::memset(table, 0xa5, size);
+            zx::releaseZeroedTable(table, size);
+        }
+    }
+    zx::releaseZeroedTable(nullptr, large);
+}
+
+TEST(BlockPool, InjectedFaultsFailLargeTables)
+{
+    if (!BlockPool::pooling())
+        GTEST_SKIP() << "no pooling in this build (the global operator new fails instead)";
+    BlockPool::setFaultInjection([] { return true; });
+    EXPECT_THROW(zx::allocateZeroedTable(zx::largeTable), std::bad_alloc);
+    BlockPool::setFaultInjection(nullptr);
+    void* table = zx::allocateZeroedTable(zx::largeTable);
+    EXPECT_NE(table, nullptr);
+    zx::releaseZeroedTable(table, zx::largeTable);
+}
+
 }  // namespace

@@ -135,9 +135,8 @@ std::string tokensOf(const std::string& input, bool byHand)
     return seen;
 }
 
-}  // namespace
-
-TEST(GraphFile, ScannerByHandFindsWhatTheDefinitionsFind)
+// Texts where the scanners could differ: the tokens' edges, fixed and random.
+std::vector<std::string> scannerInputs()
 {
     std::vector<std::string> inputs = {
         "directed graph G\n{ vertex 1 { label a integer n = -3 real r = 2.50 } edge 1 -> 2 { label * } }",
@@ -162,6 +161,34 @@ TEST(GraphFile, ScannerByHandFindsWhatTheDefinitionsFind)
         }
         inputs.push_back(text);
     }
+    return inputs;
+}
+
+// The tokens readToken() gives, read from a file in blocks of blockSize
+// characters, in the format of tokensOf().
+std::string tokensReadFrom(const std::string& file, int blockSize, bool byHand)
+{
+    OpenScanner scanner(byHand);
+    Cache cache(blockSize);
+    EXPECT_TRUE(cache.open(file.c_str()));
+    scanner.setCache(&cache);
+    std::string seen;
+    while (!cache.eof()) {
+        const char* text = nullptr;
+        int n = scanner.readToken(&text);
+        seen += std::to_string(n) + "@" + std::to_string(cache.getPos()) + ":" + text + "|";
+        if (n < 0)
+            cache.setPos(cache.getPos() + 1);
+    }
+    cache.close();
+    return seen;
+}
+
+}  // namespace
+
+TEST(GraphFile, ScannerByHandFindsWhatTheDefinitionsFind)
+{
+    std::vector<std::string> inputs = scannerInputs();
     // Tokens at the length limit and one character beyond it.
     for (int extra : {0, 1}) {
         std::size_t n = static_cast<std::size_t>(TextBuffer::maxLength) + static_cast<std::size_t>(extra);
@@ -173,6 +200,24 @@ TEST(GraphFile, ScannerByHandFindsWhatTheDefinitionsFind)
     }
     for (const std::string& input : inputs)
         EXPECT_EQ(tokensOf(input, true), tokensOf(input, false)) << input.substr(0, 200);
+}
+
+// The reader takes tokens that lie whole in the block read last straight from
+// it: read from files in blocks so small that tokens keep ending at and
+// crossing the blocks' edges, it finds what the definitions find.
+TEST(GraphFile, ScannerByHandFindsWhatTheDefinitionsFindAcrossReadBlocks)
+{
+    TempDir dir;
+    std::vector<std::string> inputs = scannerInputs();
+    inputs.push_back("directed graph\n{\n\tvertex 12 { label ab integer n = -345 real r = 6.75 }\n\tedge 12 -> 12\n}\n");
+    for (std::size_t i = 0; i < inputs.size(); i++) {
+        if (inputs[i].find('\0') != std::string::npos)
+            continue;
+        std::string file = dir.write("t.dg", inputs[i]);
+        std::string walked = tokensReadFrom(file, 1 << 16, false);
+        for (int block : {1, 2, 3, 5, 8, 13})
+            ASSERT_EQ(tokensReadFrom(file, block, true), walked) << "block " << block << ": " << inputs[i].substr(0, 200);
+    }
 }
 
 TEST(GraphFile, ScannerByHandCountsAgainstTheWorkLimit)

@@ -7,10 +7,13 @@
 
 #include <cerrno>
 #include <functional>
+#include <new>
 #include <set>
+#include <vector>
 
 #include "graph/DirectedGraphRule.h"
 #include "graph/GraphObserver.h"
+#include "graph/internal/PointerMap.h"
 #include "tests/graph/support/RuleTestSupport.h"
 #include "tests/support/AllocationFaults.h"
 
@@ -213,4 +216,25 @@ TEST(WriteMemory, RuleSaveIsCompleteOrNothing)
     ASSERT_TRUE(rule);
     std::system(("rm -f '" + dir.path("rule.drl") + "'").c_str());
     everyFailureKeepsTheOldFile(dir, [&](const String& file) { return rule->save(file) ? 1 : 0; });
+}
+
+// A graph's indexes grow into large tables that come from the system rather
+// than from operator new; running out of memory there leaves the index as it
+// was, as for a small table.
+TEST(IndexMemory, AFailedLargeTableLeavesTheMapAsItWas)
+{
+    std::vector<char> keys(200000);
+    PointerMap<const char*, int> map;
+    for (int i = 0; i < 100; i++)
+        map.insert(&keys[static_cast<std::size_t>(i)], i);
+    failAllocation(1);
+    EXPECT_THROW(map.reserve(keys.size()), std::bad_alloc);
+    EXPECT_TRUE(allocationFailedAndDisarm());
+    ASSERT_EQ(map.size(), 100u);
+    for (int i = 0; i < 100; i++)
+        ASSERT_EQ(*map.find(&keys[static_cast<std::size_t>(i)]), i);
+    map.reserve(keys.size());
+    for (std::size_t i = 100; i < keys.size(); i++)
+        map.insertNew(&keys[i], static_cast<int>(i));
+    EXPECT_EQ(*map.find(&keys.back()), static_cast<int>(keys.size() - 1));
 }

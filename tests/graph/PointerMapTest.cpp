@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -130,4 +131,46 @@ TEST(PointerMap, SwapsAndMovesBetweenItsOwnTableAndTheHeap)
             ASSERT_TRUE(holds(c, 0, 5));
             ASSERT_TRUE(holds(a, 100, 100));
         }
+}
+
+// A map big enough for a table of its own from the system (see
+// zx::allocateZeroedTable) starts with every slot empty, whether it grows
+// there or is reserved at once, and keeps working through erasing, moving,
+// resetting and growing again.
+TEST(PointerMap, LargeTablesStartEmpty)
+{
+    // Keys as far apart as small graph elements.
+    struct Element {
+        char bytes[32];
+    };
+    std::vector<Element> keys(300000);
+    for (bool reserveFirst : {false, true}) {
+        PointerMap<const Element*, std::uint32_t> map;
+        map.orderByAddress();
+        if (reserveFirst)
+            map.reserve(keys.size());
+        for (std::size_t i = 0; i < keys.size(); i += 2)
+            map.insertNew(&keys[i], static_cast<std::uint32_t>(i));
+        ASSERT_EQ(map.size(), keys.size() / 2);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < keys.size(); i++) {
+            const std::uint32_t* v = map.find(&keys[i]);
+            wrong += i % 2 ? v != nullptr : !v || *v != i;
+        }
+        EXPECT_EQ(wrong, 0u) << reserveFirst;
+        for (std::size_t i = 0; i < keys.size(); i += 4)
+            ASSERT_TRUE(map.erase(&keys[i]));
+        PointerMap<const Element*, std::uint32_t> moved(std::move(map));
+        EXPECT_EQ(moved.size(), keys.size() / 4);
+        EXPECT_TRUE(moved.contains(&keys[2]));
+        EXPECT_FALSE(moved.contains(&keys[4]));
+        moved.reset();
+        EXPECT_EQ(moved.size(), 0u);
+        EXPECT_FALSE(moved.contains(&keys[2]));
+        for (std::size_t i = 1; i < keys.size(); i += 2)
+            moved.insert(&keys[i], 7);
+        EXPECT_EQ(moved.size(), keys.size() / 2);
+        EXPECT_EQ(*moved.find(&keys[keys.size() - 1]), 7u);
+        EXPECT_FALSE(moved.contains(&keys[0]));
+    }
 }
