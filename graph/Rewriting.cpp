@@ -435,10 +435,11 @@ int DirectedGraph::applyFirst(DirectedGraphRule* rule, GraphObserver* observer)
     GraphMorphism m;
     MatchEngine engine(*this, *rule->leftSide(), MatchEngine::Labels::wildcard);
     engine.requireDanglingCondition(rule);
-    bool found = engine.run(&m, 0, MatchEngine::Leaf::greedy,
-                            [rule, search = GraphRule::newSearchSerial()](GraphMorphism& candidate) {
-                                return rule->testConditionInSearch(&candidate, search);
-                            });
+    const std::uint64_t search = GraphRule::newSearchSerial();
+    engine.rejectEarly(rule, search);
+    bool found = engine.run(&m, 0, MatchEngine::Leaf::greedy, [rule, search](GraphMorphism& candidate) {
+        return rule->testConditionInSearch(&candidate, search);
+    });
     if (!found)
         return NoAcceptableMatch;
     return applyAt(rule, &m, observer, true);
@@ -609,6 +610,8 @@ bool DirectedGraph::planVertices(DirectedGraphRule* rule, StepPlan& plan)
     DirectedGraph* right = rule->rightSide();
     SymbolTable* context = rule->getSymbolTable();
     RuleExpressions* expressions = expressionsOf(rule);
+    expressions->stampTable = context;
+    expressions->tableStamp = rule->bindingsStamp();
     plan.vertices.reserve(static_cast<std::size_t>(right->vertexCount()));
     plan.vertexIndex.reserve(static_cast<std::size_t>(right->vertexCount()));
     for (DirectedGraphVertex* r : *right->getVertices()) {
@@ -649,6 +652,8 @@ bool DirectedGraph::planEdges(DirectedGraphRule* rule, StepPlan& plan)
     DirectedGraph* right = rule->rightSide();
     SymbolTable* context = rule->getSymbolTable();
     RuleExpressions* expressions = expressionsOf(rule);
+    expressions->stampTable = context;
+    expressions->tableStamp = rule->bindingsStamp();
     plan.edges.reserve(static_cast<std::size_t>(right->edgeCount()));
     for (DirectedGraphEdge* f : *right->getEdges()) {
         plan.edges.push_back({f, nullptr, std::nullopt, {}});
