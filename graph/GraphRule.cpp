@@ -165,18 +165,6 @@ void GraphRule::bind(GraphMorphism* match, std::uint64_t search)
     plan.serial = ++lastSerial;
 }
 
-std::uint64_t GraphRule::bindingsStamp() const
-{
-    if (!m_expressions || !m_expressions->bindings.valid)
-        return 0;
-    const ConditionBindings& plan = m_expressions->bindings;
-    std::size_t k = 0;
-    for (auto* n = m_conditionExpression.symbols().headNode(); n; n = n->next, k++)
-        if (k >= plan.symbols.size() || n->item != plan.symbols[k])
-            return 0;
-    return k == plan.symbols.size() ? plan.serial : 0;
-}
-
 namespace {
 
 // Names and labels are short: compared in place rather than by a call.

@@ -159,9 +159,6 @@ private:
     void bind(GraphMorphism* match, std::uint64_t search);
     bool rebindElement(AttributedObject* element, ConditionBindings& plan, std::size_t index);
     void makeShortcut(ConditionBindings& plan, const AttributedObject* vertex);
-    // The serial of the bindings when the condition's table holds the symbols
-    // they made (values may differ), else 0.
-    std::uint64_t bindingsStamp() const;
     // bindElement, recording what it bound into plan when that is not null.
     void bindElement(AttributedObject* element, const String& variableName, const String& suffix,
                      ConditionBindings* plan);

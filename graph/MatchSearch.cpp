@@ -51,7 +51,8 @@ int DirectedGraph::findMatch(GraphRule* rule, GraphMorphism* match, int shuffle)
     engine.requireDanglingCondition(toDirectedGraphRule(rule));
     engine.fetchAhead(rule->hasCondition());
     const std::uint64_t search = GraphRule::newSearchSerial();
-    engine.rejectEarly(rule, search);
+    if (rule->hasCondition())
+        engine.rejectEarly(rule, search);
     return engine.run(match, 0, MatchEngine::Leaf::backtracking, conditionOf(rule, search)) ? 1 : 0;
 }
 

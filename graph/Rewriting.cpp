@@ -436,7 +436,8 @@ int DirectedGraph::applyFirst(DirectedGraphRule* rule, GraphObserver* observer)
     MatchEngine engine(*this, *rule->leftSide(), MatchEngine::Labels::wildcard);
     engine.requireDanglingCondition(rule);
     const std::uint64_t search = GraphRule::newSearchSerial();
-    engine.rejectEarly(rule, search);
+    if (rule->hasCondition())
+        engine.rejectEarly(rule, search);
     bool found = engine.run(&m, 0, MatchEngine::Leaf::greedy, [rule, search](GraphMorphism& candidate) {
         return rule->testConditionInSearch(&candidate, search);
     });
@@ -572,6 +573,11 @@ bool DirectedGraph::planStep(DirectedGraphRule* rule, GraphMorphism* match, Step
         if (!kept.contains(v))
             plan.deletedVertices.push_back(imageVertex(images, v));
 
+    // The values are computed against the bindings of the latest test, which
+    // the names of the texts resolve to once for as long as they last.
+    RuleExpressions* expressions = expressionsOf(rule);
+    expressions->bindingsTable = rule->getSymbolTable();
+    expressions->stampKnown = false;
     if (!planVertices(rule, plan) || !planEdges(rule, plan))
         return false;
 
@@ -610,8 +616,6 @@ bool DirectedGraph::planVertices(DirectedGraphRule* rule, StepPlan& plan)
     DirectedGraph* right = rule->rightSide();
     SymbolTable* context = rule->getSymbolTable();
     RuleExpressions* expressions = expressionsOf(rule);
-    expressions->stampTable = context;
-    expressions->tableStamp = rule->bindingsStamp();
     plan.vertices.reserve(static_cast<std::size_t>(right->vertexCount()));
     plan.vertexIndex.reserve(static_cast<std::size_t>(right->vertexCount()));
     for (DirectedGraphVertex* r : *right->getVertices()) {
@@ -652,8 +656,6 @@ bool DirectedGraph::planEdges(DirectedGraphRule* rule, StepPlan& plan)
     DirectedGraph* right = rule->rightSide();
     SymbolTable* context = rule->getSymbolTable();
     RuleExpressions* expressions = expressionsOf(rule);
-    expressions->stampTable = context;
-    expressions->tableStamp = rule->bindingsStamp();
     plan.edges.reserve(static_cast<std::size_t>(right->edgeCount()));
     for (DirectedGraphEdge* f : *right->getEdges()) {
         plan.edges.push_back({f, nullptr, std::nullopt, {}});

@@ -42,6 +42,24 @@ RuleExpressions::Compiled* RuleExpressions::compiled(const String& text)
     return placed->second.get();
 }
 
+std::uint64_t RuleExpressions::stampFor(const SymbolTable* context)
+{
+    if (!context || context != bindingsTable)
+        return 0;
+    if (!stampKnown) {
+        stampKnown = true;
+        tableStamp = 0;
+        if (!bindings.valid)
+            return 0;
+        std::size_t k = 0;
+        for (auto* n = context->symbols().headNode(); n; n = n->next, k++)
+            if (k >= bindings.symbols.size() || n->item != bindings.symbols[k])
+                return 0;
+        tableStamp = k == bindings.symbols.size() ? bindings.serial : 0;
+    }
+    return tableStamp;
+}
+
 // An editor may change the attribute's text, or free the attribute and make
 // another at its address: the text decides.
 RuleExpressions::Compiled* RuleExpressions::compiledFor(const Attribute* a)
@@ -169,9 +187,10 @@ Attribute* computeRuleAttribute(const Attribute* a, SymbolTable* context, RuleEx
         if (!c)
             return nullptr;
         Attribute* result = nullptr;
-        const std::uint64_t stamp = expressions->stampTable == context ? expressions->tableStamp : 0;
-        if (context && computeByProgram(a, *c, *context, stamp, result))
+        if (context && computeByProgram(a, *c, *context, expressions->stampFor(context), result))
             return result;
+        // A library call may change the table.
+        expressions->stampKnown = false;
     }
     std::unique_ptr<ExprValue> value(evaluateText(a, context, c));
     return value ? attributeFromValue(a, ExprScalar::of(*value)) : nullptr;

@@ -125,11 +125,17 @@ struct RuleExpressions {
     std::unordered_map<std::string, std::unique_ptr<Compiled>, TextHash, std::equal_to<>> byText;
     PointerMap<const Attribute*, Compiled*> byAttribute;  // emptied with byText
     ConditionBindings bindings;
-    // Set by the rewriting step before it computes attribute values: the
-    // serial of the bindings that `stampTable` holds as they were made (0:
-    // unknown), under which resolved names are kept.
-    const SymbolTable* stampTable = nullptr;
+    // The table the condition's bindings live in, set by the rewriting step
+    // (with stampKnown false) before it computes attribute values; see
+    // stampFor().
+    const SymbolTable* bindingsTable = nullptr;
+    bool stampKnown = false;
     std::uint64_t tableStamp = 0;
+    // The serial of the bindings when context is their table and holds the
+    // symbols they made (values may differ), else 0: names resolved in the
+    // table are kept under it. Looked at once until stampKnown is cleared
+    // (an evaluation that may have changed the table clears it).
+    std::uint64_t stampFor(const SymbolTable* context);
     // The condition's program (ConditionProgram.h), made at the first test
     // after the condition was set; usable when the condition has one.
     bool conditionCompiled = false;
