@@ -438,8 +438,33 @@ void GraphRule::makeShortcut(ConditionBindings& plan, const AttributedObject* ve
             return;
         s.places[slot] = place;
     }
+    int left, right;
+    if (m_expressions->condition.comparesTwoNames(&left, &right)) {
+        auto integerAt = [&](int slot) {
+            const int place = s.places[static_cast<std::size_t>(slot)];
+            return place > 0 && plan.items[s.firstImageItem + static_cast<std::size_t>(place)].type == Attribute::IntegerType;
+        };
+        s.comparesPlaces = integerAt(left) && integerAt(right);
+        s.leftPlace = s.places[static_cast<std::size_t>(left)];
+        s.rightPlace = s.places[static_cast<std::size_t>(right)];
+    }
     s.usable = true;
 }
+
+namespace {
+
+// The number of an attribute of the integer kind (its type code checked
+// already), as a binding of it holds it; false when it binds no value.
+bool integerOf(const Attribute* a, std::int32_t& number)
+{
+    const IntegerAttribute* i = asKind<IntegerAttribute>(a);
+    if (!i)
+        return false;
+    number = i->value();
+    return true;
+}
+
+}  // namespace
 
 // rebindElement's checks, without its writes: the shape decides whether the
 // rebinding succeeds, and the items the names read give their values.
@@ -472,6 +497,10 @@ bool GraphRule::failsInSearch(const AttributedObject* vertex, const AttributedOb
             seen[p] = a;
         }
     }
+    // The usual condition: two integers compared.
+    std::int32_t left, right;
+    if (s.comparesPlaces && integerOf(seen[s.leftPlace - 1], left) && integerOf(seen[s.rightPlace - 1], right))
+        return !x->condition.holds(left, right);
     const std::size_t names = s.places.size();
     ConditionProgram::Input inputs[shortcutNames];
     for (std::size_t slot = 0; slot < names; slot++) {

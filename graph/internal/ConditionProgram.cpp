@@ -194,6 +194,30 @@ bool ConditionProgram::integerLeaf(int index, const Names& names, std::int32_t& 
     return n.kind == Kind::name && names.integer(n.slot, number);
 }
 
+bool ConditionProgram::comparesTwoNames(int* left, int* right) const
+{
+    if (m_root < 0)
+        return false;
+    const Node& n = m_nodes[static_cast<std::size_t>(m_root)];
+    bool ignored;
+    if (n.kind != Kind::binary || !compared(n.op, 0, 0, ignored))
+        return false;
+    const Node& a = m_nodes[static_cast<std::size_t>(n.part[0])];
+    const Node& b = m_nodes[static_cast<std::size_t>(n.part[1])];
+    if (a.kind != Kind::name || b.kind != Kind::name)
+        return false;
+    *left = a.slot;
+    *right = b.slot;
+    return true;
+}
+
+bool ConditionProgram::holds(std::int32_t left, std::int32_t right) const
+{
+    bool result = false;
+    compared(m_nodes[static_cast<std::size_t>(m_root)].op, left, right, result);
+    return result;
+}
+
 // The comparisons of the operator table on two integers (the usual test at a
 // candidate), without the scalars of the general path; false for any other
 // operator.

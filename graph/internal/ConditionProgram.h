@@ -55,6 +55,13 @@ public:
     // no value), or unknown.
     Outcome compute(const Symbol* const* symbols, ExprScalar& out) const;
 
+    // Whether the program is one comparison of two names (what verdict the
+    // program gives two integers then is holds()); their slots into left and
+    // right.
+    bool comparesTwoNames(int* left, int* right) const;
+    // The verdict of that comparison on two integers.
+    bool holds(std::int32_t left, std::int32_t right) const;
+
     // Where name is bound in table (null: nowhere), as the table's lookup finds it.
     static const Symbol* resolve(const SymbolTable& table, const String& name);
 

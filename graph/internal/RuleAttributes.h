@@ -90,6 +90,12 @@ struct ConditionBindings {
         std::size_t firstImageItem = 0;
         std::size_t imageItems = 0;
         std::vector<int> places;  // by slot; -1: the symbol
+        // A program that compares two names, both read from attributes that
+        // held integers: their places (the test reads them straight when
+        // they still do).
+        bool comparesPlaces = false;
+        int leftPlace = 0;
+        int rightPlace = 0;
     };
     Shortcut shortcut;
 };

@@ -741,7 +741,7 @@ std::vector<int> numbers(DirectedGraph& g)
 // and tests every candidate finds (the same condition through a library
 // call, which has no program), vertex for vertex, in random and in list
 // order, and leaves the rule's bindings as that one does, also when no
-// candidate passes: conditions over the candidate's integers, failing
+// candidate passes: comparisons of the candidate's integers, failing
 // evaluations (a division by zero, an attribute only some candidates have),
 // labels and strings, the rule's own vertex, two variables on the vertex, a
 // name clashing with the label's; candidates of other shapes among them; and
@@ -755,18 +755,21 @@ TEST(MatchSearch, PassingOverFailingCandidatesFindsWhatTestingEachFinds)
     } cases[] = {
         {"v.n < v.d", "$(zxexprtest.echo)(v.n) < v.d"},
         {"v.n > 100", "$(zxexprtest.echo)(v.n) > 100"},
+        {"v.d <= v.n", "$(zxexprtest.echo)(v.d) <= v.n"},
+        {"v.n > v.d", "$(zxexprtest.echo)(v.n) > v.d"},
+        {"v.r != v.n", "$(zxexprtest.echo)(v.r) != v.n"},
         {"v.d / (v.n - 3) > 0", "$(zxexprtest.echo)(v.d) / (v.n - 3) > 0"},
         {"v.x == 2", "$(zxexprtest.echo)(v.x) == 2"},
         {"v.label == \"a\" && v.s != \"s5\"", "$(zxexprtest.echo)(v.label) == \"a\" && v.s != \"s5\""},
         {"v.n + v.n.org == 11", "$(zxexprtest.echo)(v.n) + v.n.org == 11"},
         {"v.n == v.n.org", "$(zxexprtest.echo)(v.n) == v.n.org"},
-        {"u.d - v.n == 6 ? v.r < 1.5 : false", "$(zxexprtest.echo)(u.d) - v.n == 6 ? v.r < 1.5 : false"},
+        {"u.d - v.n == 10 ? v.r < 1.5 : false", "$(zxexprtest.echo)(u.d) - v.n == 10 ? v.r < 1.5 : false"},
         {"v.label == 1 || v.n == 12", "$(zxexprtest.echo)(v.label) == 1 || v.n == 12"},
         {"v.n < w.n && w.d == v.d", "$(zxexprtest.echo)(v.n) < w.n && w.d == v.d"},
     };
     std::string text = "directed graph {\n";
     for (int i = 1; i <= 120; i++) {
-        const std::string n = " integer n = " + std::to_string(i % 13), d = " integer d = 7";
+        const std::string n = " integer n = " + std::to_string(i % 13), d = " integer d = 11";
         text += "vertex " + std::to_string(i) + " { label " + (i % 11 ? "a" : "b") + " integer i = " + std::to_string(i) +
                 (i % 5 ? n + d : d + n) + " real r = " + std::to_string(i % 3) + ".0 string s = \"s" +
                 std::to_string(i % 6) + "\"";
