@@ -105,6 +105,7 @@ bool GraphRule::test(GraphMorphism* match, std::uint64_t search)
             for (const String& name : x.condition.names())
                 plan.resolvedNames.push_back(ConditionProgram::resolve(m_conditionExpression, name));
             plan.resolved = true;
+            plan.shortcut = ConditionBindings::Shortcut();
         }
         ConditionProgram::Result result = x.condition.run(plan.resolvedNames.data());
         if (result != ConditionProgram::Result::unknown)
@@ -160,6 +161,8 @@ void GraphRule::bind(GraphMorphism* match, std::uint64_t search)
         plan.symbols.push_back(n->item);
     plan.valid = true;
     plan.search = search;
+    static std::atomic<std::uint64_t> lastSerial{0};
+    plan.serial = ++lastSerial;
 }
 
 namespace {
@@ -332,6 +335,187 @@ bool GraphRule::rebindElement(AttributedObject* element, ConditionBindings& plan
             return false;
     }
     return true;
+}
+
+// ---- telling a failing candidate without binding ------------------------------------
+
+namespace {
+
+// The most attributes of a candidate, and names of a condition, the shortcut
+// handles; bindings with more take the full test.
+constexpr std::size_t shortcutAttributes = 16;
+constexpr std::size_t shortcutNames = 16;
+
+// Whether value is of the class a binding of that item type code (-1: the
+// label) makes, which the rebinding writes in place.
+bool holdsBindingClass(const ExprValue* value, int type)
+{
+    if (!value)
+        return false;
+    const std::type_info& t = typeid(*value);
+    switch (type) {
+    case -1:
+    case Attribute::StringType:
+        return t == typeid(ExprString);
+    case Attribute::IntegerType:
+        return t == typeid(ExprInteger);
+    case Attribute::RealType:
+        return t == typeid(ExprReal);
+    case Attribute::BooleanType:
+        return t == typeid(ExprBoolean);
+    default:
+        return false;
+    }
+}
+
+bool sameShape(const ConditionBindings::Item& a, const ConditionBindings::Item& b)
+{
+    return a.type == b.type && a.valued == b.valued && sameText(a.name, b.name);
+}
+
+// The value a rebinding writes for a (of a kind that binds one) in place; a
+// string is borrowed from the attribute.
+void inputOf(const Attribute* a, ConditionProgram::Input& out)
+{
+    withBindingValue(a, [&](auto* kind, const auto& v) {
+        using Kind = std::remove_pointer_t<decltype(kind)>;
+        if constexpr (std::is_same_v<Kind, ExprString>) {
+            out.type = ExprValue::typeString;
+            out.text = &v;
+        } else if constexpr (std::is_same_v<Kind, ExprReal>) {
+            out.type = ExprValue::typeReal;
+            out.real = v;
+        } else {
+            out.type = std::is_same_v<Kind, ExprInteger> ? ExprValue::typeInteger : ExprValue::typeBoolean;
+            out.number = v;
+        }
+    });
+}
+
+}  // namespace
+
+// The binding a search's test makes only writes the images' items (rebind()),
+// so a symbol that an image item targets ends with the value of the last such
+// item; every other symbol keeps its value through the search.
+void GraphRule::makeShortcut(ConditionBindings& plan, const AttributedObject* vertex)
+{
+    ConditionBindings::Shortcut& s = plan.shortcut;
+    s = ConditionBindings::Shortcut();
+    s.made = true;
+    s.vertex = vertex;
+    const std::size_t elements = plan.firstItems.size();
+    if (elements != 2 * plan.leftVariables || plan.resolvedNames.size() > shortcutNames)
+        return;
+    auto end = [&](std::size_t e) { return e + 1 < elements ? plan.firstItems[e + 1] : plan.items.size(); };
+    for (std::size_t k = 0; k < plan.leftVariables; k++) {
+        if (plan.variables[k].element != vertex)
+            return;
+        std::size_t first = plan.firstItems[2 * k + 1];
+        std::size_t count = end(2 * k + 1) - first;
+        if (k == 0) {
+            s.firstImageItem = first;
+            s.imageItems = count;
+            if (count == 0 || count > shortcutAttributes + 1)
+                return;
+        } else if (count != s.imageItems) {
+            return;
+        }
+        for (std::size_t p = 0; p < count; p++)
+            if (!sameShape(plan.items[first + p], plan.items[s.firstImageItem + p]))
+                return;
+    }
+    s.places.assign(plan.resolvedNames.size(), -1);
+    for (std::size_t slot = 0; slot < plan.resolvedNames.size(); slot++) {
+        const Symbol* target = plan.resolvedNames[slot];
+        if (!target)
+            continue;
+        int place = -1;
+        for (std::size_t k = 0; k < plan.leftVariables; k++)
+            for (std::size_t p = 0; p < s.imageItems; p++)
+                if (plan.items[plan.firstItems[2 * k + 1] + p].target == target)
+                    place = static_cast<int>(p);
+        if (place >= 0 && !holdsBindingClass(target->value, plan.items[s.firstImageItem + static_cast<std::size_t>(place)].type))
+            return;
+        s.places[slot] = place;
+    }
+    int left, right;
+    if (m_expressions->condition.comparesTwoNames(&left, &right)) {
+        auto integerAt = [&](int slot) {
+            const int place = s.places[static_cast<std::size_t>(slot)];
+            return place > 0 && plan.items[s.firstImageItem + static_cast<std::size_t>(place)].type == Attribute::IntegerType;
+        };
+        s.comparesPlaces = integerAt(left) && integerAt(right);
+        s.leftPlace = s.places[static_cast<std::size_t>(left)];
+        s.rightPlace = s.places[static_cast<std::size_t>(right)];
+    }
+    s.usable = true;
+}
+
+namespace {
+
+// The number of an attribute of the integer kind (its type code checked
+// already), as a binding of it holds it; false when it binds no value.
+bool integerOf(const Attribute* a, std::int32_t& number)
+{
+    const IntegerAttribute* i = asKind<IntegerAttribute>(a);
+    if (!i)
+        return false;
+    number = i->value();
+    return true;
+}
+
+}  // namespace
+
+// rebindElement's checks, without its writes: the shape decides whether the
+// rebinding succeeds, and the items the names read give their values.
+bool GraphRule::failsInSearch(const AttributedObject* vertex, const AttributedObject* image, std::uint64_t search)
+{
+    RuleExpressions* x = m_expressions.get();
+    if (!x || search == 0 || m_condition.isEmpty() || !x->conditionCompiled || !x->conditionUsable)
+        return false;
+    ConditionBindings& plan = x->bindings;
+    if (!plan.valid || plan.search != search || !plan.resolved)
+        return false;
+    if (!plan.shortcut.made || plan.shortcut.vertex != vertex)
+        makeShortcut(plan, vertex);
+    const ConditionBindings::Shortcut& s = plan.shortcut;
+    if (!s.usable)
+        return false;
+    const Attribute* seen[shortcutAttributes];
+    if (plan.leftVariables > 0) {
+        const List<Attribute*>* attributes = image->getAttributes();
+        if (static_cast<std::size_t>(attributes->count()) + 1 != s.imageItems)
+            return false;
+        const ConditionBindings::Item* item = &plan.items[s.firstImageItem];
+        std::size_t p = 0;
+        for (auto* n = attributes->headNode(); n; n = n->next, p++) {
+            const Attribute* a = *n->item;
+            const ConditionBindings::Item& it = item[p + 1];
+            if (a->getType() != it.type || !sameText(a->name(), it.name)
+                || withBindingValue(a, [](auto*, const auto&) {}) != it.valued)
+                return false;
+            seen[p] = a;
+        }
+    }
+    // The usual condition: two integers compared.
+    std::int32_t left, right;
+    if (s.comparesPlaces && integerOf(seen[s.leftPlace - 1], left) && integerOf(seen[s.rightPlace - 1], right))
+        return !x->condition.holds(left, right);
+    const std::size_t names = s.places.size();
+    ConditionProgram::Input inputs[shortcutNames];
+    for (std::size_t slot = 0; slot < names; slot++) {
+        const int place = s.places[slot];
+        inputs[slot] = ConditionProgram::Input{};
+        if (place < 0) {
+            inputs[slot].symbol = plan.resolvedNames[slot];
+        } else if (place == 0) {
+            inputs[slot].type = ExprValue::typeString;
+            inputs[slot].text = &image->label();
+        } else {
+            inputOf(seen[place - 1], inputs[slot]);
+        }
+    }
+    return x->condition.runWith(inputs) == ConditionProgram::Result::fails;
 }
 
 void GraphRule::bindElement(AttributedObject* element, const String& variableName, const String& suffix)

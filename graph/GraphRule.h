@@ -95,6 +95,14 @@ public:
     bool testConditionInSearch(GraphMorphism* match, std::uint64_t search);
     // A serial no search had before (for testConditionInSearch).
     static std::uint64_t newSearchSerial();
+    // True when the test at the match that maps the left-hand side's only
+    // vertex, vertex, to image (and has no other pairs) would fail, told from
+    // image's label and attributes without binding anything; false when it
+    // would hold or cannot be told so. Only after a test in the same search
+    // (testConditionInSearch with search) and only when every variable the
+    // binding reaches refers to vertex and the condition has a program; the
+    // bindings are left as they are (those of the search's latest test).
+    bool failsInSearch(const AttributedObject* vertex, const AttributedObject* image, std::uint64_t search);
     // The table of the condition expression, with the bindings of the latest test.
     SymbolTable* getSymbolTable() { return &m_conditionExpression; }
 
@@ -150,6 +158,7 @@ private:
     bool test(GraphMorphism* match, std::uint64_t search);
     void bind(GraphMorphism* match, std::uint64_t search);
     bool rebindElement(AttributedObject* element, ConditionBindings& plan, std::size_t index);
+    void makeShortcut(ConditionBindings& plan, const AttributedObject* vertex);
     // bindElement, recording what it bound into plan when that is not null.
     void bindElement(AttributedObject* element, const String& variableName, const String& suffix,
                      ConditionBindings* plan);

@@ -435,10 +435,12 @@ int DirectedGraph::applyFirst(DirectedGraphRule* rule, GraphObserver* observer)
     GraphMorphism m;
     MatchEngine engine(*this, *rule->leftSide(), MatchEngine::Labels::wildcard);
     engine.requireDanglingCondition(rule);
-    bool found = engine.run(&m, 0, MatchEngine::Leaf::greedy,
-                            [rule, search = GraphRule::newSearchSerial()](GraphMorphism& candidate) {
-                                return rule->testConditionInSearch(&candidate, search);
-                            });
+    const std::uint64_t search = GraphRule::newSearchSerial();
+    if (rule->hasCondition())
+        engine.rejectEarly(rule, search);
+    bool found = engine.run(&m, 0, MatchEngine::Leaf::greedy, [rule, search](GraphMorphism& candidate) {
+        return rule->testConditionInSearch(&candidate, search);
+    });
     if (!found)
         return NoAcceptableMatch;
     return applyAt(rule, &m, observer, true);
@@ -571,6 +573,11 @@ bool DirectedGraph::planStep(DirectedGraphRule* rule, GraphMorphism* match, Step
         if (!kept.contains(v))
             plan.deletedVertices.push_back(imageVertex(images, v));
 
+    // The values are computed against the bindings of the latest test, which
+    // the names of the texts resolve to once for as long as they last.
+    RuleExpressions* expressions = expressionsOf(rule);
+    expressions->bindingsTable = rule->getSymbolTable();
+    expressions->stampKnown = false;
     if (!planVertices(rule, plan) || !planEdges(rule, plan))
         return false;
 

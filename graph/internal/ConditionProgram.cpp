@@ -15,6 +15,63 @@ bool isOwnValue(const ExprNode& n)
     return t == typeid(ExprInteger) || t == typeid(ExprReal) || t == typeid(ExprBoolean) || t == typeid(ExprString);
 }
 
+// A name's value when bound to a symbol: failed for none, unknown for a
+// value of a class other than the program's own.
+ConditionProgram::Outcome symbolValue(const Symbol* s, ExprScalar& out)
+{
+    if (!s || !s->value)
+        return ConditionProgram::Outcome::failed;
+    if (!isOwnValue(*s->value))
+        return ConditionProgram::Outcome::unknown;
+    // Its fields alone (out is a fresh value): a string is borrowed, nothing
+    // owned moves.
+    const ExprScalar v = ExprScalar::of(*s->value);
+    out.type = v.type;
+    out.number = v.number;
+    out.real = v.real;
+    out.text = v.text;
+    return ConditionProgram::Outcome::valued;
+}
+
+// Whether the symbol's value is an integer of the program's own class.
+bool symbolInteger(const Symbol* s, std::int32_t& number)
+{
+    if (!s || !s->value || typeid(*s->value) != typeid(ExprInteger))
+        return false;
+    number = static_cast<const ExprInteger*>(s->value)->getValue();
+    return true;
+}
+
+// The readers of the names' values: by symbol, or by input.
+struct BySymbol {
+    const Symbol* const* symbols;
+    ConditionProgram::Outcome value(int slot, ExprScalar& out) const { return symbolValue(symbols[slot], out); }
+    bool integer(int slot, std::int32_t& number) const { return symbolInteger(symbols[slot], number); }
+};
+
+struct ByInput {
+    const ConditionProgram::Input* inputs;
+    ConditionProgram::Outcome value(int slot, ExprScalar& out) const
+    {
+        const ConditionProgram::Input& v = inputs[slot];
+        if (v.type == 0)
+            return symbolValue(v.symbol, out);
+        out.type = v.type;
+        out.number = v.number;
+        out.real = v.real;
+        out.text = v.type == ExprValue::typeString ? v.text : nullptr;
+        return ConditionProgram::Outcome::valued;
+    }
+    bool integer(int slot, std::int32_t& number) const
+    {
+        const ConditionProgram::Input& v = inputs[slot];
+        if (v.type == 0)
+            return symbolInteger(v.symbol, number);
+        number = v.number;
+        return v.type == ExprValue::typeInteger;
+    }
+};
+
 }  // namespace
 
 bool ConditionProgram::compile(const ExprNode* tree)
@@ -88,22 +145,33 @@ const Symbol* ConditionProgram::resolve(const SymbolTable& table, const String& 
 
 ConditionProgram::Outcome ConditionProgram::compute(const Symbol* const* symbols, ExprScalar& out) const
 {
-    return m_root < 0 ? Outcome::unknown : evaluate(m_root, symbols, out);
+    return m_root < 0 ? Outcome::unknown : evaluate(m_root, BySymbol{symbols}, out);
 }
 
 ConditionProgram::Result ConditionProgram::run(const Symbol* const* symbols) const
+{
+    return verdict(BySymbol{symbols});
+}
+
+ConditionProgram::Result ConditionProgram::runWith(const Input* inputs) const
+{
+    return verdict(ByInput{inputs});
+}
+
+template <class Names>
+ConditionProgram::Result ConditionProgram::verdict(const Names& names) const
 {
     // The usual condition, one comparison of two integers, without a scalar.
     if (m_root >= 0) {
         const Node& n = m_nodes[static_cast<std::size_t>(m_root)];
         std::int32_t x, y;
         bool holds;
-        if (n.kind == Kind::binary && integerLeaf(n.part[0], symbols, x) && integerLeaf(n.part[1], symbols, y)
+        if (n.kind == Kind::binary && integerLeaf(n.part[0], names, x) && integerLeaf(n.part[1], names, y)
             && compared(n.op, x, y, holds))
             return holds ? Result::holds : Result::fails;
     }
     ExprScalar value;
-    switch (compute(symbols, value)) {
+    switch (m_root < 0 ? Outcome::unknown : evaluate(m_root, names, value)) {
     case Outcome::unknown:
         return Result::unknown;
     case Outcome::failed:
@@ -115,20 +183,39 @@ ConditionProgram::Result ConditionProgram::run(const Symbol* const* symbols) con
 
 // An integer literal, or a name bound to an integer of the program's own
 // class: its number (what evaluate() would give as an integer).
-bool ConditionProgram::integerLeaf(int index, const Symbol* const* symbols, std::int32_t& number) const
+template <class Names>
+bool ConditionProgram::integerLeaf(int index, const Names& names, std::int32_t& number) const
 {
     const Node& n = m_nodes[static_cast<std::size_t>(index)];
     if (n.kind == Kind::literal) {
         number = n.literal.number;
         return n.literal.type == ExprValue::typeInteger;
     }
-    if (n.kind != Kind::name)
+    return n.kind == Kind::name && names.integer(n.slot, number);
+}
+
+bool ConditionProgram::comparesTwoNames(int* left, int* right) const
+{
+    if (m_root < 0)
         return false;
-    const Symbol* s = symbols[n.slot];
-    if (!s || !s->value || typeid(*s->value) != typeid(ExprInteger))
+    const Node& n = m_nodes[static_cast<std::size_t>(m_root)];
+    bool ignored;
+    if (n.kind != Kind::binary || !compared(n.op, 0, 0, ignored))
         return false;
-    number = static_cast<const ExprInteger*>(s->value)->getValue();
+    const Node& a = m_nodes[static_cast<std::size_t>(n.part[0])];
+    const Node& b = m_nodes[static_cast<std::size_t>(n.part[1])];
+    if (a.kind != Kind::name || b.kind != Kind::name)
+        return false;
+    *left = a.slot;
+    *right = b.slot;
     return true;
+}
+
+bool ConditionProgram::holds(std::int32_t left, std::int32_t right) const
+{
+    bool result = false;
+    compared(m_nodes[static_cast<std::size_t>(m_root)].op, left, right, result);
+    return result;
 }
 
 // The comparisons of the operator table on two integers (the usual test at a
@@ -151,7 +238,8 @@ bool ConditionProgram::compared(int op, std::int32_t a, std::int32_t b, bool& ho
 // short cut) and an entry in the operator table; the conditional a boolean,
 // and then only the chosen part is evaluated. Without side effects, the
 // first failure decides.
-ConditionProgram::Outcome ConditionProgram::evaluate(int index, const Symbol* const* symbols, ExprScalar& out) const
+template <class Names>
+ConditionProgram::Outcome ConditionProgram::evaluate(int index, const Names& names, ExprScalar& out) const
 {
     const Node& n = m_nodes[static_cast<std::size_t>(index)];
     switch (n.kind) {
@@ -163,24 +251,11 @@ ConditionProgram::Outcome ConditionProgram::evaluate(int index, const Symbol* co
         out.real = n.literal.real;
         out.text = &n.literal.string();
         return Outcome::valued;
-    case Kind::name: {
-        const Symbol* s = symbols[n.slot];
-        if (!s || !s->value)
-            return Outcome::failed;
-        if (!isOwnValue(*s->value))
-            return Outcome::unknown;
-        // Its fields alone (out is a fresh value): a string is borrowed,
-        // nothing owned moves.
-        const ExprScalar v = ExprScalar::of(*s->value);
-        out.type = v.type;
-        out.number = v.number;
-        out.real = v.real;
-        out.text = v.text;
-        return Outcome::valued;
-    }
+    case Kind::name:
+        return names.value(n.slot, out);
     case Kind::unary: {
         ExprScalar a;
-        Outcome o = evaluate(n.part[0], symbols, a);
+        Outcome o = evaluate(n.part[0], names, a);
         if (o != Outcome::valued)
             return o;
         return exprUnary(n.op, a, out) ? Outcome::valued : Outcome::failed;
@@ -188,16 +263,24 @@ ConditionProgram::Outcome ConditionProgram::evaluate(int index, const Symbol* co
     case Kind::binary: {
         std::int32_t x, y;
         bool holds;
-        if (integerLeaf(n.part[0], symbols, x) && integerLeaf(n.part[1], symbols, y) && compared(n.op, x, y, holds)) {
-            out.type = ExprValue::typeBoolean;
-            out.number = holds ? 1 : 0;
-            return Outcome::valued;
+        if (integerLeaf(n.part[0], names, x) && integerLeaf(n.part[1], names, y)) {
+            if (compared(n.op, x, y, holds)) {
+                out.type = ExprValue::typeBoolean;
+                out.number = holds ? 1 : 0;
+                return Outcome::valued;
+            }
+            // Two integers as the general path below reads them.
+            ExprScalar a, b;
+            a.type = b.type = ExprValue::typeInteger;
+            a.number = x;
+            b.number = y;
+            return exprBinary(n.op, a, b, out) ? Outcome::valued : Outcome::failed;
         }
         ExprScalar a, b;
-        Outcome o = evaluate(n.part[0], symbols, a);
+        Outcome o = evaluate(n.part[0], names, a);
         if (o != Outcome::valued)
             return o;
-        o = evaluate(n.part[1], symbols, b);
+        o = evaluate(n.part[1], names, b);
         if (o != Outcome::valued)
             return o;
         if (a.type != b.type)
@@ -206,12 +289,12 @@ ConditionProgram::Outcome ConditionProgram::evaluate(int index, const Symbol* co
     }
     case Kind::conditional: {
         ExprScalar c;
-        Outcome o = evaluate(n.part[0], symbols, c);
+        Outcome o = evaluate(n.part[0], names, c);
         if (o != Outcome::valued)
             return o;
         if (c.type != ExprValue::typeBoolean)
             return Outcome::failed;
-        return evaluate(c.number != 0 ? n.part[1] : n.part[2], symbols, out);
+        return evaluate(c.number != 0 ? n.part[1] : n.part[2], names, out);
     }
     }
     return Outcome::failed;

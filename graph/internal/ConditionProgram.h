@@ -36,10 +36,31 @@ public:
     // The verdict with symbols[slot] bound to each name (null: not bound).
     Result run(const Symbol* const* symbols) const;
 
+    // A name's value given either by a symbol, as above, or in place (one of
+    // the four kinds, by its type code; for a test that reads the values
+    // straight from a candidate's attributes). A value in place counts as a
+    // symbol bound to a value of the program's own class would.
+    struct Input {
+        const Symbol* symbol;
+        std::int32_t type;  // 0: the symbol's value
+        std::int32_t number;
+        double real;
+        const String* text;  // a string's, borrowed
+    };
+    // The verdict with inputs[slot] giving each name's value.
+    Result runWith(const Input* inputs) const;
+
     enum class Outcome { failed, valued, unknown };
     // The value itself into out (valued), or failed (the tree raises or gives
     // no value), or unknown.
     Outcome compute(const Symbol* const* symbols, ExprScalar& out) const;
+
+    // Whether the program is one comparison of two names (what verdict the
+    // program gives two integers then is holds()); their slots into left and
+    // right.
+    bool comparesTwoNames(int* left, int* right) const;
+    // The verdict of that comparison on two integers.
+    bool holds(std::int32_t left, std::int32_t right) const;
 
     // Where name is bound in table (null: nowhere), as the table's lookup finds it.
     static const Symbol* resolve(const SymbolTable& table, const String& name);
@@ -55,8 +76,13 @@ private:
     };
 
     int add(const ExprNode* node);
-    Outcome evaluate(int node, const Symbol* const* symbols, ExprScalar& out) const;
-    bool integerLeaf(int node, const Symbol* const* symbols, std::int32_t& number) const;
+    // The evaluation over a reader of the names' values (ConditionProgram.cpp).
+    template <class Names>
+    Result verdict(const Names& names) const;
+    template <class Names>
+    Outcome evaluate(int node, const Names& names, ExprScalar& out) const;
+    template <class Names>
+    bool integerLeaf(int node, const Names& names, std::int32_t& number) const;
     static bool compared(int op, std::int32_t a, std::int32_t b, bool& holds);
 
     std::vector<Node> m_nodes;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "graph/DirectedGraphRule.h"
+#include "graph/GraphRule.h"
 #include "graph/internal/DirectedGraphIndex.h"
 #include "graph/internal/ElementKeys.h"
 #include "graph/internal/Prefetch.h"
@@ -596,77 +597,66 @@ void MatchEngine::startLevel(int k)
 
 namespace {
 
-// The links of v's chain (with that many attributes) that the fetch at that
-// depth asks for; those of smaller depths were asked for by earlier draws and
-// are read (they have arrived by now, or the read waits for them).
+// How many bytes from a candidate's first attribute node on are fetched at
+// once: a list appends a node and its element one after the other, and an
+// element's attributes are appended together, so its first nodes and their
+// elements usually lie there side by side.
+constexpr std::uintptr_t nodeSpan = 128;
+
+// Whether p lies in the span fetched from node on.
+inline bool inSpan(const void* p, const void* node)
+{
+    std::uintptr_t d = reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(node);
+    return d < nodeSpan;
+}
+
+// The stage of v's chain that the fetch at that depth asks for: the vertex,
+// then the span of its first attribute nodes, then the attributes whose
+// nodes and elements lie in that span (their memory has arrived by then, or
+// the read waits for it). Nodes elsewhere are left to the test itself.
 inline void fetchChain(const DirectedGraphVertex* v, int depth, int attributes)
 {
     if (depth == 0) {
         zx::fetchObject(v, sizeof(DirectedGraphVertex), true);
         return;
     }
-    if (attributes == 0)
+    const ListNode<Attribute*>* first = v->getAttributes()->headNode();
+    if (!first || attributes == 0)
         return;
-    const ListNode<Attribute*>* node = v->getAttributes()->headNode();
     if (depth == 1) {
-        if (const char* label = v->label())
-            zx::fetchLine(label);
-        zx::fetchLine(node);
+        zx::fetchObject(first, nodeSpan, false);
         return;
     }
-    // Node i is asked for at depth 1 + i, its element at 2 + i, the attribute
-    // at 3 + i, its name at 4 + i.
-    for (int i = 0; node && i < attributes && i < depth; i++, node = node->next) {
-        int at = depth - i;
-        if (at == 1)
-            zx::fetchLine(node);
-        else if (at == 2)
-            zx::fetchLine(node->item);
-        else if (at == 3)
+    if (depth != 2)
+        return;
+    int i = 0;
+    for (const ListNode<Attribute*>* node = first; node && i < attributes && inSpan(node, first); node = node->next, i++)
+        if (inSpan(node->item, first))
             zx::fetchObject(*node->item, sizeof(IntegerAttribute), false);
-        else if (at == 4) {
-            if (const char* name = (*node->item)->name())
-                zx::fetchLine(name);
-        }
-    }
 }
 
 }  // namespace
 
-// Each call takes every upcoming candidate one link further than the call
-// before did (the candidates move one place closer per draw); a candidate
-// not foreseen then starts at the vertex. So each link is asked for one draw
-// after the link it is read from.
+// Each call takes every upcoming candidate one stage further than the call
+// before did (the candidates move one place closer per draw, and keep their
+// progress in the order's forecast); a candidate foreseen anew starts at the
+// vertex. So each stage is asked for one draw after the stage it is read from.
 void MatchEngine::fetchUpcoming(const VertexOrder::Cursor& scan)
 {
-    VertexOrder::Ahead ahead[fetchDistance];
-    std::size_t n = m_order.upcoming(scan, ahead, static_cast<std::size_t>(m_distance));
+    std::size_t n = m_order.foresee(scan, static_cast<std::size_t>(m_distance));
     for (std::size_t t = 0; t < n; t++) {
-        DirectedGraphVertex* v = ahead[t].vertex;
-        // Read before it is overwritten: the entries move one place closer.
-        Fetching& f = m_fetching[t];
-        f.depth = t + 1 < m_fetchingCount && m_fetching[t + 1].vertex == v ? m_fetching[t + 1].depth + 1 : 0;
-        f.vertex = v;
-        if (f.depth < m_distance)
-            fetchChain(v, f.depth, m_fetchAttributes ? attributesAhead : 0);
-        if (f.depth == 1)
+        VertexOrder::Ahead& ahead = m_order.foreseen(t);
+        const int depth = ahead.progress++;
+        DirectedGraphVertex* v = ahead.vertex;
+        if (depth < m_distance)
+            fetchChain(v, depth, m_fetchAttributes ? attributesAhead : 0);
+        if (depth == 1)
             m_order.fetchPlace(v);
-        if (f.depth == 0)
-            for (const void* p : ahead[t].rewritten)
+        if (depth == 0)
+            for (const void* p : ahead.rewritten)
                 if (p)
                     zx::fetchLineForWriting(p);
     }
-    m_fetchingCount = n;
-}
-
-// The chain of a candidate with fewer attributes than attributesAhead ends
-// sooner: the look-ahead need not reach as far. Taken from a walk's first
-// candidate (its vertex has arrived), never shortened again by the search.
-void MatchEngine::fitDistance(const DirectedGraphVertex* h)
-{
-    int attributes = std::min(h->getAttributes()->count(), attributesAhead);
-    m_attributesSeen = std::max(m_attributesSeen, attributes);
-    m_distance = m_attributesSeen + fetchDistance - attributesAhead;
 }
 
 DirectedGraphVertex* MatchEngine::nextCandidate(int k)
@@ -680,12 +670,16 @@ DirectedGraphVertex* MatchEngine::nextCandidate(int k)
             if (!h)
                 break;
             level.drawn++;
-            if (m_fetchAttributes && level.drawn == 1)
-                fitDistance(h);
             if (abortDue())
                 return nullptr;
-            if (fits(k, h))
+            if (fits(k, h)) {
+                if (m_rejectEarly && m_early->failsInSearch(m_vertices[k].vertex, h, m_earlySearch)) {
+                    m_passedOver = h;
+                    continue;
+                }
+                m_passedOver = nullptr;
                 return h;
+            }
         }
         return nullptr;
     }
@@ -780,10 +774,28 @@ bool MatchEngine::run(GraphMorphism* match, int given, Leaf leaf, const Accept& 
     if (!m_sound || !match || m_aborted)
         return false;
     m_match = match;
+    m_rejectEarly = m_early && given == 0 && m_vertices.size() == 1 && m_edges.empty();
+    m_passedOver = nullptr;
     bool found = search(given, leaf, accept);
+    if (!found && m_passedOver)
+        found = testPassedOver(leaf, accept);
     dropUnmappedPair();
     noteWalks();
     return found;
+}
+
+// Every candidate of a one-vertex pattern without edges that fits reaches
+// accept(), so the last one passed over is the last one a search that
+// passes over none would have tested.
+bool MatchEngine::testPassedOver(Leaf leaf, const Accept& accept)
+{
+    DirectedGraphVertex* h = m_passedOver;
+    m_passedOver = nullptr;
+    map(0, h);
+    if (leafReached(leaf, accept))
+        return true;
+    unmap(0);
+    return false;
 }
 
 bool MatchEngine::search(int given, Leaf leaf, const Accept& accept)

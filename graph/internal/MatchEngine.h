@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -10,6 +11,7 @@
 #include "graph/internal/VertexOrder.h"
 
 class DirectedGraphRule;
+class GraphRule;
 
 // The backtracking search behind every match operation of DirectedGraph
 // (MatchSearch.cpp, Rewriting.cpp): it maps the vertices of a pattern graph, in
@@ -79,11 +81,28 @@ public:
     void requireDanglingCondition(DirectedGraphRule* rule);
 
     // Makes the search fetch, ahead of time, the memory that testing the
-    // candidates it is about to draw will read: the vertices, their labels and
-    // their first attributes (what a rule's condition binds). Only walks that
+    // candidates it is about to draw will read: the vertices and, with
+    // attributes, their first attributes (what a rule's condition reads). Only walks that
     // draw a label's vertices at random know their next candidates; the
     // search's order and result are the same either way.
-    void fetchAhead(bool attributes) { m_fetchAttributes = attributes; }
+    void fetchAhead(bool attributes)
+    {
+        m_fetchAttributes = attributes;
+        m_distance = attributes ? attributeDistance : vertexDistance;
+    }
+
+    // Lets a search of a one-vertex pattern without edges, given nothing,
+    // pass over a candidate at once when rule's condition fails at it
+    // (GraphRule::failsInSearch, search: the serial accept() tests with):
+    // accept() then never sees it, which changes nothing of the search's
+    // result. When the search ends without a match and the last candidate
+    // that fitted was passed over so, accept() is given that one last, so
+    // that the rule's bindings end as if every candidate had been tested.
+    void rejectEarly(GraphRule* rule, std::uint64_t search)
+    {
+        m_early = rule;
+        m_earlySearch = search;
+    }
 
     // Memory running out during a search throws std::bad_alloc out of run();
     // match is then in no defined state, the graphs are unchanged.
@@ -125,22 +144,23 @@ private:
     void startLevel(int k);
     DirectedGraphVertex* nextCandidate(int k);
     void fetchUpcoming(const VertexOrder::Cursor& scan);
-    void fitDistance(const DirectedGraphVertex* h);
     bool search(int given, Leaf leaf, const Accept& accept);
+    bool testPassedOver(Leaf leaf, const Accept& accept);
     void noteWalks();
 
     // How many of a candidate's attributes are fetched ahead.
     static constexpr int attributesAhead = 4;
-    // How many candidates ahead the fetching starts: a candidate's memory is a
-    // chain (the vertex, its attribute list's nodes, each node's element, the
-    // attribute, its name), and each draw fetches one more link of it, so that
-    // the link arrives while other candidates are tested.
-    static constexpr int fetchDistance = attributesAhead + 4;
-    // A candidate being fetched, and the depth its chain was asked for to.
-    struct Fetching {
-        DirectedGraphVertex* vertex;
-        int depth;
-    };
+    // How many candidates ahead the fetching starts. A candidate's memory is
+    // a chain of three stages (the vertex; its first attribute nodes and
+    // their elements, which lie side by side; the attributes), and each draw
+    // fetches one stage further, so that a stage arrives while other
+    // candidates are tested; one draw more gives the vertex, a random place
+    // in a big graph, the longest time. Labels and attribute names are texts
+    // shared by many elements (in the cache already), and the test compares
+    // them by their pointers first. Walks that fetch only the vertices fetch
+    // them further ahead.
+    static constexpr int attributeDistance = 4;
+    static constexpr int vertexDistance = 8;
     bool fits(int k, DirectedGraphVertex* h) const;
     bool labelFits(bool wildcard, const String& pattern, const String& host) const;
     void map(int k, DirectedGraphVertex* h);
@@ -201,8 +221,12 @@ private:
     int m_sinceCheck;
     bool m_aborted;
     bool m_fetchAttributes = false;
-    Fetching m_fetching[fetchDistance];  // as the last fetchUpcoming() saw them
-    std::size_t m_fetchingCount = 0;
-    int m_attributesSeen = 0;          // the most attributes of a walk's first candidate
-    int m_distance = fetchDistance;    // how far ahead the walks fetch (fitDistance())
+    // See rejectEarly(): the rule, the serial, whether this run passes over
+    // candidates, and the last candidate passed over since the last one
+    // accept() saw.
+    GraphRule* m_early = nullptr;
+    std::uint64_t m_earlySearch = 0;
+    bool m_rejectEarly = false;
+    DirectedGraphVertex* m_passedOver = nullptr;
+    int m_distance = vertexDistance;  // how far ahead the walks fetch
 };

@@ -1,5 +1,6 @@
 #include "graph/internal/RuleAttributes.h"
 
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -25,8 +26,10 @@ RuleExpressions::Compiled* RuleExpressions::compiled(const String& text)
         return found->second.get();
     // Texts a rule no longer holds (an editor changed them) are let go now and
     // then, so the store stays the size of the rule.
-    if (byText.size() >= 1024)
+    if (byText.size() >= 1024) {
+        byAttribute.reset();
         byText.clear();
+    }
     auto c = std::make_unique<Compiled>();
     try {
         c->tree.setText(text);
@@ -34,7 +37,44 @@ RuleExpressions::Compiled* RuleExpressions::compiled(const String& text)
         return nullptr;
     }
     c->hasProgram = c->program.compile(c->tree.getTree());
-    return byText.emplace(std::string(key), std::move(c)).first->second.get();
+    auto placed = byText.emplace(std::string(key), std::move(c)).first;
+    placed->second->text = placed->first;
+    return placed->second.get();
+}
+
+std::uint64_t RuleExpressions::stampFor(const SymbolTable* context)
+{
+    if (!context || context != bindingsTable)
+        return 0;
+    if (!stampKnown) {
+        stampKnown = true;
+        tableStamp = 0;
+        if (!bindings.valid)
+            return 0;
+        std::size_t k = 0;
+        for (auto* n = context->symbols().headNode(); n; n = n->next, k++)
+            if (k >= bindings.symbols.size() || n->item != bindings.symbols[k])
+                return 0;
+        tableStamp = k == bindings.symbols.size() ? bindings.serial : 0;
+    }
+    return tableStamp;
+}
+
+// An editor may change the attribute's text, or free the attribute and make
+// another at its address: the text decides.
+RuleExpressions::Compiled* RuleExpressions::compiledFor(const Attribute* a)
+{
+    const String& text = a->expression();
+    const std::size_t length = static_cast<std::size_t>(text.length());
+    if (Compiled** known = byAttribute.find(a)) {
+        const std::string_view k = (*known)->text;
+        if (k.size() == length && (length == 0 || std::memcmp(k.data(), text.cstr(), length) == 0))
+            return *known;
+    }
+    Compiled* c = compiled(text);
+    if (c)
+        byAttribute.insert(a, c);
+    return c;
 }
 
 void deleteAttributes(List<Attribute*>* list)
@@ -91,15 +131,24 @@ constexpr std::size_t programNames = 16;
 // text's program: false when the tree must compute it (no program, too many
 // names, a binding the program cannot read); else true with the attribute,
 // or null when it cannot be computed.
-bool computeByProgram(const Attribute* a, const RuleExpressions::Compiled& c, const SymbolTable& context,
+bool computeByProgram(const Attribute* a, RuleExpressions::Compiled& c, const SymbolTable& context, std::uint64_t stamp,
                       Attribute*& result)
 {
     const std::vector<String>& names = c.program.names();
     if (!c.hasProgram || names.size() > programNames)
         return false;
-    const Symbol* symbols[programNames];
-    for (std::size_t k = 0; k < names.size(); k++)
-        symbols[k] = ConditionProgram::resolve(context, names[k]);
+    const Symbol* looked[programNames];
+    const Symbol* const* symbols = looked;
+    if (stamp != 0 && c.resolvedFor == stamp) {
+        symbols = c.resolved.data();
+    } else {
+        for (std::size_t k = 0; k < names.size(); k++)
+            looked[k] = ConditionProgram::resolve(context, names[k]);
+        if (stamp != 0) {
+            c.resolved.assign(looked, looked + names.size());
+            c.resolvedFor = stamp;
+        }
+    }
     ExprScalar value;
     switch (c.program.compute(symbols, value)) {
     case ConditionProgram::Outcome::unknown:
@@ -134,12 +183,14 @@ Attribute* computeRuleAttribute(const Attribute* a, SymbolTable* context, RuleEx
         return a->clone();
     RuleExpressions::Compiled* c = nullptr;
     if (expressions) {
-        c = expressions->compiled(a->expression());
+        c = expressions->compiledFor(a);
         if (!c)
             return nullptr;
         Attribute* result = nullptr;
-        if (context && computeByProgram(a, *c, *context, result))
+        if (context && computeByProgram(a, *c, *context, expressions->stampFor(context), result))
             return result;
+        // A library call may change the table.
+        expressions->stampKnown = false;
     }
     std::unique_ptr<ExprValue> value(evaluateText(a, context, c));
     return value ? attributeFromValue(a, ExprScalar::of(*value)) : nullptr;

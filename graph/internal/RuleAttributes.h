@@ -11,6 +11,7 @@
 #include "foundation/include/List.h"
 #include "graph/AttributedObject.h"
 #include "graph/internal/ConditionProgram.h"
+#include "graph/internal/PointerMap.h"
 
 class DirectedGraph;
 class GraphMorphism;
@@ -54,6 +55,8 @@ struct ConditionBindings {
         Symbol* target;           // where the value went; null when refused or none
     };
     bool valid = false;
+    // A number no other bindings had (given when the bindings are made).
+    std::uint64_t serial = 0;
     // The rule's left-hand side then, and it as a DirectedGraph (or null).
     const void* leftSide = nullptr;
     const DirectedGraph* left = nullptr;
@@ -70,6 +73,31 @@ struct ConditionBindings {
     // looked up in this binding's table.
     bool resolved = false;
     std::vector<const Symbol*> resolvedNames;
+
+    // How a candidate for one left-hand-side vertex, to which every bound
+    // variable refers, is tested without binding (GraphRule::failsInSearch):
+    // its label and attributes must have the shape of the image items
+    // (imageItems from firstImageItem; a rebinding would succeed then), and
+    // each name of the program reads either its symbol (a value that stays
+    // during a search) or the candidate's item at a place (0 the label, i + 1
+    // attribute i), whose value the rebinding would leave in the symbol.
+    // Made from these bindings once their names are resolved; usable is false
+    // when the bindings do not have that form.
+    struct Shortcut {
+        bool made = false;
+        bool usable = false;
+        const void* vertex = nullptr;
+        std::size_t firstImageItem = 0;
+        std::size_t imageItems = 0;
+        std::vector<int> places;  // by slot; -1: the symbol
+        // A program that compares two names, both read from attributes that
+        // held integers: their places (the test reads them straight when
+        // they still do).
+        bool comparesPlaces = false;
+        int leftPlace = 0;
+        int rightPlace = 0;
+    };
+    Shortcut shortcut;
 };
 
 // The compiled expression texts of one rule's right-hand side, one tree (and
@@ -78,14 +106,22 @@ struct ConditionBindings {
 // bindings (above) and its program.
 // Used by one thread at a time, like its rule.
 struct RuleExpressions {
-    // A text's tree, and its program when it has one.
+    // A text's tree, and its program when it has one; the symbols its
+    // program's names resolve to in the table of the bindings `resolvedFor`
+    // (their serial; 0: none).
     struct Compiled {
         Expression tree;
         ConditionProgram program;
         bool hasProgram = false;
+        std::string_view text;  // the store's key
+        std::uint64_t resolvedFor = 0;
+        std::vector<const Symbol*> resolved;
     };
     // The compiled text, or null when it does not compile.
     Compiled* compiled(const String& text);
+    // The same for an attribute's expression text, found by the attribute
+    // when its text is still the one compiled for it.
+    Compiled* compiledFor(const Attribute* a);
 
     // Looked up by the text in place (no key is made for a lookup).
     struct TextHash {
@@ -93,7 +129,19 @@ struct RuleExpressions {
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
     };
     std::unordered_map<std::string, std::unique_ptr<Compiled>, TextHash, std::equal_to<>> byText;
+    PointerMap<const Attribute*, Compiled*> byAttribute;  // emptied with byText
     ConditionBindings bindings;
+    // The table the condition's bindings live in, set by the rewriting step
+    // (with stampKnown false) before it computes attribute values; see
+    // stampFor().
+    const SymbolTable* bindingsTable = nullptr;
+    bool stampKnown = false;
+    std::uint64_t tableStamp = 0;
+    // The serial of the bindings when context is their table and holds the
+    // symbols they made (values may differ), else 0: names resolved in the
+    // table are kept under it. Looked at once until stampKnown is cleared
+    // (an evaluation that may have changed the table clears it).
+    std::uint64_t stampFor(const SymbolTable* context);
     // The condition's program (ConditionProgram.h), made at the first test
     // after the condition was set; usable when the condition has one.
     bool conditionCompiled = false;

@@ -378,6 +378,14 @@ VertexOrder::Key VertexOrder::keyOf(DirectedGraphVertex* v)
 // draws foreseen before and made since are dropped; the rest are kept.
 std::size_t VertexOrder::upcoming(const Cursor& c, Ahead* out, std::size_t count)
 {
+    std::size_t n = foresee(c, count);
+    for (std::size_t k = 0; k < n; k++)
+        out[k] = m_forecast.at(k).ahead;
+    return n;
+}
+
+std::size_t VertexOrder::foresee(const Cursor& c, std::size_t count)
+{
     if (!m_pending || c.label == anyLabel || c.label == absentLabel || c.inList || c.inTail)
         return 0;
     const Label& l = m_labels[c.label];
@@ -419,7 +427,7 @@ std::size_t VertexOrder::upcoming(const Cursor& c, Ahead* out, std::size_t count
         // The table's last undrawn vertex then, if each draw before took one.
         DirectedGraphVertex* table = m_undrawn > f.count ? m_all[m_undrawn - 1 - f.count] : nullptr;
         Foreseen& d = f.at(f.count++);
-        d.ahead = Ahead{v, {&last->m_labelSlot, table ? &table->m_orderSlot : nullptr}};
+        d.ahead = Ahead{v, {&last->m_labelSlot, table ? &table->m_orderSlot : nullptr}, 0};
         d.stateBefore = f.state;
         d.undrawnBefore = f.undrawn;
         d.moved[0] = {slot, last};
@@ -434,10 +442,7 @@ std::size_t VertexOrder::upcoming(const Cursor& c, Ahead* out, std::size_t count
             zx::fetchLine(&l.members[after.below(f.undrawn)]);
         }
     }
-    n = std::min(n, f.count);
-    for (std::size_t k = 0; k < n; k++)
-        out[k] = f.at(k).ahead;
-    return n;
+    return std::min(n, f.count);
 }
 
 void VertexOrder::fetchPlace(const DirectedGraphVertex* v) const

@@ -167,6 +167,9 @@ public:
     struct Ahead {
         DirectedGraphVertex* vertex;
         const void* rewritten[2];
+        // The caller's own count for this draw (how far it fetched the
+        // vertex's memory), 0 when the draw is foreseen first; see foreseen().
+        int progress;
     };
     static constexpr std::size_t maxAhead = 16;
     // The next vertices (at most count, and at most maxAhead) that next(c) will
@@ -180,6 +183,14 @@ public:
     // memory ahead, never to decide anything. The vertices told are vertices
     // of the graph until the graph changes.
     std::size_t upcoming(const Cursor& c, Ahead* out, std::size_t count);
+    // The same forecast read in place: foresee() returns how many of the
+    // next draws (at most count, and at most maxAhead) are told, and
+    // foreseen(k) is the k-th of them (k below that number), valid until the
+    // order is read or changed. A draw foreseen in one call is the same entry
+    // in the next call (one place closer for each draw made since), so its
+    // progress carries over; a forecast made anew starts every entry at 0.
+    std::size_t foresee(const Cursor& c, std::size_t count);
+    Ahead& foreseen(std::size_t k) { return m_forecast.at(k).ahead; }
     // Fetches the records of the table of all vertices that drawing v (a
     // vertex of the graph) rewrites.
     void fetchPlace(const DirectedGraphVertex* v) const;

@@ -231,26 +231,6 @@ DirectedGraphVertex* imageIn(DirectedGraph& host, const char* label, const std::
     return x;
 }
 
-// The table as a text: each symbol, newest first, with its type and value.
-std::string tableText(SymbolTable* t)
-{
-    std::string s;
-    for (auto* n = t->symbols().headNode(); n; n = n->next) {
-        ExprValue* v = n->item->value;
-        s += std::string(n->item->name.cstr()) + ":" + std::to_string(v->getType()) + "=";
-        if (v->isType(ExprValue::typeInteger))
-            s += std::to_string(static_cast<ExprInteger*>(v)->getValue());
-        else if (v->isType(ExprValue::typeReal))
-            s += std::to_string(static_cast<ExprReal*>(v)->getValue());
-        else if (v->isType(ExprValue::typeBoolean))
-            s += std::to_string(static_cast<ExprBoolean*>(v)->getValue());
-        else
-            s += static_cast<ExprString*>(v)->text().cstr();
-        s += "; ";
-    }
-    return s;
-}
-
 }  // namespace
 
 // A rule tested over and over at images of the same shape only rewrites the

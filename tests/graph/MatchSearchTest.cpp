@@ -719,6 +719,121 @@ TEST(MatchSearch, EachSearchBindsTheRulesOwnElementsAfresh)
 
 namespace {
 
+// A vertex's integer i, and those of a graph's vertices in list order.
+int number(const AttributedObject* v)
+{
+    auto* i = static_cast<const IntegerAttribute*>(v->findAttribute("i"));
+    return i ? i->value() : -1;
+}
+
+std::vector<int> numbers(DirectedGraph& g)
+{
+    std::vector<int> n;
+    for (DirectedGraphVertex* v : *g.getVertices())
+        n.push_back(number(v));
+    return n;
+}
+
+}  // namespace
+
+// A search of a one-vertex pattern passes over the candidates at which the
+// condition fails without binding them. It finds what a search that binds
+// and tests every candidate finds (the same condition through a library
+// call, which has no program), vertex for vertex, in random and in list
+// order, and leaves the rule's bindings as that one does, also when no
+// candidate passes: comparisons of the candidate's integers, failing
+// evaluations (a division by zero, an attribute only some candidates have),
+// labels and strings, the rule's own vertex, two variables on the vertex, a
+// name clashing with the label's; candidates of other shapes among them; and
+// a two-vertex pattern, whose search tests every candidate.
+TEST(MatchSearch, PassingOverFailingCandidatesFindsWhatTestingEachFinds)
+{
+    TempDir dir;
+    const struct {
+        const char* condition;
+        const char* tested;  // the same through a library call
+    } cases[] = {
+        {"v.n < v.d", "$(zxexprtest.echo)(v.n) < v.d"},
+        {"v.n > 100", "$(zxexprtest.echo)(v.n) > 100"},
+        {"v.d <= v.n", "$(zxexprtest.echo)(v.d) <= v.n"},
+        {"v.n > v.d", "$(zxexprtest.echo)(v.n) > v.d"},
+        {"v.r != v.n", "$(zxexprtest.echo)(v.r) != v.n"},
+        {"v.d / (v.n - 3) > 0", "$(zxexprtest.echo)(v.d) / (v.n - 3) > 0"},
+        {"v.x == 2", "$(zxexprtest.echo)(v.x) == 2"},
+        {"v.label == \"a\" && v.s != \"s5\"", "$(zxexprtest.echo)(v.label) == \"a\" && v.s != \"s5\""},
+        {"v.n + v.n.org == 11", "$(zxexprtest.echo)(v.n) + v.n.org == 11"},
+        {"v.n == v.n.org", "$(zxexprtest.echo)(v.n) == v.n.org"},
+        {"u.d - v.n == 10 ? v.r < 1.5 : false", "$(zxexprtest.echo)(u.d) - v.n == 10 ? v.r < 1.5 : false"},
+        {"v.label == 1 || v.n == 12", "$(zxexprtest.echo)(v.label) == 1 || v.n == 12"},
+        {"v.n < w.n && w.d == v.d", "$(zxexprtest.echo)(v.n) < w.n && w.d == v.d"},
+    };
+    std::string text = "directed graph {\n";
+    for (int i = 1; i <= 120; i++) {
+        const std::string n = " integer n = " + std::to_string(i % 13), d = " integer d = 11";
+        text += "vertex " + std::to_string(i) + " { label " + (i % 11 ? "a" : "b") + " integer i = " + std::to_string(i) +
+                (i % 5 ? n + d : d + n) + " real r = " + std::to_string(i % 3) + ".0 string s = \"s" +
+                std::to_string(i % 6) + "\"";
+        if (i % 7 == 0)
+            text += " integer x = " + std::to_string(i % 4);
+        text += " }\n";
+    }
+    text += "}\n";
+    for (const auto& c : cases) {
+        const bool two = std::string(c.condition).find("w.") != std::string::npos;
+        const std::string left = two ? "vertex 1 = v { label * integer n = 4 } vertex 2 = w { label a }"
+                                     : "vertex 1 = v { label * integer n = 4 }";
+        auto ruleWith = [&](const char* condition) {
+            auto rule = ruleFrom(dir, "directed graphrule r { left-hand side { " + left +
+                                          " } interface { vertex 1 <-> 3 } right-hand side { vertex 3 { label * } } "
+                                          "application condition = [" + condition + "] }");
+            if (rule && !two)
+                rule->addVariable("u", rule->leftSide()->vertexAt(0));
+            return rule;
+        };
+        auto passing = ruleWith(c.condition);
+        auto testing = ruleWith(c.tested);
+        ASSERT_TRUE(passing && testing) << c.condition;
+        for (int shuffle : {1, 0, 1}) {
+            // Each search sees the rule's own vertex as it is then.
+            for (DirectedGraphRule* r : {passing.get(), testing.get()})
+                static_cast<IntegerAttribute*>(r->leftSide()->vertexAt(0)->findAttribute("n"))->getValue() = shuffle ? 9 : 2;
+            for (unsigned seed : {3u, 4u}) {
+                auto a = graphFrom(dir, text);
+                auto b = graphFrom(dir, text);
+                ASSERT_TRUE(a && b);
+                for (DirectedGraph* g : {a.get(), b.get()}) {
+                    int k = 0;
+                    for (DirectedGraphVertex* v : *g->getVertices())
+                        if (++k % 17 == 0)
+                            v->addAttribute(new IntegerAttribute("label", 1));
+                }
+                zx::setRandomizeFrozen(true);
+                zx::randomSeed(seed);
+                GraphMorphism ma, mb;
+                const int foundA = a->findMatch(passing.get(), &ma, shuffle);
+                zx::randomSeed(seed);
+                const int foundB = b->findMatch(testing.get(), &mb, shuffle);
+                zx::setRandomizeFrozen(false);
+                ASSERT_EQ(foundB, foundA) << c.condition << " seed " << seed << " shuffle " << shuffle;
+                EXPECT_EQ(tableText(testing->getSymbolTable()), tableText(passing->getSymbolTable()))
+                    << c.condition << " seed " << seed << " shuffle " << shuffle;
+                // The same order (drawn as far as the searches drew), the same images.
+                EXPECT_EQ(numbers(*b), numbers(*a)) << c.condition << " seed " << seed << " shuffle " << shuffle;
+                if (!foundA)
+                    continue;
+                for (int k = 0; k < passing->leftSide()->vertexCount(); k++) {
+                    MorphismPair* p = ma.findVertexPairFrom(passing->leftSide()->vertexAt(k));
+                    MorphismPair* q = mb.findVertexPairFrom(testing->leftSide()->vertexAt(k));
+                    ASSERT_TRUE(p && q) << c.condition;
+                    EXPECT_EQ(number(q->to), number(p->to)) << c.condition << " seed " << seed << " shuffle " << shuffle;
+                }
+            }
+        }
+    }
+}
+
+namespace {
+
 // Every structural match of pattern in host, each as the host vertex of each
 // pattern vertex in the pattern's list order, then the host edge of each
 // pattern edge in its order, sorted; of the pattern itself and, for

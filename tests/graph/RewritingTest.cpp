@@ -82,6 +82,62 @@ TEST_F(Rewriting, AttributeExpressionsSeeTheMatchedElement)
     EXPECT_EQ(7, static_cast<IntegerAttribute*>(vertexAtPosition(*g, 0)->findAttribute("n"))->value());
 }
 
+// Each step computes its values from the bindings the table holds when the
+// step comes: whatever the matched vertex's shape (attributes in another
+// order, more of them, the one the text names missing), after an editor
+// changed the text, and with the table changed from outside between the
+// match and the step (a value replaced, a symbol added, every symbol made
+// anew).
+TEST_F(Rewriting, StepsComputeFromTheBindingsOfTheirMoment)
+{
+    auto r = rule(R"(directed graphrule twice { left-hand side { vertex 1 = v { label * } }
+		interface { vertex 1 <-> 2 } right-hand side { vertex 2 { label * integer k = [v.n * 2 + v.d] } } })");
+    auto g = host("directed graph { vertex 1 { integer n = 1 integer d = 10 } vertex 2 { integer d = 20 integer n = 2 } "
+                  "vertex 3 { string s = \"x\" integer n = 3 integer d = 30 } vertex 4 { integer n = 4 } "
+                  "vertex 5 { integer n = 5 integer d = 50 } vertex 6 { integer n = 6 integer d = 60 } "
+                  "vertex 7 { integer n = 7 integer d = 70 } vertex 8 { integer n = 8 integer d = 80 } }");
+    Attribute* k = r->rightSide()->vertexAt(0)->findAttribute("k");
+    ASSERT_TRUE(k);
+    Recorder outside;
+    const struct {
+        const char* text;  // null: as it is
+        int change;        // 0 none, 1 v.n replaced by 100, 2 a symbol added, 3 all made anew
+        int result;
+        int expected;  // k, or 0 for none
+    } steps[] = {
+        {nullptr, 0, DirectedGraph::Applied, 12},      {nullptr, 2, DirectedGraph::Applied, 24},
+        {nullptr, 0, DirectedGraph::Applied, 36},      {nullptr, 0, DirectedGraph::StepFailed, 0},
+        {"v.n * 3", 0, DirectedGraph::Applied, 15},    {nullptr, 1, DirectedGraph::Applied, 300},
+        {"v.d + v.n", 0, DirectedGraph::Applied, 77}, {nullptr, 3, DirectedGraph::Applied, 1001},
+    };
+    std::vector<DirectedGraphVertex*> images = vertices(*g);
+    for (std::size_t i = 0; i < std::size(steps); i++) {
+        if (steps[i].text)
+            k->setExpression(steps[i].text);
+        outside.onEvent = [&](int event) {
+            if (event != GraphObserver::MatchFound)
+                return;
+            if (steps[i].change == 1)
+                r->getSymbolTable()->define("v.n", new ExprInteger(100));
+            if (steps[i].change == 2)
+                r->getSymbolTable()->define("zz", new ExprInteger(1));
+            if (steps[i].change == 3) {
+                r->getSymbolTable()->clear();
+                r->getSymbolTable()->define("v.d", new ExprInteger(1));
+                r->getSymbolTable()->define("v.n", new ExprInteger(1000));
+            }
+        };
+        GraphMorphism m;
+        m.addVertexPair(r->leftSide()->vertexAt(0), images[i]);
+        ASSERT_EQ(steps[i].result, g->apply(r.get(), &m, &outside)) << "step " << i;
+        auto* got = static_cast<IntegerAttribute*>(images[i]->findAttribute("k"));
+        ASSERT_EQ(steps[i].expected != 0, got != nullptr) << "step " << i;
+        if (got) {
+            EXPECT_EQ(steps[i].expected, got->value()) << "step " << i;
+        }
+    }
+}
+
 TEST_F(Rewriting, LabelsOfKeptAndNewElements)
 {
     auto r = rule(R"(directed graphrule relabel

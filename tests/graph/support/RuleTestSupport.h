@@ -38,6 +38,27 @@ inline std::string dgText(const TempDir& dir, DirectedGraph& g)
     return readFile(path);
 }
 
+// A symbol table as a text: each symbol, newest first, with its type and
+// value.
+inline std::string tableText(SymbolTable* t)
+{
+    std::string s;
+    for (auto* n = t->symbols().headNode(); n; n = n->next) {
+        ExprValue* v = n->item->value;
+        s += std::string(n->item->name.cstr()) + ":" + std::to_string(v->getType()) + "=";
+        if (v->isType(ExprValue::typeInteger))
+            s += std::to_string(static_cast<ExprInteger*>(v)->getValue());
+        else if (v->isType(ExprValue::typeReal))
+            s += std::to_string(static_cast<ExprReal*>(v)->getValue());
+        else if (v->isType(ExprValue::typeBoolean))
+            s += std::to_string(static_cast<ExprBoolean*>(v)->getValue());
+        else
+            s += static_cast<ExprString*>(v)->text().cstr();
+        s += "; ";
+    }
+    return s;
+}
+
 // The events an observer receives, with their first two data pointers.
 class Recorder : public GraphObserver {
 public:
