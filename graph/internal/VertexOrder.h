@@ -256,6 +256,11 @@ private:
         Foreseen draws[maxAhead];
         std::uint64_t state = 0;   // the stream after the last draw foreseen
         std::size_t undrawn = 0;   // the label's undrawn count after it
+        // The draw after the last one foreseen, when known: its member slot
+        // and the stream after it.
+        bool nextKnown = false;
+        std::size_t nextSlot = 0;
+        std::uint64_t nextState = 0;
 
         Foreseen& at(std::size_t k) { return draws[(first + k) & (maxAhead - 1)]; }
     };
@@ -283,7 +288,7 @@ private:
     DirectedGraphVertex* takeUndrawn(std::size_t slot);
     void draw(DirectedGraphVertex* v, double key);
     void place(DirectedGraphVertex* v);
-    void pushDrawn(DirectedGraphVertex* v);
+    void pushDrawn(const Drawn& d);
     Drawn popDrawn();
     bool alive(const Drawn& d) const;
     void setSlot(std::size_t slot, DirectedGraphVertex* v);
