@@ -299,8 +299,11 @@ VertexOrder::Cursor VertexOrder::begin(std::uint32_t label)
     c.label = label;
     c.inList = !m_pending;
     c.node = c.inList ? m_list.headNode() : nullptr;
-    if (m_pending && label != anyLabel && label != absentLabel)
-        activate(label);
+    if (label != anyLabel && label != absentLabel && label < m_labels.size()) {
+        c.labelRecord = &m_labels[label];
+        if (m_pending)
+            activate(label);
+    }
     return c;
 }
 
@@ -339,7 +342,7 @@ DirectedGraphVertex* VertexOrder::next(Cursor& c)
 // vertices of the label appended since the shuffle.
 DirectedGraphVertex* VertexOrder::nextOfLabel(Cursor& c)
 {
-    Label& l = m_labels[c.label];
+    Label& l = labelOfWalk(c);
     while (!c.inTail) {
         if (c.place < l.prefix.size()) {
             const Drawn& d = l.prefix[c.place++];
@@ -388,7 +391,7 @@ std::size_t VertexOrder::foresee(const Cursor& c, std::size_t count)
 {
     if (!m_pending || c.label == anyLabel || c.label == absentLabel || c.inList || c.inTail)
         return 0;
-    const Label& l = m_labels[c.label];
+    const Label& l = labelOfWalk(c);
     if (l.epoch != m_epoch || !l.active || c.place != l.prefix.size() || !l.heap.empty())
         return 0;
     Forecast& f = m_forecast;
@@ -546,10 +549,21 @@ void VertexOrder::place(DirectedGraphVertex* v)
     m_prefix.push_back(v);
 }
 
+// As std::push_heap would, in the same places; a label's draws come in
+// rising order, so the new entry mostly stays where it lands.
 void VertexOrder::pushDrawn(const Drawn& d)
 {
+    std::size_t hole = m_drawn.size();
     m_drawn.push_back(d);
-    std::push_heap(m_drawn.begin(), m_drawn.end(), [](const Drawn& a, const Drawn& b) { return later(a.key, b.key); });
+    Drawn* heap = m_drawn.data();
+    while (hole > 0) {
+        std::size_t parent = (hole - 1) / 2;
+        if (!later(heap[parent].key, d.key))
+            break;
+        heap[hole] = heap[parent];
+        hole = parent;
+    }
+    heap[hole] = d;
 }
 
 VertexOrder::Drawn VertexOrder::popDrawn()

@@ -66,6 +66,8 @@ class String;
 //
 // Not thread-safe: the graph's thread uses it.
 class VertexOrder {
+    struct Label;
+
 public:
     // A vertex's place: smaller comes first. Keys can tie only through
     // rounding; the ticket (the order in which keys were drawn) decides then.
@@ -90,6 +92,7 @@ public:
         std::uint32_t label = anyLabel;
         bool inTail = false;      // a pending walk over one label: past its prefix
         std::size_t tail = 0;     // and so far into its appended vertices
+        Label* labelRecord = nullptr;  // a walk over one label: the label's record
 
     };
 
@@ -296,6 +299,11 @@ private:
     // The label index and the labels' part of a shuffle.
     std::uint32_t intern(const String& label);
     Label& labelOfVertex(const DirectedGraphVertex* v) { return m_labels[labelOf(v)]; }
+    // The label a walk over one label reads (its record, kept by begin()).
+    Label& labelOfWalk(const Cursor& c)
+    {
+        return c.labelRecord ? *c.labelRecord : m_labels[c.label];
+    }
     void touch(Label& l);
     bool isActive(const Label& l) const { return m_pending && l.epoch == m_epoch && l.active; }
     bool isAppended(const DirectedGraphVertex* v) const;
