@@ -299,8 +299,11 @@ VertexOrder::Cursor VertexOrder::begin(std::uint32_t label)
     c.label = label;
     c.inList = !m_pending;
     c.node = c.inList ? m_list.headNode() : nullptr;
-    if (m_pending && label != anyLabel && label != absentLabel)
-        activate(label);
+    if (label != anyLabel && label != absentLabel && label < m_labels.size()) {
+        c.labelRecord = &m_labels[label];
+        if (m_pending)
+            activate(label);
+    }
     return c;
 }
 
@@ -339,7 +342,7 @@ DirectedGraphVertex* VertexOrder::next(Cursor& c)
 // vertices of the label appended since the shuffle.
 DirectedGraphVertex* VertexOrder::nextOfLabel(Cursor& c)
 {
-    Label& l = m_labels[c.label];
+    Label& l = labelOfWalk(c);
     while (!c.inTail) {
         if (c.place < l.prefix.size()) {
             const Drawn& d = l.prefix[c.place++];
@@ -388,7 +391,7 @@ std::size_t VertexOrder::foresee(const Cursor& c, std::size_t count)
 {
     if (!m_pending || c.label == anyLabel || c.label == absentLabel || c.inList || c.inTail)
         return 0;
-    const Label& l = m_labels[c.label];
+    const Label& l = labelOfWalk(c);
     if (l.epoch != m_epoch || !l.active || c.place != l.prefix.size() || !l.heap.empty())
         return 0;
     Forecast& f = m_forecast;
@@ -402,28 +405,37 @@ std::size_t VertexOrder::foresee(const Cursor& c, std::size_t count)
         f.count = 0;
         f.state = m_stream.state;
         f.undrawn = l.undrawn;
+        f.nextKnown = false;
     } else {
         f.first = (f.first + made) & (maxAhead - 1);
         f.count -= made;
     }
-    // A member slot as the draws foreseen left it.
-    auto member = [&](std::size_t slot) {
-        for (std::size_t k = f.count; k-- > 0;) {
-            const Foreseen& d = f.at(k);
-            if (d.moved[1].first == slot)
-                return d.moved[1].second;
-            if (d.moved[0].first == slot)
-                return d.moved[0].second;
+    // The members at two slots as the draws foreseen left them. A draw moves
+    // the label's last undrawn member into the drawn one's slot (moved[0]) and
+    // the drawn one to that last slot (moved[1]); every slot asked for later
+    // lies below that one, so only the first of the two is looked at.
+    auto members = [&](std::size_t a, std::size_t b, DirectedGraphVertex*& va, DirectedGraphVertex*& vb) {
+        va = l.members[a];
+        vb = l.members[b];
+        for (std::size_t k = 0; k < f.count; k++) {
+            const std::pair<std::size_t, DirectedGraphVertex*>& m = f.at(k).moved[0];
+            va = m.first == a ? m.second : va;
+            vb = m.first == b ? m.second : vb;
         }
-        return l.members[slot];
     };
     std::size_t n = std::min(count, maxAhead);
     while (f.count < n && f.undrawn > 0) {
-        Stream stream{f.state};
-        stream.next();
-        std::size_t slot = stream.below(f.undrawn);
-        DirectedGraphVertex* v = member(slot);
-        DirectedGraphVertex* last = member(f.undrawn - 1);
+        // The slot of the next draw, as the fetch of the call before found it.
+        if (!f.nextKnown) {
+            Stream stream{f.state};
+            stream.next();
+            f.nextSlot = stream.below(f.undrawn);
+            f.nextState = stream.state;
+        }
+        const std::size_t slot = f.nextSlot;
+        DirectedGraphVertex* v;
+        DirectedGraphVertex* last;
+        members(slot, f.undrawn - 1, v, last);
         // The table's last undrawn vertex then, if each draw before took one.
         DirectedGraphVertex* table = m_undrawn > f.count ? m_all[m_undrawn - 1 - f.count] : nullptr;
         Foreseen& d = f.at(f.count++);
@@ -432,14 +444,18 @@ std::size_t VertexOrder::foresee(const Cursor& c, std::size_t count)
         d.undrawnBefore = f.undrawn;
         d.moved[0] = {slot, last};
         d.moved[1] = {f.undrawn - 1, v};
-        f.state = stream.state;
+        f.state = f.nextState;
         f.undrawn--;
+        f.nextKnown = false;
         // The label's entry of the draw after: read next time, it is then in
         // the cache.
         if (f.undrawn > 0) {
             Stream after{f.state};
             after.next();
-            zx::fetchLine(&l.members[after.below(f.undrawn)]);
+            f.nextSlot = after.below(f.undrawn);
+            f.nextState = after.state;
+            f.nextKnown = true;
+            zx::fetchLine(&l.members[f.nextSlot]);
         }
     }
     return std::min(n, f.count);
@@ -533,10 +549,21 @@ void VertexOrder::place(DirectedGraphVertex* v)
     m_prefix.push_back(v);
 }
 
-void VertexOrder::pushDrawn(DirectedGraphVertex* v)
+// As std::push_heap would, in the same places; a label's draws come in
+// rising order, so the new entry mostly stays where it lands.
+void VertexOrder::pushDrawn(const Drawn& d)
 {
-    m_drawn.push_back(entryOf(v));
-    std::push_heap(m_drawn.begin(), m_drawn.end(), [](const Drawn& a, const Drawn& b) { return later(a.key, b.key); });
+    std::size_t hole = m_drawn.size();
+    m_drawn.push_back(d);
+    Drawn* heap = m_drawn.data();
+    while (hole > 0) {
+        std::size_t parent = (hole - 1) / 2;
+        if (!later(heap[parent].key, d.key))
+            break;
+        heap[hole] = heap[parent];
+        hole = parent;
+    }
+    heap[hole] = d;
 }
 
 VertexOrder::Drawn VertexOrder::popDrawn()
@@ -691,7 +718,7 @@ void VertexOrder::drawAlone(DirectedGraphVertex* v)
     leaveRegion(v);
     leaveUndrawn(l, v);
     draw(v, key);
-    pushDrawn(v);
+    pushDrawn(entryOf(v));
     if (active) {
         l.heap.push_back(entryOf(v));
         std::push_heap(l.heap.begin(), l.heap.end(), [](const Drawn& a, const Drawn& b) { return later(a.key, b.key); });
@@ -717,7 +744,7 @@ void VertexOrder::drawShared()
     leaveUndrawn(l, v);
     draw(v, x);
     m_floor = x;
-    pushDrawn(v);
+    pushDrawn(entryOf(v));
 }
 
 // The smallest of an active label's undrawn keys, likewise; its entry, which
@@ -736,11 +763,16 @@ VertexOrder::Drawn VertexOrder::drawLabel(Label& l, bool keep)
     if (m_pending && m_undrawn > 0)
         zx::fetchLineForWriting(&m_all[m_undrawn - 1]->m_orderSlot);
     leaveUndrawn(l, v);
-    leaveRegion(v);
+    // Out of the shared undrawn part, as leaveRegion() with the label known.
+    if (m_pending && v->m_orderSlot < m_undrawn) {
+        takeUndrawn(v->m_orderSlot);
+        if (isActive(l))
+            m_stray--;
+    }
     draw(v, x);
     l.floor = x;
-    pushDrawn(v);
-    Drawn d = entryOf(v);
+    const Drawn d = entryOf(v);
+    pushDrawn(d);
     if (keep) {
         l.heap.push_back(d);
         std::push_heap(l.heap.begin(), l.heap.end(), [](const Drawn& a, const Drawn& b) { return later(a.key, b.key); });

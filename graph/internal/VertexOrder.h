@@ -66,6 +66,8 @@ class String;
 //
 // Not thread-safe: the graph's thread uses it.
 class VertexOrder {
+    struct Label;
+
 public:
     // A vertex's place: smaller comes first. Keys can tie only through
     // rounding; the ticket (the order in which keys were drawn) decides then.
@@ -90,6 +92,7 @@ public:
         std::uint32_t label = anyLabel;
         bool inTail = false;      // a pending walk over one label: past its prefix
         std::size_t tail = 0;     // and so far into its appended vertices
+        Label* labelRecord = nullptr;  // a walk over one label: the label's record
 
     };
 
@@ -256,6 +259,11 @@ private:
         Foreseen draws[maxAhead];
         std::uint64_t state = 0;   // the stream after the last draw foreseen
         std::size_t undrawn = 0;   // the label's undrawn count after it
+        // The draw after the last one foreseen, when known: its member slot
+        // and the stream after it.
+        bool nextKnown = false;
+        std::size_t nextSlot = 0;
+        std::uint64_t nextState = 0;
 
         Foreseen& at(std::size_t k) { return draws[(first + k) & (maxAhead - 1)]; }
     };
@@ -283,7 +291,7 @@ private:
     DirectedGraphVertex* takeUndrawn(std::size_t slot);
     void draw(DirectedGraphVertex* v, double key);
     void place(DirectedGraphVertex* v);
-    void pushDrawn(DirectedGraphVertex* v);
+    void pushDrawn(const Drawn& d);
     Drawn popDrawn();
     bool alive(const Drawn& d) const;
     void setSlot(std::size_t slot, DirectedGraphVertex* v);
@@ -291,6 +299,11 @@ private:
     // The label index and the labels' part of a shuffle.
     std::uint32_t intern(const String& label);
     Label& labelOfVertex(const DirectedGraphVertex* v) { return m_labels[labelOf(v)]; }
+    // The label a walk over one label reads (its record, kept by begin()).
+    Label& labelOfWalk(const Cursor& c)
+    {
+        return c.labelRecord ? *c.labelRecord : m_labels[c.label];
+    }
     void touch(Label& l);
     bool isActive(const Label& l) const { return m_pending && l.epoch == m_epoch && l.active; }
     bool isAppended(const DirectedGraphVertex* v) const;

@@ -699,3 +699,54 @@ TEST(VertexOrder, ALabelWalkForeseesTheVerticesItWillGive)
     EXPECT_EQ(200u, given);
     EXPECT_GT(told, 100u);
 }
+
+// A walk asked for its forecast before every draw (as a search does) keeps
+// the draws it foresaw and adds one: every vertex told, whichever call told
+// it, is the one the walk gives that many draws later. Small labels make the
+// draws foreseen move the same member slots again and again.
+TEST(VertexOrder, ForecastsKeptAcrossDrawsTellTheVerticesGiven)
+{
+    struct Case {
+        int members;
+        std::size_t ahead;
+    };
+    const Case cases[] = {{2, 4}, {5, 4}, {12, 8}, {12, 16}, {40, 1}, {200, 8}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(testing::Message() << t.members << " members, " << t.ahead << " ahead");
+        FrozenRandom frozen;
+        zx::randomSeed(static_cast<unsigned>(t.members + 7));
+        DirectedGraph owner;
+        List<DirectedGraphVertex*> list;
+        std::vector<std::unique_ptr<DirectedGraphVertex>> vertices;
+        for (int i = 0; i < 2 * t.members; i++) {
+            vertices.push_back(std::make_unique<DirectedGraphVertex>());
+            vertices.back()->setLabel(i % 2 ? "a" : "b");
+            list.append(vertices.back().get());
+        }
+        VertexOrder order(owner, list);
+        order.rebuild();
+        order.shuffle();
+        VertexOrder::Cursor c = order.begin(order.labelId("a"));
+        // told[i]: the vertices foretold for the i-th draw.
+        std::map<std::size_t, std::set<DirectedGraphVertex*>> told;
+        std::vector<DirectedGraphVertex*> given;
+        for (;;) {
+            std::size_t n = order.foresee(c, t.ahead);
+            EXPECT_LE(n, std::min(t.ahead, VertexOrder::maxAhead));
+            for (std::size_t k = 0; k < n; k++)
+                told[given.size() + k].insert(order.foreseen(k).vertex);
+            DirectedGraphVertex* v = order.next(c);
+            if (!v)
+                break;
+            given.push_back(v);
+        }
+        ASSERT_EQ(static_cast<std::size_t>(t.members), given.size());
+        EXPECT_EQ(given.size(), std::set<DirectedGraphVertex*>(given.begin(), given.end()).size());
+        EXPECT_EQ(given.size(), told.size());
+        for (const auto& [i, vs] : told) {
+            ASSERT_LT(i, given.size());
+            EXPECT_EQ(1u, vs.size()) << "draw " << i;
+            EXPECT_EQ(given[i], *vs.begin()) << "draw " << i;
+        }
+    }
+}
