@@ -676,6 +676,84 @@ TEST_F(Rewriting, NoTemporaryNumbersAfterAStep)
     EXPECT_TRUE(graphIsSound(*g));
 }
 
+namespace {
+
+// The names and integer values of x's attributes, in list order.
+std::string attributeNames(AttributedObject* x)
+{
+    std::string names;
+    for (auto* a : *x->getAttributes()) {
+        names += names.empty() ? "" : " ";
+        names += a->name().cstr();
+        if (a->isType(Attribute::IntegerType))
+            names += "=" + std::to_string(static_cast<IntegerAttribute*>(a)->value());
+    }
+    return names;
+}
+
+// Appends attributes named "__ID__" (and a plain one) to the kept vertex
+// while the step runs, after its deletions.
+class AppendingObserver : public GraphObserver {
+public:
+    void notify(int event, void*, void*, void*, void*) override
+    {
+        if (event != IntermediateGraph || !target)
+            return;
+        for (int i = 0; i < appended; i++)
+            target->getAttributes()->append(new IntegerAttribute(i % 2 ? "late" : "__ID__", 100 + i));
+    }
+    AttributedObject* target = nullptr;
+    int appended = 0;
+};
+
+}  // namespace
+
+// A kept vertex loses the first attribute named exactly "__ID__" that it
+// carries when the step ends, wherever it stands and whoever put it there
+// (the host, the rule, an observer during the step), and nothing else.
+TEST_F(Rewriting, KeptVertexLosesItsFirstTemporaryNumberOnly)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, int>> before;  // appended to the host vertex
+        const char* computed;                              // the rule's attributes of the kept vertex
+        int ruleNumber;                                    // > 0: the rule's vertex carries "__ID__" first
+        int appendedDuringStep;
+        const char* after;
+    };
+    const std::vector<Case> cases = {
+        {"none", {{"representation", 1}, {"position", 2}, {"__link__", 3}}, "", 0, 0,
+         "representation=1 position=2 __link__=3"},
+        {"the host's, in the middle", {{"scale", 1}, {"__ID__", 2}, {"__link__", 3}}, "", 0, 0, "scale=1 __link__=3"},
+        {"the first of two", {{"__ID__", 1}, {"k", 2}, {"__ID__", 3}}, "", 0, 0, "k=2 __ID__=3"},
+        {"names close to it stay", {{"__ID", 1}, {"__ID__x", 2}, {"_ID__", 3}, {"__id__", 4}, {"__ID_", 5}}, "", 0, 0,
+         "__ID=1 __ID__x=2 _ID__=3 __id__=4 __ID_=5"},
+        {"the rule's, appended", {{"a", 1}, {"b", 2}}, "integer c = 8", 7, 0, "a=1 b=2 c=8"},
+        {"the rule's value in the host's", {{"a", 1}, {"__ID__", 2}}, "integer c = 8", 7, 0,
+         "a=1 c=8"},
+        {"an observer's, before the rule's", {{"a", 1}}, "integer c = 8", 7, 3, "a=1 late=101 __ID__=102 __ID__=7 c=8"},
+        {"the host's before an observer's", {{"__ID__", 1}, {"a", 2}}, "", 0, 1, "a=2 __ID__=100"},
+    };
+    for (const Case& c : cases) {
+        auto r = rule(std::string("directed graphrule stay { left-hand side { vertex 1 { label * } } "
+                                  "interface { vertex 1 <-> 2 } right-hand side { vertex 2 { label * ")
+                      + c.computed + " } } }");
+        auto g = host("directed graph { vertex 1 { label a } }");
+        ASSERT_TRUE(r && g) << c.name;
+        if (c.ruleNumber > 0)
+            r->rightSide()->vertexAt(0)->getAttributes()->prepend(new IntegerAttribute("__ID__", c.ruleNumber));
+        DirectedGraphVertex* v = vertexAtPosition(*g, 0);
+        for (auto& [name, value] : c.before)
+            v->getAttributes()->append(new IntegerAttribute(name, value));
+        AppendingObserver observer;
+        observer.target = v;
+        observer.appended = c.appendedDuringStep;
+        EXPECT_EQ(0, g->apply(r.get(), 0, &observer)) << c.name;
+        EXPECT_EQ(c.after, attributeNames(v)) << c.name;
+        EXPECT_EQ(String("a"), v->label()) << c.name;
+    }
+}
+
 // ---- the example rules ------------------------------------------------------------------------
 
 namespace {
