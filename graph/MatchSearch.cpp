@@ -29,13 +29,6 @@ DirectedGraph* patternOf(GraphRule* rule)
     return r ? r->leftSide() : nullptr;
 }
 
-// The condition test at each complete assignment of one search; the match
-// found is the last one tested, so the rule's bindings are its own.
-MatchEngine::Accept conditionOf(GraphRule* rule, std::uint64_t search)
-{
-    return [rule, search](GraphMorphism& m) { return rule->testConditionInSearch(&m, search); };
-}
-
 }  // namespace
 
 int DirectedGraph::findMatch(GraphRule* rule, GraphMorphism* match, int shuffle)
@@ -50,10 +43,7 @@ int DirectedGraph::findMatch(GraphRule* rule, GraphMorphism* match, int shuffle)
     MatchEngine engine(*this, *pattern, MatchEngine::Labels::wildcard);
     engine.requireDanglingCondition(toDirectedGraphRule(rule));
     engine.fetchAhead(rule->hasCondition());
-    const std::uint64_t search = GraphRule::newSearchSerial();
-    if (rule->hasCondition())
-        engine.rejectEarly(rule, search);
-    return engine.run(match, 0, MatchEngine::Leaf::backtracking, conditionOf(rule, search)) ? 1 : 0;
+    return engine.run(match, 0, MatchEngine::Leaf::backtracking, engine.testsConditionOf(rule, true)) ? 1 : 0;
 }
 
 // The given pairs are checked before anything changes: the search follows their
@@ -84,7 +74,8 @@ int DirectedGraph::completeMatch(GraphRule* rule, GraphMorphism* match)
         *node->item = *it;
     MatchEngine engine(*this, *pattern, MatchEngine::Labels::wildcard);
     engine.requireDanglingCondition(toDirectedGraphRule(rule));
-    return engine.run(match, static_cast<int>(mapped.size()), MatchEngine::Leaf::backtracking, conditionOf(rule, GraphRule::newSearchSerial()))
+    return engine.run(match, static_cast<int>(mapped.size()), MatchEngine::Leaf::backtracking,
+                      engine.testsConditionOf(rule, false))
         ? 1
         : 0;
 }

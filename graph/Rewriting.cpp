@@ -435,12 +435,7 @@ int DirectedGraph::applyFirst(DirectedGraphRule* rule, GraphObserver* observer)
     GraphMorphism m;
     MatchEngine engine(*this, *rule->leftSide(), MatchEngine::Labels::wildcard);
     engine.requireDanglingCondition(rule);
-    const std::uint64_t search = GraphRule::newSearchSerial();
-    if (rule->hasCondition())
-        engine.rejectEarly(rule, search);
-    bool found = engine.run(&m, 0, MatchEngine::Leaf::greedy, [rule, search](GraphMorphism& candidate) {
-        return rule->testConditionInSearch(&candidate, search);
-    });
+    bool found = engine.run(&m, 0, MatchEngine::Leaf::greedy, engine.testsConditionOf(rule, true));
     if (!found)
         return NoAcceptableMatch;
     return applyAt(rule, &m, observer, true);

@@ -459,6 +459,16 @@ void MatchEngine::findMultiplicities()
     }
 }
 
+MatchEngine::Accept MatchEngine::testsConditionOf(GraphRule* rule, bool early)
+{
+    const std::uint64_t search = GraphRule::newSearchSerial();
+    if (early && rule->hasCondition())
+        rejectEarly(rule, search);
+    // The match found is the last one tested, so the rule's bindings are its
+    // own.
+    return [rule, search](GraphMorphism& m) { return rule->testConditionInSearch(&m, search); };
+}
+
 void MatchEngine::requireDanglingCondition(DirectedGraphRule* rule)
 {
     GraphMorphism* interface = rule ? rule->interface() : nullptr;

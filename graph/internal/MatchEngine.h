@@ -104,6 +104,11 @@ public:
         m_earlySearch = search;
     }
 
+    // The test of rule's condition at each complete assignment of one search
+    // (a new serial), for run(); with early, candidates where the condition
+    // fails are passed over at once where they can be (rejectEarly()).
+    Accept testsConditionOf(GraphRule* rule, bool early);
+
     // Memory running out during a search throws std::bad_alloc out of run();
     // match is then in no defined state, the graphs are unchanged.
     //
