@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "foundation/MessageStream.h"
 
@@ -24,14 +26,39 @@ inline std::string examples()
     return std::string(ZX_SOURCE_DIR) + "/examples/modules";
 }
 
-// A path in the process's own scratch directory under /tmp.
+// The process's scratch directory under /tmp, removed with everything in it
+// when the process that made it ends normally (a forked child that leaves
+// through _exit() removes nothing).
+class ScratchDirectory {
+public:
+    ScratchDirectory()
+    {
+        char tmpl[] = "/tmp/zxinterpbenchXXXXXX";
+        if (mkdtemp(tmpl))
+            m_path = tmpl;
+    }
+    ~ScratchDirectory()
+    {
+        if (!m_path.empty() && getpid() == m_owner) {
+            std::error_code ignored;
+            std::filesystem::remove_all(m_path, ignored);
+        }
+    }
+    ScratchDirectory(const ScratchDirectory&) = delete;
+    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+    pid_t m_owner = getpid();
+};
+
+// A path in the process's own scratch directory.
 inline std::string scratchFile(const std::string& name)
 {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/zxinterpbenchXXXXXX";
-        return std::string(mkdtemp(tmpl));
-    }();
-    return dir + "/" + name;
+    static ScratchDirectory dir;
+    return dir.path() + "/" + name;
 }
 
 inline void writeFile(const std::string& path, const std::string& text)
