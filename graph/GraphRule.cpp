@@ -466,21 +466,31 @@ bool integerOf(const Attribute* a, std::int32_t& number)
 
 }  // namespace
 
-// rebindElement's checks, without its writes: the shape decides whether the
-// rebinding succeeds, and the items the names read give their values.
 bool GraphRule::failsInSearch(const AttributedObject* vertex, const AttributedObject* image, std::uint64_t search)
+{
+    const ConditionBindings* plan = searchShortcut(vertex, search);
+    return plan && failsAt(*plan, image);
+}
+
+const ConditionBindings* GraphRule::searchShortcut(const AttributedObject* vertex, std::uint64_t search)
 {
     RuleExpressions* x = m_expressions.get();
     if (!x || search == 0 || m_condition.isEmpty() || !x->conditionCompiled || !x->conditionUsable)
-        return false;
+        return nullptr;
     ConditionBindings& plan = x->bindings;
     if (!plan.valid || plan.search != search || !plan.resolved)
-        return false;
+        return nullptr;
     if (!plan.shortcut.made || plan.shortcut.vertex != vertex)
         makeShortcut(plan, vertex);
+    return plan.shortcut.usable ? &plan : nullptr;
+}
+
+// rebindElement's checks, without its writes: the shape decides whether the
+// rebinding succeeds, and the items the names read give their values.
+bool GraphRule::failsAt(const ConditionBindings& plan, const AttributedObject* image) const
+{
+    const RuleExpressions* x = m_expressions.get();
     const ConditionBindings::Shortcut& s = plan.shortcut;
-    if (!s.usable)
-        return false;
     const Attribute* seen[shortcutAttributes];
     if (plan.leftVariables > 0) {
         const List<Attribute*>* attributes = image->getAttributes();

@@ -683,7 +683,7 @@ DirectedGraphVertex* MatchEngine::nextCandidate(int k)
             if (abortDue())
                 return nullptr;
             if (fits(k, h)) {
-                if (m_rejectEarly && m_early->failsInSearch(m_vertices[k].vertex, h, m_earlySearch)) {
+                if (m_rejectEarly && failsEarly(k, h)) {
                     m_passedOver = h;
                     continue;
                 }
@@ -694,6 +694,17 @@ DirectedGraphVertex* MatchEngine::nextCandidate(int k)
         return nullptr;
     }
     return level.next < level.candidates.size() ? level.candidates[level.next++] : nullptr;
+}
+
+// GraphRule::failsInSearch, with the part that depends on the rule alone
+// kept until accept() is called again (a test may bind anew).
+bool MatchEngine::failsEarly(int k, DirectedGraphVertex* h)
+{
+    if (!m_shortcutKnown) {
+        m_shortcut = m_early->searchShortcut(m_vertices[k].vertex, m_earlySearch);
+        m_shortcutKnown = true;
+    }
+    return m_shortcut && m_early->failsAt(*m_shortcut, h);
 }
 
 bool MatchEngine::fits(int k, DirectedGraphVertex* h) const
@@ -786,6 +797,7 @@ bool MatchEngine::run(GraphMorphism* match, int given, Leaf leaf, const Accept& 
     m_match = match;
     m_rejectEarly = m_early && given == 0 && m_vertices.size() == 1 && m_edges.empty();
     m_passedOver = nullptr;
+    m_shortcutKnown = false;
     bool found = search(given, leaf, accept);
     if (!found && m_passedOver)
         found = testPassedOver(leaf, accept);
@@ -876,6 +888,7 @@ bool MatchEngine::multiplicitiesHold() const
 
 bool MatchEngine::leafReached(Leaf leaf, const Accept& accept)
 {
+    m_shortcutKnown = false;
     if (!danglingHolds())
         return false;
     if (leaf == Leaf::backtracking)

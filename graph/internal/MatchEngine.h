@@ -12,6 +12,7 @@
 
 class DirectedGraphRule;
 class GraphRule;
+struct ConditionBindings;
 
 // The backtracking search behind every match operation of DirectedGraph
 // (MatchSearch.cpp, Rewriting.cpp): it maps the vertices of a pattern graph, in
@@ -167,6 +168,7 @@ private:
     static constexpr int attributeDistance = 4;
     static constexpr int vertexDistance = 8;
     bool fits(int k, DirectedGraphVertex* h) const;
+    bool failsEarly(int k, DirectedGraphVertex* h);
     bool labelFits(bool wildcard, const String& pattern, const String& host) const;
     void map(int k, DirectedGraphVertex* h);
     void unmap(int k);
@@ -233,5 +235,9 @@ private:
     std::uint64_t m_earlySearch = 0;
     bool m_rejectEarly = false;
     DirectedGraphVertex* m_passedOver = nullptr;
+    // What the rule's searchShortcut() gave, while m_shortcutKnown (cleared
+    // whenever accept() may have tested the rule).
+    const ConditionBindings* m_shortcut = nullptr;
+    bool m_shortcutKnown = false;
     int m_distance = vertexDistance;  // how far ahead the walks fetch
 };
