@@ -51,6 +51,9 @@ struct MatchEngine::Level {
     // from its second, so a walk whose first draw fits foresees nothing.
     std::size_t drawn = 0;
     bool aheadAtOnce = false;
+    // Whether every vertex the walk gives fits (fits() would hold): it has
+    // the label already, and nothing else is asked of it.
+    bool fitsAll = false;
     std::vector<DirectedGraphVertex*> candidates;
     std::size_t next = 0;
 };
@@ -580,6 +583,7 @@ void MatchEngine::startLevel(int k)
         level.scan = m_order.begin(m_vertices[k].label);
         level.drawn = 0;
         level.aheadAtOnce = m_order.walksPassOver(level.scan.label);
+        level.fitsAll = fitsWhateverItIs(k);
         return;
     }
     level.fullScan = false;
@@ -682,7 +686,7 @@ DirectedGraphVertex* MatchEngine::nextCandidate(int k)
             level.drawn++;
             if (abortDue())
                 return nullptr;
-            if (fits(k, h)) {
+            if (level.fitsAll || fits(k, h)) {
                 if (m_rejectEarly && failsEarly(k, h)) {
                     m_passedOver = h;
                     continue;
@@ -705,6 +709,21 @@ bool MatchEngine::failsEarly(int k, DirectedGraphVertex* h)
         m_shortcutKnown = true;
     }
     return m_shortcut && m_early->failsAt(*m_shortcut, h);
+}
+
+// A walk over the pattern vertex's label (or over all vertices, for "*")
+// gives vertices of that label only; what else fits() asks is nothing here:
+// no degree, no exact degree, no image to avoid (the images of the levels
+// above stay while this one walks) and no neighbour mapped before.
+bool MatchEngine::fitsWhateverItIs(int k) const
+{
+    const PatternVertex& p = m_vertices[k];
+    if (p.in != 0 || p.out != 0 || p.strict || m_usedVertices.size() != 0)
+        return false;
+    for (const auto& nb : neighboursOf(k))
+        if (nb.index < k)
+            return false;
+    return true;
 }
 
 bool MatchEngine::fits(int k, DirectedGraphVertex* h) const

@@ -168,6 +168,7 @@ private:
     static constexpr int attributeDistance = 4;
     static constexpr int vertexDistance = 8;
     bool fits(int k, DirectedGraphVertex* h) const;
+    bool fitsWhateverItIs(int k) const;
     bool failsEarly(int k, DirectedGraphVertex* h);
     bool labelFits(bool wildcard, const String& pattern, const String& host) const;
     void map(int k, DirectedGraphVertex* h);

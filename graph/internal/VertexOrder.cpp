@@ -349,6 +349,15 @@ DirectedGraphVertex* VertexOrder::next(Cursor& c)
 DirectedGraphVertex* VertexOrder::nextOfLabel(Cursor& c)
 {
     Label& l = labelOfWalk(c);
+    // The usual case: the walk has read all the label drew, and nothing
+    // drawn waits, so the label's next key is drawn now (as extendLabel()
+    // would), and a fresh entry is alive.
+    if (!c.inTail && c.place == l.prefix.size() && l.heap.empty() && l.undrawn > 0) {
+        roomFor(l.prefix, 1);
+        l.prefix.push_back(drawLabel(l, false));
+        c.place++;
+        return l.prefix.back().vertex;
+    }
     while (!c.inTail) {
         if (c.place < l.prefix.size()) {
             const Drawn& d = l.prefix[c.place++];
