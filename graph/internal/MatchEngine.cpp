@@ -654,7 +654,8 @@ inline void fetchChain(const DirectedGraphVertex* v, int depth, int attributes)
 // Each call takes every upcoming candidate one stage further than the call
 // before did (the candidates move one place closer per draw, and keep their
 // progress in the order's forecast); a candidate foreseen anew starts at the
-// vertex. So each stage is asked for one draw after the stage it is read from.
+// vertex. So each stage is asked for fetchEvery draws after the stage it is
+// read from.
 void MatchEngine::fetchUpcoming(const VertexOrder::Cursor& scan)
 {
     std::size_t n = m_order.foresee(scan, static_cast<std::size_t>(m_distance));
@@ -678,7 +679,7 @@ DirectedGraphVertex* MatchEngine::nextCandidate(int k)
     Level& level = m_levels[k];
     if (level.fullScan) {
         for (;;) {
-            if (level.drawn > 0 || level.aheadAtOnce)
+            if ((level.drawn > 0 || level.aheadAtOnce) && level.drawn % fetchEvery == 0)
                 fetchUpcoming(level.scan);
             DirectedGraphVertex* h = m_order.next(level.scan);
             if (!h)
