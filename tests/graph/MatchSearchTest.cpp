@@ -734,6 +734,33 @@ std::vector<int> numbers(DirectedGraph& g)
     return n;
 }
 
+// Searches a with the rule that passes over failing candidates and b, built
+// alike, with the one that tests each, under one seed: both find, bind and
+// leave the order alike. where: what a failure names.
+void expectTheSameSearch(DirectedGraph& a, DirectedGraphRule* passing, DirectedGraph& b, DirectedGraphRule* testing,
+                         unsigned seed, int shuffle, const std::string& where)
+{
+    zx::setRandomizeFrozen(true);
+    zx::randomSeed(seed);
+    GraphMorphism ma, mb;
+    const int foundA = a.findMatch(passing, &ma, shuffle);
+    zx::randomSeed(seed);
+    const int foundB = b.findMatch(testing, &mb, shuffle);
+    zx::setRandomizeFrozen(false);
+    ASSERT_EQ(foundB, foundA) << where;
+    EXPECT_EQ(tableText(testing->getSymbolTable()), tableText(passing->getSymbolTable())) << where;
+    // The same order (drawn as far as the searches drew), the same images.
+    EXPECT_EQ(numbers(b), numbers(a)) << where;
+    if (!foundA)
+        return;
+    for (int k = 0; k < passing->leftSide()->vertexCount(); k++) {
+        MorphismPair* p = ma.findVertexPairFrom(passing->leftSide()->vertexAt(k));
+        MorphismPair* q = mb.findVertexPairFrom(testing->leftSide()->vertexAt(k));
+        ASSERT_TRUE(p && q) << where;
+        EXPECT_EQ(number(q->to), number(p->to)) << where;
+    }
+}
+
 }  // namespace
 
 // A search of a one-vertex pattern passes over the candidates at which the
@@ -807,26 +834,11 @@ TEST(MatchSearch, PassingOverFailingCandidatesFindsWhatTestingEachFinds)
                         if (++k % 17 == 0)
                             v->addAttribute(new IntegerAttribute("label", 1));
                 }
-                zx::setRandomizeFrozen(true);
-                zx::randomSeed(seed);
-                GraphMorphism ma, mb;
-                const int foundA = a->findMatch(passing.get(), &ma, shuffle);
-                zx::randomSeed(seed);
-                const int foundB = b->findMatch(testing.get(), &mb, shuffle);
-                zx::setRandomizeFrozen(false);
-                ASSERT_EQ(foundB, foundA) << c.condition << " seed " << seed << " shuffle " << shuffle;
-                EXPECT_EQ(tableText(testing->getSymbolTable()), tableText(passing->getSymbolTable()))
-                    << c.condition << " seed " << seed << " shuffle " << shuffle;
-                // The same order (drawn as far as the searches drew), the same images.
-                EXPECT_EQ(numbers(*b), numbers(*a)) << c.condition << " seed " << seed << " shuffle " << shuffle;
-                if (!foundA)
-                    continue;
-                for (int k = 0; k < passing->leftSide()->vertexCount(); k++) {
-                    MorphismPair* p = ma.findVertexPairFrom(passing->leftSide()->vertexAt(k));
-                    MorphismPair* q = mb.findVertexPairFrom(testing->leftSide()->vertexAt(k));
-                    ASSERT_TRUE(p && q) << c.condition;
-                    EXPECT_EQ(number(q->to), number(p->to)) << c.condition << " seed " << seed << " shuffle " << shuffle;
-                }
+                expectTheSameSearch(*a, passing.get(), *b, testing.get(), seed, shuffle,
+                                    std::string(c.condition) + " seed " + std::to_string(seed) + " shuffle " +
+                                        std::to_string(shuffle));
+                if (HasFatalFailure())
+                    return;
             }
         }
     }
@@ -870,21 +882,10 @@ TEST(MatchSearch, PassingOverTellsAttributeNamesByTheirText)
                 for (DirectedGraphVertex* v : *g->getVertices())
                     if (number(v) % 5 == 0 && v->removeAttribute(String(longName.c_str())))
                         v->addAttribute(new IntegerAttribute(String(), 0));
-            zx::setRandomizeFrozen(true);
-            zx::randomSeed(seed);
-            GraphMorphism ma, mb;
-            const int foundA = a->findMatch(passing.get(), &ma, shuffle);
-            zx::randomSeed(seed);
-            const int foundB = b->findMatch(testing.get(), &mb, shuffle);
-            zx::setRandomizeFrozen(false);
-            ASSERT_EQ(foundB, foundA) << "seed " << seed << " shuffle " << shuffle;
-            EXPECT_EQ(tableText(testing->getSymbolTable()), tableText(passing->getSymbolTable()))
-                << "seed " << seed << " shuffle " << shuffle;
-            EXPECT_EQ(numbers(*b), numbers(*a)) << "seed " << seed << " shuffle " << shuffle;
-            if (foundA) {
-                EXPECT_EQ(number(mb.getVertexPairs()->headNode()->item->to),
-                          number(ma.getVertexPairs()->headNode()->item->to));
-            }
+            expectTheSameSearch(*a, passing.get(), *b, testing.get(), seed, shuffle,
+                                "seed " + std::to_string(seed) + " shuffle " + std::to_string(shuffle));
+            if (HasFatalFailure())
+                return;
         }
     }
 }
