@@ -38,8 +38,15 @@ void Attribute::takeSharedName(const String& name)
     if (&name == &m_name)
         return;
     const std::type_info& type = typeid(*this);
-    bool own = type == typeid(Attribute) || type == typeid(BooleanAttribute) || type == typeid(IntegerAttribute) ||
-               type == typeid(RealAttribute) || type == typeid(StringAttribute) || type == typeid(VectorAttribute);
+    const std::type_info* const kinds[] = {&typeid(Attribute),     &typeid(BooleanAttribute), &typeid(IntegerAttribute),
+                                           &typeid(RealAttribute), &typeid(StringAttribute),  &typeid(VectorAttribute)};
+    // The library's own classes are told by their type records first (a
+    // comparison of names costs a text comparison for each class it is not).
+    bool own = false;
+    for (const std::type_info* kind : kinds)
+        own = own || &type == kind;
+    for (const std::type_info* kind : kinds)
+        own = own || type == *kind;
     if (own) {
         zx::sharedText::assign(m_name, name);
     } else {

@@ -10,6 +10,7 @@
 #include "graph/GraphMorphism.h"
 #include "graph/internal/ElementKeys.h"
 #include "graph/internal/RuleAttributes.h"
+#include "graph/internal/SharedText.h"
 
 namespace {
 
@@ -451,56 +452,70 @@ void GraphRule::makeShortcut(ConditionBindings& plan, const AttributedObject* ve
     s.usable = true;
 }
 
-namespace {
-
-// The number of an attribute of the integer kind (its type code checked
-// already), as a binding of it holds it; false when it binds no value.
-bool integerOf(const Attribute* a, std::int32_t& number)
+bool GraphRule::failsInSearch(const AttributedObject* vertex, const AttributedObject* image, std::uint64_t search)
 {
-    const IntegerAttribute* i = asKind<IntegerAttribute>(a);
-    if (!i)
-        return false;
-    number = i->value();
-    return true;
+    const ConditionBindings* plan = searchShortcut(vertex, search);
+    return plan && failsAt(*plan, image);
 }
 
-}  // namespace
-
-// rebindElement's checks, without its writes: the shape decides whether the
-// rebinding succeeds, and the items the names read give their values.
-bool GraphRule::failsInSearch(const AttributedObject* vertex, const AttributedObject* image, std::uint64_t search)
+const ConditionBindings* GraphRule::searchShortcut(const AttributedObject* vertex, std::uint64_t search)
 {
     RuleExpressions* x = m_expressions.get();
     if (!x || search == 0 || m_condition.isEmpty() || !x->conditionCompiled || !x->conditionUsable)
-        return false;
+        return nullptr;
     ConditionBindings& plan = x->bindings;
     if (!plan.valid || plan.search != search || !plan.resolved)
-        return false;
+        return nullptr;
     if (!plan.shortcut.made || plan.shortcut.vertex != vertex)
         makeShortcut(plan, vertex);
+    return plan.shortcut.usable ? &plan : nullptr;
+}
+
+// rebindElement's checks, without its writes: the shape decides whether the
+// rebinding succeeds, and the items the names read give their values.
+bool GraphRule::failsAt(const ConditionBindings& plan, const AttributedObject* image) const
+{
+    const RuleExpressions* x = m_expressions.get();
     const ConditionBindings::Shortcut& s = plan.shortcut;
-    if (!s.usable)
-        return false;
     const Attribute* seen[shortcutAttributes];
+    // The usual condition, two integers compared: their numbers, read on the
+    // way (both places are integer items).
+    std::int32_t numbers[2] = {0, 0};
+    int numbersRead = 0;
     if (plan.leftVariables > 0) {
         const List<Attribute*>* attributes = image->getAttributes();
         if (static_cast<std::size_t>(attributes->count()) + 1 != s.imageItems)
             return false;
-        const ConditionBindings::Item* item = &plan.items[s.firstImageItem];
-        std::size_t p = 0;
-        for (auto* n = attributes->headNode(); n; n = n->next, p++) {
+        const ConditionBindings::Item* item = &plan.items[s.firstImageItem + 1];
+        int place = 1;
+        for (auto* n = attributes->headNode(); n; n = n->next, place++, item++) {
             const Attribute* a = *n->item;
-            const ConditionBindings::Item& it = item[p + 1];
-            if (a->getType() != it.type || !sameText(a->name(), it.name)
-                || withBindingValue(a, [](auto*, const auto&) {}) != it.valued)
+            const String& name = a->name();
+            const char* text = name;
+            if (a->getType() != item->type || ((!text || text != item->sharedName) && !sameText(name, item->name)))
                 return false;
-            seen[p] = a;
+            if (item->type == Attribute::IntegerType) {
+                const IntegerAttribute* i = asKind<IntegerAttribute>(a);
+                if ((i != nullptr) != item->valued)
+                    return false;
+                if (i && s.comparesPlaces) {
+                    if (place == s.leftPlace) {
+                        numbers[0] = i->value();
+                        numbersRead |= 1;
+                    }
+                    if (place == s.rightPlace) {
+                        numbers[1] = i->value();
+                        numbersRead |= 2;
+                    }
+                }
+            } else if (withBindingValue(a, [](auto*, const auto&) {}) != item->valued) {
+                return false;
+            }
+            seen[place - 1] = a;
         }
     }
-    // The usual condition: two integers compared.
-    std::int32_t left, right;
-    if (s.comparesPlaces && integerOf(seen[s.leftPlace - 1], left) && integerOf(seen[s.rightPlace - 1], right))
-        return !x->condition.holds(left, right);
+    if (s.comparesPlaces && numbersRead == 3)
+        return !x->condition.holds(numbers[0], numbers[1]);
     const std::size_t names = s.places.size();
     ConditionProgram::Input inputs[shortcutNames];
     for (std::size_t slot = 0; slot < names; slot++) {
@@ -531,14 +546,15 @@ void GraphRule::bindElement(AttributedObject* element, const String& variableNam
     Symbol* label = definedSymbol(m_conditionExpression, variableName + ".label" + suffix, new ExprString(element->label()));
     if (plan) {
         plan->firstItems.push_back(plan->items.size());
-        plan->items.push_back({String(), -1, true, label});
+        plan->items.push_back({String(), -1, true, label, nullptr});
     }
     String prefix = variableName + ".";
     for (auto* a : *element->getAttributes()) {
         ExprValue* value = bindingValue(a);
         Symbol* s = definedSymbol(m_conditionExpression, prefix + a->name() + suffix, value);
         if (plan)
-            plan->items.push_back({a->name(), a->getType(), value != nullptr, s});
+            plan->items.push_back({a->name(), a->getType(), value != nullptr, s,
+                                   zx::sharedText::isShared(a->name()) ? a->name().cstr() : nullptr});
     }
 }
 

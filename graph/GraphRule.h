@@ -103,6 +103,13 @@ public:
     // binding reaches refers to vertex and the condition has a program; the
     // bindings are left as they are (those of the search's latest test).
     bool failsInSearch(const AttributedObject* vertex, const AttributedObject* image, std::uint64_t search);
+    // failsInSearch in two parts, for a search that asks it of many images
+    // of one vertex: searchShortcut() does what depends on the rule alone
+    // (null: failsInSearch answers false whatever the image), failsAt() reads
+    // the image. What searchShortcut() gave holds until the rule is tested,
+    // bound or changed again.
+    const ConditionBindings* searchShortcut(const AttributedObject* vertex, std::uint64_t search);
+    bool failsAt(const ConditionBindings& shortcut, const AttributedObject* image) const;
     // The table of the condition expression, with the bindings of the latest test.
     SymbolTable* getSymbolTable() { return &m_conditionExpression; }
 

@@ -51,6 +51,9 @@ struct MatchEngine::Level {
     // from its second, so a walk whose first draw fits foresees nothing.
     std::size_t drawn = 0;
     bool aheadAtOnce = false;
+    // Whether every vertex the walk gives fits (fits() would hold): it has
+    // the label already, and nothing else is asked of it.
+    bool fitsAll = false;
     std::vector<DirectedGraphVertex*> candidates;
     std::size_t next = 0;
 };
@@ -580,6 +583,7 @@ void MatchEngine::startLevel(int k)
         level.scan = m_order.begin(m_vertices[k].label);
         level.drawn = 0;
         level.aheadAtOnce = m_order.walksPassOver(level.scan.label);
+        level.fitsAll = fitsWhateverItIs(k);
         return;
     }
     level.fullScan = false;
@@ -650,7 +654,8 @@ inline void fetchChain(const DirectedGraphVertex* v, int depth, int attributes)
 // Each call takes every upcoming candidate one stage further than the call
 // before did (the candidates move one place closer per draw, and keep their
 // progress in the order's forecast); a candidate foreseen anew starts at the
-// vertex. So each stage is asked for one draw after the stage it is read from.
+// vertex. So each stage is asked for fetchEvery draws after the stage it is
+// read from.
 void MatchEngine::fetchUpcoming(const VertexOrder::Cursor& scan)
 {
     std::size_t n = m_order.foresee(scan, static_cast<std::size_t>(m_distance));
@@ -674,7 +679,7 @@ DirectedGraphVertex* MatchEngine::nextCandidate(int k)
     Level& level = m_levels[k];
     if (level.fullScan) {
         for (;;) {
-            if (level.drawn > 0 || level.aheadAtOnce)
+            if ((level.drawn > 0 || level.aheadAtOnce) && level.drawn % fetchEvery == 0)
                 fetchUpcoming(level.scan);
             DirectedGraphVertex* h = m_order.next(level.scan);
             if (!h)
@@ -682,8 +687,8 @@ DirectedGraphVertex* MatchEngine::nextCandidate(int k)
             level.drawn++;
             if (abortDue())
                 return nullptr;
-            if (fits(k, h)) {
-                if (m_rejectEarly && m_early->failsInSearch(m_vertices[k].vertex, h, m_earlySearch)) {
+            if (level.fitsAll || fits(k, h)) {
+                if (m_rejectEarly && failsEarly(k, h)) {
                     m_passedOver = h;
                     continue;
                 }
@@ -694,6 +699,32 @@ DirectedGraphVertex* MatchEngine::nextCandidate(int k)
         return nullptr;
     }
     return level.next < level.candidates.size() ? level.candidates[level.next++] : nullptr;
+}
+
+// GraphRule::failsInSearch, with the part that depends on the rule alone
+// kept until accept() is called again (a test may bind anew).
+bool MatchEngine::failsEarly(int k, DirectedGraphVertex* h)
+{
+    if (!m_shortcutKnown) {
+        m_shortcut = m_early->searchShortcut(m_vertices[k].vertex, m_earlySearch);
+        m_shortcutKnown = true;
+    }
+    return m_shortcut && m_early->failsAt(*m_shortcut, h);
+}
+
+// A walk over the pattern vertex's label (or over all vertices, for "*")
+// gives vertices of that label only; what else fits() asks is nothing here:
+// no degree, no exact degree, no image to avoid (the images of the levels
+// above stay while this one walks) and no neighbour mapped before.
+bool MatchEngine::fitsWhateverItIs(int k) const
+{
+    const PatternVertex& p = m_vertices[k];
+    if (p.in != 0 || p.out != 0 || p.strict || m_usedVertices.size() != 0)
+        return false;
+    for (const auto& nb : neighboursOf(k))
+        if (nb.index < k)
+            return false;
+    return true;
 }
 
 bool MatchEngine::fits(int k, DirectedGraphVertex* h) const
@@ -786,6 +817,7 @@ bool MatchEngine::run(GraphMorphism* match, int given, Leaf leaf, const Accept& 
     m_match = match;
     m_rejectEarly = m_early && given == 0 && m_vertices.size() == 1 && m_edges.empty();
     m_passedOver = nullptr;
+    m_shortcutKnown = false;
     bool found = search(given, leaf, accept);
     if (!found && m_passedOver)
         found = testPassedOver(leaf, accept);
@@ -876,6 +908,7 @@ bool MatchEngine::multiplicitiesHold() const
 
 bool MatchEngine::leafReached(Leaf leaf, const Accept& accept)
 {
+    m_shortcutKnown = false;
     if (!danglingHolds())
         return false;
     if (leaf == Leaf::backtracking)

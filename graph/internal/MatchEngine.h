@@ -12,6 +12,7 @@
 
 class DirectedGraphRule;
 class GraphRule;
+struct ConditionBindings;
 
 // The backtracking search behind every match operation of DirectedGraph
 // (MatchSearch.cpp, Rewriting.cpp): it maps the vertices of a pattern graph, in
@@ -157,16 +158,20 @@ private:
     static constexpr int attributesAhead = 4;
     // How many candidates ahead the fetching starts. A candidate's memory is
     // a chain of three stages (the vertex; its first attribute nodes and
-    // their elements, which lie side by side; the attributes), and each draw
-    // fetches one stage further, so that a stage arrives while other
-    // candidates are tested; one draw more gives the vertex, a random place
-    // in a big graph, the longest time. Labels and attribute names are texts
-    // shared by many elements (in the cache already), and the test compares
-    // them by their pointers first. Walks that fetch only the vertices fetch
-    // them further ahead.
-    static constexpr int attributeDistance = 4;
+    // their elements, which lie side by side; the attributes), and each
+    // fetch (one every fetchEvery draws, so that the forecast's fixed cost
+    // is shared by that many draws) takes it one stage further, so that a
+    // stage arrives while other candidates are tested; the last stage is
+    // asked for at least one draw before the candidate's. Labels and
+    // attribute names are texts shared by many elements (in the cache
+    // already), and the test compares them by their pointers first. Walks
+    // that fetch only the vertices fetch them further ahead.
+    static constexpr int attributeDistance = 6;
     static constexpr int vertexDistance = 8;
+    static constexpr std::size_t fetchEvery = 2;
     bool fits(int k, DirectedGraphVertex* h) const;
+    bool fitsWhateverItIs(int k) const;
+    bool failsEarly(int k, DirectedGraphVertex* h);
     bool labelFits(bool wildcard, const String& pattern, const String& host) const;
     void map(int k, DirectedGraphVertex* h);
     void unmap(int k);
@@ -233,5 +238,9 @@ private:
     std::uint64_t m_earlySearch = 0;
     bool m_rejectEarly = false;
     DirectedGraphVertex* m_passedOver = nullptr;
+    // What the rule's searchShortcut() gave, while m_shortcutKnown (cleared
+    // whenever accept() may have tested the rule).
+    const ConditionBindings* m_shortcut = nullptr;
+    bool m_shortcutKnown = false;
     int m_distance = vertexDistance;  // how far ahead the walks fetch
 };

@@ -53,6 +53,9 @@ struct ConditionBindings {
         int type;                 // the attribute's type code; -1 for the label
         bool valued;              // whether it gave a value
         Symbol* target;           // where the value went; null when refused or none
+        // The name's text when the attribute's was a shared one
+        // (SharedText.h), else null: a name with this very text is the same.
+        const char* sharedName;
     };
     bool valid = false;
     // A number no other bindings had (given when the bindings are made).

@@ -126,7 +126,8 @@ void VertexOrder::added(DirectedGraphVertex* v)
     forget();
     if (m_suspended)
         return;
-    prepare(v->label(), 1);
+    const std::uint32_t id = intern(v->label());
+    prepareId(id, 1);
     m_all.push_back(v);
     setSlot(m_all.size() - 1, v);
     v->m_orderKey = m_nextKey;
@@ -135,7 +136,7 @@ void VertexOrder::added(DirectedGraphVertex* v)
     m_nextKey += 1;
     v->m_orderOwner = this;
     v->m_addedIn = m_pending ? m_epoch : 0;
-    addMember(intern(v->label()), v);
+    addMember(id, v);
     if (m_pending)
         labelOfVertex(v).appended.push_back(entryOf(v));
 }
@@ -171,6 +172,7 @@ void VertexOrder::rebuild()
     m_pending = false;
     m_undrawn = 0;
     m_drawn.clear();
+    m_deferred.clear();
     m_prefix.clear();
     m_lastOfShuffle = nullptr;
     m_all.clear();
@@ -178,6 +180,7 @@ void VertexOrder::rebuild()
     m_labels.clear();
     m_labels.emplace_back();
     m_ids.clear();
+    m_recent[0] = m_recent[1] = Recent();
     m_labelsVersion = newLabelsVersion();
     m_relabelVertex = nullptr;
     m_relabelChecked = false;
@@ -215,6 +218,7 @@ void VertexOrder::shuffle()
     m_undrawn = m_all.size();
     m_floor = 0;
     m_drawn.clear();
+    m_deferred.clear();
     m_prefix.clear();
     List<DirectedGraphVertex*>::Cursor saved = m_list.getCursor();
     m_list.last();
@@ -235,6 +239,7 @@ bool VertexOrder::settle()
     forget();
     if (!m_pending)
         return false;
+    flushDeferred();
     std::vector<DirectedGraphVertex*> rest = m_active.empty() ? completion() : completionOfLabels();
     auto* node = const_cast<ListNode<DirectedGraphVertex*>*>(m_list.headNode());
     for (const std::vector<DirectedGraphVertex*>* part : {&m_prefix, &rest})
@@ -247,6 +252,7 @@ bool VertexOrder::settle()
     m_undrawn = 0;
     m_prefix.clear();
     m_drawn.clear();
+    m_deferred.clear();
     m_lastOfShuffle = nullptr;
     m_active.clear();
     m_stray = 0;
@@ -343,6 +349,15 @@ DirectedGraphVertex* VertexOrder::next(Cursor& c)
 DirectedGraphVertex* VertexOrder::nextOfLabel(Cursor& c)
 {
     Label& l = labelOfWalk(c);
+    // The usual case: the walk has read all the label drew, and nothing
+    // drawn waits, so the label's next key is drawn now (as extendLabel()
+    // would), and a fresh entry is alive.
+    if (!c.inTail && c.place == l.prefix.size() && l.heap.empty() && l.undrawn > 0) {
+        roomFor(l.prefix, 1);
+        l.prefix.push_back(drawLabel(l, false));
+        c.place++;
+        return l.prefix.back().vertex;
+    }
     while (!c.inTail) {
         if (c.place < l.prefix.size()) {
             const Drawn& d = l.prefix[c.place++];
@@ -494,6 +509,7 @@ void VertexOrder::walkEnded(std::uint32_t label, bool passedOver)
 bool VertexOrder::extend()
 {
     for (;;) {
+        flushDeferred();
         double lowest = 0;
         Label* source = nullptr;
         bool shared = m_undrawn > m_stray;
@@ -566,6 +582,19 @@ void VertexOrder::pushDrawn(const Drawn& d)
     heap[hole] = d;
 }
 
+// The heap's entries come out in key order (keys are distinct), whatever the
+// order they went in: the draws of label walks wait here until the heap is
+// read, and a step that draws only from labels never sifts them in.
+void VertexOrder::flushDeferred()
+{
+    if (m_deferred.empty())
+        return;
+    roomFor(m_drawn, m_deferred.size());
+    for (const Drawn& d : m_deferred)
+        pushDrawn(d);
+    m_deferred.clear();
+}
+
 VertexOrder::Drawn VertexOrder::popDrawn()
 {
     std::pop_heap(m_drawn.begin(), m_drawn.end(), [](const Drawn& a, const Drawn& b) { return later(a.key, b.key); });
@@ -598,16 +627,35 @@ std::uint32_t VertexOrder::labelOf(const DirectedGraphVertex* v)
     return v->m_labelId;
 }
 
+// A step interns the same few labels again and again: the two latest ids
+// are tried first, by their texts (a text pointer alone proves nothing, its
+// memory may hold another text by now).
 std::uint32_t VertexOrder::intern(const String& label)
 {
+    const char* text = static_cast<const char*>(label);
+    if (!text)
+        return 0;
+    const std::size_t length = static_cast<std::size_t>(label.length());
+    for (const Recent& r : m_recent) {
+        if (!r.text || r.text->size() != length)
+            continue;
+        const char* known = r.text->data();
+        std::size_t i = 0;
+        while (i < length && known[i] == text[i])
+            i++;
+        if (i == length)
+            return r.id;
+    }
     std::uint32_t id = labelId(label);
-    if (id != absentLabel)
-        return id;
-    m_labels.emplace_back();
-    m_labels.back().text = label.cstr();
-    id = static_cast<std::uint32_t>(m_labels.size() - 1);
-    m_ids.emplace(std::string_view(m_labels.back().text), id);
-    m_labelsVersion = newLabelsVersion();
+    if (id == absentLabel) {
+        m_labels.emplace_back();
+        m_labels.back().text = label.cstr();
+        id = static_cast<std::uint32_t>(m_labels.size() - 1);
+        m_ids.emplace(std::string_view(m_labels.back().text), id);
+        m_labelsVersion = newLabelsVersion();
+    }
+    m_recent[1] = m_recent[0];
+    m_recent[0] = Recent{&m_labels[id].text, id};
     return id;
 }
 
@@ -751,7 +799,9 @@ void VertexOrder::drawShared()
 // goes to the label's heap when kept.
 VertexOrder::Drawn VertexOrder::drawLabel(Label& l, bool keep)
 {
-    roomFor(m_drawn, 1);
+    // The heap gets room for the entry now, as if it went in at once.
+    roomFor(m_drawn, m_deferred.size() + 1);
+    roomFor(m_deferred, 1);
     if (keep)
         roomFor(l.heap, 1);
     double x = l.floor + m_stream.exponential() / static_cast<double>(l.undrawn);
@@ -772,7 +822,7 @@ VertexOrder::Drawn VertexOrder::drawLabel(Label& l, bool keep)
     draw(v, x);
     l.floor = x;
     const Drawn d = entryOf(v);
-    pushDrawn(d);
+    m_deferred.push_back(d);
     if (keep) {
         l.heap.push_back(d);
         std::push_heap(l.heap.begin(), l.heap.end(), [](const Drawn& a, const Drawn& b) { return later(a.key, b.key); });

@@ -292,6 +292,7 @@ private:
     void draw(DirectedGraphVertex* v, double key);
     void place(DirectedGraphVertex* v);
     void pushDrawn(const Drawn& d);
+    void flushDeferred();
     Drawn popDrawn();
     bool alive(const Drawn& d) const;
     void setSlot(std::size_t slot, DirectedGraphVertex* v);
@@ -333,6 +334,7 @@ private:
     bool m_stale;
     double m_floor;                       // undrawn keys: the floor plus fresh keys
     std::vector<Drawn> m_drawn;           // min-heap: drawn, not yet read
+    std::vector<Drawn> m_deferred;        // drawn by label walks, not yet in m_drawn (flushDeferred())
     std::vector<DirectedGraphVertex*> m_prefix;  // read, in order (null: removed since)
     const ListNode<DirectedGraphVertex*>* m_lastOfShuffle;  // the list's last node among the shuffled
     double m_nextKey;                     // the key of the next vertex appended
@@ -341,6 +343,12 @@ private:
 
     std::deque<Label> m_labels;  // by id; id 0 is the empty label
     std::unordered_map<std::string_view, std::uint32_t> m_ids;  // texts into m_labels
+    // The latest labels intern() gave for a text, newest first (null: none).
+    struct Recent {
+        const std::string* text = nullptr;  // the label's text in m_labels
+        std::uint32_t id = 0;
+    };
+    Recent m_recent[2];
     std::uint64_t m_labelsVersion;        // see labelsVersion()
     std::uint32_t m_epoch;                // the current shuffle's number
     std::vector<std::uint32_t> m_active;  // the labels active in the pending shuffle

@@ -734,6 +734,33 @@ std::vector<int> numbers(DirectedGraph& g)
     return n;
 }
 
+// Searches a with the rule that passes over failing candidates and b, built
+// alike, with the one that tests each, under one seed: both find, bind and
+// leave the order alike. where: what a failure names.
+void expectTheSameSearch(DirectedGraph& a, DirectedGraphRule* passing, DirectedGraph& b, DirectedGraphRule* testing,
+                         unsigned seed, int shuffle, const std::string& where)
+{
+    zx::setRandomizeFrozen(true);
+    zx::randomSeed(seed);
+    GraphMorphism ma, mb;
+    const int foundA = a.findMatch(passing, &ma, shuffle);
+    zx::randomSeed(seed);
+    const int foundB = b.findMatch(testing, &mb, shuffle);
+    zx::setRandomizeFrozen(false);
+    ASSERT_EQ(foundB, foundA) << where;
+    EXPECT_EQ(tableText(testing->getSymbolTable()), tableText(passing->getSymbolTable())) << where;
+    // The same order (drawn as far as the searches drew), the same images.
+    EXPECT_EQ(numbers(b), numbers(a)) << where;
+    if (!foundA)
+        return;
+    for (int k = 0; k < passing->leftSide()->vertexCount(); k++) {
+        MorphismPair* p = ma.findVertexPairFrom(passing->leftSide()->vertexAt(k));
+        MorphismPair* q = mb.findVertexPairFrom(testing->leftSide()->vertexAt(k));
+        ASSERT_TRUE(p && q) << where;
+        EXPECT_EQ(number(q->to), number(p->to)) << where;
+    }
+}
+
 }  // namespace
 
 // A search of a one-vertex pattern passes over the candidates at which the
@@ -807,27 +834,58 @@ TEST(MatchSearch, PassingOverFailingCandidatesFindsWhatTestingEachFinds)
                         if (++k % 17 == 0)
                             v->addAttribute(new IntegerAttribute("label", 1));
                 }
-                zx::setRandomizeFrozen(true);
-                zx::randomSeed(seed);
-                GraphMorphism ma, mb;
-                const int foundA = a->findMatch(passing.get(), &ma, shuffle);
-                zx::randomSeed(seed);
-                const int foundB = b->findMatch(testing.get(), &mb, shuffle);
-                zx::setRandomizeFrozen(false);
-                ASSERT_EQ(foundB, foundA) << c.condition << " seed " << seed << " shuffle " << shuffle;
-                EXPECT_EQ(tableText(testing->getSymbolTable()), tableText(passing->getSymbolTable()))
-                    << c.condition << " seed " << seed << " shuffle " << shuffle;
-                // The same order (drawn as far as the searches drew), the same images.
-                EXPECT_EQ(numbers(*b), numbers(*a)) << c.condition << " seed " << seed << " shuffle " << shuffle;
-                if (!foundA)
-                    continue;
-                for (int k = 0; k < passing->leftSide()->vertexCount(); k++) {
-                    MorphismPair* p = ma.findVertexPairFrom(passing->leftSide()->vertexAt(k));
-                    MorphismPair* q = mb.findVertexPairFrom(testing->leftSide()->vertexAt(k));
-                    ASSERT_TRUE(p && q) << c.condition;
-                    EXPECT_EQ(number(q->to), number(p->to)) << c.condition << " seed " << seed << " shuffle " << shuffle;
-                }
+                expectTheSameSearch(*a, passing.get(), *b, testing.get(), seed, shuffle,
+                                    std::string(c.condition) + " seed " + std::to_string(seed) + " shuffle " +
+                                        std::to_string(shuffle));
+                if (HasFatalFailure())
+                    return;
             }
+        }
+    }
+}
+
+// Passing over candidates tells their attributes' names by text: short names
+// share one text per name, a long name (here 29 characters) is a copy of its
+// own in every element, an empty name has no text. Candidates whose
+// condition attribute has an empty name, a long name that differs in its
+// last character (both holding 0, where a wrong match of names would let the
+// condition hold), or the same long name in another copy stand among the
+// others; the search finds and binds what a search that tests every
+// candidate (through a library call) finds and binds; so it does where the
+// two attributes come the other way round.
+TEST(MatchSearch, PassingOverTellsAttributeNamesByTheirText)
+{
+    TempDir dir;
+    const std::string longName = "a_depth_with_a_very_long_name";
+    std::string text = "directed graph {\n";
+    for (int i = 1; i <= 90; i++) {
+        const std::string n = " integer n = " + std::to_string(i % 13);
+        const std::string named = " integer " + (i % 7 == 3 ? longName.substr(0, 28) + "f = 0" : longName + " = 9");
+        text += "vertex " + std::to_string(i) + " { label a integer i = " + std::to_string(i) +
+                (i % 4 ? n + named : named + n) + " }\n";
+    }
+    text += "}\n";
+    auto ruleWith = [&](const std::string& condition) {
+        return ruleFrom(dir, "directed graphrule r { left-hand side { vertex 1 = v { label a } } interface { vertex 1 "
+                             "<-> 2 } right-hand side { vertex 2 { label * } } application condition = [" +
+                                 condition + "] }");
+    };
+    auto passing = ruleWith("v.n > v." + longName);
+    auto testing = ruleWith("$(zxexprtest.echo)(v.n) > v." + longName);
+    ASSERT_TRUE(passing && testing);
+    for (int shuffle : {1, 0}) {
+        for (unsigned seed : {3u, 4u, 5u}) {
+            auto a = graphFrom(dir, text);
+            auto b = graphFrom(dir, text);
+            ASSERT_TRUE(a && b);
+            for (DirectedGraph* g : {a.get(), b.get()})
+                for (DirectedGraphVertex* v : *g->getVertices())
+                    if (number(v) % 5 == 0 && v->removeAttribute(String(longName.c_str())))
+                        v->addAttribute(new IntegerAttribute(String(), 0));
+            expectTheSameSearch(*a, passing.get(), *b, testing.get(), seed, shuffle,
+                                "seed " + std::to_string(seed) + " shuffle " + std::to_string(shuffle));
+            if (HasFatalFailure())
+                return;
         }
     }
 }

@@ -750,3 +750,50 @@ TEST(VertexOrder, ForecastsKeptAcrossDrawsTellTheVerticesGiven)
         }
     }
 }
+
+// The label index tells labels apart by their whole texts, however often the
+// same few come up one after another: labels of one length, of one prefix,
+// given and taken in turns, each time in a text of its own (so a text's
+// memory, freed, may come back holding another label), and vertices removed
+// and added in between. A search for each label finds every vertex that
+// carries it and no other; a label nobody carries finds nothing.
+TEST(VertexOrder, LabelsOfOneLengthKeepTheirOwnVertices)
+{
+    FrozenRandom frozen;
+    DirectedGraph host;
+    const char* texts[] = {"ab", "ba", "aa", "abc", "a", "zz"};
+    const int used = 5;  // "zz" is never given
+    std::mt19937 rng(7);
+    auto anyText = [&] { return String(std::string(texts[rng() % used]).c_str()); };
+    for (int i = 0; i < 8; i++)
+        host.addVertex()->setLabel(anyText());
+    std::vector<std::unique_ptr<DirectedGraphRule>> rules;
+    std::vector<DirectedGraphVertex*> patterns;
+    for (const char* t : texts) {
+        auto* left = new DirectedGraph();
+        patterns.push_back(vertex(*left, t));
+        rules.push_back(keepingRule(left));
+    }
+    for (int round = 0; round < 30; round++) {
+        std::vector<DirectedGraphVertex*> all = vertices(host);
+        for (int k = 0; k < 3; k++)
+            all[rng() % all.size()]->setLabel(anyText());
+        if (round % 4 == 1) {
+            ASSERT_TRUE(host.removeVertex(all[rng() % all.size()]));
+            host.addVertex()->setLabel(anyText());
+        }
+        for (std::size_t i = 0; i < rules.size(); i++) {
+            std::set<DirectedGraphVertex*> carrying, found;
+            for (DirectedGraphVertex* v : vertices(host))
+                if (v->label() == texts[i])
+                    carrying.insert(v);
+            for (int run = 0; run < 200; run++) {
+                zx::randomSeed(static_cast<std::uint32_t>(round * 1000 + run));
+                GraphMorphism m;
+                if (host.findMatch(rules[i].get(), &m, 1) == 1)
+                    found.insert(imageOf(m, patterns[i]));
+            }
+            EXPECT_EQ(carrying, found) << "label " << texts[i] << ", round " << round;
+        }
+    }
+}
