@@ -92,6 +92,7 @@ private:
 constexpr std::size_t farthestAhead = 16;
 constexpr std::size_t farAhead = 8;
 constexpr std::size_t nearAhead = 4;
+constexpr std::size_t soonAhead = 2;
 constexpr std::size_t nextAhead = 1;
 
 // The stages for the items that far, near and next ahead of item i.
@@ -134,6 +135,17 @@ void fetchAttributeItems(const AttributedObject* element)
     int n = 0;
     for (auto* node = element->getAttributes()->headNode(); node && n < 8; node = node->next, n++)
         zx::fetchLine(node->item);
+}
+
+// The entry of an element's "__link__", which the view appends after the
+// element's other attributes: the tail of the list mostly holds it. (Another
+// integer there only asks for some other entry.)
+void fetchTailLinkEntry(const AttributedObject* element, SceneIndex& index)
+{
+    const auto* tail = element->getAttributes()->tailNode();
+    std::uint32_t serial;
+    if (tail && EA::readLink(*tail->item, serial))
+        index.fetch(serial);
 }
 
 // The lists placeAmongParallels walks.
@@ -308,8 +320,11 @@ bool GraphView::syncSteps()
             [&](const StepRecord::Touched& ahead) {
                 if (!ahead.serial)
                     if (const AttributedObject* element = inGraph(graph, ahead))
-                        fetchAttributeItems(element);
+                        fetchTailLinkEntry(element, index);
             });
+        if (i + soonAhead < touched.size() && !touched[i + soonAhead].serial)
+            if (const AttributedObject* element = inGraph(graph, touched[i + soonAhead]))
+                fetchAttributeItems(element);
         const StepRecord::Touched& t = touched[i];
         if (!t.serial) {
             // Noted without its object: changed when it still has one (its
