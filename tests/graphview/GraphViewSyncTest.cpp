@@ -299,12 +299,7 @@ TEST_F(GraphViewSync, KeptVerticesDeletedLaterInTheBatchAgreeWithTheFullWalk)
     const char* const mark = R"(directed graphrule mark {
         left-hand side { vertex 1 { label a } }
         interface { vertex 1 <-> 2 }
-        right-hand side { vertex 2 { label k } }
-    })";
-    const char* const dropMarked = R"(directed graphrule dropMarked {
-        left-hand side { vertex 1 { label k } }
-        interface { }
-        right-hand side { }
+        right-hand side { vertex 2 { label d } }
     })";
     constexpr int count = 40;
     std::string many = "directed graph M {\n";
@@ -317,7 +312,7 @@ TEST_F(GraphViewSync, KeptVerticesDeletedLaterInTheBatchAgreeWithTheFullWalk)
         for (int i = 0; i < count; i++)
             ASSERT_EQ(apply(mark, 0, tracking == 1), 0) << "step " << i;
         for (int i = 0; i < count - 6; i++)
-            ASSERT_EQ(apply(dropMarked, 0, tracking == 1), 0) << "step " << i;
+            ASSERT_EQ(apply(drop, 0, tracking == 1), 0) << "step " << i;
         view->syncScene();
         scenes[tracking] = describeScene(*view, dir);
         EXPECT_EQ(graph().vertexCount(), 6);
@@ -325,7 +320,7 @@ TEST_F(GraphViewSync, KeptVerticesDeletedLaterInTheBatchAgreeWithTheFullWalk)
         for (DirectedGraphVertex* v : vertices()) {
             OVXtextLabel* label = labelOf(view->objectOf(v));
             ASSERT_NE(label, nullptr);
-            EXPECT_STREQ(label->getText().cstr(), "k");
+            EXPECT_STREQ(label->getText().cstr(), "d");
         }
     }
     EXPECT_EQ(scenes[1], scenes[0]);
