@@ -237,6 +237,7 @@ private:
     bool placeAmongParallels(DirectedGraphEdge* e, const std::vector<DirectedGraphEdge*>& added, int& count,
                              int& place);
     struct ChangedElement;
+    static void fetchChangedFarthest(const ChangedElement& c);
     static void fetchChangedFar(const ChangedElement& c);
     static void fetchChangedNear(const ChangedElement& c);
     static void fetchChangedNext(const ChangedElement& c);

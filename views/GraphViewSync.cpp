@@ -89,8 +89,10 @@ private:
 // at that time are followed; a fetch itself reads nothing.
 
 // How far ahead each stage runs.
+constexpr std::size_t farthestAhead = 16;
 constexpr std::size_t farAhead = 8;
 constexpr std::size_t nearAhead = 4;
+constexpr std::size_t soonAhead = 2;
 constexpr std::size_t nextAhead = 1;
 
 // The stages for the items that far, near and next ahead of item i.
@@ -133,6 +135,17 @@ void fetchAttributeItems(const AttributedObject* element)
     int n = 0;
     for (auto* node = element->getAttributes()->headNode(); node && n < 8; node = node->next, n++)
         zx::fetchLine(node->item);
+}
+
+// The entry of an element's "__link__", which the view appends after the
+// element's other attributes: the tail of the list mostly holds it. (Another
+// integer there only asks for some other entry.)
+void fetchTailLinkEntry(const AttributedObject* element, SceneIndex& index)
+{
+    const auto* tail = element->getAttributes()->tailNode();
+    std::uint32_t serial;
+    if (tail && EA::readLink(*tail->item, serial))
+        index.fetch(serial);
 }
 
 // The lists placeAmongParallels walks.
@@ -288,7 +301,10 @@ bool GraphView::syncSteps()
     index.beginVisits();
     const std::vector<StepRecord::Touched>& touched = steps.touched();
     for (std::size_t i = 0; i < touched.size(); i++) {
-        // The element may be gone by now: its memory is only asked for.
+        // The element may be gone by now: its memory is only asked for, and
+        // its attributes only once it has proved to be in the graph. (Most
+        // are kept elements, noted without an object, whose attributes the
+        // visit walks to find their "__link__".)
         fetchAhead(
             touched, i,
             [&](const StepRecord::Touched& ahead) {
@@ -296,7 +312,19 @@ bool GraphView::syncSteps()
                     index.fetch(ahead.serial);
                 fetchElement(ahead.vertex ? static_cast<const AttributedObject*>(ahead.vertex) : ahead.edge);
             },
-            nothingAhead<StepRecord::Touched>, nothingAhead<StepRecord::Touched>);
+            [&](const StepRecord::Touched& ahead) {
+                if (!ahead.serial)
+                    if (const AttributedObject* element = inGraph(graph, ahead))
+                        fetchAttributeNodes(element);
+            },
+            [&](const StepRecord::Touched& ahead) {
+                if (!ahead.serial)
+                    if (const AttributedObject* element = inGraph(graph, ahead))
+                        fetchTailLinkEntry(element, index);
+            });
+        if (i + soonAhead < touched.size() && !touched[i + soonAhead].serial)
+            if (const AttributedObject* element = inGraph(graph, touched[i + soonAhead]))
+                fetchAttributeItems(element);
         const StepRecord::Touched& t = touched[i];
         if (!t.serial) {
             // Noted without its object: changed when it still has one (its
@@ -334,6 +362,8 @@ bool GraphView::syncSteps()
     // (Deleting objects leaves the other entries where they are.)
     VertexObjects ends(endScratch);
     for (std::size_t i = 0; i < changed.size(); i++) {
+        if (i + farthestAhead < changed.size())
+            fetchChangedFarthest(changed[i + farthestAhead]);
         fetchAhead(changed, i, fetchChangedFar, fetchChangedNear, fetchChangedNext);
         const ChangedElement& c = changed[i];
         if (c.entry->vertex)
@@ -361,23 +391,31 @@ bool GraphView::syncSteps()
 }
 
 // The stages of an update ahead of it (see "asking for memory ahead"): the
-// object, the element and the attributes collect found; then their values
-// and the object's label node; then the label.
-void GraphView::fetchChangedFar(const ChangedElement& c)
+// entry, the element and the attributes collect found (all pointers held
+// here); then the object, the attributes' values and the label's text; then
+// the object's label node; then the label. A long run of steps leaves more
+// changed elements than the caches hold, so the first walk over them (which
+// found them) has lost them again by the time they are updated.
+void GraphView::fetchChangedFarthest(const ChangedElement& c)
 {
-    // The entry tells the object's kind: the object itself is not read yet.
-    zx::fetchObject(c.entry->node, c.entry->edge ? sizeof(OVXlink) : sizeof(OVXshape), false);
+    zx::fetchLine(c.entry);
     fetchElement(c.element);
     for (const Attribute* a : {c.found.position, c.found.orientation, c.found.scale, c.found.color})
         if (a)
             zx::fetchLine(a);
 }
 
-void GraphView::fetchChangedNear(const ChangedElement& c)
+void GraphView::fetchChangedFar(const ChangedElement& c)
 {
+    // The entry tells the object's kind: the object itself is not read yet.
+    zx::fetchObject(c.entry->node, c.entry->edge ? sizeof(OVXlink) : sizeof(OVXshape), false);
     for (const Attribute* a : {c.found.position, c.found.orientation, c.found.scale, c.found.color})
         fetchVectorOf(a);
     zx::fetchLine(c.element->label().cstr());
+}
+
+void GraphView::fetchChangedNear(const ChangedElement& c)
+{
     OVXobject* node = c.entry->node;
     zx::fetchLine(node->getSiblings().headNode());
     zx::fetchLine(node->getChildren().headNode());

@@ -289,6 +289,43 @@ TEST_F(GraphViewSync, ManyStepsInOneSynchronisationAgreeWithTheFullWalk)
     }
 }
 
+// A batch whose first steps keep (relabel) every vertex and whose later steps
+// delete most of them again: the kept ones are noted without their objects,
+// and the visit asks ahead for their attributes only while they are still in
+// the graph (the address sanitizer sees a read of a deleted one). The scene
+// is the full walk's.
+TEST_F(GraphViewSync, KeptVerticesDeletedLaterInTheBatchAgreeWithTheFullWalk)
+{
+    const char* const mark = R"(directed graphrule mark {
+        left-hand side { vertex 1 { label a } }
+        interface { vertex 1 <-> 2 }
+        right-hand side { vertex 2 { label d } }
+    })";
+    constexpr int count = 40;
+    std::string many = "directed graph M {\n";
+    for (int i = 1; i <= count; i++)
+        many += "vertex " + std::to_string(i) + " { label a vector position = (" + std::to_string(i) + " 0 0) }\n";
+    many += "}\n";
+    std::string scenes[2];
+    for (int tracking = 0; tracking < 2; tracking++) {
+        load(many);
+        for (int i = 0; i < count; i++)
+            ASSERT_EQ(apply(mark, 0, tracking == 1), 0) << "step " << i;
+        for (int i = 0; i < count - 6; i++)
+            ASSERT_EQ(apply(drop, 0, tracking == 1), 0) << "step " << i;
+        view->syncScene();
+        scenes[tracking] = describeScene(*view, dir);
+        EXPECT_EQ(graph().vertexCount(), 6);
+        EXPECT_EQ(objects().size(), 6u);
+        for (DirectedGraphVertex* v : vertices()) {
+            OVXtextLabel* label = labelOf(view->objectOf(v));
+            ASSERT_NE(label, nullptr);
+            EXPECT_STREQ(label->getText().cstr(), "d");
+        }
+    }
+    EXPECT_EQ(scenes[1], scenes[0]);
+}
+
 // Vertices made between synchronisations get the view's attributes at once,
 // with a "__link__" that names no object, and are known as new by that walk:
 // one of them deleted by a later step (a new vertex then mostly takes its
