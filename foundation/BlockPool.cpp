@@ -1,11 +1,17 @@
 #include "foundation/BlockPool.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
+
+#include "foundation/Thread.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZX_BLOCK_POOL_OFF 1
@@ -109,6 +115,94 @@ char* newRegion(zx::BlockPool* owner)
     return region;
 }
 
+// ---- pages asked for ahead -----------------------------------------------------
+// One lasting thread asks the system for the pages of regions the pools made
+// ahead (MADV_POPULATE_WRITE: the pages are made as for a write, and nothing
+// in them is written, so a region the pool has begun to hand out meanwhile is
+// safe). Requests wait in a small ring; when it is full, or the system does
+// not know the advice, a region is simply left to be filled in on its first
+// touch. Made on the first request of a process (a child made by fork makes
+// its own: its parent's thread is not in it) and never destroyed.
+class PageAsker : public Thread {
+public:
+    // Asks for the pages of size bytes at start, some time soon.
+    static void ask(char* start, std::size_t size)
+    {
+#ifdef MADV_POPULATE_WRITE
+        static std::mutex making;
+        static std::atomic<PageAsker*> current{nullptr};
+        const pid_t process = getpid();
+        PageAsker* asker = current.load(std::memory_order_acquire);
+        if (!asker || asker->m_process != process) {
+            std::lock_guard<std::mutex> guard(making);
+            asker = current.load(std::memory_order_acquire);
+            if (!asker || asker->m_process != process) {
+                asker = new (std::nothrow) PageAsker(process);
+                if (!asker)
+                    return;
+                if (!asker->start()) {
+                    // No thread to be had: the regions are filled in on
+                    // first touch, as before (the asker is kept, unused).
+                    asker->m_working = false;
+                }
+                current.store(asker, std::memory_order_release);
+            }
+        }
+        asker->push(start, size);
+#else
+        (void)start;
+        (void)size;
+#endif
+    }
+
+    void step() override
+    {
+        Request r;
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_wake.wait(lock, [this] { return m_count > 0; });
+            r = m_ring[m_first];
+            m_first = (m_first + 1) % ringSize;
+            m_count--;
+        }
+#ifdef MADV_POPULATE_WRITE
+        if (madvise(r.start, r.size, MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
+            m_working = false;  // a system without the advice: stop asking
+#endif
+    }
+
+private:
+    struct Request {
+        char* start = nullptr;
+        std::size_t size = 0;
+    };
+    static constexpr unsigned ringSize = 64;
+
+    explicit PageAsker(pid_t process) : m_process(process) {}
+
+    void push(char* start, std::size_t size)
+    {
+        if (!m_working.load(std::memory_order_relaxed))
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_count == ringSize)
+                return;
+            m_ring[(m_first + m_count) % ringSize] = Request{start, size};
+            m_count++;
+        }
+        m_wake.notify_one();
+    }
+
+    const pid_t m_process;
+    std::atomic<bool> m_working{true};
+    std::mutex m_lock;  // guards the ring (a leaf lock)
+    std::condition_variable m_wake;
+    Request m_ring[ringSize];
+    unsigned m_first = 0;
+    unsigned m_count = 0;
+};
+
 #endif
 
 }  // namespace
@@ -147,7 +241,7 @@ void* BlockPool::carve(std::size_t c)
     Run& run = m_runs[c];
     if (static_cast<std::size_t>(run.end - run.next) < blockSize) {
         if (m_bump == m_end) {
-            m_bump = newRegion(this);
+            m_bump = takeRegion();
             m_end = m_bump + regionSize;
         }
         run.next = m_bump;
@@ -157,6 +251,31 @@ void* BlockPool::carve(std::size_t c)
     void* block = run.next;
     run.next += blockSize;
     return block;
+}
+
+char* BlockPool::takeRegion()
+{
+    char* region;
+    if (m_aheadCount) {
+        region = m_ahead[0];
+        std::memmove(m_ahead, m_ahead + 1, --m_aheadCount * sizeof m_ahead[0]);
+    } else {
+        region = newRegion(this);
+    }
+    if (m_regionsTaken < aheadAfter) {
+        m_regionsTaken++;
+        return region;
+    }
+    try {
+        while (m_aheadCount < aheadRegions) {
+            char* ahead = newRegion(this);
+            m_ahead[m_aheadCount++] = ahead;
+            PageAsker::ask(ahead, regionSize);
+        }
+    } catch (const std::bad_alloc&) {
+        // No room to map ahead: the region taken serves as it is.
+    }
+    return region;
 }
 #endif
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "foundation/String.h"
 #include "foundation/include/List.h"
@@ -347,7 +348,7 @@ private:
     int startVector(const char* name);
     int readVectorComponent(const char* value);
     int readVectorEnd();
-    int readLabel(const char* label);
+    int readLabel(std::string_view label);
     int addReadAttribute(Attribute* a);
     // Takes a over and gives it the name.
     int addNamedAttribute(Attribute* a, const char* name);

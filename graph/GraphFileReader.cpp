@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "foundation/MessageStream.h"
 #include "graph/DirectedGraph.h"
@@ -43,10 +44,35 @@ struct DirectedGraph::QuickReader {
     DirectedGraph& graph;
     GraphScanner& scanner;
     Cache& input;
-    const char* text = nullptr;  // the text of the token read last
-    std::string name;            // a text kept while the tokens after it are read
+    std::string_view text;  // the text of the token read last (in the input's block or the scanner's text)
+    std::string name;       // a text kept while the tokens after it are read
+    std::string copy;       // the text of the token read last, 0-terminated, where an action needs one
 
-    int next() { return scanner.readToken(&text); }
+    // A token that the buffered block decides is taken from it in place, as
+    // readToken() would take it (GraphScanner::peekToken); any other is read
+    // by readToken().
+    int next()
+    {
+        int n = 0;
+        if (const char* p = scanner.recognisesByHand() ? input.buffered(&n) : nullptr) {
+            int blanks = 0, length = 0;
+            int token = GraphScanner::peekToken(p, n, &blanks, &length);
+            if (token != GraphScanner::undecided) {
+                input.setPos(input.getPos() + blanks + length);
+                text = std::string_view(p + blanks, static_cast<std::size_t>(length));
+                return token;
+            }
+        }
+        const char* read = nullptr;
+        int token = scanner.readToken(&read);
+        text = read;
+        return token;
+    }
+    const char* textCopy()
+    {
+        copy.assign(text);
+        return copy.c_str();
+    }
     // The next token when it is `token` (read); otherwise nothing is read.
     bool nextIs(int token)
     {
@@ -391,7 +417,7 @@ int DirectedGraph::readVectorEnd()
     return addReadAttribute(new VectorAttribute(m_vectorName, zx::takeVectorValue(m_vectorValues)));
 }
 
-int DirectedGraph::readLabel(const char* label)
+int DirectedGraph::readLabel(std::string_view label)
 {
     if (!m_currentElement)
         return 0;
@@ -502,7 +528,7 @@ DirectedGraph::QuickReader::Outcome DirectedGraph::QuickReader::attribute(int ke
     default:
         if (token != zx::tokQuotedString)
             return gaveUp;
-        return acted(graph.readString(name.c_str(), text));
+        return acted(graph.readString(name.c_str(), textCopy()));
     }
 }
 
@@ -539,7 +565,7 @@ int DirectedGraph::readQuickly(const char* fileName)
     if (!m_readerReady || !getCache()->open(fileName))
         return QuickReader::gaveUp;
     m_scanner.setCache(getCache());
-    QuickReader reader{*this, m_scanner, *getCache(), nullptr, {}};
+    QuickReader reader{*this, m_scanner, *getCache(), {}, {}, {}};
     QuickReader::Outcome outcome = reader.graphFile();
     getCache()->close();
     m_scanner.clearHistory();

@@ -166,11 +166,9 @@ std::vector<std::string> scannerInputs()
 
 // The tokens readToken() gives, read from a file in blocks of blockSize
 // characters, in the format of tokensOf().
-std::string tokensReadFrom(const std::string& file, int blockSize, bool byHand)
+std::string tokensRead(Cache& cache, bool byHand)
 {
     OpenScanner scanner(byHand);
-    Cache cache(blockSize);
-    EXPECT_TRUE(cache.open(file.c_str()));
     scanner.setCache(&cache);
     std::string seen;
     while (!cache.eof()) {
@@ -180,7 +178,62 @@ std::string tokensReadFrom(const std::string& file, int blockSize, bool byHand)
         if (n < 0)
             cache.setPos(cache.getPos() + 1);
     }
+    return seen;
+}
+
+std::string tokensReadFrom(const std::string& file, int blockSize, bool byHand)
+{
+    Cache cache(blockSize);
+    EXPECT_TRUE(cache.open(file.c_str()));
+    std::string seen = tokensRead(cache, byHand);
     cache.close();
+    return seen;
+}
+
+// The same, each token taken in place where peekToken() says the block
+// decides it (as the quick reader takes it), else read by readToken().
+std::string tokensPeeked(Cache& cache)
+{
+    OpenScanner scanner(true);
+    scanner.setCache(&cache);
+    std::string seen;
+    while (!cache.eof()) {
+        int count = 0, blanks = -1, length = -1;
+        const char* p = cache.buffered(&count);
+        int n = p ? GraphScanner::peekToken(p, count, &blanks, &length) : GraphScanner::undecided;
+        std::string text;
+        if (n != GraphScanner::undecided) {
+            EXPECT_TRUE(blanks >= 0 && length >= 0 && blanks + length <= count);
+            text.assign(p + blanks, static_cast<std::size_t>(length));
+            cache.setPos(cache.getPos() + blanks + length);
+        } else {
+            const char* read = nullptr;
+            n = scanner.readToken(&read);
+            text = read;
+        }
+        seen += std::to_string(n) + "@" + std::to_string(cache.getPos()) + ":" + text + "|";
+        if (n < 0)
+            cache.setPos(cache.getPos() + 1);
+    }
+    return seen;
+}
+
+std::string tokensPeekedFrom(const std::string& file, int blockSize)
+{
+    Cache cache(blockSize);
+    EXPECT_TRUE(cache.open(file.c_str()));
+    std::string seen = tokensPeeked(cache);
+    cache.close();
+    return seen;
+}
+
+// The tokens of a text in memory, read (by hand or not) or peeked.
+std::string tokensIn(const std::string& input, bool byHand, bool peeked)
+{
+    Cache cache(64);
+    EXPECT_TRUE(cache.setString(input.c_str()));
+    std::string seen = peeked ? tokensPeeked(cache) : tokensRead(cache, byHand);
+    cache.clearString();
     return seen;
 }
 
@@ -198,8 +251,10 @@ TEST(GraphFile, ScannerByHandFindsWhatTheDefinitionsFind)
         inputs.push_back("\"" + std::string(n - 2, 's') + "\" x");
         inputs.push_back("1." + std::string(n - 2, '5') + " x");
     }
-    for (const std::string& input : inputs)
+    for (const std::string& input : inputs) {
         EXPECT_EQ(tokensOf(input, true), tokensOf(input, false)) << input.substr(0, 200);
+        EXPECT_EQ(tokensIn(input, true, true), tokensIn(input, false, false)) << "peeked: " << input.substr(0, 200);
+    }
 }
 
 // The reader takes tokens that lie whole in the block read last straight from
@@ -215,8 +270,11 @@ TEST(GraphFile, ScannerByHandFindsWhatTheDefinitionsFindAcrossReadBlocks)
             continue;
         std::string file = dir.write("t.dg", inputs[i]);
         std::string walked = tokensReadFrom(file, 1 << 16, false);
-        for (int block : {1, 2, 3, 5, 8, 13})
+        for (int block : {1, 2, 3, 5, 8, 13}) {
             ASSERT_EQ(tokensReadFrom(file, block, true), walked) << "block " << block << ": " << inputs[i].substr(0, 200);
+            ASSERT_EQ(tokensPeekedFrom(file, block), walked) << "peeked, block " << block << ": " << inputs[i].substr(0, 200);
+        }
+        ASSERT_EQ(tokensPeekedFrom(file, 1 << 16), walked) << "peeked: " << inputs[i].substr(0, 200);
     }
 }
 
