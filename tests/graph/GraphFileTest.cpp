@@ -785,6 +785,45 @@ TEST(GraphFile, WriteRefusesWhatCannotBeReadBack)
     EXPECT_EQ(g.write(file.c_str()), 1);
 }
 
+// The writer fills one block and writes it out when full: texts longer than
+// the block (a label, a string, a vector), coming when it is partly full, are
+// written whole, and the file reads back to the same graph.
+TEST(GraphFile, TextsLongerThanTheWritersBlock)
+{
+    TempDir dir;
+    DirectedGraph g;
+    const std::string label(200000, 'q');
+    const std::string text(150000, 's');
+    Vector<double> values(30000);
+    for (int i = 0; i < values.size(); i++)
+        values[i] = i + 0.25;
+    for (int i = 0; i < 5000; i++) {
+        DirectedGraphVertex* v = g.addVertex();
+        v->setLabel("v");
+        if (i == 1000)
+            v->setLabel(String(label.c_str()));
+        if (i == 2000)
+            v->addAttribute(new StringAttribute("s", String(text.c_str())));
+        if (i == 3000)
+            v->addAttribute(new VectorAttribute("w", values));
+    }
+    std::string file = dir.path("long.dg"), again = dir.path("again.dg");
+    ASSERT_EQ(g.write(file.c_str()), 1);
+    DirectedGraph back;
+    ASSERT_TRUE(back.load(file.c_str()));
+    ASSERT_EQ(back.vertexCount(), 5000);
+    EXPECT_EQ(std::string(back.vertexAt(1000)->label().cstr()), label);
+    auto* s = dynamic_cast<StringAttribute*>(back.vertexAt(2000)->findAttribute("s"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(std::string(s->value().cstr()), text);
+    auto* w = dynamic_cast<VectorAttribute*>(back.vertexAt(3000)->findAttribute("w"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->value() == values);
+    EXPECT_EQ(std::string(back.vertexAt(4999)->label().cstr()), "v");
+    ASSERT_EQ(back.write(again.c_str()), 1);
+    EXPECT_EQ(readFile(again), readFile(file));
+}
+
 TEST(GraphFile, FailedWriteKeepsTheOldFile)
 {
     TempDir dir;
