@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -115,44 +114,46 @@ char* newRegion(zx::BlockPool* owner)
     return region;
 }
 
-// ---- pages asked for ahead -----------------------------------------------------
-// One lasting thread asks the system for the pages of regions the pools made
-// ahead (MADV_POPULATE_WRITE: the pages are made as for a write, and nothing
-// in them is written, so a region the pool has begun to hand out meanwhile is
-// safe). Requests wait in a small ring; when it is full, or the system does
-// not know the advice, a region is simply left to be filled in on its first
-// touch. Made on the first request of a process (a child made by fork makes
-// its own: its parent's thread is not in it) and never destroyed.
-class PageAsker : public Thread {
+// ---- pages made ahead -----------------------------------------------------------
+// One lasting thread makes the pages of regions the pools mapped ahead: it
+// writes a zero into each page of a region (which is all zeros and belongs to
+// no one yet), then marks the region ready, and only then may its pool take
+// it. The system makes a page on that first write, and faults of a thread take
+// no lock that the pool's thread needs for its own growth (a madvise() that
+// made them would hold the process's memory map meanwhile). Requests wait in a
+// small ring; one that does not fit is ready at once, and its pages are then
+// made on their first touch as before. Made on the first request of a process
+// (a child made by fork makes its own: its parent's thread is not in it),
+// never stopped and never destroyed.
+class PageMaker : public Thread {
 public:
-    // Asks for the pages of size bytes at start, some time soon.
-    static void ask(char* start, std::size_t size)
+    // Makes the pages of size bytes at start, which nothing else touches
+    // until *ready is set.
+    static void ask(char* start, std::size_t size, std::atomic<bool>* ready)
     {
-#ifdef MADV_POPULATE_WRITE
         static std::mutex making;
-        static std::atomic<PageAsker*> current{nullptr};
+        static std::atomic<PageMaker*> current{nullptr};
         const pid_t process = getpid();
-        PageAsker* asker = current.load(std::memory_order_acquire);
-        if (!asker || asker->m_process != process) {
+        PageMaker* maker = current.load(std::memory_order_acquire);
+        if (!maker || maker->m_process != process) {
             std::lock_guard<std::mutex> guard(making);
-            asker = current.load(std::memory_order_acquire);
-            if (!asker || asker->m_process != process) {
-                asker = new (std::nothrow) PageAsker(process);
-                if (!asker)
-                    return;
-                if (!asker->start()) {
-                    // No thread to be had: the regions are filled in on
-                    // first touch, as before (the asker is kept, unused).
-                    asker->m_working = false;
+            maker = current.load(std::memory_order_acquire);
+            if (!maker || maker->m_process != process) {
+                maker = new (std::nothrow) PageMaker(process);
+                // Without a thread the request is never served: nothing asks.
+                if (maker && !maker->start()) {
+                    delete maker;
+                    maker = nullptr;
                 }
-                current.store(asker, std::memory_order_release);
+                if (!maker) {
+                    ready->store(true, std::memory_order_release);
+                    return;
+                }
+                current.store(maker, std::memory_order_release);
             }
         }
-        asker->push(start, size);
-#else
-        (void)start;
-        (void)size;
-#endif
+        if (!maker->push(Request{start, size, ready}))
+            ready->store(true, std::memory_order_release);
     }
 
     void step() override
@@ -165,37 +166,37 @@ public:
             m_first = (m_first + 1) % ringSize;
             m_count--;
         }
-#ifdef MADV_POPULATE_WRITE
-        if (madvise(r.start, r.size, MADV_POPULATE_WRITE) != 0 && errno == EINVAL)
-            m_working = false;  // a system without the advice: stop asking
-#endif
+        volatile char* page = r.start;
+        for (std::size_t at = 0; at < r.size; at += pageSize)
+            page[at] = 0;
+        r.ready->store(true, std::memory_order_release);
     }
 
 private:
     struct Request {
         char* start = nullptr;
         std::size_t size = 0;
+        std::atomic<bool>* ready = nullptr;
     };
     static constexpr unsigned ringSize = 64;
+    static constexpr std::size_t pageSize = 4096;
 
-    explicit PageAsker(pid_t process) : m_process(process) {}
+    explicit PageMaker(pid_t process) : m_process(process) {}
 
-    void push(char* start, std::size_t size)
+    bool push(const Request& r)
     {
-        if (!m_working.load(std::memory_order_relaxed))
-            return;
         {
             std::lock_guard<std::mutex> lock(m_lock);
             if (m_count == ringSize)
-                return;
-            m_ring[(m_first + m_count) % ringSize] = Request{start, size};
+                return false;
+            m_ring[(m_first + m_count) % ringSize] = r;
             m_count++;
         }
         m_wake.notify_one();
+        return true;
     }
 
     const pid_t m_process;
-    std::atomic<bool> m_working{true};
     std::mutex m_lock;  // guards the ring (a leaf lock)
     std::condition_variable m_wake;
     Request m_ring[ringSize];
@@ -255,22 +256,31 @@ void* BlockPool::carve(std::size_t c)
 
 char* BlockPool::takeRegion()
 {
-    char* region;
+    char* region = nullptr;
     if (m_aheadCount) {
-        region = m_ahead[0];
-        std::memmove(m_ahead, m_ahead + 1, --m_aheadCount * sizeof m_ahead[0]);
-    } else {
-        region = newRegion(this);
+        // A region made ahead once its pages are made (in a child made by
+        // fork, whatever its state: no thread of this process touches it).
+        Ahead& first = m_ahead[m_aheadFirst];
+        if (first.ready.load(std::memory_order_acquire) || getpid() != m_aheadProcess) {
+            region = first.region;
+            m_aheadFirst = (m_aheadFirst + 1) % aheadRegions;
+            m_aheadCount--;
+        }
     }
+    if (!region)
+        region = newRegion(this);
     if (m_regionsTaken < aheadAfter) {
         m_regionsTaken++;
         return region;
     }
     try {
         while (m_aheadCount < aheadRegions) {
-            char* ahead = newRegion(this);
-            m_ahead[m_aheadCount++] = ahead;
-            PageAsker::ask(ahead, regionSize);
+            Ahead& next = m_ahead[(m_aheadFirst + m_aheadCount) % aheadRegions];
+            next.region = newRegion(this);
+            next.ready.store(false, std::memory_order_relaxed);
+            m_aheadProcess = getpid();
+            m_aheadCount++;
+            PageMaker::ask(next.region, regionSize, &next.ready);
         }
     } catch (const std::bad_alloc&) {
         // No room to map ahead: the region taken serves as it is.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 
@@ -14,12 +15,13 @@
 // up to the pool's granule, with no header.
 //
 // A pool that has taken several regions (a large structure is being built)
-// keeps a few more mapped ahead, and one lasting thread of the library asks
-// the system for their pages while the pool still hands out the current ones:
-// the system's clearing of a fresh huge page, the costliest part of a block's
-// first touch, then runs beside the program instead of inside its next
-// allocate(). A pool never waits for that thread; a region it takes before
-// the thread reached it is filled in by the system as usual.
+// keeps a few more mapped ahead, and one lasting thread of the library makes
+// their pages while the pool still hands out the current ones: the system's
+// clearing of a fresh huge page, the costliest part of a block's first touch,
+// then runs beside the program instead of inside its next allocate(). A pool
+// never waits for that thread: while the oldest region made ahead is not
+// ready, it maps a new one for itself, whose pages the system makes on first
+// touch as usual.
 //
 // Sizes above largestBlock, and every size in builds with the address
 // sanitizer (so that it still sees leaks and uses after free), go to the
@@ -32,7 +34,7 @@
 // through the class's operator delete, and no free list ever holds such a block.
 //
 // Thread safety: each pool has one mutex of its own (while it is held, only
-// the page-asking thread's own locks are taken, for a moment, and never the
+// the page-making thread's own locks are taken, for a moment, and never the
 // other way round), so blocks may be made and released on any
 // thread. Pools used mostly by different threads (the interpreter's worker, the
 // GUI thread) should be different pools, so that they never wait for each
@@ -110,9 +112,15 @@ private:
     Run m_runs[classes] = {};
     char* m_bump = nullptr;  // the runs of the newest region not yet taken
     char* m_end = nullptr;
-    char* m_ahead[aheadRegions] = {};  // regions made ahead, oldest first
+    struct Ahead {
+        char* region = nullptr;
+        std::atomic<bool> ready{false};  // its pages are made: the pool may take it
+    };
+    Ahead m_ahead[aheadRegions];  // regions made ahead, a ring from m_aheadFirst
+    unsigned m_aheadFirst = 0;
     unsigned m_aheadCount = 0;
-    unsigned m_regionsTaken = 0;       // counted up to aheadAfter
+    long m_aheadProcess = 0;      // the process that asked for their pages
+    unsigned m_regionsTaken = 0;  // counted up to aheadAfter
 };
 
 // A BlockPool for the whole process: made before any constructor of the

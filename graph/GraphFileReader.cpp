@@ -137,7 +137,7 @@ bool DirectedGraph::load(const String& fileName)
     m_vectorName = String();
     // Memory running out while the indexes are made reads as it does in an
     // action: the parse stopped, at no position.
-    if (ok && !fresh.indexContent()) {
+    if (ok && !fresh.reserveIndexes()) {
         ok = false;
         errorPos = -1;
         dump[0] = 0;
@@ -146,7 +146,9 @@ bool DirectedGraph::load(const String& fileName)
         zx::reportSyntaxError(fileName, errorPos, dump);
         return false;
     }
+    // The tables' pages are asked for while the vertex order is made.
     takeContentOf(fresh);
+    fillIndexes();
     return true;
 }
 
@@ -176,9 +178,7 @@ DirectedGraphEdge* DirectedGraph::appendReadEdge(DirectedGraphVertex* source, Di
     }
 }
 
-// In list order: the elements of a file were made one after another, so the
-// index (which keeps address order within windows) is filled front to back.
-bool DirectedGraph::indexContent()
+bool DirectedGraph::reserveIndexes()
 {
     try {
         m_books->vertices.reserve(static_cast<std::size_t>(m_vertices.count()));
@@ -188,11 +188,17 @@ bool DirectedGraph::indexContent()
         m_books->edges.clear();
         return false;
     }
+    return true;
+}
+
+// In list order: the elements of a file were made one after another, so the
+// index (which keeps address order within windows) is filled front to back.
+void DirectedGraph::fillIndexes()
+{
     for (auto* n = m_vertices.headNode(); n; n = n->next)
         m_books->vertices.insertNew(*n->item, const_cast<VertexNode*>(n));
     for (auto* n = m_edges.headNode(); n; n = n->next)
         m_books->edges.insertNew(*n->item, const_cast<EdgeNode*>(n));
-    return true;
 }
 
 namespace {
