@@ -103,7 +103,7 @@ private:
     char* takeRegion();
 
     // Regions made ahead: how many once the pool has taken aheadAfter.
-    static constexpr unsigned aheadRegions = 2;
+    static constexpr unsigned aheadRegions = 1;
     static constexpr unsigned aheadAfter = 4;
 
     const unsigned m_shift;  // log2 of the granule
