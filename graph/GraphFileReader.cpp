@@ -146,7 +146,8 @@ bool DirectedGraph::load(const String& fileName)
         zx::reportSyntaxError(fileName, errorPos, dump);
         return false;
     }
-    // The tables' pages are asked for while the vertex order is made.
+    // Whatever could fail is done: the content changes hands, and the index
+    // tables made above are filled.
     takeContentOf(fresh);
     fillIndexes();
     return true;
