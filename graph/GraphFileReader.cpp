@@ -95,9 +95,12 @@ struct DirectedGraph::QuickReader {
     static Outcome acted(int result) { return result ? read : aborted; }
 
     Outcome graphFile();
+    bool quickVertex(Outcome* outcome);
     Outcome vertex();
     Outcome edge();
     Outcome body();
+    Outcome labelValue();
+    Outcome attributes();
     Outcome attribute(int keyword);
     Outcome vector();
 };
@@ -444,9 +447,16 @@ DirectedGraph::QuickReader::Outcome DirectedGraph::QuickReader::graphFile()
     nextIs(zx::tokIdentifier);
     if (!literal('{'))
         return gaveUp;
-    while (nextIs(zx::tokVertex))
-        if (Outcome o = vertex(); o != read)
+    for (;;) {
+        Outcome o;
+        if (!quickVertex(&o)) {
+            if (!nextIs(zx::tokVertex))
+                break;
+            o = vertex();
+        }
+        if (o != read)
             return o;
+    }
     while (nextIs(zx::tokEdge))
         if (Outcome o = edge(); o != read)
             return o;
@@ -483,16 +493,111 @@ DirectedGraph::QuickReader::Outcome DirectedGraph::QuickReader::edge()
     return literal('{') ? body() : read;
 }
 
+namespace {
+
+const char* afterBlanks(const char* p, const char* end)
+{
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
+        p++;
+    return p;
+}
+
+bool isDecimalDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+// A vertex in its most common form, "vertex N" or "vertex N { label L }" with
+// any blanks (N at most nine digits), read straight from the buffered block:
+// the choices, actions and position of the token by token reading above,
+// which the text read then equals. True when the vertex was read, whole or
+// (from the point where the block does not decide, or the vertex takes
+// another form) by the token by token reading; false when nothing was read.
+bool DirectedGraph::QuickReader::quickVertex(Outcome* outcome)
+{
+    int n = 0;
+    const char* start = scanner.recognisesByHand() ? input.buffered(&n) : nullptr;
+    if (!start)
+        return false;
+    const char* const end = start + n;
+    const int base = input.getPos();
+    auto moveTo = [&](const char* p) { input.setPos(base + static_cast<int>(p - start)); };
+    // "vertex": the first keyword of its first character.
+    const char* p = afterBlanks(start, end);
+    if (end - p < 7 || std::memcmp(p, "vertex", 6) != 0)
+        return false;
+    // $NUMBER: digits, then something other than a digit or a point, with one
+    // more character buffered after it.
+    p = afterBlanks(p + 6, end);
+    const char* digits = p;
+    std::int32_t number = 0;
+    while (p < end && isDecimalDigit(*p) && p - digits < 10)
+        number = number * 10 + (*p++ - '0');
+    if (p == digits || p - digits > 9 || end - p < 2 || isDecimalDigit(*p) || *p == '.')
+        return false;
+    moveTo(p);
+    if (!graph.addReadVertex(number)) {
+        *outcome = aborted;
+        return true;
+    }
+    // "{" or the end of the vertex.
+    p = afterBlanks(p, end);
+    if (p == end) {
+        *outcome = literal('{') ? body() : read;
+        return true;
+    }
+    moveTo(p);
+    if (*p != '{') {
+        *outcome = read;
+        return true;
+    }
+    // "label", the first keyword of its first character, and the label.
+    p = afterBlanks(p + 1, end);
+    if (end - p < 6 || std::memcmp(p, "label", 5) != 0) {
+        moveTo(p);
+        *outcome = body();
+        return true;
+    }
+    moveTo(p + 5);
+    if (Outcome o = labelValue(); o != read) {
+        *outcome = o;
+        return true;
+    }
+    // "}" at once (no attribute keyword, no token at all there).
+    const char* q = input.buffered(&n);
+    const char* rest = q ? afterBlanks(q, q + n) : nullptr;
+    if (rest && rest < q + n && *rest == '}') {
+        input.setPos(input.getPos() + static_cast<int>(rest + 1 - q));
+        *outcome = read;
+        return true;
+    }
+    *outcome = attributes();
+    return true;
+}
+
 // [LABEL] {ATTRIBUTE} "}", after "{"; LABEL = $LLABEL ($IDENTIFIER | $WILDCARD) <11>
 DirectedGraph::QuickReader::Outcome DirectedGraph::QuickReader::body()
 {
-    if (nextIs(zx::tokLabel)) {
-        int token = next();
-        if (token != zx::tokIdentifier && token != zx::tokWildcard)
-            return gaveUp;
-        if (!graph.readLabel(text))
-            return aborted;
-    }
+    if (nextIs(zx::tokLabel))
+        if (Outcome o = labelValue(); o != read)
+            return o;
+    return attributes();
+}
+
+// ($IDENTIFIER | $WILDCARD) <11>, after $LLABEL
+DirectedGraph::QuickReader::Outcome DirectedGraph::QuickReader::labelValue()
+{
+    int token = next();
+    if (token != zx::tokIdentifier && token != zx::tokWildcard)
+        return gaveUp;
+    return graph.readLabel(text) ? read : aborted;
+}
+
+// {ATTRIBUTE} "}"
+DirectedGraph::QuickReader::Outcome DirectedGraph::QuickReader::attributes()
+{
     for (;;) {
         int at = input.getPos();
         int keyword = next();

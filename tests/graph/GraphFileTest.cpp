@@ -1224,9 +1224,42 @@ TEST(GraphFile, QuickReaderReadsWhatTheWalkReads)
         std::string("directed graph { vertex 1 \0 }", 30),
         "directed graph { vertex 1 { label a\tinteger\tn\t=\t4\t}\t}",
         "directed graph { vertex 1 { label a } vertex 2 { label a } vertex 3 { label b } vertex 4 { label a } }",
+        // The common vertex form read straight from the block, and its near
+        // forms that it leaves to the token by token reading.
+        "directed graph { vertex 999999999 { label a } vertex 1234567890 { label b } vertex 0012 { label c } }",
+        "directed graph { vertex12{label a}vertex 13{label*}vertex 14 {labelx} vertex 15 { label } }",
+        "directed graph { vertex 1.5 { label a } vertex 2. { label b } }",
+        "directed graph { vertex -3 { label a } vertex 4 }",
+        "directed graph { vertex 1 { label a integer n = 1 } vertex 2 { integer n = 2 } vertex 3 { } }",
+        "directed graph { vertex 1 { label edge } }",
+        "directed graph { vertex 1 { label a }} }",
+        "directed graph { vertex 1 x }",
+        "directed graph { vertex 1 { label a % c\n } vertex 2 % c\n { label b } }",
+        "directed graph\n{\nvertex\n1\n{\nlabel\na\n}\nvertex\r\n2\t{\tlabel\tb\t}\n}",
+        "directed graph { vertex 1 { label a } vertex 2 { label a} vertex 3 {label a }",
+        "directed graph { vertex 1 { label a",
+        "directed graph { vertex 1 { label",
+        "directed graph { vertex 1 {",
+        "directed graph { vertex 1",
+        "directed graph { vertex 12",
+        "directed graph { vertex",
     };
     for (const std::string& text : texts)
         EXPECT_TRUE(readsAsTheWalk(dir, text));
+}
+
+// Common vertices read from files in blocks of 64 KiB, the block's edge
+// falling on every character of a vertex in turn: the quick reader's outcome
+// is the walk's.
+TEST(GraphFile, QuickReaderReadsVerticesAcrossTheReadBlocks)
+{
+    TempDir dir;
+    std::string lines;
+    for (int n = 1; lines.size() < (1 << 16) + 200; n++)
+        lines += "\tvertex " + std::to_string(n) + " {\n\t\tlabel a" + std::to_string(n % 3) + "\n\t}\n";
+    for (int pad = 0; pad < 28; pad++)
+        EXPECT_TRUE(readsAsTheWalk(dir, "directed graph\n{\n" + std::string(static_cast<std::size_t>(pad), ' ') + lines + "}\n"))
+            << "pad " << pad;
 }
 
 // Written graphs, then the same texts with a character taken out, put in or
