@@ -533,9 +533,9 @@ bool DirectedGraph::QuickReader::quickVertex(Outcome* outcome)
     p = afterBlanks(p + 6, end);
     const char* digits = p;
     std::int32_t number = 0;
-    while (p < end && isDecimalDigit(*p) && p - digits < 10)
+    while (p < end && isDecimalDigit(*p) && p - digits < 9)
         number = number * 10 + (*p++ - '0');
-    if (p == digits || p - digits > 9 || end - p < 2 || isDecimalDigit(*p) || *p == '.')
+    if (p == digits || end - p < 2 || isDecimalDigit(*p) || *p == '.')
         return false;
     moveTo(p);
     if (!graph.addReadVertex(number)) {
