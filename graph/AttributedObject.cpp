@@ -29,9 +29,11 @@ static_assert(sizeof(StringFields) == sizeof(String), "String is a text pointer 
 
 const char* sharedClassName(const String& name)
 {
-    for (const char* shared : sharedClassNames)
-        if (name == shared)
+    for (const char* shared : sharedClassNames) {
+        const std::size_t n = std::strlen(shared);  // folded: the texts are constants
+        if (static_cast<std::size_t>(name.length()) == n && std::memcmp(name.cstr(), shared, n) == 0)
             return shared;
+    }
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "foundation/String.h"
 #include "foundation/include/List.h"
@@ -325,11 +326,14 @@ private:
     void reportMissingVertex(int number);
     // The graph being read grows by these alone: elements appended to the
     // lists (an edge to its ends' lists too) with neither pointer index nor
-    // order kept; indexContent() then makes both indexes at once, at their
-    // final size. Null, and false, when memory ran out (nothing changed).
+    // order kept; reserveIndexes() then makes both indexes' tables at their
+    // final size, and fillIndexes() (which cannot fail), after the content
+    // changed hands, fills them. Null, and false, when memory ran out
+    // (nothing changed).
     DirectedGraphVertex* appendReadVertex();
     DirectedGraphEdge* appendReadEdge(DirectedGraphVertex* source, DirectedGraphVertex* target);
-    bool indexContent();
+    bool reserveIndexes();
+    void fillIndexes();
 
     // The reader's actions (GraphFileReader.cpp), on the texts of the tokens
     // they belong to (the add* ones on what the texts say); each gives 1, or
@@ -347,7 +351,7 @@ private:
     int startVector(const char* name);
     int readVectorComponent(const char* value);
     int readVectorEnd();
-    int readLabel(const char* label);
+    int readLabel(std::string_view label);
     int addReadAttribute(Attribute* a);
     // Takes a over and gives it the name.
     int addNamedAttribute(Attribute* a, const char* name);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "foundation/MessageStream.h"
 #include "graph/DirectedGraph.h"
@@ -43,10 +44,35 @@ struct DirectedGraph::QuickReader {
     DirectedGraph& graph;
     GraphScanner& scanner;
     Cache& input;
-    const char* text = nullptr;  // the text of the token read last
-    std::string name;            // a text kept while the tokens after it are read
+    std::string_view text;  // the text of the token read last (in the input's block or the scanner's text)
+    std::string name;       // a text kept while the tokens after it are read
+    std::string copy;       // the text of the token read last, 0-terminated, where an action needs one
 
-    int next() { return scanner.readToken(&text); }
+    // A token that the buffered block decides is taken from it in place, as
+    // readToken() would take it (GraphScanner::peekToken); any other is read
+    // by readToken().
+    int next()
+    {
+        int n = 0;
+        if (const char* p = scanner.recognisesByHand() ? input.buffered(&n) : nullptr) {
+            int blanks = 0, length = 0;
+            int token = GraphScanner::peekToken(p, n, &blanks, &length);
+            if (token != GraphScanner::undecided) {
+                input.setPos(input.getPos() + blanks + length);
+                text = std::string_view(p + blanks, static_cast<std::size_t>(length));
+                return token;
+            }
+        }
+        const char* read = nullptr;
+        int token = scanner.readToken(&read);
+        text = read;
+        return token;
+    }
+    const char* textCopy()
+    {
+        copy.assign(text);
+        return copy.c_str();
+    }
     // The next token when it is `token` (read); otherwise nothing is read.
     bool nextIs(int token)
     {
@@ -69,9 +95,12 @@ struct DirectedGraph::QuickReader {
     static Outcome acted(int result) { return result ? read : aborted; }
 
     Outcome graphFile();
+    bool quickVertex(Outcome* outcome);
     Outcome vertex();
     Outcome edge();
     Outcome body();
+    Outcome labelValue();
+    Outcome attributes();
     Outcome attribute(int keyword);
     Outcome vector();
 };
@@ -111,7 +140,7 @@ bool DirectedGraph::load(const String& fileName)
     m_vectorName = String();
     // Memory running out while the indexes are made reads as it does in an
     // action: the parse stopped, at no position.
-    if (ok && !fresh.indexContent()) {
+    if (ok && !fresh.reserveIndexes()) {
         ok = false;
         errorPos = -1;
         dump[0] = 0;
@@ -120,7 +149,10 @@ bool DirectedGraph::load(const String& fileName)
         zx::reportSyntaxError(fileName, errorPos, dump);
         return false;
     }
+    // Whatever could fail is done: the content changes hands, and the index
+    // tables made above are filled.
     takeContentOf(fresh);
+    fillIndexes();
     return true;
 }
 
@@ -150,9 +182,7 @@ DirectedGraphEdge* DirectedGraph::appendReadEdge(DirectedGraphVertex* source, Di
     }
 }
 
-// In list order: the elements of a file were made one after another, so the
-// index (which keeps address order within windows) is filled front to back.
-bool DirectedGraph::indexContent()
+bool DirectedGraph::reserveIndexes()
 {
     try {
         m_books->vertices.reserve(static_cast<std::size_t>(m_vertices.count()));
@@ -162,11 +192,17 @@ bool DirectedGraph::indexContent()
         m_books->edges.clear();
         return false;
     }
+    return true;
+}
+
+// In list order: the elements of a file were made one after another, so the
+// index (which keeps address order within windows) is filled front to back.
+void DirectedGraph::fillIndexes()
+{
     for (auto* n = m_vertices.headNode(); n; n = n->next)
         m_books->vertices.insertNew(*n->item, const_cast<VertexNode*>(n));
     for (auto* n = m_edges.headNode(); n; n = n->next)
         m_books->edges.insertNew(*n->item, const_cast<EdgeNode*>(n));
-    return true;
 }
 
 namespace {
@@ -391,7 +427,7 @@ int DirectedGraph::readVectorEnd()
     return addReadAttribute(new VectorAttribute(m_vectorName, zx::takeVectorValue(m_vectorValues)));
 }
 
-int DirectedGraph::readLabel(const char* label)
+int DirectedGraph::readLabel(std::string_view label)
 {
     if (!m_currentElement)
         return 0;
@@ -411,9 +447,16 @@ DirectedGraph::QuickReader::Outcome DirectedGraph::QuickReader::graphFile()
     nextIs(zx::tokIdentifier);
     if (!literal('{'))
         return gaveUp;
-    while (nextIs(zx::tokVertex))
-        if (Outcome o = vertex(); o != read)
+    for (;;) {
+        Outcome o;
+        if (!quickVertex(&o)) {
+            if (!nextIs(zx::tokVertex))
+                break;
+            o = vertex();
+        }
+        if (o != read)
             return o;
+    }
     while (nextIs(zx::tokEdge))
         if (Outcome o = edge(); o != read)
             return o;
@@ -450,16 +493,111 @@ DirectedGraph::QuickReader::Outcome DirectedGraph::QuickReader::edge()
     return literal('{') ? body() : read;
 }
 
+namespace {
+
+const char* afterBlanks(const char* p, const char* end)
+{
+    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
+        p++;
+    return p;
+}
+
+bool isDecimalDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+// A vertex in its most common form, "vertex N" or "vertex N { label L }" with
+// any blanks (N at most nine digits), read straight from the buffered block:
+// the choices, actions and position of the token by token reading above,
+// which the text read then equals. True when the vertex was read, whole or
+// (from the point where the block does not decide, or the vertex takes
+// another form) by the token by token reading; false when nothing was read.
+bool DirectedGraph::QuickReader::quickVertex(Outcome* outcome)
+{
+    int n = 0;
+    const char* start = scanner.recognisesByHand() ? input.buffered(&n) : nullptr;
+    if (!start)
+        return false;
+    const char* const end = start + n;
+    const int base = input.getPos();
+    auto moveTo = [&](const char* p) { input.setPos(base + static_cast<int>(p - start)); };
+    // "vertex": the first keyword of its first character.
+    const char* p = afterBlanks(start, end);
+    if (end - p < 7 || std::memcmp(p, "vertex", 6) != 0)
+        return false;
+    // $NUMBER: digits, then something other than a digit or a point, with one
+    // more character buffered after it.
+    p = afterBlanks(p + 6, end);
+    const char* digits = p;
+    std::int32_t number = 0;
+    while (p < end && isDecimalDigit(*p) && p - digits < 9)
+        number = number * 10 + (*p++ - '0');
+    if (p == digits || end - p < 2 || isDecimalDigit(*p) || *p == '.')
+        return false;
+    moveTo(p);
+    if (!graph.addReadVertex(number)) {
+        *outcome = aborted;
+        return true;
+    }
+    // "{" or the end of the vertex.
+    p = afterBlanks(p, end);
+    if (p == end) {
+        *outcome = literal('{') ? body() : read;
+        return true;
+    }
+    moveTo(p);
+    if (*p != '{') {
+        *outcome = read;
+        return true;
+    }
+    // "label", the first keyword of its first character, and the label.
+    p = afterBlanks(p + 1, end);
+    if (end - p < 6 || std::memcmp(p, "label", 5) != 0) {
+        moveTo(p);
+        *outcome = body();
+        return true;
+    }
+    moveTo(p + 5);
+    if (Outcome o = labelValue(); o != read) {
+        *outcome = o;
+        return true;
+    }
+    // "}" at once (no attribute keyword, no token at all there).
+    const char* q = input.buffered(&n);
+    const char* rest = q ? afterBlanks(q, q + n) : nullptr;
+    if (rest && rest < q + n && *rest == '}') {
+        input.setPos(input.getPos() + static_cast<int>(rest + 1 - q));
+        *outcome = read;
+        return true;
+    }
+    *outcome = attributes();
+    return true;
+}
+
 // [LABEL] {ATTRIBUTE} "}", after "{"; LABEL = $LLABEL ($IDENTIFIER | $WILDCARD) <11>
 DirectedGraph::QuickReader::Outcome DirectedGraph::QuickReader::body()
 {
-    if (nextIs(zx::tokLabel)) {
-        int token = next();
-        if (token != zx::tokIdentifier && token != zx::tokWildcard)
-            return gaveUp;
-        if (!graph.readLabel(text))
-            return aborted;
-    }
+    if (nextIs(zx::tokLabel))
+        if (Outcome o = labelValue(); o != read)
+            return o;
+    return attributes();
+}
+
+// ($IDENTIFIER | $WILDCARD) <11>, after $LLABEL
+DirectedGraph::QuickReader::Outcome DirectedGraph::QuickReader::labelValue()
+{
+    int token = next();
+    if (token != zx::tokIdentifier && token != zx::tokWildcard)
+        return gaveUp;
+    return graph.readLabel(text) ? read : aborted;
+}
+
+// {ATTRIBUTE} "}"
+DirectedGraph::QuickReader::Outcome DirectedGraph::QuickReader::attributes()
+{
     for (;;) {
         int at = input.getPos();
         int keyword = next();
@@ -502,7 +640,7 @@ DirectedGraph::QuickReader::Outcome DirectedGraph::QuickReader::attribute(int ke
     default:
         if (token != zx::tokQuotedString)
             return gaveUp;
-        return acted(graph.readString(name.c_str(), text));
+        return acted(graph.readString(name.c_str(), textCopy()));
     }
 }
 
@@ -539,7 +677,7 @@ int DirectedGraph::readQuickly(const char* fileName)
     if (!m_readerReady || !getCache()->open(fileName))
         return QuickReader::gaveUp;
     m_scanner.setCache(getCache());
-    QuickReader reader{*this, m_scanner, *getCache(), nullptr, {}};
+    QuickReader reader{*this, m_scanner, *getCache(), {}, {}, {}};
     QuickReader::Outcome outcome = reader.graphFile();
     getCache()->close();
     m_scanner.clearHistory();

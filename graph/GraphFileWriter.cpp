@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -26,6 +28,7 @@
 #include "graph/internal/GraphFileFormat.h"
 #include "graph/internal/PointerMap.h"
 #include "graph/internal/Prefetch.h"
+#include "graph/internal/SharedText.h"
 
 namespace {
 
@@ -137,12 +140,25 @@ public:
 
     bool check(const String& s)
     {
+        // A shared text (SharedText.h) never changes: one found readable is
+        // known by its address.
+        const bool shared = zx::sharedText::isShared(s);
+        if (shared)
+            for (const char* known : m_knownShared)
+                if (known == s.cstr())
+                    return true;
         std::string_view text(s.cstr(), static_cast<std::size_t>(s.length()));
-        for (int i = 0; i < m_count; i++)
-            if (text == m_known[i])
-                return true;
-        if (!m_readable(s, zx::graphFileKeywords))
+        bool known = false;
+        for (int i = 0; i < m_count && !known; i++)
+            known = text == m_known[i];
+        if (!known && !m_readable(s, zx::graphFileKeywords))
             return false;
+        if (shared) {
+            m_knownShared[m_nextShared] = s.cstr();
+            m_nextShared = (m_nextShared + 1) % remembered;
+        }
+        if (known)
+            return true;
         m_known[m_next].assign(text);
         m_next = (m_next + 1) % remembered;
         m_count = std::min(m_count + 1, remembered);
@@ -155,6 +171,67 @@ private:
     std::string m_known[remembered];
     int m_next = 0;
     int m_count = 0;  // the entries in use
+    const char* m_knownShared[remembered] = {};
+    int m_nextShared = 0;
+};
+
+// The text being written: one block, written to the file whenever it holds
+// flushAt bytes or more, that appends write straight into (no allocation once
+// it is made; it grows only for a single text longer than its room).
+class TextOut {
+public:
+    static constexpr std::size_t flushAt = std::size_t(1) << 16;
+
+    TextOut() : m_size(flushAt + 4096), m_data(std::make_unique<char[]>(m_size)) {}
+
+    // A text literal, its length known here.
+    template <std::size_t N>
+    void put(const char (&s)[N])
+    {
+        std::memcpy(room(N - 1), s, N - 1);
+        m_used += N - 1;
+    }
+    void put(const char* s, std::size_t n)
+    {
+        std::memcpy(room(n), s, n);
+        m_used += n;
+    }
+    void put(const String& s) { put(s.cstr(), static_cast<std::size_t>(s.length())); }
+    void putText(const char* s) { put(s, std::strlen(s)); }
+    void putNumber(long n)
+    {
+        char* at = room(24);
+        m_used = static_cast<std::size_t>(std::to_chars(at, at + 24, n).ptr - m_data.get());
+    }
+
+    bool full() const { return m_used >= flushAt; }
+    // Writes what it holds to file and empties; false when writing failed.
+    bool writeTo(ReplacingFile& file)
+    {
+        bool ok = file.write(m_data.get(), m_used);
+        m_used = 0;
+        return ok;
+    }
+
+private:
+    char* room(std::size_t n)
+    {
+        if (n > m_size - m_used)
+            grow(n);
+        return m_data.get() + m_used;
+    }
+    void grow(std::size_t n)
+    {
+        std::size_t size = std::max(2 * m_size, m_used + n);
+        auto data = std::make_unique<char[]>(size);
+        std::memcpy(data.get(), m_data.get(), m_used);
+        m_data = std::move(data);
+        m_size = size;
+    }
+
+    std::size_t m_size;
+    std::unique_ptr<char[]> m_data;
+    std::size_t m_used = 0;
 };
 
 class GraphFileWriter {
@@ -179,18 +256,18 @@ private:
     bool writeBody(const AttributedObject* x, const Element& what);
     bool writeAttribute(const Attribute* a, const Element& what);
     bool refuse(const String& reason);
-    void put(const char* s) { m_buffer += s; }
-    void put(const String& s) { m_buffer.append(s.cstr(), static_cast<std::size_t>(s.length())); }
-    void putNumber(long n)
+    template <std::size_t N>
+    void put(const char (&s)[N])
     {
-        char digits[24];
-        auto r = std::to_chars(digits, digits + sizeof digits, n);
-        m_buffer.append(digits, r.ptr);
+        m_out.put(s);
     }
+    void put(const String& s) { m_out.put(s); }
+    void putNumber(long n) { m_out.putNumber(n); }
     bool flushIfFull();
     const String& m_fileName;
     ReplacingFile& m_file;
-    std::string m_buffer;
+    TextOut m_out;
+    std::string m_value;  // an attribute's value text
     PointerMap<const DirectedGraphVertex*, long> m_numbers;  // filled when there are edges
     bool m_numbering = false;
     bool m_refused = false;
@@ -207,11 +284,7 @@ bool GraphFileWriter::refuse(const String& reason)
 
 bool GraphFileWriter::flushIfFull()
 {
-    if (m_buffer.size() < (1u << 16))
-        return true;
-    bool ok = m_file.write(m_buffer);
-    m_buffer.clear();
-    return ok;
+    return !m_out.full() || m_out.writeTo(m_file);
 }
 
 // The stages of the scouts (see ListScout).
@@ -258,9 +331,7 @@ bool GraphFileWriter::writeGraph(const List<DirectedGraphVertex*>& vertices, con
         if (!writeEdge(*n->item, position) || !flushIfFull())
             return false;
     put("}\n");
-    bool ok = m_file.write(m_buffer);
-    m_buffer.clear();
-    return ok;
+    return m_out.writeTo(m_file);
 }
 
 bool GraphFileWriter::writeVertex(const DirectedGraphVertex* v, long number)
@@ -317,12 +388,14 @@ bool GraphFileWriter::writeAttribute(const Attribute* a, const Element& what)
         return refuse(String("the attribute name '") + shorten(a->name()) + "' of " + what.describe()
                       + " cannot be read back");
     put("\t\t");
-    put(zx::attributeKeyword(a->getType()));
+    m_out.putText(zx::attributeKeyword(a->getType()));
     put(a->name());
     put(" = ");
     String whyNot;
-    if (!zx::appendAttributeValue(a, [&what] { return what.describe(); }, &m_buffer, &whyNot))
+    m_value.clear();
+    if (!zx::appendAttributeValue(a, [&what] { return what.describe(); }, &m_value, &whyNot))
         return refuse(whyNot);
+    m_out.put(m_value.data(), m_value.size());
     put("\n");
     return true;
 }

@@ -1,6 +1,8 @@
 #include "graph/internal/AttributeText.h"
 
 #include <cerrno>
+#include <charconv>
+#include <typeinfo>
 
 #include "foundation/MessageStream.h"
 #include "graph/ReplacingFile.h"
@@ -14,19 +16,32 @@ const char* attributeKeyword(int type)
     return (type >= Attribute::BooleanType && type <= Attribute::VectorType) ? keywords[type] : nullptr;
 }
 
+namespace {
+
+// Whether a is a K: an object of exactly that class is told by its type
+// alone, without the search of the checked cast (which a plug-in's subclass
+// still gets).
+template <class K>
+bool isOfKind(const Attribute* a)
+{
+    return typeid(*a) == typeid(K) || dynamic_cast<const K*>(a) != nullptr;
+}
+
+}  // namespace
+
 bool hasValueOfKnownKind(const Attribute* a)
 {
     switch (a->getType()) {
     case Attribute::BooleanType:
-        return dynamic_cast<const BooleanAttribute*>(a) != nullptr;
+        return isOfKind<BooleanAttribute>(a);
     case Attribute::IntegerType:
-        return dynamic_cast<const IntegerAttribute*>(a) != nullptr;
+        return isOfKind<IntegerAttribute>(a);
     case Attribute::RealType:
-        return dynamic_cast<const RealAttribute*>(a) != nullptr;
+        return isOfKind<RealAttribute>(a);
     case Attribute::StringType:
-        return dynamic_cast<const StringAttribute*>(a) != nullptr;
+        return isOfKind<StringAttribute>(a);
     case Attribute::VectorType:
-        return dynamic_cast<const VectorAttribute*>(a) != nullptr;
+        return isOfKind<VectorAttribute>(a);
     }
     return false;
 }
@@ -51,9 +66,12 @@ bool appendAttributeValue(const Attribute* a, const std::function<String()>& wha
     case Attribute::BooleanType:
         out->append(static_cast<const BooleanAttribute*>(a)->value() == 1 ? "true" : "false");
         return true;
-    case Attribute::IntegerType:
-        out->append(std::to_string(static_cast<const IntegerAttribute*>(a)->value()));
+    case Attribute::IntegerType: {
+        char digits[16];
+        auto r = std::to_chars(digits, digits + sizeof digits, static_cast<const IntegerAttribute*>(a)->value());
+        out->append(digits, r.ptr);
         return true;
+    }
     case Attribute::RealType:
         return appendReal(static_cast<const RealAttribute*>(a)->value(), out) || notFinite();
     case Attribute::StringType: {

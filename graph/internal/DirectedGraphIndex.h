@@ -35,8 +35,9 @@
 //    (takeContentOf): the lists and both indexes exchanged whole with the
 //    graph that was read, order.rebuild on both (the graph being read keeps
 //    its order suspended: order.suspend, nothing indexed until then; its
-//    elements are only appended to the lists, and indexContent makes both
-//    pointer indexes once the whole file was read);
+//    elements are only appended to the lists; reserveIndexes makes both
+//    pointer indexes' tables once the whole file was read, and fillIndexes
+//    fills them once the content changed hands);
 //  - getVertices and every reader of the list's order: order.settle, and
 //    order.reordered for a list handed out;
 //  - a vertex's new label (AttributedObject::setLabel): order.relabelled, through

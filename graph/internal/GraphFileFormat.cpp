@@ -12,6 +12,7 @@
 #include "foundation/parser/Cache.h"
 #include "foundation/parser/TextBuffer.h"
 #include "graph/AttributedObject.h"
+#include "graph/internal/SharedText.h"
 
 namespace zx {
 
@@ -260,13 +261,20 @@ void ReadAttributes::forgetLast(std::string_view name)
         m_few.pop_back();
 }
 
-const String& ReadTexts::label(const char* text)
+ReadTexts::~ReadTexts()
+{
+    for (String& l : m_labels)
+        sharedText::forget(l);
+}
+
+const String& ReadTexts::label(std::string_view text)
 {
     for (const String& l : m_labels)
-        if (!l.isEmpty() && std::strcmp(l.cstr(), text) == 0)
+        if (!l.isEmpty() && text == std::string_view(l.cstr(), static_cast<std::size_t>(l.length())))
             return l;
+    m_text.assign(text);
     String& l = m_labels[m_nextLabel];
-    l = String(text);
+    sharedText::assign(l, String(m_text.c_str()));
     m_nextLabel = (m_nextLabel + 1) % remembered;
     return l;
 }
@@ -348,9 +356,13 @@ bool formatReal(double d, String* s)
 
 bool parseInteger(const char* text, std::int32_t* value)
 {
-    if (!text)
-        return false;
-    const char* end = text + std::strlen(text);
+    return text && parseInteger(std::string_view(text), value);
+}
+
+bool parseInteger(std::string_view digits, std::int32_t* value)
+{
+    const char* text = digits.data();
+    const char* end = text + digits.size();
     std::int32_t v = 0;
     auto r = std::from_chars(text, end, v);
     if (r.ec != std::errc())
@@ -370,9 +382,15 @@ bool parseInteger(const char* text, std::int32_t* value)
 
 bool parseReal(const char* text, double* value)
 {
-    if (!text || !*text)
+    return text && parseReal(std::string_view(text), value);
+}
+
+bool parseReal(std::string_view digits, double* value)
+{
+    if (digits.empty())
         return false;
-    const char* end = text + std::strlen(text);
+    const char* text = digits.data();
+    const char* end = text + digits.size();
     for (const char* p = text; p != end; p++)
         if (!isDigit(*p) && *p != '.' && !(*p == '-' && p == text))
             return false;

@@ -77,9 +77,11 @@ bool appendReal(double d, std::string* out);
 // cut off (-3.7 gives -3). False when the text has another form or the integer
 // part does not fit 32 bits.
 bool parseInteger(const char* text, std::int32_t* value);
+bool parseInteger(std::string_view text, std::int32_t* value);
 // A number token as a real (no exponent in the token). False for another form
 // and for values out of the range of a double (also those that would round to 0).
 bool parseReal(const char* text, double* value);
+bool parseReal(std::string_view text, double* value);
 
 // What both readers do with a value they read for the element they are in
 // (null before the first element): takes the attribute over (appended: the
@@ -116,12 +118,16 @@ private:
 // nothing (no String made for the purpose).
 class ReadTexts {
 public:
-    ReadTexts() = default;
     ReadTexts(const ReadTexts&) = delete;
     ReadTexts& operator=(const ReadTexts&) = delete;
 
-    // The text as a String, valid until the next call. Throws std::bad_alloc.
-    const String& label(const char* text);
+    ReadTexts() = default;
+    ~ReadTexts();
+
+    // The text as a String (the process-wide copy of a short label, see
+    // SharedText.h, so that giving it to an element copies nothing), valid
+    // until the next call. Throws std::bad_alloc.
+    const String& label(std::string_view text);
     // Gives a (an attribute of the library's own kinds, without a name yet)
     // the name text through Attribute::takeNameOf: the process-wide copy of a
     // short name. Throws std::bad_alloc (a unchanged).
@@ -130,8 +136,9 @@ public:
 private:
     static constexpr int remembered = 4;
 
-    String m_labels[remembered];
+    String m_labels[remembered];  // shared texts or heap copies (SharedText.h)
     int m_nextLabel = 0;
+    std::string m_text;  // a label being made, 0-terminated
     std::unique_ptr<Attribute> m_names[remembered];  // plain attributes carrying the names
     int m_nextName = 0;
 };

@@ -147,10 +147,38 @@ int GraphScanner::recognise()
     return -1;
 }
 
+int GraphScanner::recogniseBuffered(const char* p, int n)
+{
+    int length = 0;
+    int token = scanBuffered(p, n, &length);
+    if (token < 0)
+        return token;
+    if (!text.append(p, length))
+        return undecided;
+    cache->setPos(cache->getPos() + length);
+    return token;
+}
+
+int GraphScanner::peekToken(const char* p, int n, int* blanks, int* length)
+{
+    int b = 0;
+    while (b < n && (p[b] == ' ' || p[b] == '\t' || p[b] == '\n' || p[b] == '\r'))
+        b++;
+    if (b == n)
+        return undecided;
+    *blanks = b;
+    *length = 0;
+    // A token longer than the text buffer holds is no token for readToken().
+    int token = scanBuffered(p + b, n - b, length);
+    if (token >= 0 && *length > TextBuffer::maxLength)
+        return undecided;
+    return token;
+}
+
 // The same choices as the character reader below (a keyword first, in the
 // order of the table; then a number, a name), on text in memory: the token
 // must end before p + n, so that what follows it is known.
-int GraphScanner::recogniseBuffered(const char* p, int n)
+int GraphScanner::scanBuffered(const char* p, int n, int* tokenLength)
 {
     const char c = p[0];
     int length = 0;
@@ -204,9 +232,7 @@ int GraphScanner::recogniseBuffered(const char* p, int n)
     }
     if (token < 0)
         return -1;
-    if (!text.append(p, length))
-        return undecided;
-    cache->setPos(cache->getPos() + length);
+    *tokenLength = length;
     return token;
 }
 

@@ -27,12 +27,25 @@ public:
     // this scanner was initialised with, is zx::graphFileTokens and the
     // initialisation succeeded; false (nothing changes) otherwise.
     bool recogniseGraphFileTokens(const char* definitionText);
+    // Whether it does (peekToken below may then be used).
+    bool recognisesByHand() const { return m_graphFileTokens; }
 
     // For a reader that chooses by the token itself: skips blanks and
     // recognises the next token as nextToken() does (a comment is token 0),
     // its text framed as onToken() leaves it. *tokenText is valid until the
     // next call; the token is not recorded in the history.
     int readToken(const char** tokenText);
+
+    // What readToken() would find at the n characters p (the buffered
+    // characters at the read position, see Cache::buffered), for a reader that
+    // takes the token's text in place: when those characters decide the token,
+    // its number (-1 for none) with the blanks before it (*blanks) and its
+    // characters (*length, 0 for none); nothing is read and no text is made.
+    // `undecided` when the blanks or the token may go on beyond them, and for
+    // comments, strings and internal names (readToken() then reads it). Only
+    // for a scanner that recognises the graph-file tokens by hand.
+    static constexpr int undecided = -3;
+    static int peekToken(const char* p, int n, int* blanks, int* length);
 
 protected:
     int recognise() override;
@@ -43,8 +56,10 @@ private:
     // text and position; `undecided` (nothing read) when it would need
     // characters beyond them, and for comments, strings and internal names,
     // which the character reader below takes.
-    static constexpr int undecided = notRecognised - 1;
+    static_assert(undecided != notRecognised && undecided < -1, "undecided is no token and no answer of recognise()");
     int recogniseBuffered(const char* p, int n);
+    // The choice of recogniseBuffered alone: the token at p and its length.
+    static int scanBuffered(const char* p, int n, int* length);
     int fail(int start);
     bool takeLiteral(const char* literal, int length);
     int comment(int start);

@@ -166,11 +166,9 @@ std::vector<std::string> scannerInputs()
 
 // The tokens readToken() gives, read from a file in blocks of blockSize
 // characters, in the format of tokensOf().
-std::string tokensReadFrom(const std::string& file, int blockSize, bool byHand)
+std::string tokensRead(Cache& cache, bool byHand)
 {
     OpenScanner scanner(byHand);
-    Cache cache(blockSize);
-    EXPECT_TRUE(cache.open(file.c_str()));
     scanner.setCache(&cache);
     std::string seen;
     while (!cache.eof()) {
@@ -180,7 +178,62 @@ std::string tokensReadFrom(const std::string& file, int blockSize, bool byHand)
         if (n < 0)
             cache.setPos(cache.getPos() + 1);
     }
+    return seen;
+}
+
+std::string tokensReadFrom(const std::string& file, int blockSize, bool byHand)
+{
+    Cache cache(blockSize);
+    EXPECT_TRUE(cache.open(file.c_str()));
+    std::string seen = tokensRead(cache, byHand);
     cache.close();
+    return seen;
+}
+
+// The same, each token taken in place where peekToken() says the block
+// decides it (as the quick reader takes it), else read by readToken().
+std::string tokensPeeked(Cache& cache)
+{
+    OpenScanner scanner(true);
+    scanner.setCache(&cache);
+    std::string seen;
+    while (!cache.eof()) {
+        int count = 0, blanks = -1, length = -1;
+        const char* p = cache.buffered(&count);
+        int n = p ? GraphScanner::peekToken(p, count, &blanks, &length) : GraphScanner::undecided;
+        std::string text;
+        if (n != GraphScanner::undecided) {
+            EXPECT_TRUE(blanks >= 0 && length >= 0 && blanks + length <= count);
+            text.assign(p + blanks, static_cast<std::size_t>(length));
+            cache.setPos(cache.getPos() + blanks + length);
+        } else {
+            const char* read = nullptr;
+            n = scanner.readToken(&read);
+            text = read;
+        }
+        seen += std::to_string(n) + "@" + std::to_string(cache.getPos()) + ":" + text + "|";
+        if (n < 0)
+            cache.setPos(cache.getPos() + 1);
+    }
+    return seen;
+}
+
+std::string tokensPeekedFrom(const std::string& file, int blockSize)
+{
+    Cache cache(blockSize);
+    EXPECT_TRUE(cache.open(file.c_str()));
+    std::string seen = tokensPeeked(cache);
+    cache.close();
+    return seen;
+}
+
+// The tokens of a text in memory, read (by hand or not) or peeked.
+std::string tokensIn(const std::string& input, bool byHand, bool peeked)
+{
+    Cache cache(64);
+    EXPECT_TRUE(cache.setString(input.c_str()));
+    std::string seen = peeked ? tokensPeeked(cache) : tokensRead(cache, byHand);
+    cache.clearString();
     return seen;
 }
 
@@ -198,8 +251,10 @@ TEST(GraphFile, ScannerByHandFindsWhatTheDefinitionsFind)
         inputs.push_back("\"" + std::string(n - 2, 's') + "\" x");
         inputs.push_back("1." + std::string(n - 2, '5') + " x");
     }
-    for (const std::string& input : inputs)
+    for (const std::string& input : inputs) {
         EXPECT_EQ(tokensOf(input, true), tokensOf(input, false)) << input.substr(0, 200);
+        EXPECT_EQ(tokensIn(input, true, true), tokensIn(input, false, false)) << "peeked: " << input.substr(0, 200);
+    }
 }
 
 // The reader takes tokens that lie whole in the block read last straight from
@@ -215,8 +270,11 @@ TEST(GraphFile, ScannerByHandFindsWhatTheDefinitionsFindAcrossReadBlocks)
             continue;
         std::string file = dir.write("t.dg", inputs[i]);
         std::string walked = tokensReadFrom(file, 1 << 16, false);
-        for (int block : {1, 2, 3, 5, 8, 13})
+        for (int block : {1, 2, 3, 5, 8, 13}) {
             ASSERT_EQ(tokensReadFrom(file, block, true), walked) << "block " << block << ": " << inputs[i].substr(0, 200);
+            ASSERT_EQ(tokensPeekedFrom(file, block), walked) << "peeked, block " << block << ": " << inputs[i].substr(0, 200);
+        }
+        ASSERT_EQ(tokensPeekedFrom(file, 1 << 16), walked) << "peeked: " << inputs[i].substr(0, 200);
     }
 }
 
@@ -727,6 +785,45 @@ TEST(GraphFile, WriteRefusesWhatCannotBeReadBack)
     EXPECT_EQ(g.write(file.c_str()), 1);
 }
 
+// The writer fills one block and writes it out when full: texts longer than
+// the block (a label, a string, a vector), coming when it is partly full, are
+// written whole, and the file reads back to the same graph.
+TEST(GraphFile, TextsLongerThanTheWritersBlock)
+{
+    TempDir dir;
+    DirectedGraph g;
+    const std::string label(200000, 'q');
+    const std::string text(150000, 's');
+    Vector<double> values(30000);
+    for (int i = 0; i < values.size(); i++)
+        values[i] = i + 0.25;
+    for (int i = 0; i < 5000; i++) {
+        DirectedGraphVertex* v = g.addVertex();
+        v->setLabel("v");
+        if (i == 1000)
+            v->setLabel(String(label.c_str()));
+        if (i == 2000)
+            v->addAttribute(new StringAttribute("s", String(text.c_str())));
+        if (i == 3000)
+            v->addAttribute(new VectorAttribute("w", values));
+    }
+    std::string file = dir.path("long.dg"), again = dir.path("again.dg");
+    ASSERT_EQ(g.write(file.c_str()), 1);
+    DirectedGraph back;
+    ASSERT_TRUE(back.load(file.c_str()));
+    ASSERT_EQ(back.vertexCount(), 5000);
+    EXPECT_EQ(std::string(back.vertexAt(1000)->label().cstr()), label);
+    auto* s = dynamic_cast<StringAttribute*>(back.vertexAt(2000)->findAttribute("s"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(std::string(s->value().cstr()), text);
+    auto* w = dynamic_cast<VectorAttribute*>(back.vertexAt(3000)->findAttribute("w"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->value() == values);
+    EXPECT_EQ(std::string(back.vertexAt(4999)->label().cstr()), "v");
+    ASSERT_EQ(back.write(again.c_str()), 1);
+    EXPECT_EQ(readFile(again), readFile(file));
+}
+
 TEST(GraphFile, FailedWriteKeepsTheOldFile)
 {
     TempDir dir;
@@ -1127,9 +1224,42 @@ TEST(GraphFile, QuickReaderReadsWhatTheWalkReads)
         std::string("directed graph { vertex 1 \0 }", 30),
         "directed graph { vertex 1 { label a\tinteger\tn\t=\t4\t}\t}",
         "directed graph { vertex 1 { label a } vertex 2 { label a } vertex 3 { label b } vertex 4 { label a } }",
+        // The common vertex form read straight from the block, and its near
+        // forms that it leaves to the token by token reading.
+        "directed graph { vertex 999999999 { label a } vertex 1234567890 { label b } vertex 0012 { label c } }",
+        "directed graph { vertex12{label a}vertex 13{label*}vertex 14 {labelx} vertex 15 { label } }",
+        "directed graph { vertex 1.5 { label a } vertex 2. { label b } }",
+        "directed graph { vertex -3 { label a } vertex 4 }",
+        "directed graph { vertex 1 { label a integer n = 1 } vertex 2 { integer n = 2 } vertex 3 { } }",
+        "directed graph { vertex 1 { label edge } }",
+        "directed graph { vertex 1 { label a }} }",
+        "directed graph { vertex 1 x }",
+        "directed graph { vertex 1 { label a % c\n } vertex 2 % c\n { label b } }",
+        "directed graph\n{\nvertex\n1\n{\nlabel\na\n}\nvertex\r\n2\t{\tlabel\tb\t}\n}",
+        "directed graph { vertex 1 { label a } vertex 2 { label a} vertex 3 {label a }",
+        "directed graph { vertex 1 { label a",
+        "directed graph { vertex 1 { label",
+        "directed graph { vertex 1 {",
+        "directed graph { vertex 1",
+        "directed graph { vertex 12",
+        "directed graph { vertex",
     };
     for (const std::string& text : texts)
         EXPECT_TRUE(readsAsTheWalk(dir, text));
+}
+
+// Common vertices read from files in blocks of 64 KiB, the block's edge
+// falling on every character of a vertex in turn: the quick reader's outcome
+// is the walk's.
+TEST(GraphFile, QuickReaderReadsVerticesAcrossTheReadBlocks)
+{
+    TempDir dir;
+    std::string lines;
+    for (int n = 1; lines.size() < (1 << 16) + 200; n++)
+        lines += "\tvertex " + std::to_string(n) + " {\n\t\tlabel a" + std::to_string(n % 3) + "\n\t}\n";
+    for (int pad = 0; pad < 28; pad++)
+        EXPECT_TRUE(readsAsTheWalk(dir, "directed graph\n{\n" + std::string(static_cast<std::size_t>(pad), ' ') + lines + "}\n"))
+            << "pad " << pad;
 }
 
 // Written graphs, then the same texts with a character taken out, put in or
