@@ -1,16 +1,11 @@
 #include "foundation/BlockPool.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <new>
-
-#include "foundation/Thread.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZX_BLOCK_POOL_OFF 1
@@ -114,96 +109,6 @@ char* newRegion(zx::BlockPool* owner)
     return region;
 }
 
-// ---- pages made ahead -----------------------------------------------------------
-// One lasting thread makes the pages of regions the pools mapped ahead: it
-// writes a zero into each page of a region (which is all zeros and belongs to
-// no one yet), then marks the region ready, and only then may its pool take
-// it. The system makes a page on that first write, and faults of a thread take
-// no lock that the pool's thread needs for its own growth (a madvise() that
-// made them would hold the process's memory map meanwhile). Requests wait in a
-// small ring; one that does not fit is ready at once, and its pages are then
-// made on their first touch as before. Made on the first request of a process
-// (a child made by fork makes its own: its parent's thread is not in it),
-// never stopped and never destroyed.
-class PageMaker : public Thread {
-public:
-    // Makes the pages of size bytes at start, which nothing else touches
-    // until *ready is set.
-    static void ask(char* start, std::size_t size, std::atomic<bool>* ready)
-    {
-        static std::mutex making;
-        static std::atomic<PageMaker*> current{nullptr};
-        const pid_t process = getpid();
-        PageMaker* maker = current.load(std::memory_order_acquire);
-        if (!maker || maker->m_process != process) {
-            std::lock_guard<std::mutex> guard(making);
-            maker = current.load(std::memory_order_acquire);
-            if (!maker || maker->m_process != process) {
-                maker = new (std::nothrow) PageMaker(process);
-                // Without a thread the request is never served: nothing asks.
-                if (maker && !maker->start()) {
-                    delete maker;
-                    maker = nullptr;
-                }
-                if (!maker) {
-                    ready->store(true, std::memory_order_release);
-                    return;
-                }
-                current.store(maker, std::memory_order_release);
-            }
-        }
-        if (!maker->push(Request{start, size, ready}))
-            ready->store(true, std::memory_order_release);
-    }
-
-    void step() override
-    {
-        Request r;
-        {
-            std::unique_lock<std::mutex> lock(m_lock);
-            m_wake.wait(lock, [this] { return m_count > 0; });
-            r = m_ring[m_first];
-            m_first = (m_first + 1) % ringSize;
-            m_count--;
-        }
-        volatile char* page = r.start;
-        for (std::size_t at = 0; at < r.size; at += pageSize)
-            page[at] = 0;
-        r.ready->store(true, std::memory_order_release);
-    }
-
-private:
-    struct Request {
-        char* start = nullptr;
-        std::size_t size = 0;
-        std::atomic<bool>* ready = nullptr;
-    };
-    static constexpr unsigned ringSize = 64;
-    static constexpr std::size_t pageSize = 4096;
-
-    explicit PageMaker(pid_t process) : m_process(process) {}
-
-    bool push(const Request& r)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            if (m_count == ringSize)
-                return false;
-            m_ring[(m_first + m_count) % ringSize] = r;
-            m_count++;
-        }
-        m_wake.notify_one();
-        return true;
-    }
-
-    const pid_t m_process;
-    std::mutex m_lock;  // guards the ring (a leaf lock)
-    std::condition_variable m_wake;
-    Request m_ring[ringSize];
-    unsigned m_first = 0;
-    unsigned m_count = 0;
-};
-
 #endif
 
 }  // namespace
@@ -242,7 +147,7 @@ void* BlockPool::carve(std::size_t c)
     Run& run = m_runs[c];
     if (static_cast<std::size_t>(run.end - run.next) < blockSize) {
         if (m_bump == m_end) {
-            m_bump = takeRegion();
+            m_bump = newRegion(this);
             m_end = m_bump + regionSize;
         }
         run.next = m_bump;
@@ -252,40 +157,6 @@ void* BlockPool::carve(std::size_t c)
     void* block = run.next;
     run.next += blockSize;
     return block;
-}
-
-char* BlockPool::takeRegion()
-{
-    char* region = nullptr;
-    if (m_aheadCount) {
-        // A region made ahead once its pages are made (in a child made by
-        // fork, whatever its state: no thread of this process touches it).
-        Ahead& first = m_ahead[m_aheadFirst];
-        if (first.ready.load(std::memory_order_acquire) || getpid() != m_aheadProcess) {
-            region = first.region;
-            m_aheadFirst = (m_aheadFirst + 1) % aheadRegions;
-            m_aheadCount--;
-        }
-    }
-    if (!region)
-        region = newRegion(this);
-    if (m_regionsTaken < aheadAfter) {
-        m_regionsTaken++;
-        return region;
-    }
-    try {
-        while (m_aheadCount < aheadRegions) {
-            Ahead& next = m_ahead[(m_aheadFirst + m_aheadCount) % aheadRegions];
-            next.region = newRegion(this);
-            next.ready.store(false, std::memory_order_relaxed);
-            m_aheadProcess = getpid();
-            m_aheadCount++;
-            PageMaker::ask(next.region, regionSize, &next.ready);
-        }
-    } catch (const std::bad_alloc&) {
-        // No room to map ahead: the region taken serves as it is.
-    }
-    return region;
 }
 #endif
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <mutex>
 
@@ -14,15 +13,6 @@
 // large structure once reuses it for the next. A block costs its size rounded
 // up to the pool's granule, with no header.
 //
-// A pool that has taken several regions (a large structure is being built)
-// keeps a few more mapped ahead, and one lasting thread of the library makes
-// their pages while the pool still hands out the current ones: the system's
-// clearing of a fresh huge page, the costliest part of a block's first touch,
-// then runs beside the program instead of inside its next allocate(). A pool
-// never waits for that thread: while the oldest region made ahead is not
-// ready, it maps a new one for itself, whose pages the system makes on first
-// touch as usual.
-//
 // Sizes above largestBlock, and every size in builds with the address
 // sanitizer (so that it still sees leaks and uses after free), go to the
 // global operator new and delete.
@@ -33,9 +23,8 @@
 // delete: an object of a pooled class made by ::new may still be deleted
 // through the class's operator delete, and no free list ever holds such a block.
 //
-// Thread safety: each pool has one mutex of its own (while it is held, only
-// the page-making thread's own locks are taken, for a moment, and never the
-// other way round), so blocks may be made and released on any
+// Thread safety: each pool has one mutex of its own (a leaf lock: nothing else
+// is locked while it is held), so blocks may be made and released on any
 // thread. Pools used mostly by different threads (the interpreter's worker, the
 // GUI thread) should be different pools, so that they never wait for each
 // other. A pool lives for the whole process (LastingBlockPool), so objects that
@@ -98,13 +87,6 @@ private:
     std::size_t classOf(std::size_t size) const { return ((size - 1) >> m_shift); }
     void* carve(std::size_t c);
     void keep(void* block, std::size_t size) noexcept;
-    // The next region to carve runs from (one made ahead when there is one),
-    // and more made ahead once the pool has taken aheadAfter regions.
-    char* takeRegion();
-
-    // Regions made ahead: how many once the pool has taken aheadAfter.
-    static constexpr unsigned aheadRegions = 1;
-    static constexpr unsigned aheadAfter = 4;
 
     const unsigned m_shift;  // log2 of the granule
     std::mutex m_mutex;      // guards the rest
@@ -112,15 +94,6 @@ private:
     Run m_runs[classes] = {};
     char* m_bump = nullptr;  // the runs of the newest region not yet taken
     char* m_end = nullptr;
-    struct Ahead {
-        char* region = nullptr;
-        std::atomic<bool> ready{false};  // its pages are made: the pool may take it
-    };
-    Ahead m_ahead[aheadRegions];  // regions made ahead, a ring from m_aheadFirst
-    unsigned m_aheadFirst = 0;
-    unsigned m_aheadCount = 0;
-    long m_aheadProcess = 0;      // the process that asked for their pages
-    unsigned m_regionsTaken = 0;  // counted up to aheadAfter
 };
 
 // A BlockPool for the whole process: made before any constructor of the

@@ -5,13 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -47,7 +44,6 @@ using zx::BlockPool;
 constinit zx::LastingBlockPool poolA{BlockPool::Align16};
 constinit zx::LastingBlockPool poolB{BlockPool::Align32};
 constinit zx::LastingBlockPool tight{BlockPool::Tight8};
-constinit zx::LastingBlockPool grown{BlockPool::Align16};  // only for the regions made ahead
 
 bool pooled(std::size_t size) { return BlockPool::pooling() && size > 0 && size <= BlockPool::largestBlock; }
 
@@ -175,50 +171,6 @@ TEST(BlockPool, InjectedFaultsFailLargeTables)
     void* table = zx::allocateZeroedTable(zx::largeTable);
     EXPECT_NE(table, nullptr);
     zx::releaseZeroedTable(table, zx::largeTable);
-}
-
-// A pool that grows past a few regions has more made ahead, whose pages a
-// thread of the library asks the system for meanwhile: the blocks carved from
-// them are still fresh (nothing was written into them), owned by the pool and
-// stay as written. A child made by fork, which has no such thread of its own
-// yet, goes on growing the same pool.
-TEST(BlockPool, RegionsMadeAheadHandOutFreshBlocksAlsoInAForkedChild)
-{
-    if (!BlockPool::pooling())
-        GTEST_SKIP() << "no pooling in this build";
-    constexpr std::size_t size = 4096;
-    constexpr int count = 8192;  // 32 MiB: sixteen regions
-    // The number of blocks that were not fresh, not owned or not intact.
-    auto grow = [](std::vector<unsigned char*>& blocks) {
-        int bad = 0;
-        for (int i = 0; i < count; i++) {
-            auto* b = static_cast<unsigned char*>(grown->allocate(size));
-            bad += !grown->owns(b) || b[0] != 0 || b[size / 2] != 0 || b[size - 1] != 0;
-            b[0] = b[size - 1] = static_cast<unsigned char>(blocks.size() + 1);
-            blocks.push_back(b);
-        }
-        for (std::size_t i = 0; i < blocks.size(); i++)
-            bad += blocks[i][0] != static_cast<unsigned char>(i + 1) || blocks[i][size - 1] != blocks[i][0];
-        return bad;
-    };
-    std::vector<unsigned char*> blocks;
-    EXPECT_EQ(grow(blocks), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-        _exit(grow(blocks) == 0 ? 0 : 1);
-    int status = 0;
-    pid_t done = 0;
-    for (int waited = 0; waited < 6000 && (done = waitpid(child, &status, WNOHANG)) == 0; waited++)
-        usleep(10000);
-    if (done == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        FAIL() << "the child did not finish growing the pool";
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    for (unsigned char* b : blocks)
-        grown->release(b, size);
 }
 
 }  // namespace

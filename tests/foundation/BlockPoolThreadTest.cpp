@@ -76,38 +76,4 @@ TEST(BlockPool, ThreadsShareAPool)
     EXPECT_EQ(damaged.load(), 0);
 }
 
-// A pool that grows by many regions has them made ahead by the library's
-// page-making thread: blocks carved from them are fresh and stay as their
-// thread wrote them (the thread sanitizer checks that the page maker's
-// writes come before the pool hands a region out).
-TEST(BlockPool, ThreadsGrowAPoolWhoseRegionsAreMadeAhead)
-{
-    static constinit zx::LastingBlockPool growing{zx::BlockPool::Align16};
-    constexpr int threads = 2;
-    constexpr int blocks = 4096;  // 16 MiB of 4 KiB blocks per thread
-    std::atomic<int> damaged{0};
-    std::vector<std::vector<std::uint64_t*>> made(threads);
-    auto stamp = [](int t, int i) { return (std::uint64_t(t) << 32) | std::uint64_t(i); };
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; t++)
-        workers.emplace_back([&, t] {
-            for (int i = 0; i < blocks; i++) {
-                auto* b = static_cast<std::uint64_t*>(growing->allocate(4096));
-                if (zx::BlockPool::pooling() && (b[0] != 0 || b[511] != 0))
-                    damaged++;
-                b[0] = b[511] = stamp(t, i);
-                made[t].push_back(b);
-            }
-        });
-    for (std::thread& w : workers)
-        w.join();
-    for (int t = 0; t < threads; t++)
-        for (int i = 0; i < blocks; i++) {
-            if (made[t][i][0] != stamp(t, i) || made[t][i][511] != stamp(t, i))
-                damaged++;
-            growing->release(made[t][i], 4096);
-        }
-    EXPECT_EQ(damaged.load(), 0);
-}
-
 }  // namespace
