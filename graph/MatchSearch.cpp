@@ -22,18 +22,19 @@ int higherDegreeFirst(DirectedGraphVertex** a, DirectedGraphVertex** b)
 
 namespace {
 
-// The rule's left-hand side when the rule is one the searches take, else null.
-DirectedGraph* patternOf(GraphRule* rule)
+// The rule as one the searches take, else null (asked once per search: the
+// check compares the class name).
+DirectedGraphRule* searchedRule(GraphRule* rule, GraphMorphism* match)
 {
-    DirectedGraphRule* r = toDirectedGraphRule(rule);
-    return r ? r->leftSide() : nullptr;
+    return match ? toDirectedGraphRule(rule) : nullptr;
 }
 
 }  // namespace
 
 int DirectedGraph::findMatch(GraphRule* rule, GraphMorphism* match, int shuffle)
 {
-    DirectedGraph* pattern = match ? patternOf(rule) : nullptr;
+    DirectedGraphRule* r = searchedRule(rule, match);
+    DirectedGraph* pattern = r ? r->leftSide() : nullptr;
     if (!pattern)
         return 0;
     match->clear();
@@ -41,7 +42,7 @@ int DirectedGraph::findMatch(GraphRule* rule, GraphMorphism* match, int shuffle)
     if (shuffle)
         m_books->order.shuffle();
     MatchEngine engine(*this, *pattern, MatchEngine::Labels::wildcard);
-    engine.requireDanglingCondition(toDirectedGraphRule(rule));
+    engine.requireDanglingCondition(r);
     engine.fetchAhead(rule->hasCondition());
     return engine.run(match, 0, MatchEngine::Leaf::backtracking, engine.testsConditionOf(rule, true)) ? 1 : 0;
 }
@@ -50,7 +51,8 @@ int DirectedGraph::findMatch(GraphRule* rule, GraphMorphism* match, int shuffle)
 // images' edges, so each must be a vertex of this graph.
 int DirectedGraph::completeMatch(GraphRule* rule, GraphMorphism* match)
 {
-    DirectedGraph* pattern = match ? patternOf(rule) : nullptr;
+    DirectedGraphRule* r = searchedRule(rule, match);
+    DirectedGraph* pattern = r ? r->leftSide() : nullptr;
     if (!pattern)
         return 0;
     PointerMap<const AttributedObject*, char> froms, tos;
@@ -73,7 +75,7 @@ int DirectedGraph::completeMatch(GraphRule* rule, GraphMorphism* match)
     for (auto it = others.begin(); it != others.end(); ++it, node = node->next)
         *node->item = *it;
     MatchEngine engine(*this, *pattern, MatchEngine::Labels::wildcard);
-    engine.requireDanglingCondition(toDirectedGraphRule(rule));
+    engine.requireDanglingCondition(r);
     return engine.run(match, static_cast<int>(mapped.size()), MatchEngine::Leaf::backtracking,
                       engine.testsConditionOf(rule, false))
         ? 1

@@ -165,7 +165,7 @@ public:
             return;
         }
         if (m_count)
-            emptySlots(m_slots, m_size);
+            emptyTable();
         m_count = 0;
     }
 
@@ -198,6 +198,20 @@ private:
     {
         static_assert(std::is_pointer_v<K> && std::is_scalar_v<V>, "zero bytes are the empty slot");
         std::memset(static_cast<void*>(table), 0, size * sizeof(Slot));
+    }
+    // The same for the table in use, whose slots without a key are all zero
+    // already: the first table is emptied slot by slot, which costs less than
+    // the block write's string instruction (a rewriting step empties several
+    // such maps).
+    void emptyTable()
+    {
+        if (m_size != minimumSize) {
+            emptySlots(m_slots, m_size);
+            return;
+        }
+        for (std::size_t i = 0; i < minimumSize; i++)
+            if (m_slots[i].key)
+                m_slots[i] = empty();
     }
     // Where the entries are, by the size and the heap table.
     Slot* tableOf() { return m_size == 0 ? nullptr : m_heap ? m_heap.get() : m_inline; }

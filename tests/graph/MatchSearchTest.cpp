@@ -1039,6 +1039,44 @@ TEST(MatchSearch, CompleteMatchNeverRemapsAGivenVertex)
     EXPECT_EQ(a, foreign.findVertexPairFrom(a)->from);
 }
 
+namespace {
+
+// A rule of another class; the second carries DirectedGraphRule's class name
+// without being one.
+class ForeignRule : public GraphRule {
+public:
+    explicit ForeignRule(const char* className) : GraphRule(className) {}
+};
+
+}  // namespace
+
+TEST(MatchSearch, SearchesRefuseRulesTheyDoNotTakeAndLeaveTheMatchAlone)
+{
+    DirectedGraph host;
+    DirectedGraphVertex* a = vertex(host, "a");
+    auto* left = new DirectedGraph();
+    DirectedGraphVertex* p = vertex(*left, "a");
+    auto rule = keepingRule(left);
+    ForeignRule other("SomeOtherRule"), impostor("DirectedGraphRule");
+    GraphRule* refused[] = {nullptr, &other, &impostor};
+    for (GraphRule* r : refused) {
+        for (bool complete : {false, true}) {
+            SCOPED_TRACE(std::string(r ? r->getClassName().cstr() : "null") + (complete ? ", complete" : ", find"));
+            GraphMorphism m;
+            m.addVertexPair(p, a);
+            EXPECT_EQ(0, complete ? host.completeMatch(r, &m) : host.findMatch(r, &m, 1));
+            ASSERT_EQ(1, m.getVertexPairs()->count());
+            EXPECT_EQ(a, m.findVertexPairFrom(p)->to);
+            EXPECT_EQ(0, complete ? host.completeMatch(r, nullptr) : host.findMatch(r, nullptr, 1));
+        }
+    }
+    // The rule itself is taken, also with no match to fill.
+    EXPECT_EQ(0, host.findMatch(rule.get(), nullptr, 1));
+    GraphMorphism m;
+    ASSERT_EQ(1, host.findMatch(rule.get(), &m, 1));
+    EXPECT_EQ(a, m.findVertexPairFrom(p)->to);
+}
+
 TEST(MatchSearch, AllMatchesOfAWildcardVertexInHostOrder)
 {
     DirectedGraph host;

@@ -52,6 +52,42 @@ TEST_P(PointerMapOrders, AgreesWithAStandardMap)
     EXPECT_FALSE(map.contains(&block[0]));
 }
 
+// Resetting empties every slot, of the map's own table and of heap tables
+// small enough to be kept: none of the old keys is found afterwards (also
+// where erasing shifted entries), and the next entries land and are found
+// as in a new map, round after round.
+TEST_P(PointerMapOrders, ResetEmptiesEverySlotItKeeps)
+{
+    std::vector<char> block(2048);
+    std::mt19937 rng(5);
+    PointerMap<const char*, std::uint64_t> map;
+    if (GetParam())
+        map.orderByAddress();
+    const std::size_t fills[] = {1, 5, 11, 12, 40, 170, 300, 3};
+    for (int round = 0; round < 6; round++)
+        for (std::size_t fill : fills) {
+            SCOPED_TRACE(fill);
+            std::unordered_map<const char*, std::uint64_t> reference;
+            while (reference.size() < fill) {
+                const char* key = &block[rng() % block.size()];
+                std::uint64_t value = rng() | 1;
+                map.insert(key, value);
+                reference[key] = value;
+                if (rng() % 4 == 0) {
+                    const char* gone = &block[rng() % block.size()];
+                    ASSERT_EQ(map.erase(gone), reference.erase(gone) == 1);
+                }
+            }
+            ASSERT_EQ(map.size(), reference.size());
+            for (auto& [k, v] : reference)
+                ASSERT_EQ(*map.find(k), v);
+            map.reset();
+            EXPECT_EQ(map.size(), 0u);
+            for (std::size_t i = 0; i < block.size(); i++)
+                ASSERT_FALSE(map.contains(&block[i])) << i;
+        }
+}
+
 // A map that never held an entry has no table: every question is answered
 // without one, and the first insertion (also insertNew, also after clear or
 // reserve(0)) makes it.
