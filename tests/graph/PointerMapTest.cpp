@@ -59,6 +59,7 @@ TEST_P(PointerMapOrders, AgreesWithAStandardMap)
 TEST_P(PointerMapOrders, ResetEmptiesEverySlotItKeeps)
 {
     std::vector<char> block(2048);
+    char other = 0;
     std::mt19937 rng(5);
     PointerMap<const char*, std::uint64_t> map;
     if (GetParam())
@@ -83,8 +84,12 @@ TEST_P(PointerMapOrders, ResetEmptiesEverySlotItKeeps)
                 ASSERT_EQ(*map.find(k), v);
             map.reset();
             EXPECT_EQ(map.size(), 0u);
+            // An entry of another block makes the map ask its slots again.
+            map.insert(&other, 7);
             for (std::size_t i = 0; i < block.size(); i++)
                 ASSERT_FALSE(map.contains(&block[i])) << i;
+            ASSERT_EQ(*map.find(&other), 7u);
+            ASSERT_TRUE(map.erase(&other));
         }
 }
 
