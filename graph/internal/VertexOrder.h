@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -349,7 +349,25 @@ private:
     std::uint64_t m_nextTicket;
     Stream m_stream;
 
-    std::deque<Label> m_labels;  // by id; id 0 is the empty label
+    // The labels' records by id (id 0 is the empty label), each in a block of
+    // its own so that it stays where it is; indexing costs two loads.
+    class LabelTable {
+    public:
+        Label& operator[](std::size_t id) { return *m_records[id]; }
+        const Label& operator[](std::size_t id) const { return *m_records[id]; }
+        std::size_t size() const { return m_records.size(); }
+        Label& back() { return *m_records.back(); }
+        void emplace_back()
+        {
+            auto record = std::make_unique<Label>();
+            m_records.push_back(std::move(record));
+        }
+        void clear() { m_records.clear(); }
+
+    private:
+        std::vector<std::unique_ptr<Label>> m_records;
+    };
+    LabelTable m_labels;
     std::unordered_map<std::string_view, std::uint32_t> m_ids;  // texts into m_labels
     // The latest labels intern() gave for a text, newest first (null: none).
     struct Recent {
