@@ -128,15 +128,7 @@ void VertexOrder::added(DirectedGraphVertex* v)
         return;
     const std::uint32_t id = intern(v->label());
     prepareId(id, 1);
-    m_all.push_back(v);
-    setSlot(m_all.size() - 1, v);
-    v->m_orderKey = m_nextKey;
-    v->m_orderTicket = m_nextTicket++;
-    v->m_orderPlace = noPlace;
-    m_nextKey += 1;
-    v->m_orderOwner = this;
-    v->m_addedIn = m_pending ? m_epoch : 0;
-    addMember(id, v);
+    enter(v, id);
     if (m_pending)
         labelOfVertex(v).appended.push_back(entryOf(v));
 }
@@ -189,19 +181,24 @@ void VertexOrder::rebuild()
     m_nextKey = 0;
     // As added() for each, settled: the labels' records grow as they fill,
     // with no room kept for what may come later.
-    for (auto* v : m_list) {
-        const std::uint32_t id = intern(v->label());
-        m_all.push_back(v);
-        setSlot(m_all.size() - 1, v);
-        v->m_orderKey = m_nextKey;
-        v->m_orderTicket = m_nextTicket++;
-        v->m_orderPlace = noPlace;
-        m_nextKey += 1;
-        v->m_orderOwner = this;
-        v->m_addedIn = 0;
-        addMember(id, v);
-    }
+    for (auto* v : m_list)
+        enter(v, intern(v->label()));
     m_stale = false;
+}
+
+// The new vertex goes last in the table and the order, and among its label's
+// members.
+void VertexOrder::enter(DirectedGraphVertex* v, std::uint32_t id)
+{
+    m_all.push_back(v);
+    setSlot(m_all.size() - 1, v);
+    v->m_orderKey = m_nextKey;
+    v->m_orderTicket = m_nextTicket++;
+    v->m_orderPlace = noPlace;
+    m_nextKey += 1;
+    v->m_orderOwner = this;
+    v->m_addedIn = m_pending ? m_epoch : 0;
+    addMember(id, v);
 }
 
 void VertexOrder::renumber()
@@ -954,23 +951,23 @@ std::vector<DirectedGraphVertex*> VertexOrder::completionOfLabels()
         double key;
         DirectedGraphVertex* vertex;
     };
-    std::vector<Drawn> drawn;
-    drawn.reserve(m_drawn.size());
+    std::vector<Entry> keys;
+    std::size_t count = m_drawn.size() + m_undrawn;
+    for (std::uint32_t id : m_active)
+        count += m_labels[id].undrawn;
+    keys.reserve(count);
+    // The heap is spent after this (settle() clears it): it is put in ticket
+    // order in place, and made a heap again when the sort runs out of memory.
+    // A label's draws go in with rising keys, and stay in the order they came.
+    auto byTicket = [](const Drawn& a, const Drawn& b) { return a.key.ticket < b.key.ticket; };
+    if (!std::is_sorted(m_drawn.begin(), m_drawn.end(), byTicket))
+        std::sort(m_drawn.begin(), m_drawn.end(), byTicket);
     for (std::size_t k = 0; k < m_drawn.size(); k++) {
         if (k + ahead < m_drawn.size())
             zx::fetchLine(&m_drawn[k + ahead].vertex->m_orderTicket);
         if (alive(m_drawn[k]))
-            drawn.push_back(m_drawn[k]);
+            keys.push_back(Entry{m_drawn[k].key.key, m_drawn[k].vertex});
     }
-    std::sort(drawn.begin(), drawn.end(), [](const Drawn& a, const Drawn& b) { return a.key.ticket < b.key.ticket; });
-    std::vector<Entry> keys;
-    std::size_t count = drawn.size() + m_undrawn;
-    for (std::uint32_t id : m_active)
-        count += m_labels[id].undrawn;
-    keys.reserve(count);
-    for (const Drawn& d : drawn)
-        keys.push_back(Entry{d.key.key, d.vertex});
-    std::vector<Drawn>().swap(drawn);
     auto drawEntry = [this, &keys](DirectedGraphVertex* v, double floor) {
         keys.push_back(Entry{floor + m_stream.exponential(), v});
         m_nextTicket++;
@@ -988,9 +985,14 @@ std::vector<DirectedGraphVertex*> VertexOrder::completionOfLabels()
         for (std::size_t k = 0; k < l.undrawn; k++)
             drawEntry(l.members[k], l.floor);
     }
-    stableSortByKey(keys);
     std::vector<DirectedGraphVertex*> rest;
-    rest.reserve(keys.size());
+    try {
+        stableSortByKey(keys);
+        rest.reserve(keys.size());
+    } catch (...) {
+        std::make_heap(m_drawn.begin(), m_drawn.end(), [](const Drawn& a, const Drawn& b) { return later(a.key, b.key); });
+        throw;
+    }
     for (const Entry& e : keys)
         rest.push_back(e.vertex);
     return rest;

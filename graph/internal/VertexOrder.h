@@ -292,6 +292,7 @@ private:
     }
     template <class T>
     static void grow(std::vector<T>& v, std::size_t more);
+    void enter(DirectedGraphVertex* v, std::uint32_t id);
     void renumber();
     std::vector<DirectedGraphVertex*> completion();
     std::vector<DirectedGraphVertex*> completionOfLabels();
