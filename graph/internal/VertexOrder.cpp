@@ -128,15 +128,7 @@ void VertexOrder::added(DirectedGraphVertex* v)
         return;
     const std::uint32_t id = intern(v->label());
     prepareId(id, 1);
-    m_all.push_back(v);
-    setSlot(m_all.size() - 1, v);
-    v->m_orderKey = m_nextKey;
-    v->m_orderTicket = m_nextTicket++;
-    v->m_orderPlace = noPlace;
-    m_nextKey += 1;
-    v->m_orderOwner = this;
-    v->m_addedIn = m_pending ? m_epoch : 0;
-    addMember(id, v);
+    enter(v, id);
     if (m_pending)
         labelOfVertex(v).appended.push_back(entryOf(v));
 }
@@ -187,9 +179,26 @@ void VertexOrder::rebuild()
     m_active.clear();
     m_stray = 0;
     m_nextKey = 0;
+    // As added() for each, settled: the labels' records grow as they fill,
+    // with no room kept for what may come later.
     for (auto* v : m_list)
-        added(v);
+        enter(v, intern(v->label()));
     m_stale = false;
+}
+
+// The new vertex goes last in the table and the order, and among its label's
+// members.
+void VertexOrder::enter(DirectedGraphVertex* v, std::uint32_t id)
+{
+    m_all.push_back(v);
+    setSlot(m_all.size() - 1, v);
+    v->m_orderKey = m_nextKey;
+    v->m_orderTicket = m_nextTicket++;
+    v->m_orderPlace = noPlace;
+    m_nextKey += 1;
+    v->m_orderOwner = this;
+    v->m_addedIn = m_pending ? m_epoch : 0;
+    addMember(id, v);
 }
 
 void VertexOrder::renumber()
@@ -301,6 +310,7 @@ std::vector<DirectedGraphVertex*> VertexOrder::completion()
 
 VertexOrder::Cursor VertexOrder::begin(std::uint32_t label)
 {
+    m_relabelChecked = false;
     Cursor c;
     c.label = label;
     c.inList = !m_pending;
@@ -318,6 +328,7 @@ VertexOrder::Cursor VertexOrder::begin(std::uint32_t label)
 // goes along the list and passes over the others.
 DirectedGraphVertex* VertexOrder::next(Cursor& c)
 {
+    m_relabelChecked = false;
     if (c.label == absentLabel)
         return nullptr;
     if (c.label != anyLabel && !c.inList)
@@ -379,6 +390,7 @@ DirectedGraphVertex* VertexOrder::nextOfLabel(Cursor& c)
 // of the others.
 VertexOrder::Key VertexOrder::keyOf(DirectedGraphVertex* v)
 {
+    m_relabelChecked = false;
     if (!m_pending) {
         if (m_stale)
             renumber();
@@ -932,19 +944,33 @@ void VertexOrder::relabelled(DirectedGraphVertex* v)
 std::vector<DirectedGraphVertex*> VertexOrder::completionOfLabels()
 {
     constexpr std::size_t ahead = 16;
-    std::vector<Drawn> keys;
+    // The entries in the order of their tickets, so that a sort that keeps
+    // the order of equal keys puts them in the order of (key, ticket): the
+    // keys drawn before, then those drawn here (with tickets above theirs).
+    struct Entry {
+        double key;
+        DirectedGraphVertex* vertex;
+    };
+    std::vector<Entry> keys;
     std::size_t count = m_drawn.size() + m_undrawn;
     for (std::uint32_t id : m_active)
         count += m_labels[id].undrawn;
     keys.reserve(count);
+    // The heap is spent after this (settle() clears it): it is put in ticket
+    // order in place, and made a heap again when the sort runs out of memory.
+    // A label's draws go in with rising keys, and stay in the order they came.
+    auto byTicket = [](const Drawn& a, const Drawn& b) { return a.key.ticket < b.key.ticket; };
+    if (!std::is_sorted(m_drawn.begin(), m_drawn.end(), byTicket))
+        std::sort(m_drawn.begin(), m_drawn.end(), byTicket);
     for (std::size_t k = 0; k < m_drawn.size(); k++) {
         if (k + ahead < m_drawn.size())
             zx::fetchLine(&m_drawn[k + ahead].vertex->m_orderTicket);
         if (alive(m_drawn[k]))
-            keys.push_back(m_drawn[k]);
+            keys.push_back(Entry{m_drawn[k].key.key, m_drawn[k].vertex});
     }
     auto drawEntry = [this, &keys](DirectedGraphVertex* v, double floor) {
-        keys.push_back(Drawn{Key{floor + m_stream.exponential(), m_nextTicket++}, v, 0, m_removals});
+        keys.push_back(Entry{floor + m_stream.exponential(), v});
+        m_nextTicket++;
     };
     bool mixed = m_stray > 0;
     if (m_stray < m_undrawn)
@@ -959,11 +985,16 @@ std::vector<DirectedGraphVertex*> VertexOrder::completionOfLabels()
         for (std::size_t k = 0; k < l.undrawn; k++)
             drawEntry(l.members[k], l.floor);
     }
-    sortByKey(keys);
     std::vector<DirectedGraphVertex*> rest;
-    rest.reserve(keys.size());
-    for (const Drawn& d : keys)
-        rest.push_back(d.vertex);
+    try {
+        stableSortByKey(keys);
+        rest.reserve(keys.size());
+    } catch (...) {
+        std::make_heap(m_drawn.begin(), m_drawn.end(), [](const Drawn& a, const Drawn& b) { return later(a.key, b.key); });
+        throw;
+    }
+    for (const Entry& e : keys)
+        rest.push_back(e.vertex);
     return rest;
 }
 
@@ -979,6 +1010,10 @@ void VertexOrder::prepare(const String& label, std::size_t count)
 void VertexOrder::prepareRelabel(const DirectedGraphVertex* v, const String& label, std::size_t count)
 {
     const bool known = m_relabelVertex == v && static_cast<const char*>(label) && m_labels[m_relabelId].text == label.cstr();
+    // Asked again with nothing changed or read since (the label's change
+    // after a step's plan): the room is there already.
+    if (known && m_relabelChecked && count <= m_relabelCount)
+        return;
     m_relabelVertex = nullptr;
     m_relabelChecked = false;
     if (!m_suspended) {
@@ -986,6 +1021,7 @@ void VertexOrder::prepareRelabel(const DirectedGraphVertex* v, const String& lab
         prepareId(id, count);
         m_relabelVertex = v;
         m_relabelId = id;
+        m_relabelCount = count;
     }
     prepareId(v->m_labelId, 1);
     m_relabelChecked = m_relabelVertex != nullptr;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -79,6 +82,11 @@ public:
         std::uint64_t ticket;
         bool operator<(const Key& o) const { return key < o.key || (key == o.key && ticket < o.ticket); }
     };
+    // Sorts entries (each with a double `key`) by key, keeping the order of
+    // equal keys. Large runs go by the keys' bits (non-negative doubles
+    // order as their bit patterns do), least significant digit first.
+    template <class Entry>
+    static void stableSortByKey(std::vector<Entry>& entries);
     // Label ids: anyLabel asks for every vertex; absentLabel is the id of a
     // text no vertex of the graph carries.
     static constexpr std::uint32_t anyLabel = 0xFFFFFFFFu;
@@ -284,6 +292,7 @@ private:
     }
     template <class T>
     static void grow(std::vector<T>& v, std::size_t more);
+    void enter(DirectedGraphVertex* v, std::uint32_t id);
     void renumber();
     std::vector<DirectedGraphVertex*> completion();
     std::vector<DirectedGraphVertex*> completionOfLabels();
@@ -341,7 +350,25 @@ private:
     std::uint64_t m_nextTicket;
     Stream m_stream;
 
-    std::deque<Label> m_labels;  // by id; id 0 is the empty label
+    // The labels' records by id (id 0 is the empty label), each in a block of
+    // its own so that it stays where it is; indexing costs two loads.
+    class LabelTable {
+    public:
+        Label& operator[](std::size_t id) { return *m_records[id]; }
+        const Label& operator[](std::size_t id) const { return *m_records[id]; }
+        std::size_t size() const { return m_records.size(); }
+        Label& back() { return *m_records.back(); }
+        void emplace_back()
+        {
+            auto record = std::make_unique<Label>();
+            m_records.push_back(std::move(record));
+        }
+        void clear() { m_records.clear(); }
+
+    private:
+        std::vector<std::unique_ptr<Label>> m_records;
+    };
+    LabelTable m_labels;
     std::unordered_map<std::string_view, std::uint32_t> m_ids;  // texts into m_labels
     // The latest labels intern() gave for a text, newest first (null: none).
     struct Recent {
@@ -365,8 +392,53 @@ private:
     // label's text.
     const DirectedGraphVertex* m_relabelVertex = nullptr;
     std::uint32_t m_relabelId = 0;
-    // Whether nothing changed since that prepareRelabel() asked for the room
-    // the vertex's change needs (cleared by every change, forget()).
+    // Whether nothing changed or was read since that prepareRelabel() asked
+    // for the room the vertex's change needs, for up to m_relabelCount
+    // vertices taking the label (cleared by every change, forget(), and every
+    // read, which may draw).
     bool m_relabelChecked = false;
+    std::size_t m_relabelCount = 0;
     bool m_walksPassOver = false;  // walksPassOver(anyLabel)
 };
+
+template <class Entry>
+void VertexOrder::stableSortByKey(std::vector<Entry>& entries)
+{
+    auto byKey = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+    if (std::is_sorted(entries.begin(), entries.end(), byKey))
+        return;
+    constexpr std::size_t digitBits = 11;
+    constexpr std::size_t digits = (64 + digitBits - 1) / digitBits;
+    constexpr std::size_t buckets = std::size_t(1) << digitBits;
+    const std::size_t n = entries.size();
+    auto bitsOf = [](const Entry& e) { return std::bit_cast<std::uint64_t>(e.key); };
+    bool byBits = n >= 1024 && n <= std::numeric_limits<std::uint32_t>::max();
+    for (std::size_t i = 0; byBits && i < n; i++)
+        byBits = (bitsOf(entries[i]) >> 63) == 0 && entries[i].key <= std::numeric_limits<double>::max();
+    if (!byBits) {
+        std::stable_sort(entries.begin(), entries.end(), byKey);
+        return;
+    }
+    // Each pass is stable; a digit all entries share is passed over.
+    std::vector<std::uint32_t> counts(digits * buckets);
+    for (const Entry& e : entries) {
+        const std::uint64_t bits = bitsOf(e);
+        for (std::size_t d = 0; d < digits; d++)
+            counts[d * buckets + ((bits >> (d * digitBits)) & (buckets - 1))]++;
+    }
+    std::vector<Entry> other(n);
+    for (std::size_t d = 0; d < digits; d++) {
+        std::uint32_t* count = &counts[d * buckets];
+        if (count[(bitsOf(entries[0]) >> (d * digitBits)) & (buckets - 1)] == n)
+            continue;
+        std::uint32_t start = 0;
+        for (std::size_t b = 0; b < buckets; b++) {
+            const std::uint32_t c = count[b];
+            count[b] = start;
+            start += c;
+        }
+        for (const Entry& e : entries)
+            other[count[(bitsOf(e) >> (d * digitBits)) & (buckets - 1)]++] = e;
+        entries.swap(other);
+    }
+}

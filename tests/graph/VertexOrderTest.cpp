@@ -797,3 +797,79 @@ TEST(VertexOrder, LabelsOfOneLengthKeepTheirOwnVertices)
         }
     }
 }
+
+// Sorting keys by their bits (large runs) gives the order comparing them
+// gives, equal keys in the order they came: keys of every magnitude, many
+// equal ones, an already sorted run, and keys the bits cannot order (negative
+// zero, a negative key) sorted all the same.
+TEST(VertexOrder, KeysSortByTheirBitsAsByComparison)
+{
+    struct Entry {
+        double key;
+        int id;
+    };
+    std::mt19937_64 random(7);
+    const double fixed[] = {0.0, 4.9e-324, 1e-300, 1e-16, 0.5, 1.0, 36.7, 999.0, 1e9, 1e9 + 1};
+    struct Case {
+        const char* what;
+        std::size_t count;
+        int mode;  // 0 spread keys, 1 few distinct keys, 2 sorted, 3 with -0.0 and -1
+    };
+    const Case cases[] = {
+        {"short", 100, 0},
+        {"just below the bits' size", 1023, 1},
+        {"the bits' size", 1024, 0},
+        {"spread", 20000, 0},
+        {"equal keys", 20000, 1},
+        {"sorted", 5000, 2},
+        {"signed", 5000, 3},
+    };
+    std::uniform_real_distribution<double> exponent(-60, 10);
+    for (const Case& c : cases) {
+        std::vector<Entry> entries;
+        for (std::size_t i = 0; i < c.count; i++) {
+            double key = std::exp2(exponent(random)) * (1 + static_cast<double>(random() % 1000) / 1000);
+            if (c.mode == 1 || i % 97 == 0)
+                key = fixed[random() % 10];
+            entries.push_back(Entry{key, static_cast<int>(i)});
+        }
+        if (c.mode == 3) {
+            entries[10].key = -0.0;
+            entries[20].key = -1.0;
+        }
+        auto less = [](const Entry& a, const Entry& b) { return a.key < b.key; };
+        if (c.mode == 2)
+            std::stable_sort(entries.begin(), entries.end(), less);
+        std::vector<Entry> expected = entries;
+        std::stable_sort(expected.begin(), expected.end(), less);
+        VertexOrder::stableSortByKey(entries);
+        ASSERT_EQ(expected.size(), entries.size()) << c.what;
+        for (std::size_t i = 0; i < entries.size(); i++)
+            ASSERT_EQ(expected[i].id, entries[i].id) << c.what << ", place " << i;
+    }
+}
+
+// A search through one label of a big graph, then the list is read: the
+// settled order holds every vertex once, and the first vertex of the label in
+// it is the match, whatever the seed.
+TEST(VertexOrder, ABigOrderSettledAfterALabelWalkKeepsEveryVertexOnce)
+{
+    FrozenRandom frozen;
+    DirectedGraph host;
+    std::set<DirectedGraphVertex*> all;
+    for (int i = 0; i < 3000; i++)
+        all.insert(vertex(host, i % 3 ? "b" : "a"));
+    auto* left = new DirectedGraph();
+    vertex(*left, "a");
+    auto rule = keepingRule(left);
+    for (std::uint32_t seed = 1; seed <= 4; seed++) {
+        zx::randomSeed(seed);
+        GraphMorphism m;
+        ASSERT_EQ(1, host.findMatch(rule.get(), &m, 1));
+        std::vector<DirectedGraphVertex*> order = vertices(host);
+        ASSERT_EQ(all.size(), order.size());
+        EXPECT_EQ(all, std::set<DirectedGraphVertex*>(order.begin(), order.end()));
+        auto first = std::find_if(order.begin(), order.end(), [](DirectedGraphVertex* v) { return v->label() == "a"; });
+        EXPECT_EQ(*first, imageOf(m, left->vertexAt(0))) << "seed " << seed;
+    }
+}
