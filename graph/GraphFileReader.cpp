@@ -497,9 +497,7 @@ namespace {
 
 const char* afterBlanks(const char* p, const char* end)
 {
-    while (p < end && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r'))
-        p++;
-    return p;
+    return p + GraphScanner::blanksAt(p, static_cast<int>(end - p));
 }
 
 bool isDecimalDigit(char c)

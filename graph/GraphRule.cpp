@@ -452,12 +452,6 @@ void GraphRule::makeShortcut(ConditionBindings& plan, const AttributedObject* ve
     s.usable = true;
 }
 
-bool GraphRule::failsInSearch(const AttributedObject* vertex, const AttributedObject* image, std::uint64_t search)
-{
-    const ConditionBindings* plan = searchShortcut(vertex, search);
-    return plan && failsAt(*plan, image);
-}
-
 const ConditionBindings* GraphRule::searchShortcut(const AttributedObject* vertex, std::uint64_t search)
 {
     RuleExpressions* x = m_expressions.get();

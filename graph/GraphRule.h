@@ -95,19 +95,18 @@ public:
     bool testConditionInSearch(GraphMorphism* match, std::uint64_t search);
     // A serial no search had before (for testConditionInSearch).
     static std::uint64_t newSearchSerial();
-    // True when the test at the match that maps the left-hand side's only
-    // vertex, vertex, to image (and has no other pairs) would fail, told from
-    // image's label and attributes without binding anything; false when it
-    // would hold or cannot be told so. Only after a test in the same search
-    // (testConditionInSearch with search) and only when every variable the
-    // binding reaches refers to vertex and the condition has a program; the
-    // bindings are left as they are (those of the search's latest test).
-    bool failsInSearch(const AttributedObject* vertex, const AttributedObject* image, std::uint64_t search);
-    // failsInSearch in two parts, for a search that asks it of many images
-    // of one vertex: searchShortcut() does what depends on the rule alone
-    // (null: failsInSearch answers false whatever the image), failsAt() reads
-    // the image. What searchShortcut() gave holds until the rule is tested,
-    // bound or changed again.
+    // Whether the test at the match that maps the left-hand side's only
+    // vertex, vertex, to an image (and has no other pairs) would fail, told
+    // from the image's label and attributes without binding anything, in two
+    // parts for a search that asks it of many images of one vertex:
+    // searchShortcut() does what depends on the rule alone, and is null when
+    // nothing can be told so (the test must run); failsAt() then reads an
+    // image, and is false when the test would hold or cannot be told so. Only
+    // after a test in the same search (testConditionInSearch with search) and
+    // only when every variable the binding reaches refers to vertex and the
+    // condition has a program; the bindings are left as they are (those of
+    // the search's latest test). What searchShortcut() gave holds until the
+    // rule is tested, bound or changed again.
     const ConditionBindings* searchShortcut(const AttributedObject* vertex, std::uint64_t search);
     bool failsAt(const ConditionBindings& shortcut, const AttributedObject* image) const;
     // The table of the condition expression, with the bindings of the latest test.

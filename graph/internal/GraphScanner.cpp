@@ -25,9 +25,7 @@ int GraphScanner::readToken(const char** tokenText)
 {
     int n = 0;
     const char* p = m_graphFileTokens && cache ? cache->buffered(&n) : nullptr;
-    int blanks = 0;
-    while (blanks < n && (p[blanks] == ' ' || p[blanks] == '\t' || p[blanks] == '\n' || p[blanks] == '\r'))
-        blanks++;
+    const int blanks = p ? blanksAt(p, n) : 0;
     if (blanks < n) {
         cache->setPos(cache->getPos() + blanks);
         text.clear();
@@ -159,11 +157,17 @@ int GraphScanner::recogniseBuffered(const char* p, int n)
     return token;
 }
 
-int GraphScanner::peekToken(const char* p, int n, int* blanks, int* length)
+int GraphScanner::blanksAt(const char* p, int n)
 {
     int b = 0;
     while (b < n && (p[b] == ' ' || p[b] == '\t' || p[b] == '\n' || p[b] == '\r'))
         b++;
+    return b;
+}
+
+int GraphScanner::peekToken(const char* p, int n, int* blanks, int* length)
+{
+    const int b = blanksAt(p, n);
     if (b == n)
         return undecided;
     *blanks = b;

@@ -46,6 +46,9 @@ public:
     // for a scanner that recognises the graph-file tokens by hand.
     static constexpr int undecided = -3;
     static int peekToken(const char* p, int n, int* blanks, int* length);
+    // How many of the n characters p are blanks (the separators between
+    // tokens) before the first that is not.
+    static int blanksAt(const char* p, int n);
 
 protected:
     int recognise() override;

@@ -701,8 +701,9 @@ DirectedGraphVertex* MatchEngine::nextCandidate(int k)
     return level.next < level.candidates.size() ? level.candidates[level.next++] : nullptr;
 }
 
-// GraphRule::failsInSearch, with the part that depends on the rule alone
-// kept until accept() is called again (a test may bind anew).
+// Whether rule's condition fails at h, told without a test; the part that
+// depends on the rule alone is kept until accept() is called again (a test
+// may bind anew).
 bool MatchEngine::failsEarly(int k, DirectedGraphVertex* h)
 {
     if (!m_shortcutKnown) {

@@ -94,9 +94,9 @@ public:
 
     // Lets a search of a one-vertex pattern without edges, given nothing,
     // pass over a candidate at once when rule's condition fails at it
-    // (GraphRule::failsInSearch, search: the serial accept() tests with):
-    // accept() then never sees it, which changes nothing of the search's
-    // result. When the search ends without a match and the last candidate
+    // (GraphRule::searchShortcut and failsAt, search: the serial accept()
+    // tests with): accept() then never sees it, which changes nothing of the
+    // search's result. When the search ends without a match and the last candidate
     // that fitted was passed over so, accept() is given that one last, so
     // that the rule's bindings end as if every candidate had been tested.
     void rejectEarly(GraphRule* rule, std::uint64_t search)

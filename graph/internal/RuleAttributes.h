@@ -78,7 +78,7 @@ struct ConditionBindings {
     std::vector<const Symbol*> resolvedNames;
 
     // How a candidate for one left-hand-side vertex, to which every bound
-    // variable refers, is tested without binding (GraphRule::failsInSearch):
+    // variable refers, is tested without binding (GraphRule::failsAt):
     // its label and attributes must have the shape of the image items
     // (imageItems from firstImageItem; a rebinding would succeed then), and
     // each name of the program reads either its symbol (a value that stays
