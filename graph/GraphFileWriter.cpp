@@ -336,8 +336,11 @@ bool GraphFileWriter::writeGraph(const List<DirectedGraphVertex*>& vertices, con
 
 bool GraphFileWriter::writeVertex(const DirectedGraphVertex* v, long number)
 {
-    if (m_numbering)
+    if (m_numbering) {
+        // (Spreads the numbers anew should address order have crowded them.)
+        m_numbers.reserve(m_numbers.size() + 1);
         m_numbers.insert(v, number);
+    }
     put("\n\tvertex ");
     putNumber(number);
     put(" {\n");

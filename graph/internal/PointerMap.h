@@ -56,6 +56,8 @@ public:
         std::swap(m_shift, other.m_shift);
         std::swap(m_count, other.m_count);
         std::swap(m_byAddress, other.m_byAddress);
+        std::swap(m_inAddressOrder, other.m_inAddressOrder);
+        std::swap(m_crowded, other.m_crowded);
         m_slots = tableOf();
         other.m_slots = other.tableOf();
     }
@@ -137,6 +139,8 @@ public:
     // Room for n entries without growing.
     void reserve(std::size_t n)
     {
+        if (m_crowded)
+            spread();
         if (!n)
             return;
         std::size_t size = m_size ? m_size : minimumSize;
@@ -154,6 +158,8 @@ public:
         m_size = 0;
         setShape(0);
         m_count = 0;
+        m_inAddressOrder = m_byAddress;
+        m_crowded = false;
     }
 
     // Removes every entry; a small table keeps its room (nothing is
@@ -167,6 +173,8 @@ public:
         if (m_count)
             emptyTable();
         m_count = 0;
+        m_inAddressOrder = m_byAddress;
+        m_crowded = false;
     }
 
     std::size_t size() const { return m_count; }
@@ -176,10 +184,35 @@ public:
     // keeps the address's order within each window of the table's size (in
     // units of 16 bytes), and only the windows are spread by hashing. Call it
     // while the map is empty.
-    void orderByAddress() { m_byAddress = true; }
+    // The farthest any entry lies from the slot its key points to: what the
+    // slowest lookup walks.
+    std::size_t longestProbe() const
+    {
+        std::size_t longest = 0;
+        for (std::size_t i = 0; i < m_size; i++)
+            if (m_slots[i].key)
+                longest = std::max(longest, (i - slotOf(m_slots[i].key)) & m_mask);
+        return longest;
+    }
+
+    // Address order can crowd: runs of keys with one stride (a pool's chunks
+    // of one kind of element) from several windows can land on the same
+    // slots and merge into runs that every later key of that stretch has to
+    // walk. An entry placed that far from its slot marks the map crowded, and
+    // the next reserve() gives up the address order and spreads the entries
+    // by hashing, until clear().
+    void orderByAddress()
+    {
+        m_byAddress = true;
+        m_inAddressOrder = true;
+    }
 
 private:
     static constexpr std::size_t minimumSize = 16;
+    // How far from its slot an entry may land in address order before the
+    // map counts as crowded (hashed entries at the highest load stay well
+    // below that).
+    static constexpr std::size_t crowdedRun = 64;
 
     struct Slot {
         K key;
@@ -220,7 +253,7 @@ private:
     {
         // Fibonacci hashing of the address: its low bits are alignment zeros.
         std::uint64_t a = reinterpret_cast<std::uintptr_t>(k);
-        if (!m_byAddress)
+        if (!m_inAddressOrder)
             return static_cast<std::size_t>((a * 0x9E3779B97F4A7C15ull) >> m_shift);
         a >>= 4;
         std::uint64_t window = a >> (64 - m_shift);
@@ -229,9 +262,12 @@ private:
 
     void place(K k, const V& v)
     {
-        std::size_t i = slotOf(k);
+        const std::size_t home = slotOf(k);
+        std::size_t i = home;
         while (m_slots[i].key)
             i = (i + 1) & m_mask;
+        if (m_inAddressOrder && ((i - home) & m_mask) >= crowdedRun)
+            m_crowded = true;
         m_slots[i].key = k;
         m_slots[i].value = v;
     }
@@ -239,7 +275,8 @@ private:
     // The new table is made before the old one is touched: when memory runs
     // out (std::bad_alloc) the map stays as it was. The first table is the
     // one inside the map.
-    void resize(std::size_t size)
+    void resize(std::size_t size) { resize(size, m_inAddressOrder); }
+    void resize(std::size_t size, bool inAddressOrder)
     {
         HeapTable heap;
         Slot* table = m_inline;
@@ -256,10 +293,15 @@ private:
         m_slots = table;
         m_size = size;
         setShape(size);
+        m_inAddressOrder = inAddressOrder;
+        m_crowded = false;
         for (std::size_t i = 0; i < oldSize; i++)
             if (old[i].key)
                 place(old[i].key, old[i].value);
     }
+
+    // The same entries in a table of the same size, hashed.
+    void spread() { resize(m_size, false); }
 
     void setShape(std::size_t size)
     {
@@ -276,5 +318,7 @@ private:
     std::size_t m_mask = 0;
     unsigned m_shift = 64;
     std::size_t m_count = 0;
-    bool m_byAddress = false;
+    bool m_byAddress = false;       // asked for by orderByAddress()
+    bool m_inAddressOrder = false;  // the slots' order now
+    bool m_crowded = false;
 };

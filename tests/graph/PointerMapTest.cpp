@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <unordered_map>
@@ -213,5 +214,43 @@ TEST(PointerMap, LargeTablesStartEmpty)
         EXPECT_EQ(moved.size(), keys.size() / 2);
         EXPECT_EQ(*moved.find(&keys[keys.size() - 1]), 7u);
         EXPECT_FALSE(moved.contains(&keys[0]));
+    }
+}
+
+// A pool hands out elements of one kind in chunks: a run of keys with one
+// stride, then a jump. In address order such runs from several windows of the
+// table can land on the same slots and merge into long runs that every later
+// key walks; reserving before each addition (as the graph does) spreads the
+// entries by hashing once that happens, and every entry stays found.
+TEST(PointerMap, AddressOrderDoesNotLetChunkedKeysCrowd)
+{
+    struct Chunks {
+        std::uintptr_t gap;
+        int keysPerChunk;
+        std::uintptr_t stride;
+    };
+    const Chunks cases[] = {{65536, 256, 64}, {131072, 512, 64}, {262144, 1024, 64}, {1048576, 512, 128}, {2097152, 1024, 64}};
+    for (const Chunks& c : cases) {
+        SCOPED_TRACE(c.gap);
+        std::vector<const char*> keys;
+        for (std::uintptr_t chunk = 0; keys.size() < 40000; chunk++)
+            for (int i = 0; i < c.keysPerChunk; i++)
+                keys.push_back(reinterpret_cast<const char*>(0x7f0000000000ull + chunk * c.gap + i * c.stride));
+        PointerMap<const char*, std::size_t> map;
+        map.orderByAddress();
+        std::size_t longest = 0;
+        for (std::size_t i = 0; i < keys.size(); i++) {
+            map.reserve(map.size() + 1);
+            if (i % 256 == 0)
+                longest = std::max(longest, map.longestProbe());
+            map.insertNew(keys[i], i);
+        }
+        EXPECT_LT(longest, 64u);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < keys.size(); i++) {
+            const std::size_t* v = map.find(keys[i]);
+            wrong += !v || *v != i;
+        }
+        EXPECT_EQ(wrong, 0u);
     }
 }
