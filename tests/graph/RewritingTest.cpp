@@ -1,6 +1,8 @@
 // Rewriting steps and apply modes: worked examples checked as exact .dg text,
 // result codes with their event sequences, and the all-or-nothing step.
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "graph/DirectedGraphRule.h"
@@ -659,6 +661,70 @@ TEST_F(Rewriting, InconsistentRulesAreRefusedWithCodeTwo)
         EXPECT_EQ(which < 3 ? 2 : 0, g->apply(r.get(), 0, &events)) << which;
         EXPECT_EQ(which < 3 ? 0u : 3u, events.events.size()) << which;
         EXPECT_TRUE(graphIsSound(*g));
+    }
+}
+
+namespace {
+
+// The labels of g's vertices in list order, then its edges as
+// "source>target:label" by vertex positions.
+std::string shapeOf(DirectedGraph& g)
+{
+    std::string out;
+    for (auto* v : vertices(g))
+        out += std::string(v->label().cstr()) + " ";
+    out += "|";
+    for (auto* e : edges(g))
+        out += " " + std::to_string(g.indexOfVertex(e->getSource())) + ">"
+               + std::to_string(g.indexOfVertex(e->getTarget())) + ":" + e->label().cstr();
+    return out;
+}
+
+}  // namespace
+
+// A rule edited between its steps (edges replaced, interface pairs dropped or
+// moved, vertices added, sides reordered) rewrites as its new content says,
+// each step at a fresh host vertex "a".
+TEST_F(Rewriting, EditsOfTheRuleBetweenStepsTakeEffect)
+{
+    auto r = rule(R"(directed graphrule edit { left-hand side { vertex 1 { label a } }
+		interface { vertex 1 <-> 2 }
+		right-hand side { vertex 2 { label * } vertex 3 { label n } edge 4 : 2 -> 3 { label e } } })");
+    DirectedGraph* right = r->rightSide();
+    DirectedGraphVertex* left1 = vertexAtPosition(*r->leftSide(), 0);
+    DirectedGraphVertex* v2 = vertexAtPosition(*right, 0);
+    DirectedGraphVertex* v3 = vertexAtPosition(*right, 1);
+    List<MorphismPair>* pairs = r->interface()->getVertexPairs();
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+        const char* expected;
+    } steps[] = {
+        {"as read", [] {}, "a n | 0>1:e"},
+        {"edge reversed",
+         [&] {
+             right->removeEdge(edgeAtPosition(*right, 0));
+             right->addEdge(v3, v2)->setLabel("r");
+         },
+         "a n | 1>0:r"},
+        {"pair dropped", [&] { pairs->clear(); }, "* n | 1>0:r"},
+        {"pair to the other vertex", [&] { pairs->append({left1, v3}); }, "n * | 0>1:r"},
+        {"vertex and edge added",
+         [&] {
+             DirectedGraphVertex* x = right->addVertex();
+             x->setLabel("x");
+             right->addEdge(x, v3)->setLabel("y");
+         },
+         "n * x | 0>1:r 2>0:y"},
+        {"vertices reordered", [&] { right->getVertices()->sort([](auto* a, auto* b) { return (*a)->label() > (*b)->label(); }); },
+         "n x * | 0>2:r 1>0:y"},
+    };
+    for (const auto& step : steps) {
+        step.edit();
+        auto g = host("directed graph { vertex 1 { label a } }");
+        ASSERT_EQ(DirectedGraph::Applied, g->apply(r.get(), 0, nullptr)) << step.name;
+        EXPECT_EQ(step.expected, shapeOf(*g)) << step.name;
+        EXPECT_TRUE(graphIsSound(*g)) << step.name;
     }
 }
 
