@@ -146,11 +146,14 @@ struct StepUpdate {
 
 }  // namespace
 
-// The layout of a rule's step that follows from its sides and interface alone:
-// which right-hand-side elements are kept and the left-hand-side element each
-// keeps, the ends of the new edges, the deleted left-hand-side elements. Made
-// at a rule's first step and again whenever the elements, pairs and edge ends
-// it was made from changed (the rule's objects may be edited between steps).
+// The layout of a rule's step that follows from its interface and right-hand
+// side alone: which right-hand-side elements are kept and the left-hand-side
+// element each keeps, the ends of the new edges, the left-hand-side elements
+// the step keeps. Made at a rule's first step and again whenever the pairs,
+// elements and edge ends it was made from changed (the rule's objects may be
+// edited between steps; the left-hand side's vertex list is reordered by the
+// match search, so the deleted elements are read from the lists at each
+// step).
 struct StepShape {
     // What it was made from, in the order of walkRule().
     std::vector<const void*> key;
@@ -165,9 +168,8 @@ struct StepShape {
     static constexpr std::size_t noPlace = ~std::size_t(0);
     std::vector<Part> vertices;
     std::vector<Part> edges;
-    // The left-hand-side elements no pair keeps, in list order.
-    std::vector<const AttributedObject*> deletedVertices;
-    std::vector<const AttributedObject*> deletedEdges;
+    // The froms of the interface's pairs.
+    PointerMap<const AttributedObject*, char> kept;
     std::size_t madeVertices = 0;
     std::size_t madeEdges = 0;
 };
@@ -404,8 +406,8 @@ void applyUpdate(StepUpdate& u, AttributedObject* host, std::vector<TakenValue>&
 }
 
 // Visits what a rule's step shape follows from, in a fixed order: the
-// interface's pairs, the left-hand side's vertices and edges, the right-hand
-// side's vertices, and its edges with their ends; each group after its size.
+// interface's pairs, the right-hand side's vertices, and its edges with their
+// ends; each group after its size.
 template <class Visit>
 void walkRule(DirectedGraphRule* rule, Visit&& visit)
 {
@@ -418,17 +420,15 @@ void walkRule(DirectedGraphRule* rule, Visit&& visit)
             visit(n->item->to);
         }
     }
-    for (DirectedGraph* side : {rule->leftSide(), rule->rightSide()}) {
-        List<DirectedGraphVertex*>* vertices = side->getVertices();
-        size(vertices->count());
-        for (auto* n = vertices->headNode(); n; n = n->next)
-            visit(*n->item);
-        size(side->edgeCount());
-        for (auto* n = side->getEdges()->headNode(); n; n = n->next) {
-            visit(*n->item);
-            visit((*n->item)->getSource());
-            visit((*n->item)->getTarget());
-        }
+    DirectedGraph* right = rule->rightSide();
+    size(right->vertexCount());
+    for (auto* n = right->getVertices()->headNode(); n; n = n->next)
+        visit(*n->item);
+    size(right->edgeCount());
+    for (auto* n = right->getEdges()->headNode(); n; n = n->next) {
+        visit(*n->item);
+        visit((*n->item)->getSource());
+        visit((*n->item)->getTarget());
     }
 }
 
@@ -447,17 +447,9 @@ void makeShape(StepShape& shape, DirectedGraphRule* rule)
     ElementMap leftOf;
     readPreimages(interface->getVertexPairs(), &leftOf);
     readPreimages(interface->getEdgePairs(), &leftOf);
-    PointerMap<const AttributedObject*, char> kept;
     for (List<MorphismPair>* pairs : {interface->getVertexPairs(), interface->getEdgePairs()})
         for (auto& pair : *pairs)
-            kept.insert(pair.from, 1);
-    DirectedGraph* left = rule->leftSide();
-    for (auto* e : *left->getEdges())
-        if (!kept.contains(e))
-            shape.deletedEdges.push_back(e);
-    for (auto* v : *left->getVertices())
-        if (!kept.contains(v))
-            shape.deletedVertices.push_back(v);
+            shape.kept.insert(pair.from, 1);
 
     DirectedGraph* right = rule->rightSide();
     PointerMap<const DirectedGraphVertex*, std::size_t> place;
@@ -710,12 +702,12 @@ bool DirectedGraph::planStep(DirectedGraphRule* rule, GraphMorphism* match, Step
     const StepShape& shape = shapeOf(rule, expressions);
 
     // The images are elements of this graph (read above): no membership tests.
-    plan.deletedEdges.reserve(shape.deletedEdges.size());
-    for (const AttributedObject* e : shape.deletedEdges)
-        plan.deletedEdges.push_back(imageEdge(images, e));
-    plan.deletedVertices.reserve(shape.deletedVertices.size());
-    for (const AttributedObject* v : shape.deletedVertices)
-        plan.deletedVertices.push_back(imageVertex(images, v));
+    for (auto* e : *left->getEdges())
+        if (!shape.kept.contains(e))
+            plan.deletedEdges.push_back(imageEdge(images, e));
+    for (auto* v : *left->getVertices())
+        if (!shape.kept.contains(v))
+            plan.deletedVertices.push_back(imageVertex(images, v));
 
     // The values are computed against the bindings of the latest test, which
     // the names of the texts resolve to once for as long as they last.
@@ -767,7 +759,9 @@ bool DirectedGraph::planVertices(DirectedGraphRule* rule, StepPlan& plan)
     plan.madeVertices.reserve(shape.madeVertices);
     plan.updates.reserve(count - shape.madeVertices + shape.edges.size() - shape.madeEdges);
     const StepShape::Part* part = shape.vertices.data();
-    for (DirectedGraphVertex* r : *right->getVertices()) {
+    // The list is in the order the shape was checked against just before.
+    for (auto* n = right->storedVertices().headNode(); n; n = n->next) {
+        DirectedGraphVertex* r = *n->item;
         // Room for the label index to follow the new and relabelled vertices
         // (a kept vertex whose rule label is "*" keeps its label).
         if (const AttributedObject* l = (part++)->left) {
