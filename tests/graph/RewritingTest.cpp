@@ -820,6 +820,45 @@ TEST_F(Rewriting, KeptVertexLosesItsFirstTemporaryNumberOnly)
     }
 }
 
+// A kept vertex and a kept edge take the computed attributes as
+// mergeAttributes would into an element with attributes (same name and kind:
+// the value; same name, other kind: unchanged; a new name: appended, and a
+// later one of that name then assigns it) and as setAttributes would into one
+// without (every one, duplicates too). Long names are copies of their own,
+// short ones shared texts. (Duplicates come from a program: files give none.)
+TEST_F(Rewriting, KeptElementsMergeTheComputedAttributes)
+{
+    const struct {
+        const char* name;
+        const char* host;  // the host vertex's and edge's attributes
+        const char* rule;  // the rule's kept vertex's and edge's, then
+        std::vector<std::pair<const char*, int>> appended;
+        const char* after;
+    } cases[] = {
+        {"set into none", "", "integer a = 1", {{"a", 2}}, "a=1 a=2"},
+        {"merged", "integer a_long_attribute_name = 5 integer k = 1",
+         "integer a_long_attribute_name = [v.a_long_attribute_name + 1] integer b = 3 integer another_long_name = 8",
+         {{"b", 4}, {"another_long_name", 9}}, "a_long_attribute_name=6 k=1 b=4 another_long_name=9"},
+        {"another kind stays", "integer a = 5", "real a = 1.5 integer c = 7", {}, "a=5 c=7"},
+    };
+    for (const auto& c : cases) {
+        auto r = rule(std::string("directed graphrule keep { left-hand side { vertex 1 = v { label * } vertex 2 { label * } "
+                                  "edge 3 : 1 -> 2 { label * } } interface { vertex 1 <-> 4 vertex 2 <-> 5 edge 3 <-> 6 } "
+                                  "right-hand side { vertex 4 { label * ")
+                      + c.rule + " } vertex 5 { label * } edge 6 : 4 -> 5 { label * " + c.rule + " } } }");
+        auto g = host(std::string("directed graph { vertex 1 { label h ") + c.host + " } vertex 2 edge 1 -> 2 { "
+                      + c.host + " } }");
+        ASSERT_TRUE(r && g) << c.name;
+        for (AttributedObject* x : {static_cast<AttributedObject*>(r->rightSide()->vertexAt(0)),
+                                    static_cast<AttributedObject*>(edgeAtPosition(*r->rightSide(), 0))})
+            for (auto& [name, value] : c.appended)
+                x->getAttributes()->append(new IntegerAttribute(name, value));
+        ASSERT_EQ(0, g->apply(r.get(), 0, nullptr)) << c.name;
+        EXPECT_EQ(c.after, attributeNames(vertexAtPosition(*g, 0))) << c.name;
+        EXPECT_EQ(c.after, attributeNames(edgeAtPosition(*g, 0))) << c.name;
+    }
+}
+
 // ---- the example rules ------------------------------------------------------------------------
 
 namespace {
