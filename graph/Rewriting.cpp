@@ -12,7 +12,9 @@
 // and so cannot fail. A step that fails, also for want of memory, leaves the
 // graph as it was.
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <optional>
@@ -759,6 +761,8 @@ bool DirectedGraph::planVertices(DirectedGraphRule* rule, StepPlan& plan)
     plan.madeVertices.reserve(shape.madeVertices);
     plan.updates.reserve(count - shape.madeVertices + shape.edges.size() - shape.madeEdges);
     const StepShape::Part* part = shape.vertices.data();
+    const char* prepared[8];
+    std::size_t preparedCount = 0;
     // The list is in the order the shape was checked against just before.
     for (auto* n = right->storedVertices().headNode(); n; n = n->next) {
         DirectedGraphVertex* r = *n->item;
@@ -778,7 +782,14 @@ bool DirectedGraph::planVertices(DirectedGraphRule* rule, StepPlan& plan)
             plan.computed.clear();
             continue;
         }
-        m_books->order.prepare(r->label(), count);
+        // Room for count vertices of a label is made once: the rule's labels
+        // are mostly shared texts, the same text for the same label.
+        const char* text = r->label();
+        if (!text || std::find(prepared, prepared + preparedCount, text) == prepared + preparedCount) {
+            m_books->order.prepare(r->label(), count);
+            if (text && preparedCount < std::size(prepared))
+                prepared[preparedCount++] = text;
+        }
         DirectedGraphVertex* host = plan.madeVertices.emplace_back().vertex.get();
         plan.vertices.push_back({host, true});
         if (!computeInto(host, r, context, expressions))
