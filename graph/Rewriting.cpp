@@ -17,7 +17,6 @@
 #include <iterator>
 #include <memory>
 #include <new>
-#include <optional>
 #include <utility>
 #include <vector>
 
