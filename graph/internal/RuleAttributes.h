@@ -103,8 +103,8 @@ struct ConditionBindings {
     Shortcut shortcut;
 };
 
-// The layout of a rule's rewriting step that follows from its sides and
-// interface (Rewriting.cpp), kept with the rule's expressions.
+// The layout of a rule's rewriting step that follows from its interface and
+// right-hand side (Rewriting.cpp), kept with the rule's expressions.
 struct StepShape;
 struct StepShapeDeleter {
     void operator()(StepShape* shape) const noexcept;

@@ -668,7 +668,7 @@ namespace {
 
 // The labels of g's vertices in list order, then its edges as
 // "source>target:label" by vertex positions.
-std::string shapeOf(DirectedGraph& g)
+std::string outline(DirectedGraph& g)
 {
     std::string out;
     for (auto* v : vertices(g))
@@ -683,7 +683,7 @@ std::string shapeOf(DirectedGraph& g)
 }  // namespace
 
 // A rule edited between its steps (edges replaced, interface pairs dropped or
-// moved, vertices added, sides reordered) rewrites as its new content says,
+// moved, vertices added, the right-hand side reordered) rewrites as its new content says,
 // each step at a fresh host vertex "a".
 TEST_F(Rewriting, EditsOfTheRuleBetweenStepsTakeEffect)
 {
@@ -716,14 +716,15 @@ TEST_F(Rewriting, EditsOfTheRuleBetweenStepsTakeEffect)
              right->addEdge(x, v3)->setLabel("y");
          },
          "n * x | 0>1:r 2>0:y"},
-        {"vertices reordered", [&] { right->getVertices()->sort([](auto* a, auto* b) { return (*a)->label() > (*b)->label(); }); },
+        {"vertices reordered",
+         [&] { right->getVertices()->sort([](auto* a, auto* b) { return (*a)->label() > (*b)->label(); }); },
          "n x * | 0>2:r 1>0:y"},
     };
     for (const auto& step : steps) {
         step.edit();
         auto g = host("directed graph { vertex 1 { label a } }");
         ASSERT_EQ(DirectedGraph::Applied, g->apply(r.get(), 0, nullptr)) << step.name;
-        EXPECT_EQ(step.expected, shapeOf(*g)) << step.name;
+        EXPECT_EQ(step.expected, outline(*g)) << step.name;
         EXPECT_TRUE(graphIsSound(*g)) << step.name;
     }
 }
