@@ -137,7 +137,8 @@ bool takeShared(String& label, const String& source)
     if (!text)
         return false;
     forget(label);
-    label = String();
+    if (!label.isEmpty())
+        label = String();
     setFields(label, text, source.length());
     return true;
 }

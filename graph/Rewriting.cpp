@@ -12,10 +12,11 @@
 // and so cannot fail. A step that fails, also for want of memory, leaves the
 // graph as it was.
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <new>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -118,9 +119,17 @@ struct AddedAttribute {
     zx::ReadyNode<Attribute*> node;
 };
 
+// A computed value an attribute of a kept element takes over (by exchanging
+// the two attributes' values).
+struct TakenValue {
+    Attribute* mine;
+    std::unique_ptr<Attribute> computed;
+};
+
 // What changes on an element a step keeps: its label (unless the rule's is
-// "*"), the values its attributes take over (by exchanging them with the
-// computed attributes), the computed attributes it gains.
+// "*"), the values its attributes take over and the computed attributes it
+// gains (the ranges [firstValue, endValue) and [firstAdded, endAdded) of the
+// plan's values and added).
 struct StepUpdate {
     StepUpdate() = default;
     StepUpdate(StepUpdate&&) noexcept = default;
@@ -132,28 +141,58 @@ struct StepUpdate {
     // never freed), else a copy of its own.
     String shared;
     String label;
-    std::vector<std::pair<Attribute*, std::unique_ptr<Attribute>>> values;
-    std::vector<AddedAttribute> added;
+    std::size_t firstValue = 0, endValue = 0;
+    std::size_t firstAdded = 0, endAdded = 0;
 };
 
 }  // namespace
 
+// The layout of a rule's step that follows from its interface and right-hand
+// side alone: which right-hand-side elements are kept and the left-hand-side
+// element each keeps, the ends of the new edges, the left-hand-side elements
+// the step keeps. Made at a rule's first step and again whenever the pairs,
+// elements and edge ends it was made from changed (the rule's objects may be
+// edited between steps; the left-hand side's vertex list is reordered by the
+// match search, so the deleted elements are read from the lists at each
+// step).
+struct StepShape {
+    // What it was made from, in the order of walkRule().
+    std::vector<const void*> key;
+    // A right-hand-side vertex or edge in list order: its left-hand-side
+    // preimage, null for a new element; a new edge's ends as places among the
+    // right-hand-side vertices (noPlace: an end that is none of them).
+    struct Part {
+        const AttributedObject* left;
+        std::size_t source;
+        std::size_t target;
+    };
+    static constexpr std::size_t noPlace = ~std::size_t(0);
+    std::vector<Part> vertices;
+    std::vector<Part> edges;
+    // The froms of the interface's pairs.
+    PointerMap<const AttributedObject*, char> kept;
+    std::size_t madeVertices = 0;
+    std::size_t madeEdges = 0;
+};
+
+void StepShapeDeleter::operator()(StepShape* shape) const noexcept
+{
+    delete shape;
+}
+
 // What a step does, worked out before the graph changes, with everything it
 // needs memory for.
 struct DirectedGraph::StepPlan {
-    // A right-hand-side vertex or edge: its host element (the kept one, or
-    // the one made for it) and either the made element or the update.
+    // A right-hand-side vertex or edge, in list order: its host element (the
+    // kept one, or the one made for it); made elements take the next of
+    // madeVertices or madeEdges, kept ones the next update.
     struct Vertex {
-        DirectedGraphVertex* rule;
         DirectedGraphVertex* host;
-        std::optional<ReadyVertex> made;
-        StepUpdate update;
+        bool made;
     };
     struct Edge {
-        DirectedGraphEdge* rule;
         DirectedGraphEdge* host;
-        std::optional<ReadyEdge> made;
-        StepUpdate update;
+        bool made;
     };
 
     StepPlan() = default;
@@ -164,12 +203,17 @@ struct DirectedGraph::StepPlan {
     std::vector<DirectedGraphVertex*> deletedVertices;
     std::vector<Vertex> vertices;
     std::vector<Edge> edges;
+    std::vector<ReadyVertex> madeVertices;
+    std::vector<ReadyEdge> madeEdges;
+    std::vector<StepUpdate> updates;  // the kept vertices', then the kept edges'
+    std::vector<TakenValue> values;
+    std::vector<AddedAttribute> added;
+    std::vector<std::unique_ptr<Attribute>> computed;  // a kept element's, until planned
     std::vector<ReadyEdge> referrerEdges;  // joining referring vertices to the neighbourhoods
     bool found = false;  // the match comes from this graph's search, made just before the step
-    PointerMap<const DirectedGraphVertex*, std::size_t> vertexIndex;  // right-hand-side vertex -> place
+    const StepShape* shape = nullptr;  // the rule's, during planStep
+    PointerMap<const DirectedGraphVertex*, std::size_t> vertexIndex;  // only with references
     ElementMap images;  // left-hand-side element -> its image under the match
-    ElementMap leftOf;  // right-hand-side element -> its left-hand-side preimage
-    PointerMap<const AttributedObject*, char> kept;  // left-hand-side elements of the interface
 
     // Empties the plan (what it made and did not link is freed), keeping the
     // room of its records for the next step. Allocates nothing.
@@ -179,12 +223,17 @@ struct DirectedGraph::StepPlan {
         deletedVertices.clear();
         vertices.clear();
         edges.clear();
+        madeVertices.clear();
+        madeEdges.clear();
+        updates.clear();
+        values.clear();
+        added.clear();
+        computed.clear();
         referrerEdges.clear();
         vertexIndex.reset();
         images.reset();
-        leftOf.reset();
-        kept.reset();
         found = false;
+        shape = nullptr;
     }
 };
 
@@ -241,27 +290,6 @@ namespace {
 const String wildcard("*");
 const String temporaryNumber("__ID__");
 
-// The computed attributes of one element, deleted with the object unless
-// handed on.
-struct Computed {
-    Computed() = default;
-    Computed(const Computed&) = delete;
-    Computed& operator=(const Computed&) = delete;
-    ~Computed() { deleteAttributes(&list); }
-
-    // The first attribute, which the caller now owns; null when none is left.
-    Attribute* take()
-    {
-        if (list.isEmpty())
-            return nullptr;
-        Attribute* a = *list.headNode()->item;
-        list.removeFirst();
-        return a;
-    }
-
-    List<Attribute*> list;
-};
-
 // Takes the temporary number off as removeAttribute does (its list's cursor
 // ends where that walk leaves it); only names that start as it does are
 // compared in full.
@@ -283,7 +311,41 @@ void removeTemporaryNumber(AttributedObject* x)
 bool computeInto(AttributedObject* made, const AttributedObject* rule, SymbolTable* context,
                  RuleExpressions* expressions)
 {
-    return computeRuleAttributes(rule, context, expressions, made->getAttributes());
+    List<Attribute*>* list = made->getAttributes();
+    for (const Attribute* a : *rule->getAttributes()) {
+        std::unique_ptr<Attribute> result(computeRuleAttribute(a, context, expressions));
+        if (!result)
+            return false;
+        if (!list->append(result.get()))
+            throw std::bad_alloc();
+        result.release();
+    }
+    return true;
+}
+
+// The computed attributes of a kept element, appended to out; false when a
+// value cannot be computed.
+bool computeAll(const AttributedObject* rule, SymbolTable* context, RuleExpressions* expressions,
+                std::vector<std::unique_ptr<Attribute>>& out)
+{
+    for (const Attribute* a : *rule->getAttributes()) {
+        out.emplace_back(computeRuleAttribute(a, context, expressions));
+        if (!out.back())
+            return false;
+    }
+    return true;
+}
+
+// The first attribute of x named name, as AttributedObject::findAttribute
+// finds it; two names that are the same shared text are equal at once.
+Attribute* attributeNamed(const AttributedObject* x, const String& name)
+{
+    for (auto* n = x->getAttributes()->headNode(); n; n = n->next) {
+        const String& mine = (*n->item)->name();
+        if ((mine.cstr() == name.cstr() && !name.isEmpty()) || mine == name)
+            return *n->item;
+    }
+    return nullptr;
 }
 
 // The update of a kept host element, as AttributedObject::mergeAttributes
@@ -291,8 +353,10 @@ bool computeInto(AttributedObject* made, const AttributedObject* rule, SymbolTab
 // would do it: an attribute of a computed one's name takes its value when it
 // is of the same kind and stays as it is otherwise; a computed one whose name
 // is new is added (and a later one of that name then counts as present).
+// Takes the computed attributes that are used out of computed.
 void planUpdate(StepUpdate& u, const AttributedObject* host, const String& label,
-                Computed& computed)
+                std::vector<std::unique_ptr<Attribute>>& computed, std::vector<TakenValue>& values,
+                std::vector<AddedAttribute>& added)
 {
     if (label != wildcard) {
         u.relabel = true;
@@ -302,40 +366,123 @@ void planUpdate(StepUpdate& u, const AttributedObject* host, const String& label
             u.label = label;
     }
     const bool merging = !host->getAttributes()->isEmpty();
-    while (Attribute* a = computed.take()) {
-        std::unique_ptr<Attribute> s(a);
-        Attribute* mine = merging ? host->findAttribute(s->name()) : nullptr;
+    u.firstValue = u.endValue = values.size();
+    u.firstAdded = u.endAdded = added.size();
+    for (std::unique_ptr<Attribute>& s : computed) {
+        Attribute* mine = merging ? attributeNamed(host, s->name()) : nullptr;
         if (mine) {
             if (canExchangeAttributeValues(mine, s.get()))
-                u.values.emplace_back(mine, std::move(s));
+                values.push_back({mine, std::move(s)});
             continue;
         }
         AddedAttribute* earlier = nullptr;
-        for (auto& added : u.added)
-            if (merging && !earlier && added.attribute->name() == s->name())
-                earlier = &added;
+        for (std::size_t i = u.firstAdded; merging && !earlier && i < added.size(); i++)
+            if (added[i].attribute->name() == s->name())
+                earlier = &added[i];
         if (earlier) {
             assignAttributeValue(earlier->attribute.get(), s.get());
             continue;
         }
         zx::ReadyNode<Attribute*> node(s.get());
-        u.added.push_back({std::move(s), std::move(node)});
+        added.push_back({std::move(s), std::move(node)});
     }
+    u.endValue = values.size();
+    u.endAdded = added.size();
 }
 
 // Carries an update out; allocates nothing.
-void applyUpdate(StepUpdate& u, AttributedObject* host)
+void applyUpdate(StepUpdate& u, AttributedObject* host, std::vector<TakenValue>& values,
+                 std::vector<AddedAttribute>& added)
 {
     if (!u.shared.isEmpty())
         host->setLabel(u.shared);
     else if (u.relabel)
         host->setLabel(std::move(u.label));
-    for (auto& value : u.values)
-        exchangeAttributeValues(value.first, value.second.get());
-    for (auto& added : u.added) {
-        host->getAttributes()->appendDetached(added.node.take());
-        added.attribute.release();
+    for (std::size_t i = u.firstValue; i < u.endValue; i++)
+        exchangeAttributeValues(values[i].mine, values[i].computed.get());
+    for (std::size_t i = u.firstAdded; i < u.endAdded; i++) {
+        host->getAttributes()->appendDetached(added[i].node.take());
+        added[i].attribute.release();
     }
+}
+
+// Visits what a rule's step shape follows from, in a fixed order: the
+// interface's pairs, the right-hand side's vertices, and its edges with their
+// ends; each group after its size.
+template <class Visit>
+void walkRule(DirectedGraphRule* rule, Visit&& visit)
+{
+    auto size = [&](int n) { visit(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(n))); };
+    GraphMorphism* interface = rule->interface();
+    for (List<MorphismPair>* pairs : {interface->getVertexPairs(), interface->getEdgePairs()}) {
+        size(pairs->count());
+        for (auto* n = pairs->headNode(); n; n = n->next) {
+            visit(n->item->from);
+            visit(n->item->to);
+        }
+    }
+    DirectedGraph* right = rule->rightSide();
+    size(right->vertexCount());
+    for (auto* n = right->getVertices()->headNode(); n; n = n->next)
+        visit(*n->item);
+    size(right->edgeCount());
+    for (auto* n = right->getEdges()->headNode(); n; n = n->next) {
+        visit(*n->item);
+        visit((*n->item)->getSource());
+        visit((*n->item)->getTarget());
+    }
+}
+
+bool hasShape(const StepShape& shape, DirectedGraphRule* rule)
+{
+    std::size_t at = 0;
+    bool same = true;
+    walkRule(rule, [&](const void* p) { same = same && at < shape.key.size() && shape.key[at++] == p; });
+    return same && at == shape.key.size();
+}
+
+void makeShape(StepShape& shape, DirectedGraphRule* rule)
+{
+    walkRule(rule, [&](const void* p) { shape.key.push_back(p); });
+    GraphMorphism* interface = rule->interface();
+    ElementMap leftOf;
+    readPreimages(interface->getVertexPairs(), &leftOf);
+    readPreimages(interface->getEdgePairs(), &leftOf);
+    for (List<MorphismPair>* pairs : {interface->getVertexPairs(), interface->getEdgePairs()})
+        for (auto& pair : *pairs)
+            shape.kept.insert(pair.from, 1);
+
+    DirectedGraph* right = rule->rightSide();
+    PointerMap<const DirectedGraphVertex*, std::size_t> place;
+    for (DirectedGraphVertex* r : *right->getVertices()) {
+        AttributedObject** l = leftOf.find(r);
+        place.insert(r, shape.vertices.size());
+        shape.vertices.push_back({l ? *l : nullptr, StepShape::noPlace, StepShape::noPlace});
+        shape.madeVertices += l ? 0 : 1;
+    }
+    for (DirectedGraphEdge* f : *right->getEdges()) {
+        if (AttributedObject** l = leftOf.find(f)) {
+            shape.edges.push_back({*l, StepShape::noPlace, StepShape::noPlace});
+            continue;
+        }
+        const std::size_t* s = place.find(f->getSource());
+        const std::size_t* t = place.find(f->getTarget());
+        shape.edges.push_back({nullptr, s ? *s : StepShape::noPlace, t ? *t : StepShape::noPlace});
+        shape.madeEdges++;
+    }
+}
+
+// The rule's step shape, made afresh when the rule changed since it was made.
+// Throws std::bad_alloc (the rule then has none).
+const StepShape& shapeOf(DirectedGraphRule* rule, RuleExpressions* expressions)
+{
+    if (expressions->stepShape && hasShape(*expressions->stepShape, rule))
+        return *expressions->stepShape;
+    expressions->stepShape.reset();
+    std::unique_ptr<StepShape, StepShapeDeleter> shape(new StepShape);
+    makeShape(*shape, rule);
+    expressions->stepShape = std::move(shape);
+    return *expressions->stepShape;
 }
 
 }  // namespace
@@ -552,47 +699,43 @@ bool DirectedGraph::planStep(DirectedGraphRule* rule, GraphMorphism* match, Step
         readFoundMatch(match, &images);
     else if (!left->isEmpty() && !readMatch(this, left, match, &images))
         return false;
-    GraphMorphism* interface = rule->interface();
-    readPreimages(interface->getVertexPairs(), &plan.leftOf);
-    readPreimages(interface->getEdgePairs(), &plan.leftOf);
-    PointerMap<const AttributedObject*, char>& kept = plan.kept;
-    for (List<MorphismPair>* pairs : {interface->getVertexPairs(), interface->getEdgePairs()})
-        for (auto& pair : *pairs)
-            kept.insert(pair.from, 1);
+    RuleExpressions* expressions = expressionsOf(rule);
+    const StepShape& shape = shapeOf(rule, expressions);
 
     // The images are elements of this graph (read above): no membership tests.
     for (auto* e : *left->getEdges())
-        if (!kept.contains(e))
+        if (!shape.kept.contains(e))
             plan.deletedEdges.push_back(imageEdge(images, e));
     for (auto* v : *left->getVertices())
-        if (!kept.contains(v))
+        if (!shape.kept.contains(v))
             plan.deletedVertices.push_back(imageVertex(images, v));
 
     // The values are computed against the bindings of the latest test, which
     // the names of the texts resolve to once for as long as they last.
-    RuleExpressions* expressions = expressionsOf(rule);
     expressions->bindingsTable = rule->getSymbolTable();
     expressions->stampKnown = false;
+    plan.shape = &shape;
     if (!planVertices(rule, plan) || !planEdges(rule, plan))
         return false;
 
-    // Referring vertices must be new: only a vertex the step makes gets the
-    // referenced vertex's neighbours.
-    for (auto& reference : *rule->getReferences())
-        for (auto* w : reference.referring) {
-            const std::size_t* i = plan.vertexIndex.find(zx::vertexKey(w));
-            if (!i || !plan.vertices[*i].made)
-                return false;
-        }
-    if (!rule->getReferences()->isEmpty() && !(storeNeighbourhoods(rule, match) && planReferrers(rule, plan)))
-        return false;
-
-    std::size_t madeVertices = 0, madeEdges = plan.referrerEdges.size();
-    for (const StepPlan::Vertex& v : plan.vertices)
-        madeVertices += v.made ? 1 : 0;
-    for (const StepPlan::Edge& e : plan.edges)
-        madeEdges += e.made ? 1 : 0;
-    reserveRoom(madeVertices, madeEdges);
+    if (!rule->getReferences()->isEmpty()) {
+        // Referring vertices must be new: only a vertex the step makes gets
+        // the referenced vertex's neighbours.
+        DirectedGraph* right = rule->rightSide();
+        plan.vertexIndex.reserve(static_cast<std::size_t>(right->vertexCount()));
+        std::size_t i = 0;
+        for (auto* n = right->getVertices()->headNode(); n; n = n->next)
+            plan.vertexIndex.insert(*n->item, i++);
+        for (auto& reference : *rule->getReferences())
+            for (auto* w : reference.referring) {
+                const std::size_t* at = plan.vertexIndex.find(zx::vertexKey(w));
+                if (!at || !plan.vertices[*at].made)
+                    return false;
+            }
+        if (!(storeNeighbourhoods(rule, match) && planReferrers(rule, plan)))
+            return false;
+    }
+    reserveRoom(plan.madeVertices.size(), plan.madeEdges.size() + plan.referrerEdges.size());
     return true;
 }
 
@@ -608,77 +751,85 @@ RuleExpressions* DirectedGraph::expressionsOf(DirectedGraphRule* rule)
 // condition test, so computing them before the deletions changes nothing.
 bool DirectedGraph::planVertices(DirectedGraphRule* rule, StepPlan& plan)
 {
+    const StepShape& shape = *plan.shape;
     DirectedGraph* right = rule->rightSide();
     SymbolTable* context = rule->getSymbolTable();
     RuleExpressions* expressions = expressionsOf(rule);
-    plan.vertices.reserve(static_cast<std::size_t>(right->vertexCount()));
-    plan.vertexIndex.reserve(static_cast<std::size_t>(right->vertexCount()));
-    for (DirectedGraphVertex* r : *right->getVertices()) {
-        plan.vertices.push_back({r, nullptr, std::nullopt, {}});
-        StepPlan::Vertex& v = plan.vertices.back();
-        plan.vertexIndex.insert(r, plan.vertices.size() - 1);
+    const std::size_t count = shape.vertices.size();
+    plan.vertices.reserve(count);
+    plan.madeVertices.reserve(shape.madeVertices);
+    plan.updates.reserve(count - shape.madeVertices + shape.edges.size() - shape.madeEdges);
+    const StepShape::Part* part = shape.vertices.data();
+    const char* prepared[8];
+    std::size_t preparedCount = 0;
+    // The list is in the order the shape was checked against just before.
+    for (auto* n = right->storedVertices().headNode(); n; n = n->next) {
+        DirectedGraphVertex* r = *n->item;
         // Room for the label index to follow the new and relabelled vertices
         // (a kept vertex whose rule label is "*" keeps its label).
-        if (AttributedObject** l = plan.leftOf.find(r)) {
-            v.host = imageVertex(plan.images, *l);
-            if (!v.host)
+        if (const AttributedObject* l = (part++)->left) {
+            DirectedGraphVertex* host = imageVertex(plan.images, l);
+            if (!host)
                 return false;
-            if (r->label() != wildcard) {
-                m_books->order.prepareRelabel(v.host, r->label(), static_cast<std::size_t>(right->vertexCount()));
-            }
-        } else {
-            m_books->order.prepare(r->label(), static_cast<std::size_t>(right->vertexCount()));
-        }
-        if (v.host) {
-            Computed computed;
-            if (!computeRuleAttributes(r, context, expressions, &computed.list))
+            if (r->label() != wildcard)
+                m_books->order.prepareRelabel(host, r->label(), count);
+            plan.vertices.push_back({host, false});
+            if (!computeAll(r, context, expressions, plan.computed))
                 return false;
-            planUpdate(v.update, v.host, r->label(), computed);
+            plan.updates.emplace_back();
+            planUpdate(plan.updates.back(), host, r->label(), plan.computed, plan.values, plan.added);
+            plan.computed.clear();
             continue;
         }
-        v.made.emplace();
-        v.host = v.made->vertex.get();
-        if (!computeInto(v.host, r, context, expressions))
+        // Room for count vertices of a label is made once: the rule's labels
+        // are mostly shared texts, the same text for the same label.
+        const char* text = r->label();
+        if (!text || std::find(prepared, prepared + preparedCount, text) == prepared + preparedCount) {
+            m_books->order.prepare(r->label(), count);
+            if (text && preparedCount < std::size(prepared))
+                prepared[preparedCount++] = text;
+        }
+        DirectedGraphVertex* host = plan.madeVertices.emplace_back().vertex.get();
+        plan.vertices.push_back({host, true});
+        if (!computeInto(host, r, context, expressions))
             return false;
-        v.host->setLabel(r->label());
-        removeTemporaryNumber(v.host);
+        host->setLabel(r->label());
+        removeTemporaryNumber(host);
     }
     return true;
 }
 
 bool DirectedGraph::planEdges(DirectedGraphRule* rule, StepPlan& plan)
 {
+    const StepShape& shape = *plan.shape;
     DirectedGraph* right = rule->rightSide();
     SymbolTable* context = rule->getSymbolTable();
     RuleExpressions* expressions = expressionsOf(rule);
-    plan.edges.reserve(static_cast<std::size_t>(right->edgeCount()));
+    plan.edges.reserve(shape.edges.size());
+    plan.madeEdges.reserve(shape.madeEdges);
+    const StepShape::Part* part = shape.edges.data();
     for (DirectedGraphEdge* f : *right->getEdges()) {
-        plan.edges.push_back({f, nullptr, std::nullopt, {}});
-        StepPlan::Edge& e = plan.edges.back();
-        const std::size_t* s = nullptr;
-        const std::size_t* t = nullptr;
-        if (AttributedObject** l = plan.leftOf.find(f)) {
-            e.host = imageEdge(plan.images, *l);
-            if (!e.host)
+        const StepShape::Part& p = *part++;
+        if (p.left) {
+            DirectedGraphEdge* host = imageEdge(plan.images, p.left);
+            if (!host)
                 return false;
-        } else {
-            s = plan.vertexIndex.find(f->getSource());
-            t = plan.vertexIndex.find(f->getTarget());
-            if (!s || !t)
+            plan.edges.push_back({host, false});
+            if (!computeAll(f, context, expressions, plan.computed))
                 return false;
-        }
-        if (e.host) {
-            Computed computed;
-            if (!computeRuleAttributes(f, context, expressions, &computed.list))
-                return false;
-            planUpdate(e.update, e.host, f->label(), computed);
+            plan.updates.emplace_back();
+            planUpdate(plan.updates.back(), host, f->label(), plan.computed, plan.values, plan.added);
+            plan.computed.clear();
             continue;
         }
-        e.made.emplace(plan.vertices[*s].host, plan.vertices[*t].host);
-        e.host = e.made->edge.get();
-        if (!computeInto(e.host, f, context, expressions))
+        if (p.source == StepShape::noPlace || p.target == StepShape::noPlace)
             return false;
-        e.host->setLabel(f->label());
+        DirectedGraphEdge* host =
+            plan.madeEdges.emplace_back(plan.vertices[p.source].host, plan.vertices[p.target].host).edge.get();
+        plan.edges.push_back({host, true});
+        if (!computeInto(host, f, context, expressions))
+            return false;
+        host->setLabel(f->label());
     }
     return true;
 }
@@ -718,19 +869,22 @@ void DirectedGraph::carryOut(StepPlan& plan, GraphObserver* observer)
     if (m_neighbourhoods.isEmpty())
         notify(observer, GraphObserver::IntermediateGraph, nullptr, nullptr);
 
+    ReadyVertex* madeVertex = plan.madeVertices.data();
+    StepUpdate* update = plan.updates.data();
     for (StepPlan::Vertex& v : plan.vertices) {
         if (v.made) {
-            link(*v.made);
+            link(*madeVertex++);
             continue;
         }
-        applyUpdate(v.update, v.host);
+        applyUpdate(*update++, v.host, plan.values, plan.added);
         removeTemporaryNumber(v.host);
     }
+    ReadyEdge* madeEdge = plan.madeEdges.data();
     for (StepPlan::Edge& e : plan.edges) {
         if (e.made)
-            link(*e.made);
+            link(*madeEdge++);
         else
-            applyUpdate(e.update, e.host);
+            applyUpdate(*update++, e.host, plan.values, plan.added);
     }
     for (ReadyEdge& r : plan.referrerEdges)
         link(r);

@@ -175,8 +175,8 @@ ExprValue* evaluateText(const Attribute* a, SymbolTable* context, RuleExpression
     }
 }
 
-// The attribute source gives: its expression's value or a copy of it; null
-// when the value cannot be computed.
+}  // namespace
+
 Attribute* computeRuleAttribute(const Attribute* a, SymbolTable* context, RuleExpressions* expressions)
 {
     if (!a->hasExpression())
@@ -195,8 +195,6 @@ Attribute* computeRuleAttribute(const Attribute* a, SymbolTable* context, RuleEx
     std::unique_ptr<ExprValue> value(evaluateText(a, context, c));
     return value ? attributeFromValue(a, ExprScalar::of(*value)) : nullptr;
 }
-
-}  // namespace
 
 // Memory running out (std::bad_alloc from anywhere inside) also leaves out as
 // it was, and passes on.

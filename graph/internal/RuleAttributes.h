@@ -103,6 +103,13 @@ struct ConditionBindings {
     Shortcut shortcut;
 };
 
+// The layout of a rule's rewriting step that follows from its interface and
+// right-hand side (Rewriting.cpp), kept with the rule's expressions.
+struct StepShape;
+struct StepShapeDeleter {
+    void operator()(StepShape* shape) const noexcept;
+};
+
 // The compiled expression texts of one rule's right-hand side, one tree (and
 // program) per distinct text (at most 1024 kept; beyond that the store starts afresh); a
 // text that does not compile is tried again next time. Also the condition's
@@ -150,8 +157,16 @@ struct RuleExpressions {
     bool conditionCompiled = false;
     bool conditionUsable = false;
     ConditionProgram condition;
+    // The rule's step shape, made by its first rewriting step.
+    std::unique_ptr<StepShape, StepShapeDeleter> stepShape;
 };
 
+// The attribute a right-hand-side attribute gives: its expression's value as
+// an attribute of a's kind and name, or a copy of a when it has no expression;
+// null when the value cannot be computed. The caller owns it. Texts are
+// compiled through expressions when it is not null, else afresh. Throws
+// std::bad_alloc when memory runs out.
+Attribute* computeRuleAttribute(const Attribute* a, SymbolTable* context, RuleExpressions* expressions);
 // The first half of evaluateRuleAttributes: the attributes source gives, in
 // source's order, appended to out (which the caller owns, attributes included).
 // Texts are compiled through expressions when it is not null, else afresh.

@@ -99,14 +99,15 @@ protected:
     // application failing, for every n in turn: each attempt either applies
     // the step completely (the host as without a failure) or fails it
     // (result 5, the host as it was).
-    void everyFailureIsAllOrNothing(const Application& apply, bool matchFirst)
+    void everyFailureIsAllOrNothing(const Application& apply, bool matchFirst, const char* ruleText = mixRule,
+                                    const char* hostText = mixHost, long leastFailures = 50)
     {
-        auto rule = ruleFrom(dir, mixRule);
+        auto rule = ruleFrom(dir, ruleText);
         ASSERT_TRUE(rule);
         std::unique_ptr<DirectedGraph> host;
         GraphMorphism match;
         auto prepare = [&] {
-            host = graphFrom(dir, mixHost);
+            host = graphFrom(dir, hostText);
             if (matchFirst) {
                 ASSERT_EQ(1, host->findMatch(rule.get(), &match, 0));
             }
@@ -136,7 +137,7 @@ protected:
                 EXPECT_EQ(result, Graph::StepFailed) << "allocation " << n;
                 EXPECT_EQ(dgText(dir, *host), original) << "allocation " << n;
             });
-        EXPECT_GT(failures, 50);
+        EXPECT_GT(failures, leastFailures);
     }
 
     TempDir dir;
@@ -163,6 +164,20 @@ TEST_F(StepMemory, StepAtAGivenMatchIsAllOrNothing)
 {
     everyFailureIsAllOrNothing(
         [](DirectedGraph& g, DirectedGraphRule& r, GraphMorphism* m) { return g.apply(&r, m, nullptr); }, true);
+}
+
+// New vertices of labels the host has (leaf) and has not (x, y), several of
+// one label: the label index has room for all of them before the step changes
+// anything.
+TEST_F(StepMemory, NewVerticesOfRepeatedLabelsStepIsAllOrNothing)
+{
+    everyFailureIsAllOrNothing(
+        [](DirectedGraph& g, DirectedGraphRule& r, GraphMorphism*) { return g.apply(&r, Graph::FirstMatch, nullptr); },
+        false,
+        R"(directed graphrule grow { left-hand side { vertex 1 { label leaf } } interface { vertex 1 <-> 2 }
+			right-hand side { vertex 2 { label node } vertex 3 { label x } vertex 4 { label leaf } vertex 5 { label x }
+			vertex 6 { label leaf } vertex 7 { label y } vertex 8 { label x } edge 9 : 2 -> 4 edge 10 : 2 -> 6 } })",
+        "directed graph { vertex 1 { label leaf } vertex 2 { label leaf } }", 20);
 }
 
 // ---- the writers ----------------------------------------------------------------------------

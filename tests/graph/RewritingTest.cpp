@@ -1,6 +1,8 @@
 // Rewriting steps and apply modes: worked examples checked as exact .dg text,
 // result codes with their event sequences, and the all-or-nothing step.
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "graph/DirectedGraphRule.h"
@@ -662,6 +664,71 @@ TEST_F(Rewriting, InconsistentRulesAreRefusedWithCodeTwo)
     }
 }
 
+namespace {
+
+// The labels of g's vertices in list order, then its edges as
+// "source>target:label" by vertex positions.
+std::string outline(DirectedGraph& g)
+{
+    std::string out;
+    for (auto* v : vertices(g))
+        out += std::string(v->label().cstr()) + " ";
+    out += "|";
+    for (auto* e : edges(g))
+        out += " " + std::to_string(g.indexOfVertex(e->getSource())) + ">"
+               + std::to_string(g.indexOfVertex(e->getTarget())) + ":" + e->label().cstr();
+    return out;
+}
+
+}  // namespace
+
+// A rule edited between its steps (edges replaced, interface pairs dropped or
+// moved, vertices added, the right-hand side reordered) rewrites as its new content says,
+// each step at a fresh host vertex "a".
+TEST_F(Rewriting, EditsOfTheRuleBetweenStepsTakeEffect)
+{
+    auto r = rule(R"(directed graphrule edit { left-hand side { vertex 1 { label a } }
+		interface { vertex 1 <-> 2 }
+		right-hand side { vertex 2 { label * } vertex 3 { label n } edge 4 : 2 -> 3 { label e } } })");
+    DirectedGraph* right = r->rightSide();
+    DirectedGraphVertex* left1 = vertexAtPosition(*r->leftSide(), 0);
+    DirectedGraphVertex* v2 = vertexAtPosition(*right, 0);
+    DirectedGraphVertex* v3 = vertexAtPosition(*right, 1);
+    List<MorphismPair>* pairs = r->interface()->getVertexPairs();
+    const struct {
+        const char* name;
+        std::function<void()> edit;
+        const char* expected;
+    } steps[] = {
+        {"as read", [] {}, "a n | 0>1:e"},
+        {"edge reversed",
+         [&] {
+             right->removeEdge(edgeAtPosition(*right, 0));
+             right->addEdge(v3, v2)->setLabel("r");
+         },
+         "a n | 1>0:r"},
+        {"pair dropped", [&] { pairs->clear(); }, "* n | 1>0:r"},
+        {"pair to the other vertex", [&] { pairs->append({left1, v3}); }, "n * | 0>1:r"},
+        {"vertex and edge added",
+         [&] {
+             DirectedGraphVertex* x = right->addVertex();
+             x->setLabel("x");
+             right->addEdge(x, v3)->setLabel("y");
+         },
+         "n * x | 0>1:r 2>0:y"},
+        {"vertices reordered",
+         [&] { right->getVertices()->sort([](auto* a, auto* b) { return (*a)->label() > (*b)->label(); }); },
+         "n x * | 0>2:r 1>0:y"},
+    };
+    for (const auto& step : steps) {
+        step.edit();
+        auto g = host("directed graph { vertex 1 { label a } }");
+        ASSERT_EQ(DirectedGraph::Applied, g->apply(r.get(), 0, nullptr)) << step.name;
+        EXPECT_EQ(step.expected, outline(*g)) << step.name;
+        EXPECT_TRUE(graphIsSound(*g)) << step.name;
+    }
+}
+
 TEST_F(Rewriting, NoTemporaryNumbersAfterAStep)
 {
     auto r = rule(R"(directed graphrule grow { left-hand side { vertex 1 { label * } }
@@ -751,6 +818,45 @@ TEST_F(Rewriting, KeptVertexLosesItsFirstTemporaryNumberOnly)
         EXPECT_EQ(0, g->apply(r.get(), 0, &observer)) << c.name;
         EXPECT_EQ(c.after, attributeNames(v)) << c.name;
         EXPECT_EQ(String("a"), v->label()) << c.name;
+    }
+}
+
+// A kept vertex and a kept edge take the computed attributes as
+// mergeAttributes would into an element with attributes (same name and kind:
+// the value; same name, other kind: unchanged; a new name: appended, and a
+// later one of that name then assigns it) and as setAttributes would into one
+// without (every one, duplicates too). Long names are copies of their own,
+// short ones shared texts. (Duplicates come from a program: files give none.)
+TEST_F(Rewriting, KeptElementsMergeTheComputedAttributes)
+{
+    const struct {
+        const char* name;
+        const char* host;  // the host vertex's and edge's attributes
+        const char* rule;  // the rule's kept vertex's and edge's, then
+        std::vector<std::pair<const char*, int>> appended;
+        const char* after;
+    } cases[] = {
+        {"set into none", "", "integer a = 1", {{"a", 2}}, "a=1 a=2"},
+        {"merged", "integer a_long_attribute_name = 5 integer k = 1",
+         "integer a_long_attribute_name = [v.a_long_attribute_name + 1] integer b = 3 integer another_long_name = 8",
+         {{"b", 4}, {"another_long_name", 9}}, "a_long_attribute_name=6 k=1 b=4 another_long_name=9"},
+        {"another kind stays", "integer a = 5", "real a = 1.5 integer c = 7", {}, "a=5 c=7"},
+    };
+    for (const auto& c : cases) {
+        auto r = rule(std::string("directed graphrule keep { left-hand side { vertex 1 = v { label * } vertex 2 { label * } "
+                                  "edge 3 : 1 -> 2 { label * } } interface { vertex 1 <-> 4 vertex 2 <-> 5 edge 3 <-> 6 } "
+                                  "right-hand side { vertex 4 { label * ")
+                      + c.rule + " } vertex 5 { label * } edge 6 : 4 -> 5 { label * " + c.rule + " } } }");
+        auto g = host(std::string("directed graph { vertex 1 { label h ") + c.host + " } vertex 2 edge 1 -> 2 { "
+                      + c.host + " } }");
+        ASSERT_TRUE(r && g) << c.name;
+        for (AttributedObject* x : {static_cast<AttributedObject*>(r->rightSide()->vertexAt(0)),
+                                    static_cast<AttributedObject*>(edgeAtPosition(*r->rightSide(), 0))})
+            for (auto& [name, value] : c.appended)
+                x->getAttributes()->append(new IntegerAttribute(name, value));
+        ASSERT_EQ(0, g->apply(r.get(), 0, nullptr)) << c.name;
+        EXPECT_EQ(c.after, attributeNames(vertexAtPosition(*g, 0))) << c.name;
+        EXPECT_EQ(c.after, attributeNames(edgeAtPosition(*g, 0))) << c.name;
     }
 }
 
