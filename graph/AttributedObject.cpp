@@ -137,7 +137,7 @@ bool takeShared(String& label, const String& source)
     if (!text)
         return false;
     forget(label);
-    if (!label.isEmpty())
+    if (static_cast<const char*>(label))  // a text of its own, even an empty one
         label = String();
     setFields(label, text, source.length());
     return true;
