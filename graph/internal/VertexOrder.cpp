@@ -67,7 +67,12 @@ double VertexOrder::Stream::open()
 // At most -log(2^-53), about 36.7.
 double VertexOrder::Stream::exponential()
 {
-    return -std::log(open());
+    return exponentialOf(next());
+}
+
+double VertexOrder::Stream::exponentialOf(std::uint64_t bits)
+{
+    return -std::log(static_cast<double>((bits >> 11) + 1) * 0x1p-53);
 }
 
 // Lemire's multiply-and-reject: exactly uniform. Vertex counts fit in 32 bits
@@ -160,6 +165,7 @@ void VertexOrder::removing(DirectedGraphVertex* v, const ListNode<DirectedGraphV
 void VertexOrder::rebuild()
 {
     forget();
+    m_forecast.record = nullptr;
     m_suspended = false;
     m_pending = false;
     m_undrawn = 0;
@@ -414,6 +420,53 @@ std::size_t VertexOrder::upcoming(const Cursor& c, Ahead* out, std::size_t count
     return n;
 }
 
+// Whether the forecast is that of the label's walk, with the draws made
+// since taken off its front (drawLabel()): what stays is still to come. The
+// draws foreseen are known by the stream and the undrawn count before them,
+// which a draw that was not foreseen (of another walk, or keyOf()) changes.
+bool VertexOrder::forecastHolds(const Label& l)
+{
+    Forecast& f = m_forecast;
+    if (f.record != &l || f.epoch != m_epoch)
+        return false;
+    if (f.count == 0)
+        return f.state == m_stream.state && f.undrawn == l.undrawn;
+    std::size_t made = 0;
+    while (made < f.count && !(f.at(made).stateBefore == m_stream.state && f.at(made).undrawnBefore == l.undrawn))
+        made++;
+    if (made == f.count)
+        return false;
+    f.drop(made);
+    return true;
+}
+
+void VertexOrder::restartForecast(const Label& l)
+{
+    Forecast& f = m_forecast;
+    f.drop(f.count);
+    f.record = &l;
+    f.epoch = m_epoch;
+    f.first = 0;
+    f.state = m_stream.state;
+    f.undrawn = l.undrawn;
+    f.nextKnown = false;
+}
+
+// The member at a slot as the draws foreseen left it. A draw moves the
+// label's last undrawn member into the drawn one's slot and the drawn one to
+// that last slot; every slot asked for later lies below that one, so only
+// the first of the two moves counts.
+DirectedGraphVertex* VertexOrder::member(const Label& l, std::size_t slot)
+{
+    Forecast& f = m_forecast;
+    DirectedGraphVertex* v = l.members[slot];
+    if (f.mayHaveMoved(slot))
+        for (std::size_t k = 0; k < f.count; k++)
+            if (f.at(k).slot == slot)
+                v = f.at(k).last;
+    return v;
+}
+
 std::size_t VertexOrder::foresee(const Cursor& c, std::size_t count)
 {
     if (!m_pending || c.label == anyLabel || c.label == absentLabel || c.inList || c.inTail)
@@ -422,55 +475,33 @@ std::size_t VertexOrder::foresee(const Cursor& c, std::size_t count)
     if (l.epoch != m_epoch || !l.active || c.place != l.prefix.size() || !l.heap.empty())
         return 0;
     Forecast& f = m_forecast;
-    std::size_t made = f.label == c.label && f.epoch == m_epoch ? 0 : f.count;
-    while (made < f.count && !(f.at(made).stateBefore == m_stream.state && f.at(made).undrawnBefore == l.undrawn))
-        made++;
-    if (made == f.count) {
-        f.label = c.label;
-        f.epoch = m_epoch;
-        f.first = 0;
-        f.count = 0;
-        f.state = m_stream.state;
-        f.undrawn = l.undrawn;
-        f.nextKnown = false;
-    } else {
-        f.first = (f.first + made) & (maxAhead - 1);
-        f.count -= made;
-    }
-    // The members at two slots as the draws foreseen left them. A draw moves
-    // the label's last undrawn member into the drawn one's slot (moved[0]) and
-    // the drawn one to that last slot (moved[1]); every slot asked for later
-    // lies below that one, so only the first of the two is looked at.
-    auto members = [&](std::size_t a, std::size_t b, DirectedGraphVertex*& va, DirectedGraphVertex*& vb) {
-        va = l.members[a];
-        vb = l.members[b];
-        for (std::size_t k = 0; k < f.count; k++) {
-            const std::pair<std::size_t, DirectedGraphVertex*>& m = f.at(k).moved[0];
-            va = m.first == a ? m.second : va;
-            vb = m.first == b ? m.second : vb;
-        }
-    };
-    std::size_t n = std::min(count, maxAhead);
+    if (!forecastHolds(l))
+        restartForecast(l);
+    const std::size_t n = std::min(count, maxAhead);
     while (f.count < n && f.undrawn > 0) {
-        // The slot of the next draw, as the fetch of the call before found it.
+        // The draw after the last one foreseen, from the stream then: the
+        // key's number (its value does not matter here), then the member
+        // slot. The call before found it, unless the forecast restarted.
         if (!f.nextKnown) {
             Stream stream{f.state};
-            stream.next();
+            f.nextBits = stream.next();
             f.nextSlot = stream.below(f.undrawn);
             f.nextState = stream.state;
         }
         const std::size_t slot = f.nextSlot;
-        DirectedGraphVertex* v;
-        DirectedGraphVertex* last;
-        members(slot, f.undrawn - 1, v, last);
+        DirectedGraphVertex* v = member(l, slot);
+        DirectedGraphVertex* last = member(l, f.undrawn - 1);
         // The table's last undrawn vertex then, if each draw before took one.
         DirectedGraphVertex* table = m_undrawn > f.count ? m_all[m_undrawn - 1 - f.count] : nullptr;
-        Foreseen& d = f.at(f.count++);
+        Foreseen& d = f.at(f.count);
         d.ahead = Ahead{v, {&last->m_labelSlot, table ? &table->m_orderSlot : nullptr}, 0};
         d.stateBefore = f.state;
         d.undrawnBefore = f.undrawn;
-        d.moved[0] = {slot, last};
-        d.moved[1] = {f.undrawn - 1, v};
+        d.keyBits = f.nextBits;
+        d.stateAfter = f.nextState;
+        d.slot = slot;
+        d.last = last;
+        f.push();
         f.state = f.nextState;
         f.undrawn--;
         f.nextKnown = false;
@@ -478,7 +509,7 @@ std::size_t VertexOrder::foresee(const Cursor& c, std::size_t count)
         // the cache.
         if (f.undrawn > 0) {
             Stream after{f.state};
-            after.next();
+            f.nextBits = after.next();
             f.nextSlot = after.below(f.undrawn);
             f.nextState = after.state;
             f.nextKnown = true;
@@ -486,12 +517,6 @@ std::size_t VertexOrder::foresee(const Cursor& c, std::size_t count)
         }
     }
     return std::min(n, f.count);
-}
-
-void VertexOrder::fetchPlace(const DirectedGraphVertex* v) const
-{
-    if (m_pending && v->m_orderSlot < m_undrawn)
-        zx::fetchLineForWriting(&m_all[v->m_orderSlot]);
 }
 
 bool VertexOrder::walksPassOver(std::uint32_t label) const
@@ -816,8 +841,22 @@ VertexOrder::Drawn VertexOrder::drawLabel(Label& l, bool keep)
     roomFor(m_deferred, 1);
     if (keep)
         roomFor(l.heap, 1);
-    double x = l.floor + m_stream.exponential() / static_cast<double>(l.undrawn);
-    DirectedGraphVertex* v = l.members[m_stream.below(l.undrawn)];
+    // A draw foreseen takes the numbers the forecast read off the stream.
+    std::uint64_t bits;
+    std::size_t slot;
+    Forecast& f = m_forecast;
+    if (f.count > 0 && f.record == &l && f.at(0).stateBefore == m_stream.state && f.at(0).undrawnBefore == l.undrawn) {
+        const Foreseen& e = f.at(0);
+        bits = e.keyBits;
+        slot = e.slot;
+        m_stream.state = e.stateAfter;
+        f.drop(1);
+    } else {
+        bits = m_stream.next();
+        slot = m_stream.below(l.undrawn);
+    }
+    double x = l.floor + Stream::exponentialOf(bits) / static_cast<double>(l.undrawn);
+    DirectedGraphVertex* v = l.members[slot];
     // The vertices that move into the drawn one's slots get their slots
     // rewritten: fetched side by side with it, their cache misses overlap
     // instead of following one another (in a big graph they dominate a draw).
