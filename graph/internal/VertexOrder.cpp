@@ -144,6 +144,7 @@ void VertexOrder::added(DirectedGraphVertex* v)
 void VertexOrder::removing(DirectedGraphVertex* v, const ListNode<DirectedGraphVertex*>* node)
 {
     forget();
+    workOutKeys();
     if (m_relabelVertex == v)
         m_relabelVertex = nullptr;
     if (m_suspended)
@@ -165,6 +166,7 @@ void VertexOrder::removing(DirectedGraphVertex* v, const ListNode<DirectedGraphV
 void VertexOrder::rebuild()
 {
     forget();
+    dropLaterKeys();
     m_forecast.record = nullptr;
     m_suspended = false;
     m_pending = false;
@@ -224,6 +226,7 @@ void VertexOrder::renumber()
 void VertexOrder::shuffle()
 {
     forget();
+    dropLaterKeys();
     randomize();
     std::uint64_t seed = 0;
     for (int i = 0; i < 5; i++)
@@ -252,6 +255,7 @@ void VertexOrder::shuffle()
 bool VertexOrder::settle()
 {
     forget();
+    workOutKeys();
     if (!m_pending)
         return false;
     flushDeferred();
@@ -371,7 +375,7 @@ DirectedGraphVertex* VertexOrder::nextOfLabel(Cursor& c)
     // would), and a fresh entry is alive.
     if (!c.inTail && c.place == l.prefix.size() && l.heap.empty() && l.undrawn > 0) {
         roomFor(l.prefix, 1);
-        l.prefix.push_back(drawLabel(l, false));
+        l.prefix.push_back(drawLabel(l, false, true));
         c.place++;
         return l.prefix.back().vertex;
     }
@@ -397,6 +401,7 @@ DirectedGraphVertex* VertexOrder::nextOfLabel(Cursor& c)
 VertexOrder::Key VertexOrder::keyOf(DirectedGraphVertex* v)
 {
     m_relabelChecked = false;
+    workOutKeys();
     if (!m_pending) {
         if (m_stale)
             renumber();
@@ -545,6 +550,7 @@ void VertexOrder::walkEnded(std::uint32_t label, bool passedOver)
 // likewise from its own vertices.
 bool VertexOrder::extend()
 {
+    workOutKeys();
     for (;;) {
         flushDeferred();
         double lowest = 0;
@@ -624,6 +630,7 @@ void VertexOrder::pushDrawn(const Drawn& d)
 // read, and a step that draws only from labels never sifts them in.
 void VertexOrder::flushDeferred()
 {
+    workOutKeys();
     if (m_deferred.empty())
         return;
     roomFor(m_drawn, m_deferred.size());
@@ -775,6 +782,7 @@ void VertexOrder::leaveRegion(DirectedGraphVertex* v)
 // in its heap.
 void VertexOrder::activate(std::uint32_t id)
 {
+    workOutKeys();
     Label& l = m_labels[id];
     touch(l);
     if (l.active)
@@ -795,6 +803,7 @@ void VertexOrder::activate(std::uint32_t id)
 // One undrawn vertex's key, above the floor it is known to lie above.
 void VertexOrder::drawAlone(DirectedGraphVertex* v)
 {
+    workOutKeys();
     Label& l = labelOfVertex(v);
     roomFor(m_drawn, 1);
     roomFor(l.heap, 1);
@@ -815,6 +824,7 @@ void VertexOrder::drawAlone(DirectedGraphVertex* v)
 // moved out of it on the way (they draw from their labels).
 void VertexOrder::drawShared()
 {
+    workOutKeys();
     roomFor(m_drawn, 1);
     double x = m_floor + m_stream.exponential() / static_cast<double>(m_undrawn - m_stray);
     DirectedGraphVertex* v = nullptr;
@@ -834,8 +844,11 @@ void VertexOrder::drawShared()
 
 // The smallest of an active label's undrawn keys, likewise; its entry, which
 // goes to the label's heap when kept.
-VertexOrder::Drawn VertexOrder::drawLabel(Label& l, bool keep)
+VertexOrder::Drawn VertexOrder::drawLabel(Label& l, bool keep, bool deferKey)
 {
+    deferKey = deferKey && !keep;
+    if (m_later.label && (m_later.label != &l || !deferKey))
+        workOutLaterKeys();
     // The heap gets room for the entry now, as if it went in at once.
     roomFor(m_drawn, m_deferred.size() + 1);
     roomFor(m_deferred, 1);
@@ -855,7 +868,19 @@ VertexOrder::Drawn VertexOrder::drawLabel(Label& l, bool keep)
         bits = m_stream.next();
         slot = m_stream.below(l.undrawn);
     }
-    double x = l.floor + Stream::exponentialOf(bits) / static_cast<double>(l.undrawn);
+    double x;
+    if (deferKey) {
+        if (!m_later.label) {
+            m_later.label = &l;
+            m_later.prefixFrom = l.prefix.size();
+            m_later.deferredFrom = m_deferred.size();
+            m_later.undrawn = l.undrawn;
+        }
+        x = std::bit_cast<double>(bits);
+    } else {
+        x = l.floor + Stream::exponentialOf(bits) / static_cast<double>(l.undrawn);
+        l.floor = x;
+    }
     DirectedGraphVertex* v = l.members[slot];
     // The vertices that move into the drawn one's slots get their slots
     // rewritten: fetched side by side with it, their cache misses overlap
@@ -871,7 +896,6 @@ VertexOrder::Drawn VertexOrder::drawLabel(Label& l, bool keep)
             m_stray--;
     }
     draw(v, x);
-    l.floor = x;
     const Drawn d = entryOf(v);
     m_deferred.push_back(d);
     if (keep) {
@@ -881,9 +905,29 @@ VertexOrder::Drawn VertexOrder::drawLabel(Label& l, bool keep)
     return d;
 }
 
+// The keys in the order they were drawn, each above the one before, as
+// drawLabel() works them out at once.
+void VertexOrder::workOutLaterKeys()
+{
+    Label& l = *m_later.label;
+    double floor = l.floor;
+    const std::size_t count = m_deferred.size() - m_later.deferredFrom;
+    for (std::size_t k = 0; k < count; k++) {
+        Drawn& entry = l.prefix[m_later.prefixFrom + k];
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(entry.key.key);
+        floor = floor + Stream::exponentialOf(bits) / static_cast<double>(m_later.undrawn - k);
+        entry.key.key = floor;
+        entry.vertex->m_orderKey = floor;
+        m_deferred[m_later.deferredFrom + k].key.key = floor;
+    }
+    l.floor = floor;
+    dropLaterKeys();
+}
+
 // The next vertex in the label's order, as extend() for all vertices.
 bool VertexOrder::extendLabel(Label& l)
 {
+    workOutKeys();
     for (;;) {
         if (!l.heap.empty() && (l.undrawn == 0 || l.heap.front().key.key <= l.floor)) {
             roomFor(l.prefix, 1);
@@ -949,6 +993,10 @@ void VertexOrder::relabelled(DirectedGraphVertex* v)
     bool undrawn = isUndrawn(from, v);
     bool appended = isAppended(v);
     bool together = undrawn && !isActive(from) && !isActive(to);
+    // An undrawn vertex changes undrawn counts and may be drawn; an active
+    // label compares the vertex's key with its entries'.
+    if (undrawn || isActive(to))
+        workOutKeys();
     if (undrawn && !together)
         drawAlone(v);
     removeMember(v);

@@ -355,7 +355,17 @@ private:
     void leaveRegion(DirectedGraphVertex* v);
     void drawAlone(DirectedGraphVertex* v);
     void drawShared();
-    Drawn drawLabel(Label& l, bool keep);
+    // With deferKey (and not keep), the key is worked out only when someone
+    // needs it (see LaterKeys); the entry's key holds the stream's number it
+    // comes from until then.
+    Drawn drawLabel(Label& l, bool keep, bool deferKey = false);
+    void workOutKeys()
+    {
+        if (m_later.label)
+            workOutLaterKeys();
+    }
+    void workOutLaterKeys();
+    void dropLaterKeys() { m_later.label = nullptr; }
     bool extendLabel(Label& l);
     bool aliveIn(const Drawn& d) const;
     Drawn entryOf(DirectedGraphVertex* v) const;
@@ -416,6 +426,24 @@ private:
     std::uint32_t m_removals = 0;
     bool m_suspended = false;  // see suspend()
     Forecast m_forecast;       // see upcoming(); forgotten at every change
+    // The draws of a label walk whose keys are not worked out yet: a walk
+    // that reads the label's draws as they come never compares their keys,
+    // and the next shuffle discards them, so the logarithm each costs is
+    // spared until something reads a key, a floor or the drawn entries
+    // (workOutKeys(): every reader calls it first). They are the latest
+    // entries of the label's prefix and of m_deferred, from the places
+    // given on, and their vertices' keys; the label's floor is the one
+    // before the first of them. Nothing else changes the label's undrawn
+    // count meanwhile (whatever would works the keys out first), so the
+    // k-th draw had undrawn - k; the prefix's entries hold the stream's
+    // numbers the keys come from.
+    struct LaterKeys {
+        Label* label = nullptr;  // null: none
+        std::size_t prefixFrom = 0;
+        std::size_t deferredFrom = 0;
+        std::size_t undrawn = 0;
+    };
+    LaterKeys m_later;
     // The vertex and label id of the last prepareRelabel(): relabelled() takes
     // the id from here, without a lookup, when its vertex now carries the
     // label's text.

@@ -751,6 +751,88 @@ TEST(VertexOrder, ForecastsKeptAcrossDrawsTellTheVerticesGiven)
     }
 }
 
+// A label walk gives the same vertices, with the same keys, and leaves the
+// same order settled whether it asks for its forecast before every draw and
+// reads no key until the end, or foresees nothing and reads each key as it
+// comes. What comes between the draws comes at the same point in both: a
+// key drawn apart, walks over all vertices or another label, vertices
+// relabelled into the walk's label (undrawn, or drawn by the other walk)
+// and out of it.
+TEST(VertexOrder, ForecastsAndUnreadKeysChangeNoDraw)
+{
+    enum class Between { nothing, keyApart, wholeWalk, otherLabel, undrawnInto, drawnInto, drawnOut };
+    const Between cases[] = {Between::nothing,     Between::keyApart,  Between::wholeWalk, Between::otherLabel,
+                             Between::undrawnInto, Between::drawnInto, Between::drawnOut};
+    // Vertices by their numbers (each run makes its own).
+    struct Outcome {
+        std::vector<int> given;
+        std::vector<double> keys;
+        std::vector<int> settled;
+    };
+    auto run = [](Between between, bool foreseeing) {
+        FrozenRandom frozen;
+        zx::randomSeed(5);
+        DirectedGraph owner;
+        List<DirectedGraphVertex*> list;
+        std::vector<std::unique_ptr<DirectedGraphVertex>> vertices;
+        for (int i = 0; i < 120; i++) {
+            vertices.push_back(std::make_unique<DirectedGraphVertex>());
+            vertices.back()->setLabel(i % 3 ? "a" : "b");
+            list.append(vertices.back().get());
+        }
+        VertexOrder order(owner, list);
+        order.rebuild();
+        order.shuffle();
+        std::map<DirectedGraphVertex*, int> number;
+        for (std::size_t i = 0; i < vertices.size(); i++)
+            number[vertices[i].get()] = static_cast<int>(i);
+        VertexOrder::Cursor c = order.begin(order.labelId("a"));
+        std::vector<DirectedGraphVertex*> given;
+        Outcome out;
+        for (;;) {
+            if (given.size() == 12) {
+                VertexOrder::Cursor other = order.begin(between == Between::wholeWalk ? VertexOrder::anyLabel : order.labelId("b"));
+                switch (between) {
+                case Between::keyApart: order.keyOf(vertices[3].get()); break;
+                case Between::wholeWalk:
+                case Between::otherLabel:
+                    for (int k = 0; k < 5; k++)
+                        order.next(other);
+                    break;
+                case Between::undrawnInto: vertices[6]->setLabel("a"); break;
+                case Between::drawnInto: order.next(other)->setLabel("a"); break;
+                case Between::drawnOut: given[4]->setLabel("b"); break;
+                case Between::nothing: break;
+                }
+            }
+            if (foreseeing)
+                order.foresee(c, 8);
+            DirectedGraphVertex* v = order.next(c);
+            if (!v)
+                break;
+            given.push_back(v);
+            if (!foreseeing)
+                order.keyOf(v);
+        }
+        for (DirectedGraphVertex* v : given) {
+            out.given.push_back(number.at(v));
+            out.keys.push_back(order.keyOf(v).key);
+        }
+        order.settle();
+        for (DirectedGraphVertex* v : list)
+            out.settled.push_back(number.at(v));
+        return out;
+    };
+    for (Between between : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << static_cast<int>(between));
+        Outcome plain = run(between, false);
+        Outcome foreseen = run(between, true);
+        EXPECT_EQ(plain.given, foreseen.given);
+        EXPECT_EQ(plain.keys, foreseen.keys);
+        EXPECT_EQ(plain.settled, foreseen.settled);
+    }
+}
+
 // The label index tells labels apart by their whole texts, however often the
 // same few come up one after another: labels of one length, of one prefix,
 // given and taken in turns, each time in a text of its own (so a text's
