@@ -196,7 +196,7 @@ void VertexOrder::rebuild()
 
 // The new vertex goes last in the table and the order, and among its label's
 // members.
-void VertexOrder::enter(DirectedGraphVertex* v, std::uint32_t id)
+[[gnu::always_inline]] inline void VertexOrder::enter(DirectedGraphVertex* v, std::uint32_t id)
 {
     m_all.push_back(v);
     setSlot(m_all.size() - 1, v);
@@ -743,7 +743,7 @@ void VertexOrder::swapMembers(Label& l, std::size_t a, std::size_t b)
 }
 
 // New members join behind the undrawn part.
-void VertexOrder::addMember(std::uint32_t id, DirectedGraphVertex* v)
+[[gnu::always_inline]] inline void VertexOrder::addMember(std::uint32_t id, DirectedGraphVertex* v)
 {
     Label& l = m_labels[id];
     touch(l);

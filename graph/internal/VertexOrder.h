@@ -307,7 +307,8 @@ private:
     DirectedGraphVertex* member(const Label& l, std::size_t slot);
     void forget()
     {
-        m_forecast.drop(m_forecast.count);
+        if (m_forecast.count > 0)
+            m_forecast.drop(m_forecast.count);
         m_relabelChecked = false;
     }
 
