@@ -369,6 +369,13 @@ bool holdsBindingClass(const ExprValue* value, int type)
     }
 }
 
+// Whether a rebinding writes a value for a (not an integer): kept out of the
+// test's loop, whose attributes are mostly integers.
+[[gnu::noinline]] bool bindsValue(const Attribute* a)
+{
+    return withBindingValue(a, [](auto*, const auto&) {});
+}
+
 bool sameShape(const ConditionBindings::Item& a, const ConditionBindings::Item& b)
 {
     return a.type == b.type && a.valued == b.valued && sameText(a.name, b.name);
@@ -502,7 +509,7 @@ bool GraphRule::failsAt(const ConditionBindings& plan, const AttributedObject* i
                         numbersRead |= 2;
                     }
                 }
-            } else if (withBindingValue(a, [](auto*, const auto&) {}) != item->valued) {
+            } else if (bindsValue(a) != item->valued) {
                 return false;
             }
             seen[place - 1] = a;
@@ -510,6 +517,14 @@ bool GraphRule::failsAt(const ConditionBindings& plan, const AttributedObject* i
     }
     if (s.comparesPlaces && numbersRead == 3)
         return !x->condition.holds(numbers[0], numbers[1]);
+    return failsWith(plan, image, seen);
+}
+
+// The general test: the names' values as the rebinding would write them.
+bool GraphRule::failsWith(const ConditionBindings& plan, const AttributedObject* image, const Attribute* const* seen) const
+{
+    const RuleExpressions* x = m_expressions.get();
+    const ConditionBindings::Shortcut& s = plan.shortcut;
     const std::size_t names = s.places.size();
     ConditionProgram::Input inputs[shortcutNames];
     for (std::size_t slot = 0; slot < names; slot++) {

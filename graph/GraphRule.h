@@ -165,6 +165,9 @@ private:
     void bind(GraphMorphism* match, std::uint64_t search);
     bool rebindElement(AttributedObject* element, ConditionBindings& plan, std::size_t index);
     void makeShortcut(ConditionBindings& plan, const AttributedObject* vertex);
+    // failsAt() where the condition is not two integers compared: seen holds
+    // the image's attributes.
+    bool failsWith(const ConditionBindings& plan, const AttributedObject* image, const Attribute* const* seen) const;
     // bindElement, recording what it bound into plan when that is not null.
     void bindElement(AttributedObject* element, const String& variableName, const String& suffix,
                      ConditionBindings* plan);

@@ -624,30 +624,27 @@ inline bool inSpan(const void* p, const void* node)
     return d < nodeSpan;
 }
 
-// The stage of v's chain that the fetch at that depth asks for: the vertex,
-// then the span of its first attribute nodes, then the attributes whose
-// nodes and elements lie in that span (their memory has arrived by then, or
-// the read waits for it). Nodes elsewhere are left to the test itself.
-inline void fetchChain(const DirectedGraphVertex* v, int depth, int attributes)
+// The stages of v's chain: the vertex, then the span of its first attribute
+// nodes, then the attributes whose nodes and elements lie in that span
+// (their memory has arrived by then, or the read waits for it). Nodes
+// elsewhere are left to the test itself.
+inline void fetchNodes(const DirectedGraphVertex* v)
 {
-    if (depth == 0) {
-        zx::fetchObject(v, sizeof(DirectedGraphVertex), true);
-        return;
-    }
-    const ListNode<Attribute*>* first = v->getAttributes()->headNode();
-    if (!first || attributes == 0)
-        return;
-    if (depth == 1) {
+    if (const ListNode<Attribute*>* first = v->getAttributes()->headNode())
         zx::fetchObject(first, nodeSpan, false);
-        return;
-    }
-    if (depth != 2)
-        return;
+}
+
+inline void fetchAttributes(const DirectedGraphVertex* v, int attributes)
+{
+    const ListNode<Attribute*>* first = v->getAttributes()->headNode();
     int i = 0;
     for (const ListNode<Attribute*>* node = first; node && i < attributes && inSpan(node, first); node = node->next, i++)
         if (inSpan(node->item, first))
             zx::fetchObject(*node->item, sizeof(IntegerAttribute), false);
 }
+
+// The last stage a fetch asks for.
+constexpr int lastStage = 2;
 
 }  // namespace
 
@@ -655,22 +652,32 @@ inline void fetchChain(const DirectedGraphVertex* v, int depth, int attributes)
 // before did (the candidates move one place closer per draw, and keep their
 // progress in the order's forecast); a candidate foreseen anew starts at the
 // vertex. So each stage is asked for fetchEvery draws after the stage it is
-// read from.
+// read from. The forecast lists the candidates in the order they were
+// foreseen, so their stages fall towards its front: the walk from its back
+// stops at the first candidate that has had all of them.
 void MatchEngine::fetchUpcoming(const VertexOrder::Cursor& scan)
 {
-    std::size_t n = m_order.foresee(scan, static_cast<std::size_t>(m_distance));
-    for (std::size_t t = 0; t < n; t++) {
-        VertexOrder::Ahead& ahead = m_order.foreseen(t);
-        const int depth = ahead.progress++;
-        DirectedGraphVertex* v = ahead.vertex;
-        if (depth < m_distance)
-            fetchChain(v, depth, m_fetchAttributes ? attributesAhead : 0);
-        if (depth == 1)
-            m_order.fetchPlace(v);
-        if (depth == 0)
+    std::size_t t = m_order.foresee(scan, static_cast<std::size_t>(m_distance));
+    const int attributes = m_fetchAttributes ? attributesAhead : 0;
+    while (t > 0) {
+        VertexOrder::Ahead& ahead = m_order.foreseen(--t);
+        const int depth = ahead.progress;
+        if (depth > lastStage)
+            break;
+        ahead.progress = depth + 1;
+        const DirectedGraphVertex* v = ahead.vertex;
+        if (depth == 0) {
+            zx::fetchObject(v, sizeof(DirectedGraphVertex), true);
             for (const void* p : ahead.rewritten)
                 if (p)
                     zx::fetchLineForWriting(p);
+        } else if (depth == 1) {
+            if (attributes > 0)
+                fetchNodes(v);
+            m_order.fetchPlace(v);
+        } else if (attributes > 0) {
+            fetchAttributes(v, attributes);
+        }
     }
 }
 

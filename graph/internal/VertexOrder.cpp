@@ -67,7 +67,12 @@ double VertexOrder::Stream::open()
 // At most -log(2^-53), about 36.7.
 double VertexOrder::Stream::exponential()
 {
-    return -std::log(open());
+    return exponentialOf(next());
+}
+
+double VertexOrder::Stream::exponentialOf(std::uint64_t bits)
+{
+    return -std::log(static_cast<double>((bits >> 11) + 1) * 0x1p-53);
 }
 
 // Lemire's multiply-and-reject: exactly uniform. Vertex counts fit in 32 bits
@@ -139,6 +144,7 @@ void VertexOrder::added(DirectedGraphVertex* v)
 void VertexOrder::removing(DirectedGraphVertex* v, const ListNode<DirectedGraphVertex*>* node)
 {
     forget();
+    workOutKeys();
     if (m_relabelVertex == v)
         m_relabelVertex = nullptr;
     if (m_suspended)
@@ -160,6 +166,8 @@ void VertexOrder::removing(DirectedGraphVertex* v, const ListNode<DirectedGraphV
 void VertexOrder::rebuild()
 {
     forget();
+    dropLaterKeys();
+    m_forecast.record = nullptr;
     m_suspended = false;
     m_pending = false;
     m_undrawn = 0;
@@ -188,7 +196,7 @@ void VertexOrder::rebuild()
 
 // The new vertex goes last in the table and the order, and among its label's
 // members.
-void VertexOrder::enter(DirectedGraphVertex* v, std::uint32_t id)
+[[gnu::always_inline]] inline void VertexOrder::enter(DirectedGraphVertex* v, std::uint32_t id)
 {
     m_all.push_back(v);
     setSlot(m_all.size() - 1, v);
@@ -218,6 +226,7 @@ void VertexOrder::renumber()
 void VertexOrder::shuffle()
 {
     forget();
+    dropLaterKeys();
     randomize();
     std::uint64_t seed = 0;
     for (int i = 0; i < 5; i++)
@@ -246,6 +255,7 @@ void VertexOrder::shuffle()
 bool VertexOrder::settle()
 {
     forget();
+    workOutKeys();
     if (!m_pending)
         return false;
     flushDeferred();
@@ -365,7 +375,7 @@ DirectedGraphVertex* VertexOrder::nextOfLabel(Cursor& c)
     // would), and a fresh entry is alive.
     if (!c.inTail && c.place == l.prefix.size() && l.heap.empty() && l.undrawn > 0) {
         roomFor(l.prefix, 1);
-        l.prefix.push_back(drawLabel(l, false));
+        l.prefix.push_back(drawLabel(l, false, true));
         c.place++;
         return l.prefix.back().vertex;
     }
@@ -391,6 +401,7 @@ DirectedGraphVertex* VertexOrder::nextOfLabel(Cursor& c)
 VertexOrder::Key VertexOrder::keyOf(DirectedGraphVertex* v)
 {
     m_relabelChecked = false;
+    workOutKeys();
     if (!m_pending) {
         if (m_stale)
             renumber();
@@ -414,6 +425,53 @@ std::size_t VertexOrder::upcoming(const Cursor& c, Ahead* out, std::size_t count
     return n;
 }
 
+// Whether the forecast is that of the label's walk, with the draws made
+// since taken off its front (drawLabel()): what stays is still to come. The
+// draws foreseen are known by the stream and the undrawn count before them,
+// which a draw that was not foreseen (of another walk, or keyOf()) changes.
+bool VertexOrder::forecastHolds(const Label& l)
+{
+    Forecast& f = m_forecast;
+    if (f.record != &l || f.epoch != m_epoch)
+        return false;
+    if (f.count == 0)
+        return f.state == m_stream.state && f.undrawn == l.undrawn;
+    std::size_t made = 0;
+    while (made < f.count && !(f.at(made).stateBefore == m_stream.state && f.at(made).undrawnBefore == l.undrawn))
+        made++;
+    if (made == f.count)
+        return false;
+    f.drop(made);
+    return true;
+}
+
+void VertexOrder::restartForecast(const Label& l)
+{
+    Forecast& f = m_forecast;
+    f.drop(f.count);
+    f.record = &l;
+    f.epoch = m_epoch;
+    f.first = 0;
+    f.state = m_stream.state;
+    f.undrawn = l.undrawn;
+    f.nextKnown = false;
+}
+
+// The member at a slot as the draws foreseen left it. A draw moves the
+// label's last undrawn member into the drawn one's slot and the drawn one to
+// that last slot; every slot asked for later lies below that one, so only
+// the first of the two moves counts.
+DirectedGraphVertex* VertexOrder::member(const Label& l, std::size_t slot)
+{
+    Forecast& f = m_forecast;
+    DirectedGraphVertex* v = l.members[slot];
+    if (f.mayHaveMoved(slot))
+        for (std::size_t k = 0; k < f.count; k++)
+            if (f.at(k).slot == slot)
+                v = f.at(k).last;
+    return v;
+}
+
 std::size_t VertexOrder::foresee(const Cursor& c, std::size_t count)
 {
     if (!m_pending || c.label == anyLabel || c.label == absentLabel || c.inList || c.inTail)
@@ -422,55 +480,33 @@ std::size_t VertexOrder::foresee(const Cursor& c, std::size_t count)
     if (l.epoch != m_epoch || !l.active || c.place != l.prefix.size() || !l.heap.empty())
         return 0;
     Forecast& f = m_forecast;
-    std::size_t made = f.label == c.label && f.epoch == m_epoch ? 0 : f.count;
-    while (made < f.count && !(f.at(made).stateBefore == m_stream.state && f.at(made).undrawnBefore == l.undrawn))
-        made++;
-    if (made == f.count) {
-        f.label = c.label;
-        f.epoch = m_epoch;
-        f.first = 0;
-        f.count = 0;
-        f.state = m_stream.state;
-        f.undrawn = l.undrawn;
-        f.nextKnown = false;
-    } else {
-        f.first = (f.first + made) & (maxAhead - 1);
-        f.count -= made;
-    }
-    // The members at two slots as the draws foreseen left them. A draw moves
-    // the label's last undrawn member into the drawn one's slot (moved[0]) and
-    // the drawn one to that last slot (moved[1]); every slot asked for later
-    // lies below that one, so only the first of the two is looked at.
-    auto members = [&](std::size_t a, std::size_t b, DirectedGraphVertex*& va, DirectedGraphVertex*& vb) {
-        va = l.members[a];
-        vb = l.members[b];
-        for (std::size_t k = 0; k < f.count; k++) {
-            const std::pair<std::size_t, DirectedGraphVertex*>& m = f.at(k).moved[0];
-            va = m.first == a ? m.second : va;
-            vb = m.first == b ? m.second : vb;
-        }
-    };
-    std::size_t n = std::min(count, maxAhead);
+    if (!forecastHolds(l))
+        restartForecast(l);
+    const std::size_t n = std::min(count, maxAhead);
     while (f.count < n && f.undrawn > 0) {
-        // The slot of the next draw, as the fetch of the call before found it.
+        // The draw after the last one foreseen, from the stream then: the
+        // key's number (its value does not matter here), then the member
+        // slot. The call before found it, unless the forecast restarted.
         if (!f.nextKnown) {
             Stream stream{f.state};
-            stream.next();
+            f.nextBits = stream.next();
             f.nextSlot = stream.below(f.undrawn);
             f.nextState = stream.state;
         }
         const std::size_t slot = f.nextSlot;
-        DirectedGraphVertex* v;
-        DirectedGraphVertex* last;
-        members(slot, f.undrawn - 1, v, last);
+        DirectedGraphVertex* v = member(l, slot);
+        DirectedGraphVertex* last = member(l, f.undrawn - 1);
         // The table's last undrawn vertex then, if each draw before took one.
         DirectedGraphVertex* table = m_undrawn > f.count ? m_all[m_undrawn - 1 - f.count] : nullptr;
-        Foreseen& d = f.at(f.count++);
+        Foreseen& d = f.at(f.count);
         d.ahead = Ahead{v, {&last->m_labelSlot, table ? &table->m_orderSlot : nullptr}, 0};
         d.stateBefore = f.state;
         d.undrawnBefore = f.undrawn;
-        d.moved[0] = {slot, last};
-        d.moved[1] = {f.undrawn - 1, v};
+        d.keyBits = f.nextBits;
+        d.stateAfter = f.nextState;
+        d.slot = slot;
+        d.last = last;
+        f.push();
         f.state = f.nextState;
         f.undrawn--;
         f.nextKnown = false;
@@ -478,7 +514,7 @@ std::size_t VertexOrder::foresee(const Cursor& c, std::size_t count)
         // the cache.
         if (f.undrawn > 0) {
             Stream after{f.state};
-            after.next();
+            f.nextBits = after.next();
             f.nextSlot = after.below(f.undrawn);
             f.nextState = after.state;
             f.nextKnown = true;
@@ -486,12 +522,6 @@ std::size_t VertexOrder::foresee(const Cursor& c, std::size_t count)
         }
     }
     return std::min(n, f.count);
-}
-
-void VertexOrder::fetchPlace(const DirectedGraphVertex* v) const
-{
-    if (m_pending && v->m_orderSlot < m_undrawn)
-        zx::fetchLineForWriting(&m_all[v->m_orderSlot]);
 }
 
 bool VertexOrder::walksPassOver(std::uint32_t label) const
@@ -520,6 +550,7 @@ void VertexOrder::walkEnded(std::uint32_t label, bool passedOver)
 // likewise from its own vertices.
 bool VertexOrder::extend()
 {
+    workOutKeys();
     for (;;) {
         flushDeferred();
         double lowest = 0;
@@ -599,6 +630,7 @@ void VertexOrder::pushDrawn(const Drawn& d)
 // read, and a step that draws only from labels never sifts them in.
 void VertexOrder::flushDeferred()
 {
+    workOutKeys();
     if (m_deferred.empty())
         return;
     roomFor(m_drawn, m_deferred.size());
@@ -711,7 +743,7 @@ void VertexOrder::swapMembers(Label& l, std::size_t a, std::size_t b)
 }
 
 // New members join behind the undrawn part.
-void VertexOrder::addMember(std::uint32_t id, DirectedGraphVertex* v)
+[[gnu::always_inline]] inline void VertexOrder::addMember(std::uint32_t id, DirectedGraphVertex* v)
 {
     Label& l = m_labels[id];
     touch(l);
@@ -750,6 +782,7 @@ void VertexOrder::leaveRegion(DirectedGraphVertex* v)
 // in its heap.
 void VertexOrder::activate(std::uint32_t id)
 {
+    workOutKeys();
     Label& l = m_labels[id];
     touch(l);
     if (l.active)
@@ -770,6 +803,7 @@ void VertexOrder::activate(std::uint32_t id)
 // One undrawn vertex's key, above the floor it is known to lie above.
 void VertexOrder::drawAlone(DirectedGraphVertex* v)
 {
+    workOutKeys();
     Label& l = labelOfVertex(v);
     roomFor(m_drawn, 1);
     roomFor(l.heap, 1);
@@ -790,6 +824,7 @@ void VertexOrder::drawAlone(DirectedGraphVertex* v)
 // moved out of it on the way (they draw from their labels).
 void VertexOrder::drawShared()
 {
+    workOutKeys();
     roomFor(m_drawn, 1);
     double x = m_floor + m_stream.exponential() / static_cast<double>(m_undrawn - m_stray);
     DirectedGraphVertex* v = nullptr;
@@ -809,15 +844,44 @@ void VertexOrder::drawShared()
 
 // The smallest of an active label's undrawn keys, likewise; its entry, which
 // goes to the label's heap when kept.
-VertexOrder::Drawn VertexOrder::drawLabel(Label& l, bool keep)
+VertexOrder::Drawn VertexOrder::drawLabel(Label& l, bool keep, bool deferKey)
 {
+    deferKey = deferKey && !keep;
+    if (m_later.label && (m_later.label != &l || !deferKey))
+        workOutLaterKeys();
     // The heap gets room for the entry now, as if it went in at once.
     roomFor(m_drawn, m_deferred.size() + 1);
     roomFor(m_deferred, 1);
     if (keep)
         roomFor(l.heap, 1);
-    double x = l.floor + m_stream.exponential() / static_cast<double>(l.undrawn);
-    DirectedGraphVertex* v = l.members[m_stream.below(l.undrawn)];
+    // A draw foreseen takes the numbers the forecast read off the stream.
+    std::uint64_t bits;
+    std::size_t slot;
+    Forecast& f = m_forecast;
+    if (f.count > 0 && f.record == &l && f.at(0).stateBefore == m_stream.state && f.at(0).undrawnBefore == l.undrawn) {
+        const Foreseen& e = f.at(0);
+        bits = e.keyBits;
+        slot = e.slot;
+        m_stream.state = e.stateAfter;
+        f.drop(1);
+    } else {
+        bits = m_stream.next();
+        slot = m_stream.below(l.undrawn);
+    }
+    double x;
+    if (deferKey) {
+        if (!m_later.label) {
+            m_later.label = &l;
+            m_later.prefixFrom = l.prefix.size();
+            m_later.deferredFrom = m_deferred.size();
+            m_later.undrawn = l.undrawn;
+        }
+        x = std::bit_cast<double>(bits);
+    } else {
+        x = l.floor + Stream::exponentialOf(bits) / static_cast<double>(l.undrawn);
+        l.floor = x;
+    }
+    DirectedGraphVertex* v = l.members[slot];
     // The vertices that move into the drawn one's slots get their slots
     // rewritten: fetched side by side with it, their cache misses overlap
     // instead of following one another (in a big graph they dominate a draw).
@@ -832,7 +896,6 @@ VertexOrder::Drawn VertexOrder::drawLabel(Label& l, bool keep)
             m_stray--;
     }
     draw(v, x);
-    l.floor = x;
     const Drawn d = entryOf(v);
     m_deferred.push_back(d);
     if (keep) {
@@ -842,9 +905,29 @@ VertexOrder::Drawn VertexOrder::drawLabel(Label& l, bool keep)
     return d;
 }
 
+// The keys in the order they were drawn, each above the one before, as
+// drawLabel() works them out at once.
+void VertexOrder::workOutLaterKeys()
+{
+    Label& l = *m_later.label;
+    double floor = l.floor;
+    const std::size_t count = m_deferred.size() - m_later.deferredFrom;
+    for (std::size_t k = 0; k < count; k++) {
+        Drawn& entry = l.prefix[m_later.prefixFrom + k];
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(entry.key.key);
+        floor = floor + Stream::exponentialOf(bits) / static_cast<double>(m_later.undrawn - k);
+        entry.key.key = floor;
+        entry.vertex->m_orderKey = floor;
+        m_deferred[m_later.deferredFrom + k].key.key = floor;
+    }
+    l.floor = floor;
+    dropLaterKeys();
+}
+
 // The next vertex in the label's order, as extend() for all vertices.
 bool VertexOrder::extendLabel(Label& l)
 {
+    workOutKeys();
     for (;;) {
         if (!l.heap.empty() && (l.undrawn == 0 || l.heap.front().key.key <= l.floor)) {
             roomFor(l.prefix, 1);
@@ -910,6 +993,10 @@ void VertexOrder::relabelled(DirectedGraphVertex* v)
     bool undrawn = isUndrawn(from, v);
     bool appended = isAppended(v);
     bool together = undrawn && !isActive(from) && !isActive(to);
+    // An undrawn vertex changes undrawn counts and may be drawn; an active
+    // label compares the vertex's key with its entries'.
+    if (undrawn || isActive(to))
+        workOutKeys();
     if (undrawn && !together)
         drawAlone(v);
     removeMember(v);

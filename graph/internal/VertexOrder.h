@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "foundation/include/List.h"
+#include "graph/DirectedGraphVertex.h"
+#include "graph/internal/Prefetch.h"
 
 class DirectedGraph;
 class DirectedGraphVertex;
@@ -247,38 +249,66 @@ private:
         double open();                        // uniform on (0, 1]
         double exponential();                 // exponential with mean 1
         std::size_t below(std::size_t n);     // uniform on 0..n-1, n > 0
+        // exponential() had next() given bits.
+        static double exponentialOf(std::uint64_t bits);
     };
 
     // The draws upcoming() foresaw, kept while the walk makes them: for each,
     // the stream and the label's undrawn count before it (a draw made is
-    // known by them), and the two member slots it rewrites.
+    // known by them), what it takes of the stream (the number its key comes
+    // from, the member slot, the stream after it), and the member that moves
+    // into the drawn one's slot (the label's last undrawn one).
     struct Foreseen {
         Ahead ahead;
         std::uint64_t stateBefore;
         std::size_t undrawnBefore;
-        std::pair<std::size_t, DirectedGraphVertex*> moved[2];
+        std::uint64_t keyBits;
+        std::uint64_t stateAfter;
+        std::size_t slot;
+        DirectedGraphVertex* last;
     };
-    // A ring of the draws foreseen and not yet made, from `first` on.
+    // A ring of the draws foreseen and not yet made, from `first` on. A draw
+    // of the label that was foreseen takes the front entry's numbers and
+    // drops it (drawLabel()).
     struct Forecast {
-        std::uint32_t label = anyLabel;
+        const Label* record = nullptr;  // the label foreseen
         std::uint32_t epoch = 0;
         std::size_t first = 0;
         std::size_t count = 0;
         Foreseen draws[maxAhead];
         std::uint64_t state = 0;   // the stream after the last draw foreseen
         std::size_t undrawn = 0;   // the label's undrawn count after it
-        // The draw after the last one foreseen, when known: its member slot
-        // and the stream after it.
+        // The draw after the last one foreseen, when known: its key's number,
+        // its member slot and the stream after it. They follow from state
+        // and undrawn alone.
         bool nextKnown = false;
+        std::uint64_t nextBits = 0;
         std::size_t nextSlot = 0;
         std::uint64_t nextState = 0;
+        // How many of the draws foreseen move a member into a slot, by the
+        // slot's low bits: a slot whose count is 0 holds what the label's
+        // members hold (see member()).
+        std::uint8_t moved[256] = {};
 
         Foreseen& at(std::size_t k) { return draws[(first + k) & (maxAhead - 1)]; }
+        bool mayHaveMoved(std::size_t slot) const { return moved[slot & 255] != 0; }
+        void push() { moved[at(count++).slot & 255]++; }
+        void drop(std::size_t made)
+        {
+            for (std::size_t k = 0; k < made; k++)
+                moved[at(k).slot & 255]--;
+            first = (first + made) & (maxAhead - 1);
+            count -= made;
+        }
     };
     static_assert((maxAhead & (maxAhead - 1)) == 0, "the forecast ring's size is a power of two");
+    bool forecastHolds(const Label& l);
+    void restartForecast(const Label& l);
+    DirectedGraphVertex* member(const Label& l, std::size_t slot);
     void forget()
     {
-        m_forecast.count = 0;
+        if (m_forecast.count > 0)
+            m_forecast.drop(m_forecast.count);
         m_relabelChecked = false;
     }
 
@@ -326,7 +356,17 @@ private:
     void leaveRegion(DirectedGraphVertex* v);
     void drawAlone(DirectedGraphVertex* v);
     void drawShared();
-    Drawn drawLabel(Label& l, bool keep);
+    // With deferKey (and not keep), the key is worked out only when someone
+    // needs it (see LaterKeys); the entry's key holds the stream's number it
+    // comes from until then.
+    Drawn drawLabel(Label& l, bool keep, bool deferKey = false);
+    void workOutKeys()
+    {
+        if (m_later.label)
+            workOutLaterKeys();
+    }
+    void workOutLaterKeys();
+    void dropLaterKeys() { m_later.label = nullptr; }
     bool extendLabel(Label& l);
     bool aliveIn(const Drawn& d) const;
     Drawn entryOf(DirectedGraphVertex* v) const;
@@ -387,6 +427,24 @@ private:
     std::uint32_t m_removals = 0;
     bool m_suspended = false;  // see suspend()
     Forecast m_forecast;       // see upcoming(); forgotten at every change
+    // The draws of a label walk whose keys are not worked out yet: a walk
+    // that reads the label's draws as they come never compares their keys,
+    // and the next shuffle discards them, so the logarithm each costs is
+    // spared until something reads a key, a floor or the drawn entries
+    // (workOutKeys(): every reader calls it first). They are the latest
+    // entries of the label's prefix and of m_deferred, from the places
+    // given on, and their vertices' keys; the label's floor is the one
+    // before the first of them. Nothing else changes the label's undrawn
+    // count meanwhile (whatever would works the keys out first), so the
+    // k-th draw had undrawn - k; the prefix's entries hold the stream's
+    // numbers the keys come from.
+    struct LaterKeys {
+        Label* label = nullptr;  // null: none
+        std::size_t prefixFrom = 0;
+        std::size_t deferredFrom = 0;
+        std::size_t undrawn = 0;
+    };
+    LaterKeys m_later;
     // The vertex and label id of the last prepareRelabel(): relabelled() takes
     // the id from here, without a lookup, when its vertex now carries the
     // label's text.
@@ -441,4 +499,10 @@ void VertexOrder::stableSortByKey(std::vector<Entry>& entries)
             other[count[(bitsOf(e) >> (d * digitBits)) & (buckets - 1)]++] = e;
         entries.swap(other);
     }
+}
+
+inline void VertexOrder::fetchPlace(const DirectedGraphVertex* v) const
+{
+    if (m_pending && v->m_orderSlot < m_undrawn)
+        zx::fetchLineForWriting(&m_all[v->m_orderSlot]);
 }

@@ -751,6 +751,113 @@ TEST(VertexOrder, ForecastsKeptAcrossDrawsTellTheVerticesGiven)
     }
 }
 
+// A label walk gives the same vertices, with the same keys, and leaves the
+// same order settled whether it asks for its forecast every third draw (as
+// a search does, every few) and reads no key until it ends, or foresees
+// nothing and reads each key as soon as it is drawn; either way it gives its
+// vertices in the order of their keys, which the settled list keeps. What
+// comes between the draws comes at the same point in both, a draw after a
+// forecast: a key drawn apart, draws of walks over all vertices or another
+// label (begun before), vertices relabelled into the walk's label (undrawn,
+// or drawn by the other walk) and out of it. A walk ends at a change, so a
+// new one then reads the label's order from its start.
+TEST(VertexOrder, ForecastsAndUnreadKeysChangeNoDraw)
+{
+    enum class Between { nothing, keyApart, wholeWalk, otherLabel, undrawnInto, drawnInto, drawnOut };
+    const Between cases[] = {Between::nothing,     Between::keyApart,  Between::wholeWalk, Between::otherLabel,
+                             Between::undrawnInto, Between::drawnInto, Between::drawnOut};
+    // Vertices by their numbers (each run makes its own).
+    struct Outcome {
+        std::vector<int> given;
+        std::vector<double> keys;
+        std::vector<int> settled;
+    };
+    auto run = [](Between between, bool foreseeing) {
+        FrozenRandom frozen;
+        zx::randomSeed(5);
+        DirectedGraph owner;
+        List<DirectedGraphVertex*> list;
+        std::vector<std::unique_ptr<DirectedGraphVertex>> vertices;
+        std::map<DirectedGraphVertex*, int> number;
+        for (int i = 0; i < 120; i++) {
+            vertices.push_back(std::make_unique<DirectedGraphVertex>());
+            vertices.back()->setLabel(i % 3 ? "a" : "b");
+            list.append(vertices.back().get());
+            number[vertices.back().get()] = i;
+        }
+        VertexOrder order(owner, list);
+        order.rebuild();
+        order.shuffle();
+        VertexOrder::Cursor other = order.begin(between == Between::wholeWalk ? VertexOrder::anyLabel : order.labelId("b"));
+        auto drawOther = [&] {
+            DirectedGraphVertex* v = order.next(other);
+            if (!foreseeing)
+                order.keyOf(v);
+            return v;
+        };
+        VertexOrder::Cursor c = order.begin(order.labelId("a"));
+        std::vector<DirectedGraphVertex*> given;  // by the latest walk
+        bool passed = false;
+        for (;;) {
+            if (!passed && given.size() == 13) {
+                passed = true;
+                std::vector<DirectedGraphVertex*> drawn;
+                switch (between) {
+                case Between::keyApart: order.keyOf(vertices[3].get()); break;
+                case Between::wholeWalk:
+                case Between::otherLabel:
+                    for (int k = 0; k < 5; k++)
+                        drawOther();
+                    break;
+                case Between::undrawnInto: vertices[6]->setLabel("a"); break;
+                case Between::drawnInto:
+                    for (int k = 0; k < 3; k++)
+                        drawn.push_back(drawOther());
+                    for (DirectedGraphVertex* v : drawn)
+                        v->setLabel("a");
+                    break;
+                case Between::drawnOut: given[4]->setLabel("b"); break;
+                case Between::nothing: break;
+                }
+                c = order.begin(order.labelId("a"));
+                given.clear();
+            }
+            if (foreseeing && given.size() % 3 == 0)
+                order.foresee(c, 8);
+            DirectedGraphVertex* v = order.next(c);
+            if (!v)
+                break;
+            given.push_back(v);
+            if (!foreseeing)
+                order.keyOf(v);
+        }
+        Outcome out;
+        for (DirectedGraphVertex* v : given) {
+            out.given.push_back(number.at(v));
+            out.keys.push_back(order.keyOf(v).key);
+        }
+        for (std::size_t k = 0; k < out.keys.size(); k++)
+            EXPECT_TRUE(out.keys[k] >= 0 && out.keys[k] < 1000 && (k == 0 || out.keys[k - 1] < out.keys[k])) << "draw " << k;
+        order.settle();
+        std::vector<DirectedGraphVertex*> givenSettled;
+        for (DirectedGraphVertex* v : list) {
+            out.settled.push_back(number.at(v));
+            if (std::find(given.begin(), given.end(), v) != given.end())
+                givenSettled.push_back(v);
+        }
+        EXPECT_EQ(given, givenSettled);
+        return out;
+    };
+    for (Between between : cases) {
+        SCOPED_TRACE(testing::Message() << "case " << static_cast<int>(between));
+        Outcome plain = run(between, false);
+        Outcome foreseen = run(between, true);
+        EXPECT_EQ(plain.given, foreseen.given);
+        EXPECT_EQ(plain.keys, foreseen.keys);
+        EXPECT_EQ(plain.settled, foreseen.settled);
+    }
+}
+
 // The label index tells labels apart by their whole texts, however often the
 // same few come up one after another: labels of one length, of one prefix,
 // given and taken in turns, each time in a text of its own (so a text's
