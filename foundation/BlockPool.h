@@ -1,7 +1,7 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
-#include <mutex>
 
 // Memory for small objects that a program makes and frees by the hundred
 // thousand (graph elements, scene nodes): blocks come from large regions
@@ -23,9 +23,10 @@
 // delete: an object of a pooled class made by ::new may still be deleted
 // through the class's operator delete, and no free list ever holds such a block.
 //
-// Thread safety: each pool has one mutex of its own (a leaf lock: nothing else
-// is locked while it is held), so blocks may be made and released on any
-// thread. Pools used mostly by different threads (the interpreter's worker, the
+// Thread safety: each pool has one lock of its own (a leaf lock: nothing else
+// is locked while it is held, and it is held for a few instructions, apart
+// from asking the system for a region), so blocks may be made and released on
+// any thread. Pools used mostly by different threads (the interpreter's worker, the
 // GUI thread) should be different pools, so that they never wait for each
 // other. A pool lives for the whole process (LastingBlockPool), so objects that
 // outlive static destruction can still be deleted.
@@ -84,12 +85,24 @@ private:
         char* end = nullptr;
     };
 
+    // Holds the pool's lock for its lifetime.
+    class Guard {
+    public:
+        explicit Guard(std::atomic<bool>& locked) noexcept;
+        ~Guard() { m_locked.store(false, std::memory_order_release); }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+    private:
+        std::atomic<bool>& m_locked;
+    };
+
     std::size_t classOf(std::size_t size) const { return ((size - 1) >> m_shift); }
     void* carve(std::size_t c);
     void keep(void* block, std::size_t size) noexcept;
 
-    const unsigned m_shift;  // log2 of the granule
-    std::mutex m_mutex;      // guards the rest
+    const unsigned m_shift;                // log2 of the granule
+    std::atomic<bool> m_locked{false};     // the lock; guards the rest
     FreeBlock* m_free[classes] = {};
     Run m_runs[classes] = {};
     char* m_bump = nullptr;  // the runs of the newest region not yet taken

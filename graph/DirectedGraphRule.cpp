@@ -66,15 +66,18 @@ DirectedGraphRule::~DirectedGraphRule()
 DirectedGraphRule* toDirectedGraphRule(GraphRule* rule)
 {
     // The class name says what the object claims to be; the cast checks that it
-    // is one (a plug-in's rule of another class could carry the name). The name
-    // to compare with is made once: a rewriting step asks several times.
-    // A rule of exactly this class (the usual case) needs no search of the
-    // class hierarchy.
-    static const String className("DirectedGraphRule");
-    if (!rule || !rule->isA(className))
+    // is one (a plug-in's rule of another class could carry the name). A rule of
+    // exactly this class (the usual case, asked several times per rewriting
+    // step) carries its name from construction on, which nothing changes: its
+    // type alone answers, with no text compared and no search of the class
+    // hierarchy. The name to compare with is made once.
+    if (!rule)
         return nullptr;
     if (typeid(*rule) == typeid(DirectedGraphRule))
         return static_cast<DirectedGraphRule*>(rule);
+    static const String className("DirectedGraphRule");
+    if (!rule->isA(className))
+        return nullptr;
     return dynamic_cast<DirectedGraphRule*>(rule);
 }
 

@@ -86,12 +86,104 @@ bool walkOverlap(Pairs& mine, const Pairs& theirs)
     return false;
 }
 
+// ---- spare pair records -------------------------------------------------------
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZX_SPARE_PAIRS_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZX_SPARE_PAIRS_OFF 1
+#endif
+#endif
+
+#ifndef ZX_SPARE_PAIRS_OFF
+// A thread's spare records: plain data, so that reaching it costs no check of
+// its construction. The closer below (made when the first record is kept)
+// frees them when the thread ends; records given back after that, during the
+// thread's last destructors, are freed at once.
+struct Spares {
+    static constexpr int capacity = 32;
+    Pairs::Node* nodes[capacity];
+    int count;
+    bool opened;
+    bool closed;
+};
+
+thread_local Spares spares{};
+
+struct SparesCloser {
+    ~SparesCloser()
+    {
+        while (spares.count > 0)
+            Pairs::deleteDetached(spares.nodes[--spares.count]);
+        spares.closed = true;
+    }
+};
+
+thread_local SparesCloser closer;
+
+void keepSpare(Pairs::Node* n)
+{
+    if (!spares.opened) {
+        spares.opened = true;
+        (void)&closer;
+    }
+    if (spares.closed || spares.count == Spares::capacity)
+        Pairs::deleteDetached(n);
+    else
+        spares.nodes[spares.count++] = n;
+}
+#endif
+
+// Frees the list's records into the spares (the rest to the heap).
+void release(Pairs& pairs)
+{
+#ifdef ZX_SPARE_PAIRS_OFF
+    pairs.clear();
+#else
+    for (Pairs::Node* n = pairs.releaseNodes(); n;) {
+        Pairs::Node* next = n->next;
+        keepSpare(n);
+        n = next;
+    }
+#endif
+}
+
+// Puts the pair at the front in a spare record when there is one.
+bool prependPair(Pairs& pairs, AttributedObject* from, AttributedObject* to)
+{
+#ifndef ZX_SPARE_PAIRS_OFF
+    if (spares.count > 0) {
+        Pairs::Node* n = spares.nodes[--spares.count];
+        *n->item = MorphismPair{from, to};
+        pairs.prependDetached(n);
+        return true;
+    }
+#endif
+    return pairs.prepend(MorphismPair{from, to}) != 0;
+}
+
 }  // namespace
+
+GraphMorphism::~GraphMorphism()
+{
+    clear();
+}
 
 void GraphMorphism::clear()
 {
-    m_edgePairs.clear();
-    m_vertexPairs.clear();
+    release(m_edgePairs);
+    release(m_vertexPairs);
+}
+
+void GraphMorphism::clearEdgePairs()
+{
+    release(m_edgePairs);
+}
+
+void GraphMorphism::clearVertexPairs()
+{
+    release(m_vertexPairs);
 }
 
 bool GraphMorphism::addVertexPair(AttributedObject* from, AttributedObject* to)
@@ -106,12 +198,12 @@ bool GraphMorphism::addEdgePair(AttributedObject* from, AttributedObject* to)
 
 bool GraphMorphism::addVertexPairUnchecked(AttributedObject* from, AttributedObject* to)
 {
-    return m_vertexPairs.prepend(MorphismPair{from, to}) != 0;
+    return prependPair(m_vertexPairs, from, to);
 }
 
 bool GraphMorphism::addEdgePairUnchecked(AttributedObject* from, AttributedObject* to)
 {
-    return m_edgePairs.prepend(MorphismPair{from, to}) != 0;
+    return prependPair(m_edgePairs, from, to);
 }
 
 bool GraphMorphism::removeVertexPair(const AttributedObject* x)

@@ -29,6 +29,12 @@ struct MorphismPair {
 // hasEdgePair, the checked additions, the removals, overlaps' walk over this
 // morphism and isInjective move it.
 //
+// Pair records that the unchecked additions make and that clear, the clear*
+// operations and the destructor free are kept (a few, per thread) for the next
+// unchecked addition: a match search fills a morphism and a rewriting step
+// drops it at every step. The records still come from the global operator new,
+// so a list of pairs may be freed by any code that includes List.
+//
 // Not thread-safe: one thread at a time.
 class GraphMorphism {
 public:
@@ -36,12 +42,12 @@ public:
     // Copies both lists pair by pair, in order.
     GraphMorphism(const GraphMorphism& other) = default;
     GraphMorphism& operator=(const GraphMorphism& other) = default;
-    ~GraphMorphism() = default;
+    ~GraphMorphism();
 
     // Removes the edge pairs, then the vertex pairs.
     void clear();
-    void clearEdgePairs() { m_edgePairs.clear(); }
-    void clearVertexPairs() { m_vertexPairs.clear(); }
+    void clearEdgePairs();
+    void clearVertexPairs();
 
     // 0 (nothing added) when the pair is there already, when from is the from of
     // a pair or to the to of a pair of that list; else the pair goes to the front.

@@ -18,9 +18,16 @@ struct dorvaLocationTree::Node {
 
 namespace {
 
+// Keys at one level of the tree mostly differ in their first byte (an apply's
+// rule names and its "APPLY"): that byte alone decides, as it would in strcmp,
+// without the call, for every search of every step.
 int compareKeys(const String& a, const String& b)
 {
-    return std::strcmp(a.cstr(), b.cstr());
+    const char* x = a.cstr();
+    const char* y = b.cstr();
+    if (*x != *y)
+        return static_cast<unsigned char>(*x) < static_cast<unsigned char>(*y) ? -1 : 1;
+    return std::strcmp(x, y);
 }
 
 }  // namespace

@@ -122,6 +122,30 @@ public:
         delete n->item;
         delete n;
     }
+    // Links such a node at the front, which cannot fail (cursor unchanged).
+    void prependDetached(Node* n)
+    {
+        n->prev = nullptr;
+        n->next = m_head;
+        if (m_head)
+            m_head->prev = n;
+        else
+            m_tail = n;
+        m_head = n;
+        grew();
+    }
+    // Empties the list without freeing anything: its nodes, still holding
+    // their elements, are handed back as a chain along next (null when the
+    // list was empty), each to go to deleteDetached() or another list.
+    // Invalidates every walk; cursor: none.
+    Node* releaseNodes()
+    {
+        Node* chain = m_head;
+        m_head = m_tail = nullptr;
+        m_cursor = nullptr;
+        m_count = m_half = 0;
+        return chain;
+    }
 
     int prepend(const T& x)
     {

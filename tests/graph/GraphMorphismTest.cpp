@@ -24,6 +24,15 @@ Pairs vertexPairs(GraphMorphism& m)
     return p;
 }
 
+// The vertex pairs walked from the tail, in head-to-tail order.
+Pairs vertexPairsFromTheTail(GraphMorphism& m)
+{
+    Pairs p;
+    for (auto* n = m.getVertexPairs()->tailNode(); n; n = n->prev)
+        p.emplace(p.begin(), n->item->from, n->item->to);
+    return p;
+}
+
 }  // namespace
 
 TEST(GraphMorphism, CheckedAdditionsKeepTheMapInjective)
@@ -203,4 +212,55 @@ TEST(GraphMorphism, OverlapComparesImagesOnly)
     EXPECT_FALSE(big1.overlaps(&big2));
     big2.addVertexPair(&e.a, many[150].get());
     EXPECT_TRUE(big1.overlaps(&big2));
+}
+
+// Records freed by one morphism (each way of emptying it) carry the next
+// unchecked additions, of either kind: the lists they make are complete in
+// both directions, hold only the new pairs, and outlive a later reuse.
+TEST(GraphMorphism, FreedPairRecordsCarryLaterAdditions)
+{
+    Elements e;
+    const std::vector<void (*)(std::unique_ptr<GraphMorphism>&)> empties = {
+        [](std::unique_ptr<GraphMorphism>& m) { m->clear(); },
+        [](std::unique_ptr<GraphMorphism>& m) { m->clearVertexPairs(), m->clearEdgePairs(); },
+        [](std::unique_ptr<GraphMorphism>& m) { m.reset(); },
+    };
+    for (std::size_t way = 0; way < empties.size(); way++) {
+        auto old = std::make_unique<GraphMorphism>();
+        for (auto* x : {&e.a, &e.b, &e.x, &e.y}) {
+            old->addVertexPairUnchecked(x, x);
+            old->addEdgePairUnchecked(x, x);
+        }
+        empties[way](old);
+        if (old) {
+            EXPECT_EQ(old->getVertexPairs()->count() + old->getEdgePairs()->count(), 0) << way;
+        }
+
+        GraphMorphism m;
+        m.addVertexPairUnchecked(&e.a, &e.b);
+        m.addVertexPairUnchecked(&e.c, &e.d);
+        m.addVertexPairUnchecked(&e.x, &e.y);
+        m.addEdgePairUnchecked(&e.a, &e.c);
+        EXPECT_EQ(vertexPairs(m), (Pairs{{&e.x, &e.y}, {&e.c, &e.d}, {&e.a, &e.b}})) << way;
+        EXPECT_EQ(vertexPairsFromTheTail(m), vertexPairs(m)) << way;
+        EXPECT_EQ(m.getEdgePairs()->count(), 1) << way;
+        EXPECT_EQ(m.getEdgePairs()->headNode()->item->from, &e.a) << way;
+        // The oldest pair is the tail, the newest the head: both unlink cleanly.
+        EXPECT_TRUE(m.removeVertexPair(&e.a));
+        EXPECT_TRUE(m.removeVertexPair(&e.x));
+        EXPECT_EQ(vertexPairs(m), (Pairs{{&e.c, &e.d}})) << way;
+        m.getVertexPairs()->append(MorphismPair{&e.b, &e.a});
+        EXPECT_EQ(vertexPairs(m), (Pairs{{&e.c, &e.d}, {&e.b, &e.a}})) << way;
+        EXPECT_EQ(vertexPairsFromTheTail(m), vertexPairs(m)) << way;
+
+        // A copy, emptied, hands its records on without touching m's.
+        {
+            GraphMorphism copy(m);
+            copy.addVertexPairUnchecked(&e.y, &e.x);
+        }
+        GraphMorphism next;
+        next.addVertexPairUnchecked(&e.d, &e.c);
+        EXPECT_EQ(vertexPairs(next), (Pairs{{&e.d, &e.c}})) << way;
+        EXPECT_EQ(vertexPairs(m), (Pairs{{&e.c, &e.d}, {&e.b, &e.a}})) << way;
+    }
 }
