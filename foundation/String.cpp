@@ -109,6 +109,9 @@ bool String::operator==(const char* s) const
 
 bool String::operator==(const String& s) const
 {
+    // Shared texts (labels, attribute names) are often the very same text.
+    if (m_text == s.m_text)
+        return true;
     if (!m_text || !s.m_text)
         return !m_text && !s.m_text;
     return std::strcmp(m_text, s.m_text) == 0;

@@ -311,16 +311,7 @@ void removeTemporaryNumber(AttributedObject* x)
 bool computeInto(AttributedObject* made, const AttributedObject* rule, SymbolTable* context,
                  RuleExpressions* expressions)
 {
-    List<Attribute*>* list = made->getAttributes();
-    for (const Attribute* a : *rule->getAttributes()) {
-        std::unique_ptr<Attribute> result(computeRuleAttribute(a, context, expressions));
-        if (!result)
-            return false;
-        if (!list->append(result.get()))
-            throw std::bad_alloc();
-        result.release();
-    }
-    return true;
+    return computeRuleAttributes(rule, context, expressions, made->getAttributes());
 }
 
 // The computed attributes of a kept element, appended to out; false when a
@@ -334,18 +325,6 @@ bool computeAll(const AttributedObject* rule, SymbolTable* context, RuleExpressi
             return false;
     }
     return true;
-}
-
-// The first attribute of x named name, as AttributedObject::findAttribute
-// finds it; two names that are the same shared text are equal at once.
-Attribute* attributeNamed(const AttributedObject* x, const String& name)
-{
-    for (auto* n = x->getAttributes()->headNode(); n; n = n->next) {
-        const String& mine = (*n->item)->name();
-        if ((mine.cstr() == name.cstr() && !name.isEmpty()) || mine == name)
-            return *n->item;
-    }
-    return nullptr;
 }
 
 // The update of a kept host element, as AttributedObject::mergeAttributes
@@ -369,7 +348,7 @@ void planUpdate(StepUpdate& u, const AttributedObject* host, const String& label
     u.firstValue = u.endValue = values.size();
     u.firstAdded = u.endAdded = added.size();
     for (std::unique_ptr<Attribute>& s : computed) {
-        Attribute* mine = merging ? attributeNamed(host, s->name()) : nullptr;
+        Attribute* mine = merging ? host->findAttribute(s->name()) : nullptr;
         if (mine) {
             if (canExchangeAttributeValues(mine, s.get()))
                 values.push_back({mine, std::move(s)});

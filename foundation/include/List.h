@@ -142,7 +142,7 @@ public:
     {
         Node* chain = m_head;
         m_head = m_tail = nullptr;
-        m_cursor = nullptr;
+        m_cursor = none();
         m_count = m_half = 0;
         return chain;
     }
@@ -152,13 +152,7 @@ public:
         Node* n = makeNode(x);
         if (!n)
             return 0;
-        n->next = m_head;
-        if (m_head)
-            m_head->prev = n;
-        else
-            m_tail = n;
-        m_head = n;
-        grew();
+        prependDetached(n);
         return 1;
     }
 
@@ -342,23 +336,9 @@ public:
         int n = m_count;
         for (int k = 0; k < n; k++) {
             at(randomInt(m_count));
-            Node* node = unlinkCurrent();
-            node->next = drawn.m_head;
-            node->prev = nullptr;
-            if (drawn.m_head)
-                drawn.m_head->prev = node;
-            else
-                drawn.m_tail = node;
-            drawn.m_head = node;
-            drawn.grew();
+            drawn.prependDetached(unlinkCurrent());
         }
-        m_head = drawn.m_head;
-        m_tail = drawn.m_tail;
-        m_count = drawn.m_count;
-        m_half = drawn.m_half;
-        m_cursor = none();
-        drawn.m_head = drawn.m_tail = nullptr;
-        drawn.m_count = drawn.m_half = 0;
+        swap(drawn);
     }
 
     // first(), next(), ... until match(element, key) is non-zero; that element
