@@ -279,6 +279,16 @@ bool GraphRule::rebind(GraphMorphism* match, ConditionBindings& plan, std::uint6
             return false;
     if (k != plan.variables.size())
         return false;
+    if (k == 0) {
+        // Without variables no element is bound: the walks below would find
+        // nothing to read.
+        if (search != 0 && plan.search == search)
+            return plan.firstItems.empty();
+        if (!plan.firstItems.empty() || plan.leftVariables != 0)
+            return false;
+        plan.search = search;
+        return true;
+    }
     std::size_t element = 0;
     if (search != 0 && plan.search == search) {
         k = 0;

@@ -169,8 +169,11 @@ struct StepShape {
     static constexpr std::size_t noPlace = ~std::size_t(0);
     std::vector<Part> vertices;
     std::vector<Part> edges;
-    // The froms of the interface's pairs.
+    // The froms of the interface's pairs; how many of them are vertices and
+    // how many edges.
     PointerMap<const AttributedObject*, char> kept;
+    std::size_t keptVertices = 0;
+    std::size_t keptEdges = 0;
     std::size_t madeVertices = 0;
     std::size_t madeEdges = 0;
 };
@@ -429,7 +432,10 @@ void makeShape(StepShape& shape, DirectedGraphRule* rule)
     readPreimages(interface->getEdgePairs(), &leftOf);
     for (List<MorphismPair>* pairs : {interface->getVertexPairs(), interface->getEdgePairs()})
         for (auto& pair : *pairs)
-            shape.kept.insert(pair.from, 1);
+            if (!shape.kept.contains(pair.from)) {
+                shape.kept.insert(pair.from, 1);
+                (pairs == interface->getVertexPairs() ? shape.keptVertices : shape.keptEdges)++;
+            }
 
     DirectedGraph* right = rule->rightSide();
     PointerMap<const DirectedGraphVertex*, std::size_t> place;
@@ -682,12 +688,16 @@ bool DirectedGraph::planStep(DirectedGraphRule* rule, GraphMorphism* match, Step
     const StepShape& shape = shapeOf(rule, expressions);
 
     // The images are elements of this graph (read above): no membership tests.
-    for (auto* e : *left->getEdges())
-        if (!shape.kept.contains(e))
-            plan.deletedEdges.push_back(imageEdge(images, e));
-    for (auto* v : *left->getVertices())
-        if (!shape.kept.contains(v))
-            plan.deletedVertices.push_back(imageVertex(images, v));
+    // The interface's froms are elements of the left-hand side (the rule is
+    // consistent), so as many distinct ones as it has elements keep them all.
+    if (shape.keptEdges != static_cast<std::size_t>(left->edgeCount()))
+        for (auto* e : *left->getEdges())
+            if (!shape.kept.contains(e))
+                plan.deletedEdges.push_back(imageEdge(images, e));
+    if (shape.keptVertices != static_cast<std::size_t>(left->vertexCount()))
+        for (auto* v : *left->getVertices())
+            if (!shape.kept.contains(v))
+                plan.deletedVertices.push_back(imageVertex(images, v));
 
     // The values are computed against the bindings of the latest test, which
     // the names of the texts resolve to once for as long as they last.

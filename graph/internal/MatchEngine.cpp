@@ -96,6 +96,9 @@ struct MatchEngine::Kept {
     std::vector<Neighbour> neighbours;
     std::vector<Multiplicity> multiplicities;
     std::vector<int> greedyOrder;
+    // Whether the records may hold anything: false from forget() until a
+    // reading fills them again.
+    bool filled = false;
 };
 
 struct MatchEngine::Store {
@@ -123,9 +126,12 @@ struct MatchEngine::Store {
     // small pattern with the records it made.
     void recycle()
     {
+        // A kept reading forgotten already holds nothing (the other one of
+        // a rule whose searches read its pattern in one order only).
         for (Kept& k : kept)
-            if (!k.reading.pattern || k.vertices.capacity() > keptRoom || k.edges.capacity() > keptRoom
-                || k.neighbours.capacity() > keptRoom || k.reading.incidence.capacity() > keptRoom)
+            if (k.filled
+                && (!k.reading.pattern || k.vertices.capacity() > keptRoom || k.edges.capacity() > keptRoom
+                || k.neighbours.capacity() > keptRoom || k.reading.incidence.capacity() > keptRoom))
                 forget(k);
         empty(strict);
         empty(edgeCursor);
@@ -155,6 +161,7 @@ struct MatchEngine::Store {
         empty(k.neighbours);
         empty(k.multiplicities);
         empty(k.greedyOrder);
+        k.filled = false;
     }
     // The kept reading of pattern as it is now (fits), else the one used
     // longer ago, for the new reading.
@@ -275,6 +282,7 @@ void MatchEngine::readPattern(DirectedGraph& pattern)
         }
     } else {
         Store::forget(m_kept);
+        m_kept.filled = true;
         PatternIndex& index = m_store.index;
         m_sound = indexVertices(pattern, index) && indexEdges(pattern, index) && readIncidenceLists(index);
         if (!m_sound)

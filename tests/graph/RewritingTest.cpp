@@ -729,6 +729,51 @@ TEST_F(Rewriting, EditsOfTheRuleBetweenStepsTakeEffect)
     }
 }
 
+// Elements added to the left-hand side after the rule's first step, outside
+// the interface, are deleted at the next step: a rule that kept its whole
+// left-hand side before need not keep it now.
+TEST_F(Rewriting, LeftHandSideGrownBetweenStepsDeletesTheNewElements)
+{
+    enum Edge { none, toAdded, loop };
+    const struct {
+        const char* name;
+        bool vertex;  // a vertex "d" added
+        Edge edge;    // an edge "e" from the kept vertex added
+        const char* host;
+        const char* expected;
+    } cases[] = {
+        {"vertex added", true, none, "directed graph { vertex 1 { label a } vertex 2 { label d } vertex 3 { label c } }",
+         "b c |"},
+        {"vertex and edge added", true, toAdded,
+         "directed graph { vertex 1 { label a } vertex 2 { label d } vertex 3 { label c } edge 1 -> 2 { label e } }",
+         "b c |"},
+        {"loop at the kept vertex added", false, loop,
+         "directed graph { vertex 1 { label a } vertex 2 { label c } edge 1 -> 1 { label e } edge 1 -> 2 { label e } }",
+         "b c | 0>1:e"},
+    };
+    for (const auto& c : cases) {
+        auto r = rule(R"(directed graphrule mark { left-hand side { vertex 1 { label a } }
+		interface { vertex 1 <-> 2 } right-hand side { vertex 2 { label b } } })");
+        auto first = host("directed graph { vertex 1 { label a } }");
+        ASSERT_EQ(DirectedGraph::Applied, first->apply(r.get(), 0, nullptr)) << c.name;
+        ASSERT_EQ("b |", outline(*first)) << c.name;
+
+        DirectedGraph* left = r->leftSide();
+        DirectedGraphVertex* kept = vertexAtPosition(*left, 0);
+        DirectedGraphVertex* added = nullptr;
+        if (c.vertex) {
+            added = left->addVertex();
+            added->setLabel("d");
+        }
+        if (c.edge != none)
+            left->addEdge(kept, c.edge == loop ? kept : added)->setLabel("e");
+        auto g = host(c.host);
+        ASSERT_EQ(DirectedGraph::Applied, g->apply(r.get(), 0, nullptr)) << c.name;
+        EXPECT_EQ(c.expected, outline(*g)) << c.name;
+        EXPECT_TRUE(graphIsSound(*g)) << c.name;
+    }
+}
+
 TEST_F(Rewriting, NoTemporaryNumbersAfterAStep)
 {
     auto r = rule(R"(directed graphrule grow { left-hand side { vertex 1 { label * } }
