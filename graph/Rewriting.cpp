@@ -290,7 +290,14 @@ private:
 
 namespace {
 
-const String wildcard("*");
+// Whether a rule's label is "*", as String's == compares (up to the first
+// 0): asked at every kept element of every step, so without a call.
+bool isWildcard(const String& label)
+{
+    const char* text = label;
+    return text && text[0] == '*' && text[1] == 0;
+}
+
 const String temporaryNumber("__ID__");
 
 // Takes the temporary number off as removeAttribute does (its list's cursor
@@ -340,7 +347,7 @@ void planUpdate(StepUpdate& u, const AttributedObject* host, const String& label
                 std::vector<std::unique_ptr<Attribute>>& computed, std::vector<TakenValue>& values,
                 std::vector<AddedAttribute>& added)
 {
-    if (label != wildcard) {
+    if (!isWildcard(label)) {
         u.relabel = true;
         if (zx::sharedText::isShared(label))
             zx::sharedText::assign(u.shared, label);
@@ -760,7 +767,7 @@ bool DirectedGraph::planVertices(DirectedGraphRule* rule, StepPlan& plan)
             DirectedGraphVertex* host = imageVertex(plan.images, l);
             if (!host)
                 return false;
-            if (r->label() != wildcard)
+            if (!isWildcard(r->label()))
                 m_books->order.prepareRelabel(host, r->label(), count);
             plan.vertices.push_back({host, false});
             if (!computeAll(r, context, expressions, plan.computed))

@@ -774,6 +774,24 @@ TEST_F(Rewriting, LeftHandSideGrownBetweenStepsDeletesTheNewElements)
     }
 }
 
+// Only the label "*" itself leaves a kept vertex's label as it is; labels
+// that merely start or end with "*" are given to it.
+TEST_F(Rewriting, KeptVertexTakesEveryLabelButTheWildcard)
+{
+    const struct {
+        const char* ruleLabel;
+        const char* expected;
+    } cases[] = {{"*", "a |"}, {"*x", "*x |"}, {"x*", "x* |"}, {"**", "** |"}};
+    for (const auto& c : cases) {
+        auto r = rule(R"(directed graphrule mark { left-hand side { vertex 1 { label a } }
+		interface { vertex 1 <-> 2 } right-hand side { vertex 2 { label b } } })");
+        vertexAtPosition(*r->rightSide(), 0)->setLabel(c.ruleLabel);
+        auto g = host("directed graph { vertex 1 { label a } }");
+        ASSERT_EQ(DirectedGraph::Applied, g->apply(r.get(), 0, nullptr)) << c.ruleLabel;
+        EXPECT_EQ(c.expected, outline(*g)) << c.ruleLabel;
+    }
+}
+
 TEST_F(Rewriting, NoTemporaryNumbersAfterAStep)
 {
     auto r = rule(R"(directed graphrule grow { left-hand side { vertex 1 { label * } }
