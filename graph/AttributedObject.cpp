@@ -10,6 +10,7 @@
 #include "graph/DirectedGraphEdge.h"
 #include "graph/DirectedGraphVertex.h"
 #include "graph/internal/SharedText.h"
+#include "graph/internal/VertexOrder.h"
 
 // The class names of the graph's own elements are the same text for millions
 // of objects: those objects' class name points to one static text instead of
@@ -209,7 +210,17 @@ namespace {
 bool sameText(const String& a, const String& b)
 {
     int n = a.length();
-    return n == b.length() && (n == 0 || std::memcmp(a.cstr(), b.cstr(), static_cast<std::size_t>(n)) == 0);
+    if (n != b.length())
+        return false;
+    const char* x = a;
+    const char* y = b;
+    if (x == y)
+        return true;
+    // The pool holds each text once: two shared texts that differ in place
+    // differ (a relabelling step, from one shared label to another).
+    if (labels::isShared(a) && labels::isShared(b))
+        return false;
+    return n == 0 || std::memcmp(x, y, static_cast<std::size_t>(n)) == 0;
 }
 
 // The object as a vertex, or null (the library's own vertex and edge classes
@@ -226,6 +237,20 @@ DirectedGraphVertex* asVertex(AttributedObject* x)
 }
 
 }  // namespace
+
+// The vertex's two label hooks are defined beside their only caller, so that
+// a label's change makes no calls of its own to reach the graph's index.
+void DirectedGraphVertex::labelChanging(const String& label)
+{
+    if (m_orderOwner)
+        m_orderOwner->prepareRelabel(this, label);
+}
+
+void DirectedGraphVertex::labelChanged()
+{
+    if (m_orderOwner)
+        m_orderOwner->relabelled(this);
+}
 
 void AttributedObject::setLabel(const String& label)
 {

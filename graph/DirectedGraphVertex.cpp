@@ -95,18 +95,6 @@ void DirectedGraphVertex::renewEpoch()
     m_epoch = newEpoch();
 }
 
-void DirectedGraphVertex::labelChanging(const String& label)
-{
-    if (m_orderOwner)
-        m_orderOwner->prepareRelabel(this, label);
-}
-
-void DirectedGraphVertex::labelChanged()
-{
-    if (m_orderOwner)
-        m_orderOwner->relabelled(this);
-}
-
 bool DirectedGraphVertex::addIncoming(DirectedGraphEdge* e)
 {
     if (!e || e->m_target != this)
