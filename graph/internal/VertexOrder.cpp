@@ -9,6 +9,7 @@
 #include "foundation/Random.h"
 #include "graph/DirectedGraph.h"
 #include "graph/internal/Prefetch.h"
+#include "graph/internal/SharedText.h"
 
 namespace {
 
@@ -679,16 +680,23 @@ std::uint32_t VertexOrder::intern(const String& label)
     const char* text = static_cast<const char*>(label);
     if (!text)
         return 0;
+    for (const Recent& r : m_recent)
+        if (r.shared == text)
+            return r.id;
     const std::size_t length = static_cast<std::size_t>(label.length());
-    for (const Recent& r : m_recent) {
+    for (Recent& r : m_recent) {
         if (!r.text || r.text->size() != length)
             continue;
         const char* known = r.text->data();
         std::size_t i = 0;
         while (i < length && known[i] == text[i])
             i++;
-        if (i == length)
+        if (i == length) {
+            // (A label of a shared text other than r.shared has none.)
+            if (!r.shared && zx::sharedText::isShared(label))
+                r.shared = text;
             return r.id;
+        }
     }
     std::uint32_t id = labelId(label);
     if (id == absentLabel) {
@@ -699,7 +707,7 @@ std::uint32_t VertexOrder::intern(const String& label)
         m_labelsVersion = newLabelsVersion();
     }
     m_recent[1] = m_recent[0];
-    m_recent[0] = Recent{&m_labels[id].text, id};
+    m_recent[0] = Recent{&m_labels[id].text, zx::sharedText::isShared(label) ? text : nullptr, id};
     return id;
 }
 

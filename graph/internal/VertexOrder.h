@@ -413,6 +413,9 @@ private:
     // The latest labels intern() gave for a text, newest first (null: none).
     struct Recent {
         const std::string* text = nullptr;  // the label's text in m_labels
+        // A shared text (SharedText.h) of the label, met before: such a text
+        // never changes nor goes, so its address alone tells the label.
+        const char* shared = nullptr;
         std::uint32_t id = 0;
     };
     Recent m_recent[2];

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <iterator>
 #include <set>
 
 #include "foundation/Random.h"
@@ -895,6 +896,46 @@ TEST(VertexOrder, LabelsOfOneLengthKeepTheirOwnVertices)
                 if (v->label() == texts[i])
                     carrying.insert(v);
             for (int run = 0; run < 200; run++) {
+                zx::randomSeed(static_cast<std::uint32_t>(round * 1000 + run));
+                GraphMorphism m;
+                if (host.findMatch(rules[i].get(), &m, 1) == 1)
+                    found.insert(imageOf(m, patterns[i]));
+            }
+            EXPECT_EQ(carrying, found) << "label " << texts[i] << ", round " << round;
+        }
+    }
+}
+
+// As above with labels too long to be shared: each vertex holds a heap copy
+// of its text, freed when the label changes, so a new label's text often
+// takes the memory of one just given up. The index must tell them apart by
+// their texts, never by where the texts lie.
+TEST(VertexOrder, LongLabelsInReusedMemoryKeepTheirOwnVertices)
+{
+    FrozenRandom frozen;
+    DirectedGraph host;
+    const char* texts[] = {"label-of-twenty-one-1", "label-of-twenty-one-2", "label-of-twenty-one-3"};
+    std::mt19937 rng(11);
+    auto anyText = [&] { return String(texts[rng() % std::size(texts)]); };
+    for (int i = 0; i < 6; i++)
+        host.addVertex()->setLabel(anyText());
+    std::vector<std::unique_ptr<DirectedGraphRule>> rules;
+    std::vector<DirectedGraphVertex*> patterns;
+    for (const char* t : texts) {
+        auto* left = new DirectedGraph();
+        patterns.push_back(vertex(*left, t));
+        rules.push_back(keepingRule(left));
+    }
+    for (int round = 0; round < 20; round++) {
+        std::vector<DirectedGraphVertex*> all = vertices(host);
+        for (int k = 0; k < 3; k++)
+            all[rng() % all.size()]->setLabel(anyText());
+        for (std::size_t i = 0; i < rules.size(); i++) {
+            std::set<DirectedGraphVertex*> carrying, found;
+            for (DirectedGraphVertex* v : vertices(host))
+                if (v->label() == texts[i])
+                    carrying.insert(v);
+            for (int run = 0; run < 100; run++) {
                 zx::randomSeed(static_cast<std::uint32_t>(round * 1000 + run));
                 GraphMorphism m;
                 if (host.findMatch(rules[i].get(), &m, 1) == 1)
