@@ -80,9 +80,10 @@ private:
 // detach or delete nodes of the tree being drawn.
 //
 // Thread safety: nodes are not locked. Every change to a tree that a view
-// shows, and every render or pick, runs under the library's render lock. Only
-// the serial table has its own lock, so nodes may be made and destroyed on any
-// thread.
+// shows, and every render or pick, runs under the library's render lock; so
+// do reads of a shown node's world values, which may compute pending ones.
+// Only the serial table has its own lock, so nodes may be made and destroyed
+// on any thread.
 class OVXobject : public OVXnamed {
 public:
     explicit OVXobject(int type, int subtype = 0);
