@@ -113,6 +113,8 @@ int OVXobject::attach(OVXobject* obj, int asSibling, int keepWorldTransform)
     // The local transform L with F * L = W, F the new frame and W obj's last
     // world matrix; L = T(position + pivot) R T(-pivot), so position is L's
     // translation plus R*pivot minus pivot.
+    settleWorld();
+    obj->settleWorld();
     OVXmatrixStack frame = asSibling ? drawingFrame() : m_world;
     if (m_type == OVX_ROOT)
         frame.setIdentity();
@@ -292,6 +294,7 @@ OVXmatrixStack OVXobject::drawingFrame() const
     const OVXobject* p = m_parent;
     if (!p || p->m_type == OVX_ROOT)
         return OVXmatrixStack();
+    p->settleWorld();
     OVXmatrixStack frame = p->m_world;
     if (m_inSiblings) {
         frame.translate(p->m_pivot);
@@ -307,6 +310,14 @@ void OVXobject::refreshWorld()
     // of the nodes it draws) right after its behaviour moved it.
     if (m_ownBehaviourRuns)
         return;
+    // Most nodes are placed once while they hang nowhere, before they are
+    // attached, and then first drawn: their refresh is left until its values
+    // are read, if ever.
+    if (defersRefresh()) {
+        m_worldPending = true;
+        return;
+    }
+    m_worldPending = false;
     // Each thread refreshes on a stack of its own that keeps what its pushes
     // took, so that placing a node allocates nothing once warmed up; a
     // refresh inside another one (a render override that moves nodes) takes a
@@ -325,8 +336,31 @@ void OVXobject::refreshWorld()
     scratchInUse = false;
 }
 
+// Only render() would be run on such a node, which draws nothing else in a
+// transform pass (a link, whose render() differs, is never left pending).
+bool OVXobject::defersRefresh() const
+{
+    return !m_parent && (m_type == OVX_SHAPE || m_type == OVX_TEXTLABEL) && !m_children.headNode()
+           && !m_siblings.headNode();
+}
+
+// The steps of render() in a transform pass from the identity frame, which
+// is drawingFrame() of a node that hangs nowhere.
+void OVXobject::computePendingWorld() const
+{
+    OVXmatrixStack stack;
+    stack.translate(m_position + m_pivot);
+    stack.rotate(m_orientation);
+    stack.translate(-m_pivot);
+    m_world = stack;
+    m_worldPosition = OVXp3(stack.matrix()[12], stack.matrix()[13], stack.matrix()[14]);
+    m_worldOrientationKnown = false;
+    m_worldPending = false;
+}
+
 void OVXobject::updateWorld(const OVXmatrixStack& stack)
 {
+    m_worldPending = false;
     m_world = stack;
     const double* m = stack.matrix();
     m_worldPosition = OVXp3(m[12], m[13], m[14]);
@@ -337,6 +371,7 @@ OVXquaternion OVXobject::getOrientation(int local) const
 {
     if (local)
         return m_orientation;
+    settleWorld();
     if (!m_worldOrientationKnown) {
         m_worldOrientation = OVXorientationOfMatrix(m_world.matrix());
         m_worldOrientationKnown = true;

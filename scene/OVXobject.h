@@ -62,7 +62,10 @@ private:
 // last render pass that reached the node, or by a world refresh, which the
 // setters of position, orientation and pivot run on the part of the tree the
 // node draws (except while the node's own behaviour runs in a drawing pass,
-// which computes them right afterwards).
+// which computes them right afterwards). A shape or text label (types 4 and
+// 11) that hangs nowhere and holds no nodes takes the values of its refresh
+// when they are first read, as they were then; a pass that reaches it first
+// overwrites them anyway.
 //
 // Identity: every node gets a serial when it is made, unique among the nodes of
 // the process (never 0, never 0xFFFFFFFF). It is the node's GL selection name,
@@ -77,9 +80,10 @@ private:
 // detach or delete nodes of the tree being drawn.
 //
 // Thread safety: nodes are not locked. Every change to a tree that a view
-// shows, and every render or pick, runs under the library's render lock. Only
-// the serial table has its own lock, so nodes may be made and destroyed on any
-// thread.
+// shows, and every render or pick, runs under the library's render lock; so
+// do reads of a shown node's world values, which may compute pending ones.
+// Only the serial table has its own lock, so nodes may be made and destroyed
+// on any thread.
 class OVXobject : public OVXnamed {
 public:
     explicit OVXobject(int type, int subtype = 0);
@@ -140,11 +144,21 @@ public:
     int isSelected() const { return m_selected; }
 
     // local 0: the world value of the last pass; otherwise the local value.
-    OVXp3 getPosition(int local) const { return local ? m_position : m_worldPosition; }
+    OVXp3 getPosition(int local) const
+    {
+        if (local)
+            return m_position;
+        settleWorld();
+        return m_worldPosition;
+    }
     OVXquaternion getOrientation(int local) const;
     OVXp3 getPivot() const { return m_pivot; }
     // The world matrix of the last pass.
-    const OVXmatrixStack& getWorld() const { return m_world; }
+    const OVXmatrixStack& getWorld() const
+    {
+        settleWorld();
+        return m_world;
+    }
 
     // Movable nodes only (others ignore them, without a refresh); each ends in a
     // world refresh. rotate puts q on the left: orientation := q * orientation.
@@ -181,6 +195,18 @@ protected:
 
 private:
     void refreshWorld();
+    // Whether a refresh may leave the world values pending (see the class
+    // comment): a node of a type drawn by this class's render() alone, with
+    // nothing above or below it.
+    bool defersRefresh() const;
+    // The pending world values, computed as the refresh that left them would
+    // have: the node's own transform in the identity frame.
+    void settleWorld() const
+    {
+        if (m_worldPending)
+            computePendingWorld();
+    }
+    void computePendingWorld() const;
     // The matrix of the frame this node is drawn in, from its parent's cached
     // world values.
     OVXmatrixStack drawingFrame() const;
@@ -195,17 +221,21 @@ private:
     // First, so that the serial table's lock is taken before the rest of the
     // node is written (a locked instruction waits for the writes before it).
     std::uint32_t m_serial;
-    OVXmatrixStack m_world;
+    // Mutable while pending (settleWorld).
+    mutable OVXmatrixStack m_world;
     int m_type;
     int m_subtype;
     int m_movable;
     OVXp3 m_position;
-    OVXp3 m_worldPosition;
+    mutable OVXp3 m_worldPosition;
     OVXquaternion m_orientation;
     // Derived from m_world when first asked for after a pass (the same value
     // the pass would store, without its cost for nodes nobody asks about).
     mutable OVXquaternion m_worldOrientation;
     mutable bool m_worldOrientationKnown = true;
+    // True while the world values of the last refresh are still to be
+    // computed (settleWorld); a pass or a refresh in place clears it.
+    mutable bool m_worldPending = false;
     OVXp3 m_pivot;
     List<OVXobject*> m_children;
     List<OVXobject*> m_siblings;

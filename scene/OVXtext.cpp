@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <set>
@@ -36,6 +37,11 @@ bool standsAsNew(const OVXp3& position, const OVXquaternion& orientation)
     return orientation.w == identity.w;
 }
 
+// The copy the last look-up of any thread gave: a caller that passes that
+// copy itself (GraphView makes labels by the thousand with it) needs no
+// look-up, as the copies are never changed or freed.
+std::atomic<const char*> lastShared{nullptr};
+
 // The one copy of a font file's name that every label of that font points
 // to; null for none. The names stay until the process ends (a program uses a
 // handful). A thread asking for the name it asked for last takes no lock.
@@ -43,6 +49,8 @@ const char* sharedFontFile(const char* file)
 {
     if (!file || !*file)
         return nullptr;
+    if (file == lastShared.load(std::memory_order_acquire))
+        return file;
     thread_local const std::string* last = nullptr;
     if (last && *last == file)
         return last->c_str();
@@ -50,10 +58,13 @@ const char* sharedFontFile(const char* file)
     static auto* names = new std::set<std::string>;  // never destroyed: labels may outlive statics
     std::lock_guard<std::mutex> guard(lock);
     last = &*names->insert(file).first;
+    lastShared.store(last->c_str(), std::memory_order_release);
     return last->c_str();
 }
 
 }  // namespace
+
+const char* OVXtextLabel::shareFontFile(const char* fontFile) { return sharedFontFile(fontFile); }
 
 OVXtextLabel::OVXtextLabel(const char* fontFile, const String& text, double size, const OVXcolor& colour,
                            const OVXp3& position, const OVXquaternion& orientation)

@@ -52,6 +52,10 @@ public:
     // The font stays in the cache.
     ~OVXtextLabel() override = default;
 
+    // The process-wide copy of a font file's name that labels keep (null for
+    // null or ""), valid until the process ends. Labels made with it find
+    // their copy without a look-up while it is the last one looked up.
+    static const char* shareFontFile(const char* fontFile);
     // Stores the file and forgets the font; the next drawing looks it up. 1.
     int setFont(const String& fontFile);
     String getFontFile() const { return String(m_fontFile); }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "graph/internal/PointerMap.h"
 #include "scene/OVXcolor.h"
 #include "scene/OVXp3.h"
+#include "scene/OVXquaternion.h"
 #include "views/ElementAttributes.h"
 #include "views/SceneDocument.h"
 #include "views/SceneIndex.h"
@@ -217,6 +219,14 @@ private:
     // the next call.
     const String& labelText(const ElementAttributes::Found& found, AttributedObject* element) const;
     void placeVertexObject(const ElementAttributes::Found& found, OVXobject* object);
+    // OVXquaternion(euler), and that turn as a node stores it (assigned,
+    // so normalised once more): the same values, kept for the last angles.
+    struct Turn {
+        OVXp3 euler;
+        OVXquaternion made;
+        OVXquaternion stored;
+    };
+    const Turn& turnOf(const OVXp3& euler);
     // update for an element whose object is known.
     void updateObject(AttributedObject* element, OVXobject* object);
     // The same with the element's attributes as ElementAttributes::collect found them.
@@ -273,8 +283,12 @@ private:
     std::vector<ChangedElement> changedScratch;
     std::vector<std::pair<const DirectedGraphVertex*, OVXobject*>> endScratch;
     std::vector<std::pair<std::uint64_t, DirectedGraphEdge*>> parallelScratch;
+    // The vertices completeNewVertices completes, newest first.
+    std::vector<DirectedGraphVertex*> freshScratch;
     // A decorated label's text (labelText).
     mutable String labelScratch;
+    // The last turn made (turnOf): most vertices share their orientation.
+    std::optional<Turn> lastTurn;
     // The label font while syncScene runs (labelFont): read once it is asked for.
     bool fontKnown = false;
     mutable bool fontRead = false;

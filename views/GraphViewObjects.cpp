@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "foundation/MessageStream.h"
 #include "foundation/Random.h"
@@ -34,6 +35,12 @@ int builtInKind(const String& representation)
 }
 
 
+bool sameBits(const OVXp3& a, const OVXp3& b)
+{
+    return std::memcmp(&a.x, &b.x, sizeof a.x) == 0 && std::memcmp(&a.y, &b.y, sizeof a.y) == 0
+           && std::memcmp(&a.z, &b.z, sizeof a.z) == 0;
+}
+
 const OVXcolor edgeColor(1, 0, 0);
 const String sphereName("sphere");
 // Every label carries this name, the one copy of its text.
@@ -55,7 +62,7 @@ OVXshape* GraphView::createShape(const String& representation, const OVXp3& posi
                                  const OVXp3& scale, const OVXcolor& color)
 {
     int kind = builtInKind(representation);
-    OVXquaternion turn(orientation);
+    const OVXquaternion turn = turnOf(orientation).made;
     if (kind < 0) {
         OVXshape* loaded = world->load(representation, position, turn, scale, nullptr, 1);
         if (loaded) {
@@ -169,7 +176,10 @@ OVXshape* GraphView::makeVertexObject(DirectedGraphVertex* v, bool randomPositio
     const String& text = labelText(found, v);
     EA::writeLink(v, found.link, object->getSerial());
     index.add(object, v);
-    if (!text.isEmpty())
+    // A new shape holds no label to look for (a loaded one may hold nodes).
+    if (!text.isEmpty() && !object->getChildren().headNode() && !object->getSiblings().headNode())
+        makeVertexLabel(object, text, 0.5);
+    else if (!text.isEmpty())
         setVertexLabel(object, text, 0.5, false);
     return object;
 }
@@ -222,7 +232,7 @@ const char* GraphView::labelFont() const
     if (!fontKnown)
         return std::getenv("ZentabrixFont");
     if (!fontRead) {
-        fontScratch = std::getenv("ZentabrixFont");
+        fontScratch = OVXtextLabel::shareFontFile(std::getenv("ZentabrixFont"));
         fontRead = true;
     }
     return fontScratch;
@@ -284,13 +294,13 @@ void GraphView::placeVertexObject(const EA::Found& found, OVXobject* object)
     OVXp3 p, euler;
     const bool moved = EA::readPoint(found.position, p);
     const bool turned = EA::readPoint(found.orientation, euler);
-    const OVXquaternion q = turned ? OVXquaternion(euler) : OVXquaternion();
     if (moved || turned) {
+        const Turn* turn = turned ? &turnOf(euler) : nullptr;
+        const OVXquaternion q = turn ? turn->made : OVXquaternion();
         // A vertex object hangs at the top of the world, so its world values
         // follow from its own: a placement it already has (most steps keep
         // it) needs no refresh. The orientation compares as it would be stored.
-        OVXquaternion stored;
-        stored = q;
+        const OVXquaternion stored = turn ? turn->stored : OVXquaternion();
         const OVXquaternion now = object->getOrientation(1);
         const bool same = object->getParent() == world->getRoot() && (!moved || p == object->getPosition(1)) &&
                           (!turned || (stored.x == now.x && stored.y == now.y && stored.z == now.z && stored.w == now.w));
@@ -299,6 +309,20 @@ void GraphView::placeVertexObject(const EA::Found& found, OVXobject* object)
     }
     if (object->getType() == OVX_SHAPE && EA::readPoint(found.scale, p, 1.0))
         static_cast<OVXshape*>(object)->setScale(p);
+}
+
+// OVXquaternion's conversion is all trigonometry: the turn is made once for
+// a run of equal angles (compared bit for bit: angles that differ in the sign
+// of a zero alone are made afresh).
+const GraphView::Turn& GraphView::turnOf(const OVXp3& euler)
+{
+    if (lastTurn && sameBits(lastTurn->euler, euler))
+        return *lastTurn;
+    // Copies keep the values as made; the assignment normalises, as a node's does.
+    const OVXquaternion made(euler);
+    OVXquaternion stored;
+    stored = made;
+    return lastTurn.emplace(Turn{euler, made, stored});
 }
 
 // ---- deleting ---------------------------------------------------------------------------------

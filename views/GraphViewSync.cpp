@@ -202,7 +202,8 @@ void GraphView::forgetSteps()
 // a deleted one stood.
 void GraphView::completeNewVertices()
 {
-    std::vector<DirectedGraphVertex*> fresh;
+    std::vector<DirectedGraphVertex*>& fresh = freshScratch;
+    fresh.clear();
     for (auto* n = graph->storedVertices().tailNode(); n && !index.entryOf(*n->item); n = n->prev) {
         DirectedGraphVertex* v = *n->item;
         if (completed.contains(v) && v->findAttribute(EA::position))

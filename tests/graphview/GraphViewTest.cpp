@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "support/ViewFixture.h"
 
@@ -237,6 +238,42 @@ TEST_F(GraphViewBuild, SystemVectorsOfAnyLengthAreRead)
     OVXp3 p;
     ASSERT_TRUE(EA::readPoint(v, "position", p));
     EXPECT_EQ(static_cast<VectorAttribute*>(v->findAttribute("position"))->value().size(), 3);
+}
+
+// Vertex objects are turned as each vertex's own angles give it (the turn
+// made, then stored by assignment), bit for bit, whatever vertex came
+// before: equal angles in a row, angles that differ in the sign of a zero
+// alone, and an update that turns a vertex back.
+TEST_F(GraphViewBuild, EveryVertexTakesTheTurnOfItsOwnAngles)
+{
+    load(R"(directed graph G {
+        vertex 1 { vector orientation = (10 20 30) }
+        vertex 2 { vector orientation = (10 20 30) }
+        vertex 3 { vector orientation = (0 0 0) }
+        vertex 4 { vector orientation = (-0 0 0) }
+        vertex 5 { vector orientation = (0 0 0) }
+    })");
+    auto expectTurn = [&](DirectedGraphVertex* v, const OVXp3& euler) {
+        const OVXquaternion made(euler);
+        OVXquaternion stored;
+        stored = made;
+        const OVXquaternion q = shapeOf(v)->getOrientation(1);
+        EXPECT_EQ(std::memcmp(&q, &stored, sizeof q), 0) << euler.x << " " << euler.y << " " << euler.z;
+    };
+    const std::vector<DirectedGraphVertex*> v = vertices();
+    const OVXp3 angles[] = {OVXp3(10, 20, 30), OVXp3(10, 20, 30), OVXp3(0, 0, 0), OVXp3(-0.0, 0, 0), OVXp3(0, 0, 0)};
+    for (std::size_t i = 0; i < v.size(); i++)
+        expectTurn(v[i], angles[i]);
+    // The case is only a case while the signed zero turns otherwise.
+    const OVXquaternion plus(angles[2]), minus(angles[3]);
+    ASSERT_NE(std::memcmp(&plus, &minus, sizeof plus), 0);
+
+    EA::writePoint(v[1], "orientation", OVXp3(-0.0, 0, 0));
+    view->update(v[1]);
+    expectTurn(v[1], OVXp3(-0.0, 0, 0));
+    EA::writePoint(v[0], "orientation", OVXp3(0, 0, 0));
+    view->update(v[0]);
+    expectTurn(v[0], OVXp3(0, 0, 0));
 }
 
 TEST_F(GraphViewBuild, EmptyGraphLeavesOtherObjects)

@@ -58,6 +58,12 @@ void expectSameRotation(const OVXquaternion& a, const OVXquaternion& b, double e
         EXPECT_NEAR(ma[k], mb[k], eps) << k;
 }
 
+bool sameBits(const OVXp3& a, const OVXp3& b)
+{
+    const double p[] = {a.x, a.y, a.z}, q[] = {b.x, b.y, b.z};
+    return std::memcmp(p, q, sizeof p) == 0;
+}
+
 class OVXobjectTest : public testing::Test {
 protected:
     void SetUp() override { liveProbes = 0; }
@@ -243,6 +249,78 @@ TEST_F(OVXobjectTest, NewLabelsHaveTheWorldValuesOfTheirPlacement)
             EXPECT_TRUE(p.x == q.x && p.y == q.y && p.z == q.z && p.w == q.w) << "local " << local;
         }
         EXPECT_EQ(std::signbit(made.getPosition(1).x), std::signbit(c.position.x));
+    }
+}
+
+// A shape or label that hangs nowhere leaves its refresh until its world
+// values are read: they must be those of a refresh at once (a twin hanging
+// at the top of a root, whose frame is the identity too), whether they are
+// read directly, by a node that hangs below it, or by an attach that keeps
+// the world transform; and a later attach does not change them.
+TEST_F(OVXobjectTest, PendingWorldValuesAreThoseOfTheRefresh)
+{
+    struct Case {
+        int type;
+        OVXp3 position;
+        OVXquaternion orientation;
+        OVXp3 pivot;
+    };
+    const Case cases[] = {
+        {OVX_SHAPE, OVXp3(1, -2, 3), OVXquaternion(10, 20, 30), OVXp3()},
+        {OVX_SHAPE, OVXp3(-0.0, 0.5, 0), OVXquaternion(0, 0, 0, -1), OVXp3(0.25, 0, -0.0)},
+        {OVX_TEXTLABEL, OVXp3(0.5, 0.5, 0.5), OVXquaternion(), OVXp3(-0.2, 0, 0)},
+        {OVX_TEXTLABEL, OVXp3(0.1, 0.7, -0.3), OVXquaternion(-15, 60, 5), OVXp3(-0.2, 0.1, 0)},
+    };
+    auto sameWorld = [](const OVXobject& a, const OVXobject& b) {
+        EXPECT_EQ(std::memcmp(a.getWorld().matrix(), b.getWorld().matrix(), 16 * sizeof(double)), 0);
+        EXPECT_TRUE(sameBits(a.getPosition(0), b.getPosition(0)));
+        const OVXquaternion r = a.getOrientation(0), s = b.getOrientation(0);
+        EXPECT_TRUE(r.x == s.x && r.y == s.y && r.z == s.z && r.w == s.w);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.position.y);
+        Probe root("root", 1);
+        Probe* twin = new Probe("twin", c.type);
+        root.attach(twin, 0, 0);
+        twin->setPlacement(&c.position, &c.orientation, c.pivot);
+        const OVXp3 childAt(0, 1, 0);
+
+        {
+            SCOPED_TRACE("read directly, after an attach");
+            Probe* pending = new Probe("pending", c.type);
+            pending->setPlacement(&c.position, &c.orientation, c.pivot);
+            root.attach(pending, 0, 0);
+            sameWorld(*pending, *twin);
+        }
+        {
+            SCOPED_TRACE("read by a child's refresh");
+            Probe* pending = new Probe("pending", c.type);
+            pending->setPlacement(&c.position, &c.orientation, c.pivot);
+            Probe* child = new Probe("child"), *twinChild = new Probe("twin child");
+            pending->attach(child, 0, 0);
+            twin->attach(twinChild, 0, 0);
+            child->setPosition(childAt);
+            twinChild->setPosition(childAt);
+            sameWorld(*child, *twinChild);
+            delete pending;
+            delete twin->detach(twinChild);
+        }
+        {
+            SCOPED_TRACE("read by an attach that keeps the world transform");
+            Probe holder("holder"), twinHolder("twin holder");
+            const OVXp3 at(4, 0, -1);
+            holder.setPosition(at);
+            twinHolder.setPosition(at);
+            Probe* pending = new Probe("pending", c.type);
+            pending->setPlacement(&c.position, &c.orientation, c.pivot);
+            Probe* settled = new Probe("settled", c.type);
+            root.attach(settled, 0, 0);
+            settled->setPlacement(&c.position, &c.orientation, c.pivot);
+            root.detach(settled);
+            holder.attach(pending, 0, 1);
+            twinHolder.attach(settled, 0, 1);
+            EXPECT_TRUE(sameBits(pending->getPosition(1), settled->getPosition(1)));
+        }
     }
 }
 
