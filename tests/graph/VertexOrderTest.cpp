@@ -12,6 +12,8 @@
 #include <random>
 #include <iterator>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "foundation/Random.h"
 #include "graph/DirectedGraphRule.h"
@@ -860,88 +862,65 @@ TEST(VertexOrder, ForecastsAndUnreadKeysChangeNoDraw)
 }
 
 // The label index tells labels apart by their whole texts, however often the
-// same few come up one after another: labels of one length, of one prefix,
-// given and taken in turns, each time in a text of its own (so a text's
-// memory, freed, may come back holding another label), and vertices removed
-// and added in between. A search for each label finds every vertex that
-// carries it and no other; a label nobody carries finds nothing.
-TEST(VertexOrder, LabelsOfOneLengthKeepTheirOwnVertices)
+// same few come up one after another: labels given and taken in turns, each
+// time in a text of its own (so a text's memory, freed, may come back holding
+// another label), and vertices removed and added in between. A search for
+// each label finds every vertex that carries it and no other; a label nobody
+// carries finds nothing.
+TEST(VertexOrder, LabelsKeepTheirOwnVertices)
 {
-    FrozenRandom frozen;
-    DirectedGraph host;
-    const char* texts[] = {"ab", "ba", "aa", "abc", "a", "zz"};
-    const int used = 5;  // "zz" is never given
-    std::mt19937 rng(7);
-    auto anyText = [&] { return String(std::string(texts[rng() % used]).c_str()); };
-    for (int i = 0; i < 8; i++)
-        host.addVertex()->setLabel(anyText());
-    std::vector<std::unique_ptr<DirectedGraphRule>> rules;
-    std::vector<DirectedGraphVertex*> patterns;
-    for (const char* t : texts) {
-        auto* left = new DirectedGraph();
-        patterns.push_back(vertex(*left, t));
-        rules.push_back(keepingRule(left));
-    }
-    for (int round = 0; round < 30; round++) {
-        std::vector<DirectedGraphVertex*> all = vertices(host);
-        for (int k = 0; k < 3; k++)
-            all[rng() % all.size()]->setLabel(anyText());
-        if (round % 4 == 1) {
-            ASSERT_TRUE(host.removeVertex(all[rng() % all.size()]));
+    struct Case {
+        const char* name;
+        std::vector<const char*> texts;
+        std::size_t used;  // the texts after these are never given
+        int vertices, rounds, runs;
+        bool replaceVertices;
+        unsigned seed;
+    };
+    const Case cases[] = {
+        // Shared texts of one length and of one prefix.
+        {"short", {"ab", "ba", "aa", "abc", "a", "zz"}, 5, 8, 30, 200, true, 7},
+        // Texts too long to be shared: each vertex holds a heap copy, freed
+        // when its label changes, so a new label's text often takes the
+        // memory of one just given up.
+        {"long", {"label-of-twenty-one-1", "label-of-twenty-one-2", "label-of-twenty-one-3"}, 3, 6, 20, 100, false, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrozenRandom frozen;
+        DirectedGraph host;
+        std::mt19937 rng(c.seed);
+        auto anyText = [&] { return String(std::string(c.texts[rng() % c.used]).c_str()); };
+        for (int i = 0; i < c.vertices; i++)
             host.addVertex()->setLabel(anyText());
+        std::vector<std::unique_ptr<DirectedGraphRule>> rules;
+        std::vector<DirectedGraphVertex*> patterns;
+        for (const char* t : c.texts) {
+            auto* left = new DirectedGraph();
+            patterns.push_back(vertex(*left, t));
+            rules.push_back(keepingRule(left));
         }
-        for (std::size_t i = 0; i < rules.size(); i++) {
-            std::set<DirectedGraphVertex*> carrying, found;
-            for (DirectedGraphVertex* v : vertices(host))
-                if (v->label() == texts[i])
-                    carrying.insert(v);
-            for (int run = 0; run < 200; run++) {
-                zx::randomSeed(static_cast<std::uint32_t>(round * 1000 + run));
-                GraphMorphism m;
-                if (host.findMatch(rules[i].get(), &m, 1) == 1)
-                    found.insert(imageOf(m, patterns[i]));
+        for (int round = 0; round < c.rounds; round++) {
+            std::vector<DirectedGraphVertex*> all = vertices(host);
+            for (int k = 0; k < 3; k++)
+                all[rng() % all.size()]->setLabel(anyText());
+            if (c.replaceVertices && round % 4 == 1) {
+                ASSERT_TRUE(host.removeVertex(all[rng() % all.size()]));
+                host.addVertex()->setLabel(anyText());
             }
-            EXPECT_EQ(carrying, found) << "label " << texts[i] << ", round " << round;
-        }
-    }
-}
-
-// As above with labels too long to be shared: each vertex holds a heap copy
-// of its text, freed when the label changes, so a new label's text often
-// takes the memory of one just given up. The index must tell them apart by
-// their texts, never by where the texts lie.
-TEST(VertexOrder, LongLabelsInReusedMemoryKeepTheirOwnVertices)
-{
-    FrozenRandom frozen;
-    DirectedGraph host;
-    const char* texts[] = {"label-of-twenty-one-1", "label-of-twenty-one-2", "label-of-twenty-one-3"};
-    std::mt19937 rng(11);
-    auto anyText = [&] { return String(texts[rng() % std::size(texts)]); };
-    for (int i = 0; i < 6; i++)
-        host.addVertex()->setLabel(anyText());
-    std::vector<std::unique_ptr<DirectedGraphRule>> rules;
-    std::vector<DirectedGraphVertex*> patterns;
-    for (const char* t : texts) {
-        auto* left = new DirectedGraph();
-        patterns.push_back(vertex(*left, t));
-        rules.push_back(keepingRule(left));
-    }
-    for (int round = 0; round < 20; round++) {
-        std::vector<DirectedGraphVertex*> all = vertices(host);
-        for (int k = 0; k < 3; k++)
-            all[rng() % all.size()]->setLabel(anyText());
-        for (std::size_t i = 0; i < rules.size(); i++) {
-            std::set<DirectedGraphVertex*> carrying, found;
-            for (DirectedGraphVertex* v : vertices(host))
-                if (v->label() == texts[i])
-                    carrying.insert(v);
-            for (int run = 0; run < 100; run++) {
-                zx::randomSeed(static_cast<std::uint32_t>(round * 1000 + run));
-                GraphMorphism m;
-                if (host.findMatch(rules[i].get(), &m, 1) == 1)
-                    found.insert(imageOf(m, patterns[i]));
+            for (std::size_t i = 0; i < rules.size(); i++) {
+                std::set<DirectedGraphVertex*> carrying, found;
+                for (DirectedGraphVertex* v : vertices(host))
+                    if (v->label() == c.texts[i])
+                        carrying.insert(v);
+                for (int run = 0; run < c.runs; run++) {
+                    zx::randomSeed(static_cast<std::uint32_t>(round * 1000 + run));
+                    GraphMorphism m;
+                    if (host.findMatch(rules[i].get(), &m, 1) == 1)
+                        found.insert(imageOf(m, patterns[i]));
+                }
+                EXPECT_EQ(carrying, found) << "label " << c.texts[i] << ", round " << round;
             }
-            EXPECT_EQ(carrying, found) << "label " << texts[i] << ", round " << round;
         }
     }
 }
