@@ -43,11 +43,25 @@ std::mutex& headLock()
     return lock;
 }
 
+typedef std::map<HeadKey, SharedHead> HeadTable;
+
 // Never destroyed: links that outlive static destruction still find it.
-std::map<HeadKey, SharedHead>& sharedHeads()
+HeadTable& sharedHeads()
 {
-    static auto* heads = new std::map<HeadKey, SharedHead>;
+    static auto* heads = new HeadTable;
     return *heads;
+}
+
+// The entry acquireHead gave last (a view makes long series of links of one
+// colour, which then take no search), or null once that entry has gone.
+// Under the table's lock.
+const HeadTable::value_type* lastHead = nullptr;
+
+void eraseHead(HeadTable& heads, HeadTable::iterator it)
+{
+    if (&*it == lastHead)
+        lastHead = nullptr;
+    heads.erase(it);
 }
 
 // A new cone on a new material of the colour, with one reference; null when
@@ -73,16 +87,21 @@ SharedHead newHead(const OVXcolor& colour)
 SharedHead acquireHead(const OVXcolor& colour)
 {
     std::lock_guard<std::mutex> hold(headLock());
-    auto& heads = sharedHeads();
     HeadKey key = headKey(colour);
+    if (lastHead && lastHead->first == key) {
+        lastHead->second.cone->AddRef();
+        return lastHead->second;
+    }
+    auto& heads = sharedHeads();
     auto it = heads.find(key);
     if (it != heads.end()) {
+        lastHead = &*it;
         it->second.cone->AddRef();
         return it->second;
     }
     SharedHead head = newHead(colour);
     if (head.cone)
-        heads.emplace(key, head);
+        lastHead = &*heads.emplace(key, head).first;
     return head;
 }
 
@@ -101,7 +120,7 @@ void releaseHead(OVXcone* cone, const OVXcolor& colour)
         auto& heads = sharedHeads();
         auto it = heads.find(headKey(colour));
         if (it != heads.end() && it->second.cone == cone)
-            heads.erase(it);
+            eraseHead(heads, it);
     }
     delete cone;
 }
@@ -117,7 +136,7 @@ bool recolourOwnHead(OVXcone* cone, OVXmaterial* material, const OVXcolor& from,
     auto& heads = sharedHeads();
     auto it = heads.find(headKey(from));
     if (it != heads.end() && it->second.cone == cone)
-        heads.erase(it);
+        eraseHead(heads, it);
     material->getAmbient() = to;
     material->getDiffuse() = to;
     heads.emplace(headKey(to), SharedHead{cone, material});

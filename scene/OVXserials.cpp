@@ -1,7 +1,9 @@
 #include "scene/OVXserials.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "scene/OVXobject.h"
@@ -20,16 +22,71 @@ struct Page {
     int used = 0;
 };
 
+// The table's lock. It is held for a few dozen instructions and rarely
+// contended (nodes are made and destroyed in bursts, mostly on one thread at a
+// time), so taking it is one atomic exchange instead of a mutex's two calls; a
+// thread that finds it held yields until it is free.
+class SpinLock {
+public:
+    void lock() noexcept
+    {
+        while (m_held.test_and_set(std::memory_order_acquire))
+            while (m_held.test(std::memory_order_relaxed))
+                std::this_thread::yield();
+    }
+    void unlock() noexcept { m_held.clear(std::memory_order_release); }
+
+private:
+    std::atomic_flag m_held = ATOMIC_FLAG_INIT;
+};
+
 struct Table {
-    std::mutex mutex;
+    SpinLock lock;
     std::unordered_map<std::uint32_t, std::unique_ptr<Page>> pages;  // by serial >> pageBits
     std::unique_ptr<Page> spare;  // the last page that went, for the next one needed
     std::uint32_t next = 1;
+    // The page last looked up and its key: nodes are mostly made in the
+    // newest page and destroyed soon after in the same one, which then takes
+    // no search of the map. Null whenever that page is not in the map.
+    std::uint32_t lastKey = 0;
+    Page* lastPage = nullptr;
 
     Page* pageOf(std::uint32_t serial)
     {
+        const std::uint32_t key = serial >> pageBits;
+        if (lastPage && key == lastKey)
+            return lastPage;
+        auto it = pages.find(key);
+        if (it == pages.end())
+            return nullptr;
+        lastKey = key;
+        lastPage = it->second.get();
+        return lastPage;
+    }
+
+    // The page of the serial, made (or the spare taken) when it has none.
+    Page& pageFor(std::uint32_t serial)
+    {
+        if (Page* page = pageOf(serial))
+            return *page;
+        std::unique_ptr<Page>& page = pages[serial >> pageBits];
+        page = spare ? std::move(spare) : std::make_unique<Page>();
+        lastKey = serial >> pageBits;
+        lastPage = page.get();
+        return *page;
+    }
+
+    // Empties the slot; a page left empty becomes the spare.
+    void clear(Page& page, std::uint32_t serial)
+    {
+        page.nodes[serial & pageMask] = nullptr;
+        if (--page.used != 0)
+            return;
+        if (lastPage == &page)
+            lastPage = nullptr;
         auto it = pages.find(serial >> pageBits);
-        return it == pages.end() ? nullptr : it->second.get();
+        spare = std::move(it->second);
+        pages.erase(it);
     }
 };
 
@@ -44,19 +101,17 @@ Table& table()
 std::uint32_t OVXserials::acquire(OVXobject* node)
 {
     Table& t = table();
-    std::lock_guard<std::mutex> guard(t.mutex);
+    std::lock_guard<SpinLock> guard(t.lock);
     for (;;) {
         std::uint32_t s = t.next++;
         if (s == OVX_NO_SERIAL || s == OVX_NO_NAME)
             continue;
-        std::unique_ptr<Page>& page = t.pages[s >> pageBits];
-        if (!page)
-            page = t.spare ? std::move(t.spare) : std::make_unique<Page>();
-        OVXobject*& slot = page->nodes[s & pageMask];
+        Page& page = t.pageFor(s);
+        OVXobject*& slot = page.nodes[s & pageMask];
         if (slot)
             continue;
         slot = node;
-        page->used++;
+        page.used++;
         return s;
     }
 }
@@ -64,24 +119,16 @@ std::uint32_t OVXserials::acquire(OVXobject* node)
 void OVXserials::release(std::uint32_t serial)
 {
     Table& t = table();
-    std::lock_guard<std::mutex> guard(t.mutex);
-    auto it = t.pages.find(serial >> pageBits);
-    if (it == t.pages.end())
-        return;
-    OVXobject*& slot = it->second->nodes[serial & pageMask];
-    if (!slot)
-        return;
-    slot = nullptr;
-    if (--it->second->used == 0) {
-        t.spare = std::move(it->second);
-        t.pages.erase(it);
-    }
+    std::lock_guard<SpinLock> guard(t.lock);
+    Page* page = t.pageOf(serial);
+    if (page && page->nodes[serial & pageMask])
+        t.clear(*page, serial);
 }
 
 OVXobject* OVXserials::find(std::uint32_t serial)
 {
     Table& t = table();
-    std::lock_guard<std::mutex> guard(t.mutex);
+    std::lock_guard<SpinLock> guard(t.lock);
     Page* page = t.pageOf(serial);
     return page ? page->nodes[serial & pageMask] : nullptr;
 }
@@ -89,6 +136,6 @@ OVXobject* OVXserials::find(std::uint32_t serial)
 void OVXserials::setNext(std::uint32_t serial)
 {
     Table& t = table();
-    std::lock_guard<std::mutex> guard(t.mutex);
+    std::lock_guard<SpinLock> guard(t.lock);
     t.next = serial;
 }

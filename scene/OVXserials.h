@@ -8,7 +8,7 @@ class OVXobject;
 // node has, never 0 and never 0xFFFFFFFF. Serials count up from 1 and wrap,
 // skipping the two reserved values and any still in use.
 //
-// Thread safety: one mutex of its own guards the table (a leaf lock: nothing
+// Thread safety: one lock of its own guards the table (a leaf lock: nothing
 // else is called while it is held), so nodes may be made and destroyed on any
 // thread. The table is never destroyed, so nodes that outlive static
 // destruction can still release their serials.

@@ -1,7 +1,10 @@
 #include "views/ElementAttributes.h"
 
+#include <iterator>
 #include <memory>
+#include <new>
 
+#include "graph/Attribute.h"
 #include "graph/AttributedObject.h"
 #include "views/SceneDocument.h"
 
@@ -101,12 +104,40 @@ Found collect(const AttributedObject* element)
 
 namespace {
 
+// The names above as attributes hold them: each one's shared text, which a
+// new attribute takes by its address alone (finding it from a text of its own
+// hashes and compares that text, once for every attribute a view makes). The
+// holders are never destroyed, since a shared text must never reach String's
+// destructor. Any other name is its own source.
+const String& nameSource(const String& name)
+{
+    static const String* const known[] = {&position, &orientation, &scale,    &color, &representation,
+                                          &link,     &mark,        &variable, &number};
+    constexpr std::size_t count = std::size(known);
+    struct Holders {
+        alignas(Attribute) unsigned char storage[count][sizeof(Attribute)];
+        Attribute* holder[count];
+        Holders()
+        {
+            for (std::size_t i = 0; i < count; i++) {
+                holder[i] = new (storage[i]) Attribute(String(), Attribute::IntegerType);
+                holder[i]->takeSharedName(*known[i]);
+            }
+        }
+    };
+    static Holders* const holders = new Holders;
+    for (std::size_t i = 0; i < count; i++)
+        if (&name == known[i])
+            return holders->holder[i]->name();
+    return name;
+}
+
 // A new attribute of kind A named name (its shared text), made with value.
 template <class A, class V>
 A* sharedNamed(const String& name, const V& value)
 {
     std::unique_ptr<A> a(new A(String(), value));
-    a->takeSharedName(name);
+    a->takeSharedName(nameSource(name));
     return a.release();
 }
 

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "support/ViewFixture.h"
 
@@ -110,6 +112,23 @@ TEST_F(GraphViewBuild, BareVertexGainsDefaultsInOrderAndNoColour)
     EXPECT_TRUE(near(p, OVXp3(1, 1, 1)));
     EXPECT_EQ(attributeNames(edges()[1]), (std::vector<std::string>{"__link__"}));
     EXPECT_EQ(view->isModified(), 1) << "a successful load counts as a change";
+}
+
+// Every name the view writes, and any other, comes out as its own text; two
+// attributes of one name share that text.
+TEST(ElementAttributes, NewAttributesCarryTheirNamesOneSharedText)
+{
+    const String other("weight");
+    for (const String* name : {&EA::position, &EA::orientation, &EA::scale, &EA::color, &EA::representation,
+                               &EA::link, &EA::mark, &EA::variable, &EA::number, &other}) {
+        std::unique_ptr<Attribute> point(EA::newPoint(*name, OVXp3(1, 2, 3)));
+        std::unique_ptr<Attribute> number(EA::newInteger(*name, 4));
+        std::unique_ptr<Attribute> text(EA::newString(*name, "t"));
+        for (const Attribute* a : {point.get(), number.get(), text.get()}) {
+            EXPECT_EQ(std::string(a->name().cstr()), name->cstr());
+            EXPECT_EQ(a->name().cstr(), point->name().cstr()) << name->cstr();
+        }
+    }
 }
 
 // count, signed place and curve offset of each edge, rebuilt from scratch.

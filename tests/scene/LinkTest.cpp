@@ -247,6 +247,33 @@ TEST(Link, LinksOfOneColourShareOneHeadUntilOneIsRecoloured)
     EXPECT_EQ(fourth.getHead(0), second.getHead(0));
 }
 
+// The head a link of one colour found serves the next link of that colour
+// only while it still has that colour: a head that went, or that a lone
+// holder recoloured, is not handed out again.
+TEST(Link, ANewLinkNeverTakesAHeadThatLeftItsColour)
+{
+    OVXobject a(OVX_SHAPE), b(OVX_SHAPE);
+    const OVXcolor olive(0.5, 0.5, 0), navy(0, 0, 0.5);
+    auto* alone = new OVXlink(&a, &b, 2.0f, olive, 1);
+    OVXcone* recoloured = alone->getHead(0);
+    alone->setColor(navy);
+    ASSERT_EQ(alone->getHead(0), recoloured);
+    OVXlink after(&a, &b, 2.0f, olive, 1);
+    EXPECT_NE(after.getHead(0), recoloured);
+    EXPECT_TRUE(after.getHeadMaterial()->getDiffuse() == olive);
+    EXPECT_TRUE(alone->getHeadMaterial()->getDiffuse() == navy);
+    delete alone;
+    OVXlink navyAgain(&a, &b, 2.0f, navy, 2);
+    EXPECT_EQ(navyAgain.getHead(0)->getReferenceCount(), 1);
+    EXPECT_TRUE(navyAgain.getHeadMaterial()->getDiffuse() == navy);
+    // The last link made goes, and its head with it.
+    const OVXcolor rust(0.7, 0.3, 0.1);
+    delete new OVXlink(&a, &b, 2.0f, rust, 1);
+    OVXlink rustAgain(&a, &b, 2.0f, rust, 1);
+    EXPECT_EQ(rustAgain.getHead(0)->getReferenceCount(), 1);
+    EXPECT_TRUE(rustAgain.getHeadMaterial()->getDiffuse() == rust);
+}
+
 TEST(Link, ATransformPassRendersTheSiblingsButNotTheLink)
 {
     OVXobject root(OVX_ROOT);

@@ -478,6 +478,27 @@ TEST_F(OVXobjectTest, SerialsWrapPastReservedAndLiveValues)
     OVXserials::setNext(1000000);
 }
 
+// A page of serials that empties is kept as the spare for the next page: a
+// node made at a serial of the emptied page again, and one made in a page
+// after it, are both found, each under its own serial.
+TEST_F(OVXobjectTest, SerialsOfAnEmptiedPageAreIssuedAndFoundAgain)
+{
+    const std::uint32_t page = 0x7F000000u, later = 0x7F100000u;
+    OVXserials::setNext(page + 7);
+    delete new Probe("gone");
+    EXPECT_EQ(OVXobject::findBySerial(page + 7), nullptr);
+    OVXserials::setNext(page + 7);
+    Probe again("again");
+    ASSERT_EQ(again.getSerial(), page + 7);
+    OVXserials::setNext(later + 7);
+    Probe next("next");
+    ASSERT_EQ(next.getSerial(), later + 7);
+    EXPECT_EQ(OVXobject::findBySerial(page + 7), &again);
+    EXPECT_EQ(OVXobject::findBySerial(later + 7), &next);
+    EXPECT_EQ(OVXobject::findBySerial(page + 8), nullptr);
+    OVXserials::setNext(1000000);
+}
+
 // Blocks of mixed sizes never overlap and are aligned for any node; a freed
 // block is handed out again only for a node of its own size class.
 TEST(OVXnodePool, BlocksAreDistinctAlignedAndReusedBySize)
