@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
-#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZX_BLOCK_POOL_OFF 1
@@ -116,27 +116,6 @@ char* newRegion(zx::BlockPool* owner)
 
 namespace zx {
 
-// The lock is taken far more often than it is contended (a graph's elements are
-// made on one thread at a time), and a system mutex costs several times the
-// work it guards. A waiter spins briefly, then gives its time slice away: the
-// holder may be asking the system for a region.
-BlockPool::Guard::Guard(std::atomic<bool>& locked) noexcept : m_locked(locked)
-{
-    int spins = 0;
-    while (m_locked.exchange(true, std::memory_order_acquire)) {
-        while (m_locked.load(std::memory_order_relaxed)) {
-            if (spins < 100) {
-                spins++;
-#if defined(__x86_64__) || defined(__i386__)
-                __builtin_ia32_pause();
-#endif
-            } else {
-                std::this_thread::yield();
-            }
-        }
-    }
-}
-
 void* BlockPool::allocate(std::size_t size)
 {
 #ifdef ZX_BLOCK_POOL_OFF
@@ -147,7 +126,7 @@ void* BlockPool::allocate(std::size_t size)
     if (bool (*failNow)() = faultInjection.load(std::memory_order_relaxed); failNow && failNow())
         throw std::bad_alloc();
     const std::size_t c = classOf(size);
-    Guard guard(m_locked);
+    std::lock_guard<SpinLock> guard(m_lock);
     if (FreeBlock* b = m_free[c]) {
         // Freed blocks go cold while they wait: the next one is asked for now,
         // so that it has arrived by the time it is handed out.
@@ -202,7 +181,7 @@ void BlockPool::keep(void* block, std::size_t size) noexcept
 {
     const std::size_t c = classOf(size);
     auto* b = static_cast<FreeBlock*>(block);
-    Guard guard(m_locked);
+    std::lock_guard<SpinLock> guard(m_lock);
     b->next = m_free[c];
     m_free[c] = b;
 }

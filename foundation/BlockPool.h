@@ -1,7 +1,8 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
+
+#include "foundation/Thread.h"
 
 // Memory for small objects that a program makes and frees by the hundred
 // thousand (graph elements, scene nodes): blocks come from large regions
@@ -85,24 +86,12 @@ private:
         char* end = nullptr;
     };
 
-    // Holds the pool's lock for its lifetime.
-    class Guard {
-    public:
-        explicit Guard(std::atomic<bool>& locked) noexcept;
-        ~Guard() { m_locked.store(false, std::memory_order_release); }
-        Guard(const Guard&) = delete;
-        Guard& operator=(const Guard&) = delete;
-
-    private:
-        std::atomic<bool>& m_locked;
-    };
-
     std::size_t classOf(std::size_t size) const { return ((size - 1) >> m_shift); }
     void* carve(std::size_t c);
     void keep(void* block, std::size_t size) noexcept;
 
     const unsigned m_shift;                // log2 of the granule
-    std::atomic<bool> m_locked{false};     // the lock; guards the rest
+    SpinLock m_lock;                       // guards the rest
     FreeBlock* m_free[classes] = {};
     Run m_runs[classes] = {};
     char* m_bump = nullptr;  // the runs of the newest region not yet taken

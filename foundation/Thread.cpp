@@ -108,3 +108,20 @@ void* Thread::getHandle() const
     Record* rec = m_handle.load();
     return (rec && rec->run.load()) ? rec : nullptr;
 }
+
+void SpinLock::wait() noexcept
+{
+    int spins = 0;
+    do {
+        while (m_held.load(std::memory_order_relaxed)) {
+            if (spins < 100) {
+                spins++;
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#endif
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    } while (m_held.exchange(true, std::memory_order_acquire));
+}

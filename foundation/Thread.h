@@ -87,3 +87,28 @@ public:
 private:
     CriticalSection& m_cs;
 };
+
+// A lock held for a few instructions on a path taken far more often than it
+// is contended, where a system mutex would cost several times the work it
+// guards. A waiter spins briefly, then gives its time slice away (the holder
+// may be asking the system for memory). Not re-entrant; usable with
+// std::lock_guard. Constant-initialised, so it may guard objects that live
+// for the whole process.
+class SpinLock {
+public:
+    constexpr SpinLock() = default;
+    SpinLock(const SpinLock&) = delete;
+    SpinLock& operator=(const SpinLock&) = delete;
+
+    void lock() noexcept
+    {
+        if (m_held.exchange(true, std::memory_order_acquire))
+            wait();
+    }
+    void unlock() noexcept { m_held.store(false, std::memory_order_release); }
+
+private:
+    void wait() noexcept;  // until this thread holds it
+
+    std::atomic<bool> m_held{false};
+};

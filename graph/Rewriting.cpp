@@ -316,14 +316,6 @@ void removeTemporaryNumber(AttributedObject* x)
     list->setCursor(nullptr);
 }
 
-// A made element (not in any graph yet, no attributes) gets the computed
-// attributes as they are, in order: computed straight into its list.
-bool computeInto(AttributedObject* made, const AttributedObject* rule, SymbolTable* context,
-                 RuleExpressions* expressions)
-{
-    return computeRuleAttributes(rule, context, expressions, made->getAttributes());
-}
-
 // The computed attributes of a kept element, appended to out; false when a
 // value cannot be computed.
 bool computeAll(const AttributedObject* rule, SymbolTable* context, RuleExpressions* expressions,
@@ -787,7 +779,9 @@ bool DirectedGraph::planVertices(DirectedGraphRule* rule, StepPlan& plan)
         }
         DirectedGraphVertex* host = plan.madeVertices.emplace_back().vertex.get();
         plan.vertices.push_back({host, true});
-        if (!computeInto(host, r, context, expressions))
+        // Not in any graph yet and without attributes: the computed ones go
+        // straight into its list, as they are, in order.
+        if (!computeRuleAttributes(r, context, expressions, host->getAttributes()))
             return false;
         host->setLabel(r->label());
         removeTemporaryNumber(host);
@@ -823,7 +817,7 @@ bool DirectedGraph::planEdges(DirectedGraphRule* rule, StepPlan& plan)
         DirectedGraphEdge* host =
             plan.madeEdges.emplace_back(plan.vertices[p.source].host, plan.vertices[p.target].host).edge.get();
         plan.edges.push_back({host, true});
-        if (!computeInto(host, f, context, expressions))
+        if (!computeRuleAttributes(f, context, expressions, host->getAttributes()))
             return false;
         host->setLabel(f->label());
     }

@@ -1,11 +1,10 @@
 #include "scene/OVXserials.h"
 
-#include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
 
+#include "foundation/Thread.h"
 #include "scene/OVXobject.h"
 
 namespace {
@@ -22,25 +21,9 @@ struct Page {
     int used = 0;
 };
 
-// The table's lock. It is held for a few dozen instructions and rarely
-// contended (nodes are made and destroyed in bursts, mostly on one thread at a
-// time), so taking it is one atomic exchange instead of a mutex's two calls; a
-// thread that finds it held yields until it is free.
-class SpinLock {
-public:
-    void lock() noexcept
-    {
-        while (m_held.test_and_set(std::memory_order_acquire))
-            while (m_held.test(std::memory_order_relaxed))
-                std::this_thread::yield();
-    }
-    void unlock() noexcept { m_held.clear(std::memory_order_release); }
-
-private:
-    std::atomic_flag m_held = ATOMIC_FLAG_INIT;
-};
-
 struct Table {
+    // Held for a few dozen instructions, rarely contended: nodes are made and
+    // destroyed in bursts, mostly on one thread at a time.
     SpinLock lock;
     std::unordered_map<std::uint32_t, std::unique_ptr<Page>> pages;  // by serial >> pageBits
     std::unique_ptr<Page> spare;  // the last page that went, for the next one needed

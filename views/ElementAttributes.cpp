@@ -2,7 +2,6 @@
 
 #include <iterator>
 #include <memory>
-#include <new>
 
 #include "graph/Attribute.h"
 #include "graph/AttributedObject.h"
@@ -114,21 +113,18 @@ const String& nameSource(const String& name)
     static const String* const known[] = {&position, &orientation, &scale,    &color, &representation,
                                           &link,     &mark,        &variable, &number};
     constexpr std::size_t count = std::size(known);
-    struct Holders {
-        alignas(Attribute) unsigned char storage[count][sizeof(Attribute)];
-        Attribute* holder[count];
-        Holders()
-        {
-            for (std::size_t i = 0; i < count; i++) {
-                holder[i] = new (storage[i]) Attribute(String(), Attribute::IntegerType);
-                holder[i]->takeSharedName(*known[i]);
-            }
+    // Made on first use, thread-safely, and never freed.
+    static Attribute* const* const holders = [] {
+        auto** made = new Attribute*[count];
+        for (std::size_t i = 0; i < count; i++) {
+            made[i] = new Attribute(String(), Attribute::IntegerType);
+            made[i]->takeSharedName(*known[i]);
         }
-    };
-    static Holders* const holders = new Holders;
+        return made;
+    }();
     for (std::size_t i = 0; i < count; i++)
         if (&name == known[i])
-            return holders->holder[i]->name();
+            return holders[i]->name();
     return name;
 }
 
