@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 // Asking for memory ahead of its use: the cache line holding p is fetched
 // while the program goes on; nothing is read or written, so p may point
@@ -39,6 +40,36 @@ inline void fetchObject(const void* p, std::size_t size, bool forWriting)
         else
             fetchLine(reinterpret_cast<const void*>(line));
     }
+}
+
+// The line holding the byte at p + Offset: one instruction, the offset
+// folded into its address.
+template <std::size_t Offset, bool ForWriting>
+inline void fetchLineAt(const void* p)
+{
+#if defined(__x86_64__)
+    if constexpr (ForWriting)
+        asm volatile("prefetchw %c1(%0)" : : "r"(p), "i"(Offset));
+    else
+        asm volatile("prefetcht0 %c1(%0)" : : "r"(p), "i"(Offset));
+#else
+    __builtin_prefetch(static_cast<const char*>(p) + Offset, ForWriting ? 1 : 0);
+#endif
+}
+
+// Every line of the Size bytes at p, as fetchObject() for a size known when
+// compiling: the bytes 64 apart from p on, then the last one (the lines they
+// fall in cover the object wherever it starts; a line asked for twice costs
+// one more instruction, not a fetch), with no loop.
+template <std::size_t Size, bool ForWriting>
+inline void fetchObjectOf(const void* p)
+{
+    static_assert(Size > 0);
+    [p]<std::size_t... Line>(std::index_sequence<Line...>) {
+        (fetchLineAt<Line * 64, ForWriting>(p), ...);
+    }(std::make_index_sequence<(Size - 1) / 64 + 1>());
+    if constexpr ((Size - 1) % 64 != 0)
+        fetchLineAt<Size - 1, ForWriting>(p);
 }
 
 }  // namespace zx

@@ -360,6 +360,8 @@ private:
     // needs it (see LaterKeys); the entry's key holds the stream's number it
     // comes from until then.
     Drawn drawLabel(Label& l, bool keep, bool deferKey = false);
+    template <bool keep, bool deferKey>
+    [[gnu::always_inline]] inline Drawn drawLabelAs(Label& l);
     void workOutKeys()
     {
         if (m_later.label)
