@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -57,19 +58,29 @@ inline void fetchLineAt(const void* p)
 #endif
 }
 
+// The offsets from an object's start that fetchObjectOf<Size> asks for:
+// 64 apart from 0 on, then the last byte's. The lines they fall in are every
+// line the Size bytes touch, wherever they start (the last one may be asked
+// for twice, which costs an instruction, not a fetch).
+template <std::size_t Size>
+constexpr std::array<std::size_t, (Size - 1) / 64 + 2> fetchOffsets()
+{
+    std::array<std::size_t, (Size - 1) / 64 + 2> offsets{};
+    for (std::size_t i = 0; i + 1 < offsets.size(); i++)
+        offsets[i] = i * 64;
+    offsets.back() = Size - 1;
+    return offsets;
+}
+
 // Every line of the Size bytes at p, as fetchObject() for a size known when
-// compiling: the bytes 64 apart from p on, then the last one (the lines they
-// fall in cover the object wherever it starts; a line asked for twice costs
-// one more instruction, not a fetch), with no loop.
+// compiling: one instruction per line, with no loop.
 template <std::size_t Size, bool ForWriting>
 inline void fetchObjectOf(const void* p)
 {
     static_assert(Size > 0);
     [p]<std::size_t... Line>(std::index_sequence<Line...>) {
-        (fetchLineAt<Line * 64, ForWriting>(p), ...);
-    }(std::make_index_sequence<(Size - 1) / 64 + 1>());
-    if constexpr ((Size - 1) % 64 != 0)
-        fetchLineAt<Size - 1, ForWriting>(p);
+        (fetchLineAt<fetchOffsets<Size>()[Line], ForWriting>(p), ...);
+    }(std::make_index_sequence<fetchOffsets<Size>().size()>());
 }
 
 }  // namespace zx
