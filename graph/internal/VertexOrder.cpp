@@ -54,7 +54,11 @@ void VertexOrder::grow(std::vector<T>& v, std::size_t more)
 
 std::uint64_t VertexOrder::Stream::next()
 {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    return mix(advance());
+}
+
+std::uint64_t VertexOrder::Stream::mix(std::uint64_t z)
+{
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
@@ -417,7 +421,7 @@ VertexOrder::Key VertexOrder::keyOf(DirectedGraphVertex* v)
 // ---- looking ahead ---------------------------------------------------------------------------
 
 // The draws drawLabel() would make, on a copy of the stream: a key (one
-// number of the stream, whose value does not matter here), then the member
+// counter of the stream, whose number is not needed here), then the member
 // among the undrawn ones, which swaps places with the last undrawn one. The
 // draws foreseen before and made since are dropped; the rest are kept.
 std::size_t VertexOrder::upcoming(const Cursor& c, Ahead* out, std::size_t count)
@@ -493,11 +497,11 @@ std::size_t VertexOrder::foresee(const Cursor& c, std::size_t count)
     if (f.count >= n || f.undrawn == 0)
         return std::min(n, f.count);
     // The draw after the last one foreseen, from the stream then: the key's
-    // number (its value does not matter here), then the member slot. The
+    // counter (its number is not needed here), then the member slot. The
     // call before found it, unless the forecast restarted.
     if (!f.nextKnown) {
         Stream stream{f.state};
-        f.nextBits = stream.next();
+        f.nextCounter = stream.advance();
         f.nextSlot = stream.below(f.undrawn);
         f.nextState = stream.state;
     }
@@ -517,7 +521,7 @@ std::size_t VertexOrder::foresee(const Cursor& c, std::size_t count)
         d.ahead = Ahead{v, {&last->m_labelSlot, tableLast ? &tableLast->m_orderSlot : nullptr}, 0};
         d.stateBefore = state;
         d.undrawnBefore = undrawn;
-        d.keyBits = f.nextBits;
+        d.keyCounter = f.nextCounter;
         d.stateAfter = f.nextState;
         d.slot = slot;
         d.last = last;
@@ -532,7 +536,7 @@ std::size_t VertexOrder::foresee(const Cursor& c, std::size_t count)
         // The label's entry of the draw after: read next time, it is then in
         // the cache.
         Stream after{state};
-        f.nextBits = after.next();
+        f.nextCounter = after.advance();
         f.nextSlot = after.below(undrawn);
         f.nextState = after.state;
         f.nextKnown = true;
@@ -893,17 +897,17 @@ template <bool keep, bool deferKey>
     if (keep)
         roomFor(l.heap, 1);
     // A draw foreseen takes the numbers the forecast read off the stream.
-    std::uint64_t bits;
+    std::uint64_t counter;
     std::size_t slot;
     Forecast& f = m_forecast;
     if (f.count > 0 && f.record == &l && f.at(0).stateBefore == m_stream.state && f.at(0).undrawnBefore == l.undrawn) {
         const Foreseen& e = f.at(0);
-        bits = e.keyBits;
+        counter = e.keyCounter;
         slot = e.slot;
         m_stream.state = e.stateAfter;
         f.drop(1);
     } else {
-        bits = m_stream.next();
+        counter = m_stream.advance();
         slot = m_stream.below(l.undrawn);
     }
     double x;
@@ -914,9 +918,9 @@ template <bool keep, bool deferKey>
             m_later.deferredFrom = m_deferred.size();
             m_later.undrawn = l.undrawn;
         }
-        x = std::bit_cast<double>(bits);
+        x = std::bit_cast<double>(counter);
     } else {
-        x = l.floor + Stream::exponentialOf(bits) / static_cast<double>(l.undrawn);
+        x = l.floor + Stream::exponentialOf(Stream::mix(counter)) / static_cast<double>(l.undrawn);
         l.floor = x;
     }
     DirectedGraphVertex* v = l.members[slot];
@@ -952,7 +956,7 @@ void VertexOrder::workOutLaterKeys()
     const std::size_t count = m_deferred.size() - m_later.deferredFrom;
     for (std::size_t k = 0; k < count; k++) {
         Drawn& entry = l.prefix[m_later.prefixFrom + k];
-        const std::uint64_t bits = std::bit_cast<std::uint64_t>(entry.key.key);
+        const std::uint64_t bits = Stream::mix(std::bit_cast<std::uint64_t>(entry.key.key));
         floor = floor + Stream::exponentialOf(bits) / static_cast<double>(m_later.undrawn - k);
         entry.key.key = floor;
         entry.vertex->m_orderKey = floor;
