@@ -298,7 +298,6 @@ private:
 
         Foreseen& at(std::size_t k) { return draws[(first + k) & (maxAhead - 1)]; }
         bool mayHaveMoved(std::size_t slot) const { return moved[slot & 255] != 0; }
-        void push() { moved[at(count++).slot & 255]++; }
         void drop(std::size_t made)
         {
             for (std::size_t k = 0; k < made; k++)
