@@ -382,7 +382,8 @@ DirectedGraphVertex* VertexOrder::next(Cursor& c)
 }
 
 // A pending walk over one label: its prefix, grown as needed, then the
-// vertices of the label appended since the shuffle.
+// vertices of the label appended since the shuffle (next() makes the usual
+// fresh draw itself).
 DirectedGraphVertex* VertexOrder::nextOfLabel(Cursor& c)
 {
     Label& l = labelOfWalk(c);
