@@ -211,29 +211,6 @@ bool ConditionProgram::comparesTwoNames(int* left, int* right) const
     return true;
 }
 
-bool ConditionProgram::holds(std::int32_t left, std::int32_t right) const
-{
-    bool result = false;
-    compared(m_nodes[static_cast<std::size_t>(m_root)].op, left, right, result);
-    return result;
-}
-
-// The comparisons of the operator table on two integers (the usual test at a
-// candidate), without the scalars of the general path; false for any other
-// operator.
-bool ConditionProgram::compared(int op, std::int32_t a, std::int32_t b, bool& holds)
-{
-    switch (op) {
-    case ExprOperator::opEqual: holds = a == b; return true;
-    case ExprOperator::opNotEqual: holds = a != b; return true;
-    case ExprOperator::opLess: holds = a < b; return true;
-    case ExprOperator::opLessEqual: holds = a <= b; return true;
-    case ExprOperator::opGreater: holds = a > b; return true;
-    case ExprOperator::opGreaterEqual: holds = a >= b; return true;
-    default: return false;
-    }
-}
-
 // As the tree: an operator needs values of one type from both operands (no
 // short cut) and an entry in the operator table; the conditional a boolean,
 // and then only the chosen part is evaluated. Without side effects, the

@@ -60,7 +60,12 @@ public:
     // right.
     bool comparesTwoNames(int* left, int* right) const;
     // The verdict of that comparison on two integers.
-    bool holds(std::int32_t left, std::int32_t right) const;
+    bool holds(std::int32_t left, std::int32_t right) const
+    {
+        bool result = false;
+        compared(m_nodes[static_cast<std::size_t>(m_root)].op, left, right, result);
+        return result;
+    }
 
     // Where name is bound in table (null: nowhere), as the table's lookup finds it.
     static const Symbol* resolve(const SymbolTable& table, const String& name);
@@ -83,7 +88,21 @@ private:
     Outcome evaluate(int node, const Names& names, ExprScalar& out) const;
     template <class Names>
     bool integerLeaf(int node, const Names& names, std::int32_t& number) const;
-    static bool compared(int op, std::int32_t a, std::int32_t b, bool& holds);
+    // The comparisons of the operator table on two integers (the usual test
+    // at a candidate), without the scalars of the general path; false for any
+    // other operator.
+    static bool compared(int op, std::int32_t a, std::int32_t b, bool& holds)
+    {
+        switch (op) {
+        case ExprOperator::opEqual: holds = a == b; return true;
+        case ExprOperator::opNotEqual: holds = a != b; return true;
+        case ExprOperator::opLess: holds = a < b; return true;
+        case ExprOperator::opLessEqual: holds = a <= b; return true;
+        case ExprOperator::opGreater: holds = a > b; return true;
+        case ExprOperator::opGreaterEqual: holds = a >= b; return true;
+        default: return false;
+        }
+    }
 
     std::vector<Node> m_nodes;
     std::vector<String> m_names;

@@ -639,7 +639,7 @@ inline bool inSpan(const void* p, const void* node)
 inline void fetchNodes(const DirectedGraphVertex* v)
 {
     if (const ListNode<Attribute*>* first = v->getAttributes()->headNode())
-        zx::fetchObject(first, nodeSpan, false);
+        zx::fetchObjectOf<nodeSpan, false>(first);
 }
 
 inline void fetchAttributes(const DirectedGraphVertex* v, int attributes)
@@ -648,7 +648,7 @@ inline void fetchAttributes(const DirectedGraphVertex* v, int attributes)
     int i = 0;
     for (const ListNode<Attribute*>* node = first; node && i < attributes && inSpan(node, first); node = node->next, i++)
         if (inSpan(node->item, first))
-            zx::fetchObject(*node->item, sizeof(IntegerAttribute), false);
+            zx::fetchObjectOf<sizeof(IntegerAttribute), false>(*node->item);
 }
 
 // The last stage a fetch asks for.
@@ -675,7 +675,7 @@ void MatchEngine::fetchUpcoming(const VertexOrder::Cursor& scan)
         ahead.progress = depth + 1;
         const DirectedGraphVertex* v = ahead.vertex;
         if (depth == 0) {
-            zx::fetchObject(v, sizeof(DirectedGraphVertex), true);
+            zx::fetchObjectOf<sizeof(DirectedGraphVertex), true>(v);
             for (const void* p : ahead.rewritten)
                 if (p)
                     zx::fetchLineForWriting(p);

@@ -54,7 +54,11 @@ void VertexOrder::grow(std::vector<T>& v, std::size_t more)
 
 std::uint64_t VertexOrder::Stream::next()
 {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    return mix(advance());
+}
+
+std::uint64_t VertexOrder::Stream::mix(std::uint64_t z)
+{
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     return z ^ (z >> 31);
@@ -342,8 +346,19 @@ DirectedGraphVertex* VertexOrder::next(Cursor& c)
     m_relabelChecked = false;
     if (c.label == absentLabel)
         return nullptr;
-    if (c.label != anyLabel && !c.inList)
+    if (c.label != anyLabel && !c.inList) {
+        // The usual case: the walk has read all the label drew, and nothing
+        // drawn waits, so the label's next key is drawn now (as extendLabel()
+        // would), and a fresh entry is alive.
+        Label& l = labelOfWalk(c);
+        if (!c.inTail && c.place == l.prefix.size() && l.heap.empty() && l.undrawn > 0) {
+            roomFor(l.prefix, 1);
+            l.prefix.push_back(drawLabelAs<false, true>(l));
+            c.place++;
+            return l.prefix.back().vertex;
+        }
         return nextOfLabel(c);
+    }
     if (!c.inList) {
         for (;;) {
             if (c.place < m_prefix.size()) {
@@ -367,19 +382,11 @@ DirectedGraphVertex* VertexOrder::next(Cursor& c)
 }
 
 // A pending walk over one label: its prefix, grown as needed, then the
-// vertices of the label appended since the shuffle.
+// vertices of the label appended since the shuffle (next() makes the usual
+// fresh draw itself).
 DirectedGraphVertex* VertexOrder::nextOfLabel(Cursor& c)
 {
     Label& l = labelOfWalk(c);
-    // The usual case: the walk has read all the label drew, and nothing
-    // drawn waits, so the label's next key is drawn now (as extendLabel()
-    // would), and a fresh entry is alive.
-    if (!c.inTail && c.place == l.prefix.size() && l.heap.empty() && l.undrawn > 0) {
-        roomFor(l.prefix, 1);
-        l.prefix.push_back(drawLabel(l, false, true));
-        c.place++;
-        return l.prefix.back().vertex;
-    }
     while (!c.inTail) {
         if (c.place < l.prefix.size()) {
             const Drawn& d = l.prefix[c.place++];
@@ -415,7 +422,7 @@ VertexOrder::Key VertexOrder::keyOf(DirectedGraphVertex* v)
 // ---- looking ahead ---------------------------------------------------------------------------
 
 // The draws drawLabel() would make, on a copy of the stream: a key (one
-// number of the stream, whose value does not matter here), then the member
+// counter of the stream, whose number is not needed here), then the member
 // among the undrawn ones, which swaps places with the last undrawn one. The
 // draws foreseen before and made since are dropped; the rest are kept.
 std::size_t VertexOrder::upcoming(const Cursor& c, Ahead* out, std::size_t count)
@@ -481,48 +488,66 @@ std::size_t VertexOrder::foresee(const Cursor& c, std::size_t count)
     if (l.epoch != m_epoch || !l.active || c.place != l.prefix.size() || !l.heap.empty())
         return 0;
     Forecast& f = m_forecast;
-    if (!forecastHolds(l))
+    // The usual call: the draws made since the last one took the forecast's
+    // front entries (drawLabel()), so its front is the next draw.
+    const bool holds = f.record == &l && f.epoch == m_epoch && f.count > 0 && f.at(0).stateBefore == m_stream.state
+                       && f.at(0).undrawnBefore == l.undrawn;
+    if (!holds && !forecastHolds(l))
         restartForecast(l);
     const std::size_t n = std::min(count, maxAhead);
-    while (f.count < n && f.undrawn > 0) {
-        // The draw after the last one foreseen, from the stream then: the
-        // key's number (its value does not matter here), then the member
-        // slot. The call before found it, unless the forecast restarted.
-        if (!f.nextKnown) {
-            Stream stream{f.state};
-            f.nextBits = stream.next();
-            f.nextSlot = stream.below(f.undrawn);
-            f.nextState = stream.state;
-        }
+    if (f.count >= n || f.undrawn == 0)
+        return std::min(n, f.count);
+    // The draw after the last one foreseen, from the stream then: the key's
+    // counter (its number is not needed here), then the member slot. The
+    // call before found it, unless the forecast restarted.
+    if (!f.nextKnown) {
+        Stream stream{f.state};
+        f.nextCounter = stream.advance();
+        f.nextSlot = stream.below(f.undrawn);
+        f.nextState = stream.state;
+    }
+    std::uint64_t state = f.state;
+    std::size_t undrawn = f.undrawn;
+    std::size_t told = f.count;
+    DirectedGraphVertex* const* members = l.members.data();
+    // The table's last undrawn vertex at each draw, if each draw before took one.
+    DirectedGraphVertex* const* table = m_all.data() + m_undrawn;
+    Foreseen* ring = f.draws;
+    for (;;) {
         const std::size_t slot = f.nextSlot;
         DirectedGraphVertex* v = member(l, slot);
-        DirectedGraphVertex* last = member(l, f.undrawn - 1);
-        // The table's last undrawn vertex then, if each draw before took one.
-        DirectedGraphVertex* table = m_undrawn > f.count ? m_all[m_undrawn - 1 - f.count] : nullptr;
-        Foreseen& d = f.at(f.count);
-        d.ahead = Ahead{v, {&last->m_labelSlot, table ? &table->m_orderSlot : nullptr}, 0};
-        d.stateBefore = f.state;
-        d.undrawnBefore = f.undrawn;
-        d.keyBits = f.nextBits;
+        DirectedGraphVertex* last = member(l, undrawn - 1);
+        DirectedGraphVertex* tableLast = m_undrawn > told ? table[-1 - static_cast<std::ptrdiff_t>(told)] : nullptr;
+        Foreseen& d = ring[(f.first + told) & (maxAhead - 1)];
+        d.ahead = Ahead{v, {&last->m_labelSlot, tableLast ? &tableLast->m_orderSlot : nullptr}, 0};
+        d.stateBefore = state;
+        d.undrawnBefore = undrawn;
+        d.keyCounter = f.nextCounter;
         d.stateAfter = f.nextState;
         d.slot = slot;
         d.last = last;
-        f.push();
-        f.state = f.nextState;
-        f.undrawn--;
-        f.nextKnown = false;
+        f.moved[slot & 255]++;
+        f.count = ++told;
+        state = f.nextState;
+        undrawn--;
+        if (undrawn == 0) {
+            f.nextKnown = false;
+            break;
+        }
         // The label's entry of the draw after: read next time, it is then in
         // the cache.
-        if (f.undrawn > 0) {
-            Stream after{f.state};
-            f.nextBits = after.next();
-            f.nextSlot = after.below(f.undrawn);
-            f.nextState = after.state;
-            f.nextKnown = true;
-            zx::fetchLine(&l.members[f.nextSlot]);
-        }
+        Stream after{state};
+        f.nextCounter = after.advance();
+        f.nextSlot = after.below(undrawn);
+        f.nextState = after.state;
+        f.nextKnown = true;
+        zx::fetchLine(&members[f.nextSlot]);
+        if (told == n)
+            break;
     }
-    return std::min(n, f.count);
+    f.state = state;
+    f.undrawn = undrawn;
+    return told;
 }
 
 bool VertexOrder::walksPassOver(std::uint32_t label) const
@@ -854,7 +879,17 @@ void VertexOrder::drawShared()
 // goes to the label's heap when kept.
 VertexOrder::Drawn VertexOrder::drawLabel(Label& l, bool keep, bool deferKey)
 {
-    deferKey = deferKey && !keep;
+    if (keep)
+        return drawLabelAs<true, false>(l);
+    return deferKey ? drawLabelAs<false, true>(l) : drawLabelAs<false, false>(l);
+}
+
+// The draw's kind is known when compiling: the draws of a walk that reads
+// them as they come (nextOfLabel()) make most of a search's work.
+template <bool keep, bool deferKey>
+[[gnu::always_inline]] inline VertexOrder::Drawn VertexOrder::drawLabelAs(Label& l)
+{
+    static_assert(!(keep && deferKey), "a key kept in the heap is compared at once");
     if (m_later.label && (m_later.label != &l || !deferKey))
         workOutLaterKeys();
     // The heap gets room for the entry now, as if it went in at once.
@@ -863,17 +898,17 @@ VertexOrder::Drawn VertexOrder::drawLabel(Label& l, bool keep, bool deferKey)
     if (keep)
         roomFor(l.heap, 1);
     // A draw foreseen takes the numbers the forecast read off the stream.
-    std::uint64_t bits;
+    std::uint64_t counter;
     std::size_t slot;
     Forecast& f = m_forecast;
     if (f.count > 0 && f.record == &l && f.at(0).stateBefore == m_stream.state && f.at(0).undrawnBefore == l.undrawn) {
         const Foreseen& e = f.at(0);
-        bits = e.keyBits;
+        counter = e.keyCounter;
         slot = e.slot;
         m_stream.state = e.stateAfter;
         f.drop(1);
     } else {
-        bits = m_stream.next();
+        counter = m_stream.advance();
         slot = m_stream.below(l.undrawn);
     }
     double x;
@@ -884,9 +919,9 @@ VertexOrder::Drawn VertexOrder::drawLabel(Label& l, bool keep, bool deferKey)
             m_later.deferredFrom = m_deferred.size();
             m_later.undrawn = l.undrawn;
         }
-        x = std::bit_cast<double>(bits);
+        x = std::bit_cast<double>(counter);
     } else {
-        x = l.floor + Stream::exponentialOf(bits) / static_cast<double>(l.undrawn);
+        x = l.floor + Stream::exponentialOf(Stream::mix(counter)) / static_cast<double>(l.undrawn);
         l.floor = x;
     }
     DirectedGraphVertex* v = l.members[slot];
@@ -922,7 +957,7 @@ void VertexOrder::workOutLaterKeys()
     const std::size_t count = m_deferred.size() - m_later.deferredFrom;
     for (std::size_t k = 0; k < count; k++) {
         Drawn& entry = l.prefix[m_later.prefixFrom + k];
-        const std::uint64_t bits = std::bit_cast<std::uint64_t>(entry.key.key);
+        const std::uint64_t bits = Stream::mix(std::bit_cast<std::uint64_t>(entry.key.key));
         floor = floor + Stream::exponentialOf(bits) / static_cast<double>(m_later.undrawn - k);
         entry.key.key = floor;
         entry.vertex->m_orderKey = floor;

@@ -246,6 +246,11 @@ private:
 
         std::uint64_t state = 0;
         std::uint64_t next();
+        // next() in two halves: the counter the stream moves on to, and the
+        // number it gives from that counter (a draw whose key no one reads
+        // spares the second).
+        std::uint64_t advance() { return state += 0x9E3779B97F4A7C15ull; }
+        static std::uint64_t mix(std::uint64_t counter);
         double open();                        // uniform on (0, 1]
         double exponential();                 // exponential with mean 1
         std::size_t below(std::size_t n);     // uniform on 0..n-1, n > 0
@@ -255,14 +260,15 @@ private:
 
     // The draws upcoming() foresaw, kept while the walk makes them: for each,
     // the stream and the label's undrawn count before it (a draw made is
-    // known by them), what it takes of the stream (the number its key comes
-    // from, the member slot, the stream after it), and the member that moves
-    // into the drawn one's slot (the label's last undrawn one).
+    // known by them), what it takes of the stream (the counter its key's
+    // number comes from, the member slot, the stream after it), and the
+    // member that moves into the drawn one's slot (the label's last undrawn
+    // one).
     struct Foreseen {
         Ahead ahead;
         std::uint64_t stateBefore;
         std::size_t undrawnBefore;
-        std::uint64_t keyBits;
+        std::uint64_t keyCounter;
         std::uint64_t stateAfter;
         std::size_t slot;
         DirectedGraphVertex* last;
@@ -278,11 +284,11 @@ private:
         Foreseen draws[maxAhead];
         std::uint64_t state = 0;   // the stream after the last draw foreseen
         std::size_t undrawn = 0;   // the label's undrawn count after it
-        // The draw after the last one foreseen, when known: its key's number,
+        // The draw after the last one foreseen, when known: its key's counter,
         // its member slot and the stream after it. They follow from state
         // and undrawn alone.
         bool nextKnown = false;
-        std::uint64_t nextBits = 0;
+        std::uint64_t nextCounter = 0;
         std::size_t nextSlot = 0;
         std::uint64_t nextState = 0;
         // How many of the draws foreseen move a member into a slot, by the
@@ -292,7 +298,6 @@ private:
 
         Foreseen& at(std::size_t k) { return draws[(first + k) & (maxAhead - 1)]; }
         bool mayHaveMoved(std::size_t slot) const { return moved[slot & 255] != 0; }
-        void push() { moved[at(count++).slot & 255]++; }
         void drop(std::size_t made)
         {
             for (std::size_t k = 0; k < made; k++)
@@ -357,9 +362,11 @@ private:
     void drawAlone(DirectedGraphVertex* v);
     void drawShared();
     // With deferKey (and not keep), the key is worked out only when someone
-    // needs it (see LaterKeys); the entry's key holds the stream's number it
+    // needs it (see LaterKeys); the entry's key holds the stream's counter it
     // comes from until then.
     Drawn drawLabel(Label& l, bool keep, bool deferKey = false);
+    template <bool keep, bool deferKey>
+    [[gnu::always_inline]] inline Drawn drawLabelAs(Label& l);
     void workOutKeys()
     {
         if (m_later.label)
@@ -440,7 +447,7 @@ private:
     // before the first of them. Nothing else changes the label's undrawn
     // count meanwhile (whatever would works the keys out first), so the
     // k-th draw had undrawn - k; the prefix's entries hold the stream's
-    // numbers the keys come from.
+    // counters the keys' numbers come from (Stream::advance()).
     struct LaterKeys {
         Label* label = nullptr;  // null: none
         std::size_t prefixFrom = 0;

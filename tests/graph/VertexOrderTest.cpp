@@ -867,6 +867,42 @@ TEST(VertexOrder, ForecastsAndUnreadKeysChangeNoDraw)
 // another label), and vertices removed and added in between. A search for
 // each label finds every vertex that carries it and no other; a label nobody
 // carries finds nothing.
+// A label walk's first key comes from the number a key drawn apart would
+// take first: after the same shuffle, the minimum of a label's n fresh keys
+// (the walk's first draw, its key read only when asked for) is that number's
+// exponential key over n, as keyOf() draws it for one vertex at once.
+TEST(VertexOrder, ALabelWalksKeysComeFromTheNumbersAKeyApartTakes)
+{
+    const int sizes[] = {1, 3, 50};
+    for (int members : sizes) {
+        SCOPED_TRACE(testing::Message() << members << " members");
+        auto firstKey = [members](bool walk) {
+            FrozenRandom frozen;
+            zx::randomSeed(23);
+            DirectedGraph owner;
+            List<DirectedGraphVertex*> list;
+            std::vector<std::unique_ptr<DirectedGraphVertex>> vertices;
+            for (int i = 0; i < members + 4; i++) {
+                vertices.push_back(std::make_unique<DirectedGraphVertex>());
+                vertices.back()->setLabel(i < members ? "a" : "b");
+                list.append(vertices.back().get());
+            }
+            VertexOrder order(owner, list);
+            order.rebuild();
+            order.shuffle();
+            if (!walk)
+                return order.keyOf(vertices[0].get()).key;
+            VertexOrder::Cursor c = order.begin(order.labelId("a"));
+            DirectedGraphVertex* v = order.next(c);
+            EXPECT_TRUE(v);
+            return v ? order.keyOf(v).key * members : -1.0;
+        };
+        const double apart = firstKey(false);
+        EXPECT_GT(apart, 0.0);
+        EXPECT_NEAR(apart, firstKey(true), 1e-12 * apart);
+    }
+}
+
 TEST(VertexOrder, LabelsKeepTheirOwnVertices)
 {
     struct Case {
