@@ -1,5 +1,6 @@
 #include "graph/Attribute.h"
 
+#include <iterator>
 #include <memory>
 #include <typeinfo>
 #include <utility>
@@ -13,7 +14,9 @@ void* Attribute::operator new(std::size_t size) { return zx::graphElements->allo
 
 void Attribute::operator delete(void* block, std::size_t size) noexcept { zx::graphElements->release(block, size); }
 
-Attribute::Attribute(const String& name, int type) : m_name(name), m_type(type) {}
+// Most attributes are made without a name and take a shared one
+// (takeSharedName): the empty one needs no copy.
+Attribute::Attribute(const String& name, int type) : m_name(name.isEmpty() ? String() : name), m_type(type) {}
 
 Attribute::Attribute(const Attribute& other)
     : m_name(other.m_name), m_type(other.m_type), m_expression(other.m_expression)
@@ -44,9 +47,12 @@ void Attribute::takeSharedName(const String& name)
     // comparison of names costs a text comparison for each class it is not).
     bool own = false;
     for (const std::type_info* kind : kinds)
-        own = own || &type == kind;
-    for (const std::type_info* kind : kinds)
-        own = own || type == *kind;
+        if (&type == kind) {
+            own = true;
+            break;
+        }
+    for (std::size_t i = 0; !own && i < std::size(kinds); i++)
+        own = type == *kinds[i];
     if (own) {
         zx::sharedText::assign(m_name, name);
     } else {

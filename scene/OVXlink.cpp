@@ -9,6 +9,7 @@
 #include <new>
 #include <utility>
 
+#include "foundation/Thread.h"
 #include "foundation/include/Matrix.h"
 #include "scene/OVXbatch.h"
 #include "scene/OVXprimitives.h"
@@ -37,9 +38,11 @@ typedef std::tuple<double, double, double, double> HeadKey;
 
 HeadKey headKey(const OVXcolor& c) { return HeadKey(c.r, c.g, c.b, c.a); }
 
-std::mutex& headLock()
+// Held for a look-up and a reference count (a cone is made under it only
+// once per colour): a system mutex would cost more than that work.
+SpinLock& headLock()
 {
-    static std::mutex lock;
+    static SpinLock lock;
     return lock;
 }
 
@@ -86,7 +89,7 @@ SharedHead newHead(const OVXcolor& colour)
 // The shared head of the colour, with a reference for the caller.
 SharedHead acquireHead(const OVXcolor& colour)
 {
-    std::lock_guard<std::mutex> hold(headLock());
+    std::lock_guard<SpinLock> hold(headLock());
     HeadKey key = headKey(colour);
     if (lastHead && lastHead->first == key) {
         lastHead->second.cone->AddRef();
@@ -114,7 +117,7 @@ void releaseHead(OVXcone* cone, const OVXcolor& colour)
     if (!cone)
         return;
     {
-        std::lock_guard<std::mutex> hold(headLock());
+        std::lock_guard<SpinLock> hold(headLock());
         if (cone->Release() != 0)
             return;
         auto& heads = sharedHeads();
@@ -130,7 +133,7 @@ void releaseHead(OVXcone* cone, const OVXcolor& colour)
 // the others: false then.
 bool recolourOwnHead(OVXcone* cone, OVXmaterial* material, const OVXcolor& from, const OVXcolor& to)
 {
-    std::lock_guard<std::mutex> hold(headLock());
+    std::lock_guard<SpinLock> hold(headLock());
     if (cone->getReferenceCount() != 1)
         return false;
     auto& heads = sharedHeads();

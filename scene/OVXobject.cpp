@@ -269,6 +269,18 @@ void OVXobject::setPlacement(const OVXp3* position, const OVXquaternion* orienta
     refreshWorld();
 }
 
+void OVXobject::setPlacementAsStored(const OVXp3& position, const OVXquaternion& stored)
+{
+    if (!m_movable)
+        return;
+    m_position = position;
+    m_orientation.x = stored.x;
+    m_orientation.y = stored.y;
+    m_orientation.z = stored.z;
+    m_orientation.w = stored.w;
+    refreshWorld();
+}
+
 void OVXobject::setPlacement(const OVXp3* position, const OVXquaternion* orientation, const OVXp3& pivot)
 {
     if (m_movable) {

@@ -171,6 +171,10 @@ public:
     // setPosition and setOrientation together (a null one is left as it is),
     // with one world refresh for both; nothing when both are null.
     void setPlacement(const OVXp3* position, const OVXquaternion* orientation);
+    // setPlacement with both, the orientation taken bit for bit instead of
+    // assigned (which normalises): stored must be a value that assignment
+    // gave, such as a node's own orientation or a copy of one assigned once.
+    void setPlacementAsStored(const OVXp3& position, const OVXquaternion& stored);
     // The same and setPivot(pivot), with one world refresh for all.
     void setPlacement(const OVXp3* position, const OVXquaternion* orientation, const OVXp3& pivot);
     // Every node, movable or not; then a world refresh.

@@ -19,14 +19,22 @@ constexpr std::uint32_t pageMask = (1u << pageBits) - 1;
 struct Page {
     OVXobject* nodes[1 << pageBits] = {};
     int used = 0;
+    Page* nextFree = nullptr;  // in the free list
 };
+
+// Pages are made a block at a time and kept for the life of the process,
+// those that went in a free list: a request of a page's size makes malloc
+// merge every small free block it holds first, which made each page made or
+// freed (scenes do both as they grow and shrink) slow down the small requests
+// after it. The table holds at most the pages of its largest size.
+constexpr int pagesPerBlock = 8;
 
 struct Table {
     // Held for a few dozen instructions, rarely contended: nodes are made and
     // destroyed in bursts, mostly on one thread at a time.
     SpinLock lock;
-    std::unordered_map<std::uint32_t, std::unique_ptr<Page>> pages;  // by serial >> pageBits
-    std::unique_ptr<Page> spare;  // the last page that went, for the next one needed
+    std::unordered_map<std::uint32_t, Page*> pages;  // by serial >> pageBits
+    Page* freePages = nullptr;  // every slot empty
     std::uint32_t next = 1;
     // The page last looked up and its key: nodes are mostly made in the
     // newest page and destroyed soon after in the same one, which then takes
@@ -43,23 +51,44 @@ struct Table {
         if (it == pages.end())
             return nullptr;
         lastKey = key;
-        lastPage = it->second.get();
+        lastPage = it->second;
         return lastPage;
     }
 
-    // The page of the serial, made (or the spare taken) when it has none.
+    // A page with every slot empty, from the free list or a new block.
+    Page* takePage()
+    {
+        if (!freePages) {
+            Page* block = new Page[pagesPerBlock];
+            for (int i = 0; i < pagesPerBlock; i++)
+                givePage(&block[i]);
+        }
+        Page* page = freePages;
+        freePages = page->nextFree;
+        page->nextFree = nullptr;
+        return page;
+    }
+
+    void givePage(Page* page)
+    {
+        page->nextFree = freePages;
+        freePages = page;
+    }
+
+    // The page of the serial, made when it has none.
     Page& pageFor(std::uint32_t serial)
     {
         if (Page* page = pageOf(serial))
             return *page;
-        std::unique_ptr<Page>& page = pages[serial >> pageBits];
-        page = spare ? std::move(spare) : std::make_unique<Page>();
+        Page*& page = pages[serial >> pageBits];
+        if (!page)
+            page = takePage();
         lastKey = serial >> pageBits;
-        lastPage = page.get();
+        lastPage = page;
         return *page;
     }
 
-    // Empties the slot; a page left empty becomes the spare.
+    // Empties the slot; a page left empty goes to the free list.
     void clear(Page& page, std::uint32_t serial)
     {
         page.nodes[serial & pageMask] = nullptr;
@@ -67,9 +96,8 @@ struct Table {
             return;
         if (lastPage == &page)
             lastPage = nullptr;
-        auto it = pages.find(serial >> pageBits);
-        spare = std::move(it->second);
-        pages.erase(it);
+        pages.erase(serial >> pageBits);
+        givePage(&page);
     }
 };
 

@@ -29,6 +29,14 @@ OVXshape::OVXshape(OVXgeometry* g, const OVXp3& position, const OVXquaternion& o
     setPlacement(&position, &orientation);
 }
 
+OVXshape::OVXshape(OVXgeometry* g, const OVXp3& position, Stored orientation, const OVXp3& scale)
+    : OVXobject(OVX_SHAPE), m_geometry(g), m_drawMode(OVX_SOLID), m_scale(scale)
+{
+    if (g)
+        g->AddRef();
+    setPlacementAsStored(position, orientation.orientation);
+}
+
 OVXshape::~OVXshape() { releaseGeometry(m_geometry); }
 
 void OVXshape::setGeometry(OVXgeometry* g)

@@ -17,6 +17,12 @@ public:
     // setPosition(position) and setOrientation(orientation).
     OVXshape(OVXgeometry* g, const OVXp3& position, const OVXquaternion& orientation,
              const OVXp3& scale);
+    // The same with the orientation as assignment stores it (see
+    // OVXobject::setPlacementAsStored), taken as it is.
+    struct Stored {
+        const OVXquaternion& orientation;
+    };
+    OVXshape(OVXgeometry* g, const OVXp3& position, Stored orientation, const OVXp3& scale);
     // Releases the geometry (deleting it at count 0).
     ~OVXshape() override;
 

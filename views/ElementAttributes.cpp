@@ -1,6 +1,6 @@
 #include "views/ElementAttributes.h"
 
-#include <iterator>
+#include <cstddef>
 #include <memory>
 
 #include "graph/Attribute.h"
@@ -64,35 +64,110 @@ bool readString(const AttributedObject* element, const String& name, String& val
     return readString(element->findAttribute(name), value);
 }
 
+namespace {
+
+// ORDER: the names above, as holders() numbers them.
+enum Known : std::size_t {
+    Position,
+    Orientation,
+    Scale,
+    Color,
+    Representation,
+    Link,
+    Mark,
+    Variable,
+    Number,
+    KnownCount
+};
+const String* const known[KnownCount] = {&position, &orientation, &scale,    &color, &representation,
+                                         &link,     &mark,        &variable, &number};
+
+// The names above as attributes hold them: each one's shared text, which a
+// new attribute takes by its address alone (finding it from a text of its own
+// hashes and compares that text, once for every attribute a view makes). The
+// holders are made on first use, thread-safely, and never destroyed, since a
+// shared text must never reach String's destructor.
+Attribute* const* holders()
+{
+    static Attribute* const* const made = [] {
+        auto** h = new Attribute*[KnownCount];
+        for (std::size_t i = 0; i < KnownCount; i++) {
+            h[i] = new Attribute(String(), Attribute::IntegerType);
+            h[i]->takeSharedName(*known[i]);
+        }
+        return h;
+    }();
+    return made;
+}
+
+// The shared text of one of the names above; any other name is its own source.
+const String& nameSource(const String& name)
+{
+    Attribute* const* h = holders();
+    for (std::size_t i = 0; i < KnownCount; i++)
+        if (&name == known[i])
+            return h[i]->name();
+    return name;
+}
+
+// Whether a is named name (a shared text, see nameSource).
+bool isNamed(const Attribute* a, const String& name)
+{
+    const String& own = a->name();
+    if (static_cast<const char*>(own) == static_cast<const char*>(name))
+        return true;
+    return own.length() == name.length() && own == name;
+}
+
+}  // namespace
+
+// Most names stand in the shared pool, where a text is held once: a name the
+// view or the rewriting gave is the very text of its holder, told by its
+// address. Any other text is compared whole.
 Found collect(const AttributedObject* element)
 {
+    Attribute* const* h = holders();
+    const String& representationName = h[Representation]->name();
+    const String& positionName = h[Position]->name();
+    const String& orientationName = h[Orientation]->name();
+    const String& scaleName = h[Scale]->name();
+    const String& colorName = h[Color]->name();
+    const String& linkName = h[Link]->name();
+    const String& markName = h[Mark]->name();
+    const String& variableName = h[Variable]->name();
     Found found;
     auto take = [](Attribute*& slot, Attribute* a, const String& name) {
-        if (!slot && a->name() == name)
+        if (!slot && isNamed(a, name))
             slot = a;
     };
     for (Attribute* a : *element->getAttributes()) {
         // The first character picks the names it can be.
         switch (a->name().cstr()[0]) {
         case 'r':
-            take(found.representation, a, representation);
+            take(found.representation, a, representationName);
             break;
         case 'p':
-            take(found.position, a, position);
+            take(found.position, a, positionName);
             break;
         case 'o':
-            take(found.orientation, a, orientation);
+            take(found.orientation, a, orientationName);
             break;
         case 's':
-            take(found.scale, a, scale);
+            take(found.scale, a, scaleName);
             break;
         case 'c':
-            take(found.color, a, color);
+            take(found.color, a, colorName);
             break;
         case '_':
-            take(found.link, a, link);
-            take(found.mark, a, mark);
-            take(found.variable, a, variable);
+            if (isNamed(a, linkName)) {
+                if (!found.link)
+                    found.link = a;
+            } else if (isNamed(a, markName)) {
+                if (!found.mark)
+                    found.mark = a;
+            } else {
+                take(found.variable, a, variableName);
+            }
             break;
         default:
             break;
@@ -102,31 +177,6 @@ Found collect(const AttributedObject* element)
 }
 
 namespace {
-
-// The names above as attributes hold them: each one's shared text, which a
-// new attribute takes by its address alone (finding it from a text of its own
-// hashes and compares that text, once for every attribute a view makes). The
-// holders are never destroyed, since a shared text must never reach String's
-// destructor. Any other name is its own source.
-const String& nameSource(const String& name)
-{
-    static const String* const known[] = {&position, &orientation, &scale,    &color, &representation,
-                                          &link,     &mark,        &variable, &number};
-    constexpr std::size_t count = std::size(known);
-    // Made on first use, thread-safely, and never freed.
-    static Attribute* const* const holders = [] {
-        auto** made = new Attribute*[count];
-        for (std::size_t i = 0; i < count; i++) {
-            made[i] = new Attribute(String(), Attribute::IntegerType);
-            made[i]->takeSharedName(*known[i]);
-        }
-        return made;
-    }();
-    for (std::size_t i = 0; i < count; i++)
-        if (&name == known[i])
-            return holders[i]->name();
-    return name;
-}
 
 // A new attribute of kind A named name (its shared text), made with value.
 template <class A, class V>

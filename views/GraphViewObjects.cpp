@@ -62,9 +62,9 @@ OVXshape* GraphView::createShape(const String& representation, const OVXp3& posi
                                  const OVXp3& scale, const OVXcolor& color)
 {
     int kind = builtInKind(representation);
-    const OVXquaternion turn = turnOf(orientation).made;
+    const Turn& turn = turnOf(orientation);
     if (kind < 0) {
-        OVXshape* loaded = world->load(representation, position, turn, scale, nullptr, 1);
+        OVXshape* loaded = world->load(representation, position, turn.made, scale, nullptr, 1);
         if (loaded) {
             if (loaded->getGeometry())
                 loaded->getGeometry()->useDisplayLists();
@@ -74,7 +74,8 @@ OVXshape* GraphView::createShape(const String& representation, const OVXp3& posi
         *consoleStream << "Could not load gometry '" << representation << "' !!!" << '\n';
         kind = 0;
     }
-    auto* shape = new OVXshape(builtInGeometry(kind, color), position, turn, scale);
+    // The turn as a node stores it: no second normalisation of the same value.
+    auto* shape = new OVXshape(builtInGeometry(kind, color), position, OVXshape::Stored{turn.stored}, scale);
     world->add(shape, nullptr, 1);
     shape->setSubtype(-1);
     return shape;
@@ -304,7 +305,9 @@ void GraphView::placeVertexObject(const EA::Found& found, OVXobject* object)
         const OVXquaternion now = object->getOrientation(1);
         const bool same = object->getParent() == world->getRoot() && (!moved || p == object->getPosition(1)) &&
                           (!turned || (stored.x == now.x && stored.y == now.y && stored.z == now.z && stored.w == now.w));
-        if (!same)
+        if (!same && moved && turned)
+            object->setPlacementAsStored(p, stored);
+        else if (!same)
             object->setPlacement(moved ? &p : nullptr, turned ? &q : nullptr);
     }
     if (object->getType() == OVX_SHAPE && EA::readPoint(found.scale, p, 1.0))

@@ -16,11 +16,17 @@ void SceneIndex::add(OVXobject* node, DirectedGraphEdge* edge)
     put(node->getSerial(), Entry{node, edge, nullptr, edge, takeOrder(), 0});
 }
 
+// A new object's page is mostly one met a moment ago (pageOf); only a page
+// not in the table yet takes the map's insertion.
 void SceneIndex::put(std::uint32_t serial, const Entry& entry)
 {
-    std::unique_ptr<Page>& page = m_pages[serial >> pageBits];
-    if (!page)
-        page = m_spare ? std::move(m_spare) : std::make_unique<Page>();
+    Page* page = pageOf(serial);
+    if (!page) {
+        std::unique_ptr<Page>& made = m_pages[serial >> pageBits];
+        if (!made)
+            made = m_spare ? std::move(m_spare) : std::make_unique<Page>();
+        page = made.get();
+    }
     Entry& slot = page->slots[serial & ((1u << pageBits) - 1)];
     if (!slot.node)
         page->used++;

@@ -131,6 +131,60 @@ TEST(ElementAttributes, NewAttributesCarryTheirNamesOneSharedText)
     }
 }
 
+// collect finds the first attribute of each name whether its name is the
+// shared text or a copy of its own, and passes over names that differ only
+// after the characters it looks at first.
+TEST(ElementAttributes, CollectTakesTheFirstOfEachNameSharedOrNot)
+{
+    DirectedGraphVertex v;
+    List<Attribute*>* list = v.getAttributes();
+    auto own = [&](const char* name) {
+        // A name given to the constructor is a copy of its own.
+        auto* a = new IntegerAttribute(name, 0);
+        list->append(a);
+        return a;
+    };
+    auto shared = [&](const String& name) {
+        Attribute* a = EA::newInteger(name, 0);
+        list->append(a);
+        return a;
+    };
+    for (const char* miss :
+         {"pos", "positions", "__links__", "__mar", "__var__x", "colour", "scales", "repr", "orient", "_"})
+        own(miss);
+    Attribute* position = own("position");
+    shared(EA::position);
+    Attribute* link = shared(EA::link);
+    own("__link__");
+    Attribute* mark = own("__mark__");
+    shared(EA::mark);
+    Attribute* variable = shared(EA::variable);
+    Attribute* colour = own("color");
+    Attribute* scale = shared(EA::scale);
+    Attribute* orientation = own("orientation");
+    Attribute* representation = shared(EA::representation);
+
+    const EA::Found found = EA::collect(&v);
+    const struct {
+        const char* name;
+        Attribute* found;
+        Attribute* expected;
+    } cases[] = {
+        {"position", found.position, position},
+        {"orientation", found.orientation, orientation},
+        {"scale", found.scale, scale},
+        {"color", found.color, colour},
+        {"representation", found.representation, representation},
+        {"__link__", found.link, link},
+        {"__mark__", found.mark, mark},
+        {"__var__", found.variable, variable},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.found, c.expected) << c.name;
+    const DirectedGraphVertex bare;
+    EXPECT_EQ(EA::collect(&bare).position, nullptr);
+}
+
 // count, signed place and curve offset of each edge, rebuilt from scratch.
 TEST_F(GraphViewBuild, ParallelLinksSpreadOverTheCircle)
 {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "scene/OVXnodePool.h"
@@ -496,6 +497,37 @@ TEST_F(OVXobjectTest, SerialsOfAnEmptiedPageAreIssuedAndFoundAgain)
     EXPECT_EQ(OVXobject::findBySerial(page + 7), &again);
     EXPECT_EQ(OVXobject::findBySerial(later + 7), &next);
     EXPECT_EQ(OVXobject::findBySerial(page + 8), nullptr);
+    OVXserials::setNext(1000000);
+}
+
+// Pages that empty are kept for the pages needed next, several at a time:
+// new nodes in other pages are found under their own serials, and nothing
+// is found any more under the serials of the pages that went.
+TEST_F(OVXobjectTest, SerialsOfSeveralEmptiedPagesAreNotFoundInTheirNextPages)
+{
+    const std::uint32_t first = 0x7E000000u, pageSize = 1024;
+    std::vector<std::uint32_t> gone;
+    for (std::uint32_t p = 0; p < 12; p++) {
+        OVXserials::setNext(first + p * pageSize + 5);
+        Probe* a = new Probe("a");
+        Probe* b = new Probe("b");
+        gone.push_back(a->getSerial());
+        gone.push_back(b->getSerial());
+        delete a;
+        delete b;
+    }
+    std::vector<std::unique_ptr<Probe>> made;
+    for (std::uint32_t p = 0; p < 12; p++) {
+        OVXserials::setNext(first + (20 + p) * pageSize + 5);
+        made.push_back(std::make_unique<Probe>("c"));
+        made.push_back(std::make_unique<Probe>("d"));
+    }
+    for (std::uint32_t serial : gone)
+        EXPECT_EQ(OVXobject::findBySerial(serial), nullptr) << serial;
+    for (std::uint32_t i = 0; i < made.size(); i++) {
+        EXPECT_EQ(made[i]->getSerial(), first + (20 + i / 2) * pageSize + 5 + i % 2);
+        EXPECT_EQ(OVXobject::findBySerial(made[i]->getSerial()), made[i].get());
+    }
     OVXserials::setNext(1000000);
 }
 

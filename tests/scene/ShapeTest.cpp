@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
 #include "scene/OVXprimitives.h"
 #include "scene/OVXshape.h"
 
@@ -87,4 +92,49 @@ TEST(OVXshape, BoundingBoxOnRequest)
     EXPECT_EQ(s.getChildren().count(), 0);
     s.showBoundingBox(0);
     s.showBoundingBox(1);  // the box is deleted with the shape
+}
+
+// A shape made with an orientation as assignment stores it keeps that value
+// bit for bit, and stands as a shape made with the quaternion before
+// assignment does (assignment normalises: made anew, the turn would be
+// normalised twice).
+TEST(OVXshape, StoredOrientationStandsAsTheAssignedOne)
+{
+    const OVXp3 position(1, -2, 3), scale(2, 1, 0.5);
+    std::vector<OVXquaternion> turns = {OVXquaternion(OVXp3(0, 0, 0)), OVXquaternion(OVXp3(0, 45, 0)),
+                                        OVXquaternion(OVXp3(-0.0, 89.99, 1e-9))};
+    for (int i = 1; i <= 40; i++)
+        turns.emplace_back(OVXp3(i * 7.3, i * -13.1, i * 29.7));
+    // Unnormalised values whose normalised form changes when normalised again.
+    using Raw = std::array<double, 4>;
+    for (const Raw& raw : {Raw{-0.03, -0.3, 0.91, 1.73}, Raw{-2.44, -2.83, 2.01, -0.4}, Raw{1.57, -2.99, -0.33, 1.33}}) {
+        OVXquaternion q;
+        q.x = raw[0];
+        q.y = raw[1];
+        q.z = raw[2];
+        q.w = raw[3];
+        turns.push_back(q);
+    }
+    for (const OVXquaternion& made : turns) {
+        SCOPED_TRACE(testing::Message() << made.x << " " << made.y << " " << made.z << " " << made.w);
+        OVXquaternion stored;
+        stored = made;
+        OVXshape assigned(nullptr, position, made, scale);
+        OVXshape taken(nullptr, position, OVXshape::Stored{stored}, scale);
+        const OVXquaternion a = assigned.getOrientation(1), t = taken.getOrientation(1);
+        const OVXquaternion aw = assigned.getOrientation(0), tw = taken.getOrientation(0);
+        auto bits = [](double d) {
+            std::uint64_t b;
+            std::memcpy(&b, &d, sizeof b);
+            return b;
+        };
+        for (int c = 0; c < 4; c++) {
+            EXPECT_EQ(bits(t[c]), bits(stored[c])) << c;
+            EXPECT_EQ(bits(t[c]), bits(a[c])) << c;
+            EXPECT_EQ(bits(tw[c]), bits(aw[c])) << c;
+        }
+        EXPECT_TRUE(taken.getPosition(0) == assigned.getPosition(0));
+        EXPECT_TRUE(taken.getScale() == scale);
+        EXPECT_EQ(std::memcmp(taken.getWorld().matrix(), assigned.getWorld().matrix(), 16 * sizeof(double)), 0);
+    }
 }
