@@ -134,6 +134,14 @@ void* BlockPool::allocate(std::size_t size)
             __builtin_prefetch(b->next, 1);
         return b;
     }
+    // Most blocks come from the class's run; carve() starts a new one.
+    Run& run = m_runs[c];
+    const std::size_t blockSize = (c + 1) << m_shift;
+    if (static_cast<std::size_t>(run.end - run.next) >= blockSize) {
+        void* block = run.next;
+        run.next += blockSize;
+        return block;
+    }
     return carve(c);
 #endif
 }

@@ -49,10 +49,20 @@ template <class T>
 class ReadyNode {
 public:
     ReadyNode() = default;
-    explicit ReadyNode(const T& x) : m_node(List<T>::makeDetached(x))
+    // The node is made as List::makeDetached makes it (both blocks from the
+    // global operator new, as List frees them), through the throwing
+    // operator new: a step makes several per element, and the nothrow one
+    // costs a call more each time.
+    explicit ReadyNode(const T& x)
     {
-        if (!m_node)
-            throw std::bad_alloc();
+        auto* node = new ListNode<T>{nullptr, nullptr, nullptr};
+        try {
+            node->item = new T(x);
+        } catch (...) {
+            delete node;
+            throw;
+        }
+        m_node = node;
     }
     ReadyNode(ReadyNode&& other) noexcept : m_node(std::exchange(other.m_node, nullptr)) {}
     ReadyNode& operator=(ReadyNode&& other) noexcept

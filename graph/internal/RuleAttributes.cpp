@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "graph/GraphMorphism.h"
+#include "graph/internal/ListNodes.h"
 
 AttributedObject* imageUnderMatch(GraphMorphism* match, const AttributedObject* element)
 {
@@ -215,8 +216,8 @@ bool computeRuleAttributes(const AttributedObject* source, SymbolTable* context,
                 dropNew();
                 return false;
             }
-            if (!out->append(result.get()))
-                throw std::bad_alloc();
+            zx::ReadyNode<Attribute*> node(result.get());
+            out->appendDetached(node.take());
             result.release();
         }
     } catch (...) {
