@@ -298,17 +298,25 @@ bool isWildcard(const String& label)
     return text && text[0] == '*' && text[1] == 0;
 }
 
-const String temporaryNumber("__ID__");
+constexpr char temporaryNumberText[] = "__ID__";
+const String temporaryNumber(temporaryNumberText);
 
 // Takes the temporary number off as removeAttribute does (its list's cursor
-// ends where that walk leaves it); only names that start as it does are
-// compared in full.
+// ends where that walk leaves it). Runs on every kept host of every step, and
+// a decorated vertex carries several attributes: a name is first judged by the
+// length String keeps beside its text pointer, so the text of a shorter one is
+// never read. The length bounds the text (a 0 inside it only shortens what
+// String's comparison sees, never lengthens it), so no name equal to
+// "__ID__" is passed over; only names that start as it does are compared in full.
 void removeTemporaryNumber(AttributedObject* x)
 {
     List<Attribute*>* list = x->getAttributes();
     for (auto* n = list->headNode(); n; n = n->next) {
-        const char* name = (*n->item)->name().cstr();
-        if (name && name[0] == '_' && (*n->item)->name() == temporaryNumber) {
+        const String& name = (*n->item)->name();
+        if (name.length() < static_cast<int>(std::size(temporaryNumberText)) - 1)
+            continue;
+        const char* text = name;
+        if (text[0] == '_' && name == temporaryNumber) {
             x->removeAttribute(temporaryNumber);
             return;
         }
@@ -389,42 +397,48 @@ void applyUpdate(StepUpdate& u, AttributedObject* host, std::vector<TakenValue>&
 
 // Visits what a rule's step shape follows from, in a fixed order: the
 // interface's pairs, the right-hand side's vertices, and its edges with their
-// ends; each group after its size.
+// ends; each group after its size. Stops at the first visit that returns
+// false, and then returns false.
 template <class Visit>
-void walkRule(DirectedGraphRule* rule, Visit&& visit)
+bool walkRule(DirectedGraphRule* rule, Visit&& visit)
 {
-    auto size = [&](int n) { visit(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(n))); };
+    auto size = [&](int n) { return visit(reinterpret_cast<const void*>(static_cast<std::uintptr_t>(n))); };
     GraphMorphism* interface = rule->interface();
     for (List<MorphismPair>* pairs : {interface->getVertexPairs(), interface->getEdgePairs()}) {
-        size(pairs->count());
-        for (auto* n = pairs->headNode(); n; n = n->next) {
-            visit(n->item->from);
-            visit(n->item->to);
-        }
+        if (!size(pairs->count()))
+            return false;
+        for (auto* n = pairs->headNode(); n; n = n->next)
+            if (!visit(n->item->from) || !visit(n->item->to))
+                return false;
     }
     DirectedGraph* right = rule->rightSide();
-    size(right->vertexCount());
+    if (!size(right->vertexCount()))
+        return false;
     for (auto* n = right->getVertices()->headNode(); n; n = n->next)
-        visit(*n->item);
-    size(right->edgeCount());
-    for (auto* n = right->getEdges()->headNode(); n; n = n->next) {
-        visit(*n->item);
-        visit((*n->item)->getSource());
-        visit((*n->item)->getTarget());
-    }
+        if (!visit(*n->item))
+            return false;
+    if (!size(right->edgeCount()))
+        return false;
+    for (auto* n = right->getEdges()->headNode(); n; n = n->next)
+        if (!visit(*n->item) || !visit((*n->item)->getSource()) || !visit((*n->item)->getTarget()))
+            return false;
+    return true;
 }
 
+// Asked at every step: a changed rule is told at its first difference.
 bool hasShape(const StepShape& shape, DirectedGraphRule* rule)
 {
-    std::size_t at = 0;
-    bool same = true;
-    walkRule(rule, [&](const void* p) { same = same && at < shape.key.size() && shape.key[at++] == p; });
-    return same && at == shape.key.size();
+    const void* const* at = shape.key.data();
+    const void* const* end = at + shape.key.size();
+    return walkRule(rule, [&](const void* p) { return at != end && *at++ == p; }) && at == end;
 }
 
 void makeShape(StepShape& shape, DirectedGraphRule* rule)
 {
-    walkRule(rule, [&](const void* p) { shape.key.push_back(p); });
+    walkRule(rule, [&](const void* p) {
+        shape.key.push_back(p);
+        return true;
+    });
     GraphMorphism* interface = rule->interface();
     ElementMap leftOf;
     readPreimages(interface->getVertexPairs(), &leftOf);

@@ -884,6 +884,25 @@ TEST_F(Rewriting, KeptVertexLosesItsFirstTemporaryNumberOnly)
     }
 }
 
+// A name's stored length may run past a 0 inside its text; such a name is
+// "__ID__" as far as String's comparison (and removeAttribute) goes, and goes
+// with the step as any other temporary number does.
+TEST_F(Rewriting, TemporaryNumberIsToldByItsTextNotItsStoredLength)
+{
+    auto r = rule("directed graphrule stay { left-hand side { vertex 1 { label * } } "
+                  "interface { vertex 1 <-> 2 } right-hand side { vertex 2 { label * } } }");
+    auto g = host("directed graph { vertex 1 { label a } }");
+    ASSERT_TRUE(r && g);
+    DirectedGraphVertex* v = vertexAtPosition(*g, 0);
+    const String padded = String("__ID__") + String('\0');
+    ASSERT_EQ(7, padded.length());
+    v->getAttributes()->append(new IntegerAttribute("k", 1));
+    v->getAttributes()->append(new IntegerAttribute(padded, 2));
+    v->getAttributes()->append(new IntegerAttribute("z", 3));
+    EXPECT_EQ(0, g->apply(r.get(), 0, nullptr));
+    EXPECT_EQ("k=1 z=3", attributeNames(v));
+}
+
 // A kept vertex and a kept edge take the computed attributes as
 // mergeAttributes would into an element with attributes (same name and kind:
 // the value; same name, other kind: unchanged; a new name: appended, and a
