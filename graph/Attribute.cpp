@@ -108,6 +108,13 @@ BooleanAttribute::BooleanAttribute(const String& name, int value)
 
 BooleanAttribute::BooleanAttribute(const BooleanAttribute& other) = default;
 
+BooleanAttribute* BooleanAttribute::withSharedName(const String& name, int value)
+{
+    std::unique_ptr<BooleanAttribute> a(new BooleanAttribute(String(), value));
+    zx::sharedText::assign(a->m_name, name);
+    return a.release();
+}
+
 Attribute* BooleanAttribute::clone() const
 {
     std::unique_ptr<BooleanAttribute> copy = cloneScalar(*this, m_value, std::int32_t(0));
@@ -128,6 +135,13 @@ IntegerAttribute::IntegerAttribute(const String& name, int value)
 
 IntegerAttribute::IntegerAttribute(const IntegerAttribute& other) = default;
 
+IntegerAttribute* IntegerAttribute::withSharedName(const String& name, int value)
+{
+    std::unique_ptr<IntegerAttribute> a(new IntegerAttribute(String(), value));
+    zx::sharedText::assign(a->m_name, name);
+    return a.release();
+}
+
 Attribute* IntegerAttribute::clone() const
 {
     std::unique_ptr<IntegerAttribute> copy = cloneScalar(*this, m_value, std::int32_t(0));
@@ -146,6 +160,13 @@ RealAttribute::RealAttribute(const String& name, double value) : Attribute(name,
 }
 
 RealAttribute::RealAttribute(const RealAttribute& other) = default;
+
+RealAttribute* RealAttribute::withSharedName(const String& name, double value)
+{
+    std::unique_ptr<RealAttribute> a(new RealAttribute(String(), value));
+    zx::sharedText::assign(a->m_name, name);
+    return a.release();
+}
 
 Attribute* RealAttribute::clone() const
 {
@@ -167,6 +188,13 @@ StringAttribute::StringAttribute(const String& name, const String& value)
 
 StringAttribute::StringAttribute(const StringAttribute& other) = default;
 
+StringAttribute* StringAttribute::withSharedName(const String& name, const String& value)
+{
+    std::unique_ptr<StringAttribute> a(new StringAttribute(String(), value));
+    zx::sharedText::assign(a->m_name, name);
+    return a.release();
+}
+
 Attribute* StringAttribute::clone() const
 {
     std::unique_ptr<StringAttribute> copy = cloneScalar(*this, m_value, String());
@@ -186,6 +214,13 @@ VectorAttribute::VectorAttribute(const String& name, const Vector<double>& value
 }
 
 VectorAttribute::VectorAttribute(const VectorAttribute& other) = default;
+
+VectorAttribute* VectorAttribute::withSharedName(const String& name, const Vector<double>& value)
+{
+    std::unique_ptr<VectorAttribute> a(new VectorAttribute(String(), value));
+    zx::sharedText::assign(a->m_name, name);
+    return a.release();
+}
 
 Attribute* VectorAttribute::clone() const
 {

@@ -82,7 +82,12 @@ protected:
     String m_expression;
 };
 
-// The kinds. Each copy constructor copies name, type code, expression and value;
+// The kinds. Each withSharedName() makes a new attribute of exactly that kind
+// (the caller owns it) named by the shared copy of name, as takeSharedName()
+// gives it, without asking for the object's class; no expression. May throw
+// std::bad_alloc.
+//
+// Each copy constructor copies name, type code, expression and value;
 // clone() gives a copy that holds either the value or the expression text, never
 // both (a vector never takes its expression along); equals() needs the same name,
 // the other attribute of the same kind, and an equal value (reals and vector
@@ -92,6 +97,7 @@ class BooleanAttribute : public Attribute {
 public:
     BooleanAttribute(const String& name, int value);
     BooleanAttribute(const BooleanAttribute& other);
+    static BooleanAttribute* withSharedName(const String& name, int value);
     Attribute* clone() const override;
     bool equals(const Attribute* other) const override;
     // 0 false, 1 true; other numbers are kept as they are.
@@ -106,6 +112,7 @@ class IntegerAttribute : public Attribute {
 public:
     IntegerAttribute(const String& name, int value);
     IntegerAttribute(const IntegerAttribute& other);
+    static IntegerAttribute* withSharedName(const String& name, int value);
     Attribute* clone() const override;
     bool equals(const Attribute* other) const override;
     std::int32_t& getValue() { return m_value; }
@@ -119,6 +126,7 @@ class RealAttribute : public Attribute {
 public:
     RealAttribute(const String& name, double value);
     RealAttribute(const RealAttribute& other);
+    static RealAttribute* withSharedName(const String& name, double value);
     Attribute* clone() const override;
     bool equals(const Attribute* other) const override;
     double& getValue() { return m_value; }
@@ -132,6 +140,7 @@ class StringAttribute : public Attribute {
 public:
     StringAttribute(const String& name, const String& value);
     StringAttribute(const StringAttribute& other);
+    static StringAttribute* withSharedName(const String& name, const String& value);
     Attribute* clone() const override;
     bool equals(const Attribute* other) const override;
     String& getValue() { return m_value; }
@@ -146,6 +155,7 @@ public:
     // The vector is copied; it has at least one component.
     VectorAttribute(const String& name, const Vector<double>& value);
     VectorAttribute(const VectorAttribute& other);
+    static VectorAttribute* withSharedName(const String& name, const Vector<double>& value);
     Attribute* clone() const override;
     bool equals(const Attribute* other) const override;
     Vector<double>& getValue() { return m_value; }

@@ -1,7 +1,6 @@
 #include "views/ElementAttributes.h"
 
 #include <cstddef>
-#include <memory>
 
 #include "graph/Attribute.h"
 #include "graph/AttributedObject.h"
@@ -178,13 +177,12 @@ Found collect(const AttributedObject* element)
 
 namespace {
 
-// A new attribute of kind A named name (its shared text), made with value.
+// A new attribute of kind A named name (its shared text), made with value:
+// the kind's own factory knows its class, which takeSharedName would ask for.
 template <class A, class V>
 A* sharedNamed(const String& name, const V& value)
 {
-    std::unique_ptr<A> a(new A(String(), value));
-    a->takeSharedName(nameSource(name));
-    return a.release();
+    return A::withSharedName(nameSource(name), value);
 }
 
 }  // namespace

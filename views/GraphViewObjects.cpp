@@ -50,6 +50,17 @@ const String labelName(labelNameText);
 // The label node hanging beside an object, or null.
 OVXtext* labelOf(OVXobject* object)
 {
+    // The usual object has no children and its label at the head of its
+    // siblings (attach prepends), named by the very text above: the search
+    // would find that node first, so it is taken without one. A name of
+    // another text, even an equal one, goes the long way.
+    if (!object->getChildren().headNode()) {
+        auto* first = object->getSiblings().headNode();
+        if (first && (*first->item)->name().cstr() == labelNameText && !(object->name() == labelName)) {
+            OVXobject* label = *first->item;
+            return label->getType() == OVX_TEXTLABEL ? static_cast<OVXtext*>(label) : nullptr;
+        }
+    }
     OVXobject* label = object->findByName(labelName);
     return label && label->getType() == OVX_TEXTLABEL ? static_cast<OVXtext*>(label) : nullptr;
 }

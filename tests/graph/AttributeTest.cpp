@@ -338,3 +338,44 @@ TEST(Attribute, SharedNamesTakenFromTexts)
     EXPECT_EQ(own.name(), String("y"));
     EXPECT_EQ(shared.name(), String("position"));
 }
+
+// Each kind's factory gives the attribute a constructor would make with that
+// name and value, its name the same shared text takeSharedName gives (a copy
+// of its own when long or empty), and nothing else.
+TEST(Attribute, KindsMadeWithSharedNames)
+{
+    const String names[] = {"position", "fifteen chars!!", "sixteen chars!!!", String()};
+    for (const String& name : names) {
+        SCOPED_TRACE(name.cstr());
+        const bool shareable = name.length() > 0 && name.length() < 16;
+        std::pair<std::unique_ptr<Attribute>, std::unique_ptr<Attribute>> cases[] = {
+            {std::unique_ptr<Attribute>(BooleanAttribute::withSharedName(name, 1)),
+             std::make_unique<BooleanAttribute>(name, 1)},
+            {std::unique_ptr<Attribute>(IntegerAttribute::withSharedName(name, -4)),
+             std::make_unique<IntegerAttribute>(name, -4)},
+            {std::unique_ptr<Attribute>(RealAttribute::withSharedName(name, 2.5)),
+             std::make_unique<RealAttribute>(name, 2.5)},
+            {std::unique_ptr<Attribute>(StringAttribute::withSharedName(name, "text")),
+             std::make_unique<StringAttribute>(name, "text")},
+            {std::unique_ptr<Attribute>(VectorAttribute::withSharedName(name, vec({1, 2, 3}))),
+             std::make_unique<VectorAttribute>(name, vec({1, 2, 3}))},
+        };
+        VectorAttribute taker(String(), vec({0}));
+        taker.takeSharedName(name);
+        for (auto& [made, expected] : cases) {
+            const Attribute& m = *made;
+            const Attribute& e = *expected;
+            EXPECT_EQ(typeid(m), typeid(e));
+            EXPECT_EQ(made->getType(), expected->getType());
+            EXPECT_EQ(made->name(), name);
+            EXPECT_TRUE(made->equals(expected.get()));
+            EXPECT_TRUE(expected->equals(made.get()));
+            EXPECT_FALSE(made->hasExpression());
+            EXPECT_EQ(!name.isEmpty() && made->name().cstr() == taker.name().cstr(), shareable);
+            // A shared name is left alone when another replaces it.
+            made->takeSharedName("other");
+            EXPECT_EQ(made->name(), String("other"));
+            EXPECT_EQ(taker.name(), name);
+        }
+    }
+}

@@ -603,4 +603,40 @@ TEST_F(GraphViewSync, ForeignLinkIsReplacedByAnObjectOfTheView)
     EXPECT_EQ(objects().size(), 7u + 3u);
 }
 
+// A new text goes to the label a search by name finds first (the object's
+// children before its siblings), whatever else hangs beside the object.
+TEST_F(GraphViewSync, NewLabelTextGoesToTheLabelTheSearchFindsFirst)
+{
+    auto newLabel = [](const char* name, const char* text) {
+        auto* l = new OVXtextLabel(nullptr, text, 1.0, OVXcolor(1, 1, 1, 1), OVXp3(0, 0, 0), OVXquaternion());
+        l->setName(name);
+        return l;
+    };
+    enum Extra { None, ChildLabel, SiblingInFront, CopiedNameInFront };
+    for (Extra extra : {None, ChildLabel, SiblingInFront, CopiedNameInFront}) {
+        SCOPED_TRACE(static_cast<int>(extra));
+        load(R"(directed graph H { vertex 1 { label a } })");
+        DirectedGraphVertex* v = vertices()[0];
+        OVXshape* shape = shapeOf(v);
+        OVXtextLabel* own = labelOf(shape);
+        ASSERT_NE(own, nullptr);
+        OVXtextLabel* other = nullptr;
+        if (extra == ChildLabel)
+            shape->attach(other = newLabel("__label__", "child"), 0, 0);
+        else if (extra == SiblingInFront)
+            shape->attach(other = newLabel("other", "front"), 1, 0);
+        else if (extra == CopiedNameInFront)
+            shape->attach(other = newLabel("__label__", "copy"), 1, 0);
+        const int labels = countLabels(world);
+        v->setLabel("b");
+        view->update(v);
+        EXPECT_EQ(countLabels(world), labels) << "no label is added";
+        const bool otherTakesIt = extra == ChildLabel || extra == CopiedNameInFront;
+        EXPECT_EQ(own->getText(), otherTakesIt ? "a" : "b");
+        if (other) {
+            EXPECT_EQ(other->getText(), otherTakesIt ? "b" : "front");
+        }
+    }
+}
+
 }  // namespace
