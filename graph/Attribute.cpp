@@ -1,5 +1,6 @@
 #include "graph/Attribute.h"
 
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <typeinfo>
@@ -7,6 +8,53 @@
 
 #include "graph/internal/ElementPool.h"
 #include "graph/internal/SharedText.h"
+
+// ---- the count of temporary numbers -------------------------------------------
+//
+// Every name an attribute gets or loses passes through Naming, so the count
+// moves with the names. Relaxed operations are enough: an attribute is used by
+// one thread at a time and reaches another only through the program's locks
+// (a graph handed to the worker and back). The increment that counted it thus
+// happens before the other thread's load, which reads that increment or a value
+// after it in the count's single order of changes; its own decrement comes
+// after that use, and every other decrement in between belongs to an attribute
+// counted before it. So a thread that holds an attribute named "__ID__" never
+// reads 0. A new name is counted just after it is given (so a failed change
+// needs no repair): only the thread that gives it could see the gap, and it
+// asks nothing then.
+
+std::atomic<std::int64_t> Attribute::s_temporaryNumbers{0};
+
+struct Attribute::Naming {
+    // As String's comparison sees it: the length bounds the text (a 0 inside
+    // only shortens what the comparison sees), so the text of a shorter name is
+    // never read.
+    static bool isTemporaryNumber(const String& name) noexcept
+    {
+        static constexpr char text[] = "__ID__";
+        if (name.length() < static_cast<int>(sizeof text) - 1)
+            return false;
+        const char* s = name;
+        return s[0] == '_' && std::strcmp(s, text) == 0;
+    }
+    static void given(const String& name) noexcept
+    {
+        if (isTemporaryNumber(name))
+            s_temporaryNumbers.fetch_add(1, std::memory_order_relaxed);
+    }
+    static void lost(const String& name) noexcept
+    {
+        if (isTemporaryNumber(name))
+            s_temporaryNumbers.fetch_sub(1, std::memory_order_relaxed);
+    }
+    // An empty name takes the shared copy of source. May throw std::bad_alloc
+    // (nothing changed then).
+    static void giveShared(String& name, const String& source)
+    {
+        zx::sharedText::assign(name, source);
+        given(name);
+    }
+};
 
 // ---- the plain attribute ---------------------------------------------------
 
@@ -16,16 +64,21 @@ void Attribute::operator delete(void* block, std::size_t size) noexcept { zx::gr
 
 // Most attributes are made without a name and take a shared one
 // (takeSharedName): the empty one needs no copy.
-Attribute::Attribute(const String& name, int type) : m_name(name.isEmpty() ? String() : name), m_type(type) {}
+Attribute::Attribute(const String& name, int type) : m_name(name.isEmpty() ? String() : name), m_type(type)
+{
+    Naming::given(m_name);
+}
 
 Attribute::Attribute(const Attribute& other)
     : m_name(other.m_name), m_type(other.m_type), m_expression(other.m_expression)
 {
+    Naming::given(m_name);
 }
 
 // A shared name is forgotten before the member is destroyed.
 Attribute::~Attribute()
 {
+    Naming::lost(m_name);
     zx::sharedText::forget(m_name);
 }
 
@@ -53,6 +106,7 @@ void Attribute::takeSharedName(const String& name)
         }
     for (std::size_t i = 0; !own && i < std::size(kinds); i++)
         own = type == *kinds[i];
+    const bool wasTemporaryNumber = Naming::isTemporaryNumber(m_name);
     if (own) {
         zx::sharedText::assign(m_name, name);
     } else {
@@ -60,6 +114,9 @@ void Attribute::takeSharedName(const String& name)
         zx::sharedText::forget(m_name);
         m_name = std::move(copy);
     }
+    Naming::given(m_name);
+    if (wasTemporaryNumber)
+        s_temporaryNumbers.fetch_sub(1, std::memory_order_relaxed);
 }
 
 Attribute* Attribute::clone() const
@@ -111,7 +168,7 @@ BooleanAttribute::BooleanAttribute(const BooleanAttribute& other) = default;
 BooleanAttribute* BooleanAttribute::withSharedName(const String& name, int value)
 {
     std::unique_ptr<BooleanAttribute> a(new BooleanAttribute(String(), value));
-    zx::sharedText::assign(a->m_name, name);
+    Naming::giveShared(a->m_name, name);
     return a.release();
 }
 
@@ -138,7 +195,7 @@ IntegerAttribute::IntegerAttribute(const IntegerAttribute& other) = default;
 IntegerAttribute* IntegerAttribute::withSharedName(const String& name, int value)
 {
     std::unique_ptr<IntegerAttribute> a(new IntegerAttribute(String(), value));
-    zx::sharedText::assign(a->m_name, name);
+    Naming::giveShared(a->m_name, name);
     return a.release();
 }
 
@@ -164,7 +221,7 @@ RealAttribute::RealAttribute(const RealAttribute& other) = default;
 RealAttribute* RealAttribute::withSharedName(const String& name, double value)
 {
     std::unique_ptr<RealAttribute> a(new RealAttribute(String(), value));
-    zx::sharedText::assign(a->m_name, name);
+    Naming::giveShared(a->m_name, name);
     return a.release();
 }
 
@@ -191,7 +248,7 @@ StringAttribute::StringAttribute(const StringAttribute& other) = default;
 StringAttribute* StringAttribute::withSharedName(const String& name, const String& value)
 {
     std::unique_ptr<StringAttribute> a(new StringAttribute(String(), value));
-    zx::sharedText::assign(a->m_name, name);
+    Naming::giveShared(a->m_name, name);
     return a.release();
 }
 
@@ -218,7 +275,7 @@ VectorAttribute::VectorAttribute(const VectorAttribute& other) = default;
 VectorAttribute* VectorAttribute::withSharedName(const String& name, const Vector<double>& value)
 {
     std::unique_ptr<VectorAttribute> a(new VectorAttribute(String(), value));
-    zx::sharedText::assign(a->m_name, name);
+    Naming::giveShared(a->m_name, name);
     return a.release();
 }
 

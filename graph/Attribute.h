@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -76,10 +77,30 @@ public:
     // its own.
     void takeSharedName(const String& name);
 
+    // The number of live attributes in the process named "__ID__" (the
+    // temporary vertex number, as String's comparison sees the name): never
+    // below the truth as seen by a thread that may use those attributes, above
+    // it only for a moment while one is being deleted or renamed elsewhere.
+    // Names given by the constructors above and below, withSharedName(),
+    // takeSharedName() and takeNameOf() are counted; a subclass that assigns
+    // m_name itself must not name itself "__ID__" so (it may through
+    // takeSharedName()), or a rewriting step or a graph copy may leave such an
+    // attribute on a vertex. Thread-safe.
+    static std::int64_t temporaryNumberCount() noexcept
+    {
+        return s_temporaryNumbers.load(std::memory_order_relaxed);
+    }
+
 protected:
     String m_name;
     std::int32_t m_type;
     String m_expression;
+
+    // Gives names and keeps the count (graph/Attribute.cpp only).
+    struct Naming;
+
+private:
+    static std::atomic<std::int64_t> s_temporaryNumbers;
 };
 
 // The kinds. Each withSharedName() makes a new attribute of exactly that kind

@@ -122,9 +122,11 @@ Graph* DirectedGraph::clone()
         if (!copyInto(*copy, copies))
             return nullptr;
         // "__ID__" is the temporary vertex number of copies and readers: a
-        // copy never carries one.
-        for (auto* v : copy->m_vertices)
-            v->removeAttribute(temporaryNumber);
+        // copy never carries one. Without one anywhere the walk would find
+        // nothing and leave every list's cursor as its appends did.
+        if (Attribute::temporaryNumberCount() != 0)
+            for (auto* v : copy->m_vertices)
+                v->removeAttribute(temporaryNumber);
         return copy.release();
     } catch (const std::bad_alloc&) {
         return nullptr;

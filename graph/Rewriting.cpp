@@ -308,9 +308,15 @@ const String temporaryNumber(temporaryNumberText);
 // never read. The length bounds the text (a 0 inside it only shortens what
 // String's comparison sees, never lengthens it), so no name equal to
 // "__ID__" is passed over; only names that start as it does are compared in full.
+// Such attributes are rare (a user's or a plug-in's own): while none exists in
+// the process the walk is skipped and the cursor set where it would end.
 void removeTemporaryNumber(AttributedObject* x)
 {
     List<Attribute*>* list = x->getAttributes();
+    if (Attribute::temporaryNumberCount() == 0) {
+        list->setCursor(nullptr);
+        return;
+    }
     for (auto* n = list->headNode(); n; n = n->next) {
         const String& name = (*n->item)->name();
         if (name.length() < static_cast<int>(std::size(temporaryNumberText)) - 1)

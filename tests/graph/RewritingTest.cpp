@@ -903,6 +903,111 @@ TEST_F(Rewriting, TemporaryNumberIsToldByItsTextNotItsStoredLength)
     EXPECT_EQ("k=1 z=3", attributeNames(v));
 }
 
+namespace {
+
+// A plug-in's own kind: its names are copies of its own.
+class PluginInteger : public IntegerAttribute {
+public:
+    using IntegerAttribute::IntegerAttribute;
+};
+
+struct TemporaryNumberOrigin {
+    std::string name;
+    std::function<Attribute*()> make;  // a new attribute named "__ID__" the caller owns
+};
+
+// The ways a kind K makes an attribute named name: constructor, copy
+// constructor, clone() and withSharedName(), each from no other such
+// attribute that outlives the making.
+template <class K, class V>
+void addOrigins(std::vector<TemporaryNumberOrigin>& to, const std::string& kind, const String& name, V value)
+{
+    to.push_back({kind + " made", [=] { return new K(name, value); }});
+    to.push_back({kind + " copied", [=] {
+                      K original(name, value);
+                      return new K(original);
+                  }});
+    to.push_back({kind + " cloned", [=] {
+                      K original(name, value);
+                      return original.clone();
+                  }});
+    to.push_back({kind + " with a shared name", [=] { return K::withSharedName(name, value); }});
+}
+
+}  // namespace
+
+// Wherever an attribute named "__ID__" comes from, a step takes it off the
+// kept vertex that carries it (the step skips its walk only while no such
+// attribute exists anywhere), and the process's count of them falls back as
+// they go. Each origin is the only such attribute while its step runs.
+TEST_F(Rewriting, TemporaryNumbersOfEveryOriginGoWithTheStep)
+{
+    ASSERT_EQ(0, Attribute::temporaryNumberCount()) << "an attribute named __ID__ outlived an earlier test";
+    const String id("__ID__");
+    const String padded = String("__ID__") + String('\0');  // "__ID__" to String's comparison
+    Vector<double> vector(2);
+    vector[0] = 1;
+    std::vector<TemporaryNumberOrigin> origins = {
+        {"plain made", [&] { return new Attribute(id, 7); }},
+        {"plain copied", [&] {
+             Attribute original(id, 7);
+             return new Attribute(original);
+         }},
+        {"plain cloned", [&] { return Attribute(id, 7).clone(); }},
+        {"renamed", [&] {
+             auto* a = new StringAttribute("k", "v");
+             a->takeSharedName(id);
+             return a;
+         }},
+        {"named as another", [&] {
+             IntegerAttribute other(id, 1);
+             auto* a = new RealAttribute(String(), 2.5);
+             a->takeNameOf(other);
+             return a;
+         }},
+        {"a plug-in kind renamed", [&] {
+             auto* a = new PluginInteger("k", 1);
+             a->takeSharedName(id);
+             return a;
+         }},
+        {"padded, made", [&] { return new IntegerAttribute(padded, 1); }},
+        {"padded, renamed", [&] {
+             auto* a = new IntegerAttribute("k", 1);
+             a->takeSharedName(padded);
+             return a;
+         }},
+    };
+    addOrigins<BooleanAttribute>(origins, "boolean", id, 1);
+    addOrigins<IntegerAttribute>(origins, "integer", id, 2);
+    addOrigins<RealAttribute>(origins, "real", id, 0.5);
+    addOrigins<StringAttribute>(origins, "string", id, String("s"));
+    addOrigins<VectorAttribute>(origins, "vector", id, vector);
+    auto r = rule("directed graphrule stay { left-hand side { vertex 1 { label * } } "
+                  "interface { vertex 1 <-> 2 } right-hand side { vertex 2 { label * } } }");
+    ASSERT_TRUE(r);
+    for (const TemporaryNumberOrigin& o : origins) {
+        SCOPED_TRACE(o.name);
+        auto g = host("directed graph { vertex 1 { label a integer k = 1 } }");
+        ASSERT_TRUE(g);
+        DirectedGraphVertex* v = vertexAtPosition(*g, 0);
+        v->getAttributes()->append(o.make());
+        v->getAttributes()->append(new IntegerAttribute("z", 3));
+        EXPECT_EQ(1, Attribute::temporaryNumberCount());
+        EXPECT_EQ(0, g->apply(r.get(), 0, nullptr));
+        EXPECT_EQ("k=1 z=3", attributeNames(v));
+        EXPECT_EQ(0, Attribute::temporaryNumberCount());
+    }
+    // Renamed away, one is no longer counted.
+    std::unique_ptr<Attribute> renamed[] = {std::make_unique<IntegerAttribute>(id, 1),
+                                            std::make_unique<PluginInteger>(padded, 1)};
+    for (auto& a : renamed)
+        a->takeSharedName("k");
+    EXPECT_EQ(0, Attribute::temporaryNumberCount());
+    for (auto& a : renamed)
+        a.reset();
+    EXPECT_EQ(0, Attribute::temporaryNumberCount());
+}
+
 // A kept vertex and a kept edge take the computed attributes as
 // mergeAttributes would into an element with attributes (same name and kind:
 // the value; same name, other kind: unchanged; a new name: appended, and a
