@@ -147,24 +147,22 @@ void* BlockPool::allocate(std::size_t size)
 }
 
 #ifndef ZX_BLOCK_POOL_OFF
-// From the class's run, or a new run when its rest is too small (that rest is
-// left unused: it is less than one block of 64 KiB). Runs start at multiples
-// of 64 KiB, so a block's alignment follows from its size.
+// A new run for the class, whose first block is handed out; allocate() found
+// the rest of the old one too small (it is left unused: less than one block of
+// 64 KiB). Runs start at multiples of 64 KiB, so a block's alignment follows
+// from its size.
 void* BlockPool::carve(std::size_t c)
 {
-    const std::size_t blockSize = (c + 1) << m_shift;
-    Run& run = m_runs[c];
-    if (static_cast<std::size_t>(run.end - run.next) < blockSize) {
-        if (m_bump == m_end) {
-            m_bump = newRegion(this);
-            m_end = m_bump + regionSize;
-        }
-        run.next = m_bump;
-        run.end = m_bump + runSize;
-        m_bump += runSize;
+    if (m_bump == m_end) {
+        m_bump = newRegion(this);
+        m_end = m_bump + regionSize;
     }
+    Run& run = m_runs[c];
+    run.next = m_bump;
+    run.end = m_bump + runSize;
+    m_bump += runSize;
     void* block = run.next;
-    run.next += blockSize;
+    run.next += (c + 1) << m_shift;
     return block;
 }
 #endif

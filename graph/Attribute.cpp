@@ -47,12 +47,16 @@ struct Attribute::Naming {
         if (isTemporaryNumber(name))
             s_temporaryNumbers.fetch_sub(1, std::memory_order_relaxed);
     }
-    // An empty name takes the shared copy of source. May throw std::bad_alloc
-    // (nothing changed then).
-    static void giveShared(String& name, const String& source)
+    // A new attribute of kind K named by the shared copy of name (each kind's
+    // withSharedName()). May throw std::bad_alloc.
+    template <class K, class V>
+    static K* madeWithSharedName(const String& name, const V& value)
     {
-        zx::sharedText::assign(name, source);
-        given(name);
+        std::unique_ptr<K> a(new K(String(), value));
+        String& own = static_cast<Attribute*>(a.get())->m_name;
+        zx::sharedText::assign(own, name);
+        given(own);
+        return a.release();
     }
 };
 
@@ -167,9 +171,7 @@ BooleanAttribute::BooleanAttribute(const BooleanAttribute& other) = default;
 
 BooleanAttribute* BooleanAttribute::withSharedName(const String& name, int value)
 {
-    std::unique_ptr<BooleanAttribute> a(new BooleanAttribute(String(), value));
-    Naming::giveShared(a->m_name, name);
-    return a.release();
+    return Naming::madeWithSharedName<BooleanAttribute>(name, value);
 }
 
 Attribute* BooleanAttribute::clone() const
@@ -194,9 +196,7 @@ IntegerAttribute::IntegerAttribute(const IntegerAttribute& other) = default;
 
 IntegerAttribute* IntegerAttribute::withSharedName(const String& name, int value)
 {
-    std::unique_ptr<IntegerAttribute> a(new IntegerAttribute(String(), value));
-    Naming::giveShared(a->m_name, name);
-    return a.release();
+    return Naming::madeWithSharedName<IntegerAttribute>(name, value);
 }
 
 Attribute* IntegerAttribute::clone() const
@@ -220,9 +220,7 @@ RealAttribute::RealAttribute(const RealAttribute& other) = default;
 
 RealAttribute* RealAttribute::withSharedName(const String& name, double value)
 {
-    std::unique_ptr<RealAttribute> a(new RealAttribute(String(), value));
-    Naming::giveShared(a->m_name, name);
-    return a.release();
+    return Naming::madeWithSharedName<RealAttribute>(name, value);
 }
 
 Attribute* RealAttribute::clone() const
@@ -247,9 +245,7 @@ StringAttribute::StringAttribute(const StringAttribute& other) = default;
 
 StringAttribute* StringAttribute::withSharedName(const String& name, const String& value)
 {
-    std::unique_ptr<StringAttribute> a(new StringAttribute(String(), value));
-    Naming::giveShared(a->m_name, name);
-    return a.release();
+    return Naming::madeWithSharedName<StringAttribute>(name, value);
 }
 
 Attribute* StringAttribute::clone() const
@@ -274,9 +270,7 @@ VectorAttribute::VectorAttribute(const VectorAttribute& other) = default;
 
 VectorAttribute* VectorAttribute::withSharedName(const String& name, const Vector<double>& value)
 {
-    std::unique_ptr<VectorAttribute> a(new VectorAttribute(String(), value));
-    Naming::giveShared(a->m_name, name);
-    return a.release();
+    return Naming::madeWithSharedName<VectorAttribute>(name, value);
 }
 
 Attribute* VectorAttribute::clone() const

@@ -298,36 +298,18 @@ bool isWildcard(const String& label)
     return text && text[0] == '*' && text[1] == 0;
 }
 
-constexpr char temporaryNumberText[] = "__ID__";
-const String temporaryNumber(temporaryNumberText);
+const String temporaryNumber("__ID__");
 
-// Takes the temporary number off as removeAttribute does (its list's cursor
-// ends where that walk leaves it). Runs on every kept host of every step, and
-// a decorated vertex carries several attributes: a name is first judged by the
-// length String keeps beside its text pointer, so the text of a shorter one is
-// never read. The length bounds the text (a 0 inside it only shortens what
-// String's comparison sees, never lengthens it), so no name equal to
-// "__ID__" is passed over; only names that start as it does are compared in full.
-// Such attributes are rare (a user's or a plug-in's own): while none exists in
-// the process the walk is skipped and the cursor set where it would end.
+// Takes the temporary number off a vertex the step made or kept. Such
+// attributes are rare (a user's or a plug-in's own): while none exists in the
+// process the walk is skipped, and the list's cursor is left where the walk
+// that finds none leaves it.
 void removeTemporaryNumber(AttributedObject* x)
 {
-    List<Attribute*>* list = x->getAttributes();
-    if (Attribute::temporaryNumberCount() == 0) {
-        list->setCursor(nullptr);
-        return;
-    }
-    for (auto* n = list->headNode(); n; n = n->next) {
-        const String& name = (*n->item)->name();
-        if (name.length() < static_cast<int>(std::size(temporaryNumberText)) - 1)
-            continue;
-        const char* text = name;
-        if (text[0] == '_' && name == temporaryNumber) {
-            x->removeAttribute(temporaryNumber);
-            return;
-        }
-    }
-    list->setCursor(nullptr);
+    if (Attribute::temporaryNumberCount() == 0)
+        x->getAttributes()->setCursor(nullptr);
+    else
+        x->removeAttribute(temporaryNumber);
 }
 
 // The computed attributes of a kept element, appended to out; false when a
