@@ -504,24 +504,22 @@ namespace {
 // the long way, which compares the names).
 inline bool integersCompared(const ConditionBindings::Shortcut& s, const AttributedObject* image, std::int32_t* numbers)
 {
-    const std::size_t count = s.sharedNames.size();
     const char* const* names = s.sharedNames.data();
+    const char* const* const end = names + s.sharedNames.size();
+    const std::type_info* const integer = &typeid(IntegerAttribute);
+    std::int32_t values[shortcutAttributes];
+    std::int32_t* value = values;
     const ListNode<Attribute*>* n = image->getAttributes()->headNode();
-    const int left = s.leftPlace - 1;
-    const int right = s.rightPlace - 1;
-    for (std::size_t p = 0; p < count; p++, n = n->next) {
+    for (; names != end; names++, value++, n = n->next) {
         if (!n)
             return false;
         const Attribute* a = *n->item;
-        if (a->getType() != Attribute::IntegerType || static_cast<const char*>(a->name()) != names[p]
-            || &typeid(*a) != &typeid(IntegerAttribute))
+        if (a->getType() != Attribute::IntegerType || static_cast<const char*>(a->name()) != *names || &typeid(*a) != integer)
             return false;
-        const std::int32_t value = static_cast<const IntegerAttribute*>(a)->value();
-        if (static_cast<int>(p) == left)
-            numbers[0] = value;
-        if (static_cast<int>(p) == right)
-            numbers[1] = value;
+        *value = static_cast<const IntegerAttribute*>(a)->value();
     }
+    numbers[0] = values[s.leftPlace - 1];
+    numbers[1] = values[s.rightPlace - 1];
     return !n;
 }
 
