@@ -938,12 +938,12 @@ template <bool keep, bool deferKey>
     // The vertices that move into the drawn one's slots get their slots
     // rewritten: fetched side by side with it, their cache misses overlap
     // instead of following one another (in a big graph they dominate a draw).
-    // A draw foreseen had them fetched when it was foreseen.
-    if (!foreseen) {
+    // A draw foreseen had the label's member fetched when it was foreseen
+    // (the table's was a guess).
+    if (!foreseen)
         zx::fetchLineForWriting(&l.members[l.undrawn - 1]->m_labelSlot);
-        if (m_pending && m_undrawn > 0)
-            zx::fetchLineForWriting(&m_all[m_undrawn - 1]->m_orderSlot);
-    }
+    if (m_pending && m_undrawn > 0)
+        zx::fetchLineForWriting(&m_all[m_undrawn - 1]->m_orderSlot);
     leaveUndrawn(l, v);
     // Out of the shared undrawn part, as leaveRegion() with the label known.
     if (m_pending && v->m_orderSlot < m_undrawn) {
