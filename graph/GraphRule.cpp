@@ -514,7 +514,8 @@ inline bool integersCompared(const ConditionBindings::Shortcut& s, const Attribu
         if (!n)
             return false;
         const Attribute* a = *n->item;
-        if (a->getType() != Attribute::IntegerType || static_cast<const char*>(a->name()) != *names || &typeid(*a) != integer)
+        if (a->getType() != Attribute::IntegerType || static_cast<const char*>(a->name()) != *names
+            || &typeid(*a) != integer)
             return false;
         *value = static_cast<const IntegerAttribute*>(a)->value();
     }

@@ -944,7 +944,10 @@ TEST(MatchSearch, PassingOverIntegerCandidatesTellsEveryOtherShape)
             for (Attribute* a : rest)
                 v->removeAttribute(a->name());
             // n, then the rest, as the text had them.
-            v->addAttribute(own ? static_cast<Attribute*>(new OwnInteger("n", value)) : new Attribute("n", Attribute::IntegerType));
+            if (own)
+                v->addAttribute(new OwnInteger("n", value));
+            else
+                v->addAttribute(new Attribute("n", Attribute::IntegerType));
             for (Attribute* a : rest)
                 v->addAttribute(a);
         }
