@@ -466,6 +466,16 @@ void GraphRule::makeShortcut(ConditionBindings& plan, const AttributedObject* ve
         s.leftPlace = s.places[static_cast<std::size_t>(left)];
         s.rightPlace = s.places[static_cast<std::size_t>(right)];
     }
+    if (s.comparesPlaces) {
+        s.integersOnly = true;
+        for (std::size_t p = 1; p < s.imageItems && s.integersOnly; p++) {
+            const ConditionBindings::Item& item = plan.items[s.firstImageItem + p];
+            s.integersOnly = item.type == Attribute::IntegerType && item.valued && item.sharedName;
+            s.sharedNames.push_back(item.sharedName);
+        }
+        if (!s.integersOnly)
+            s.sharedNames.clear();
+    }
     s.usable = true;
 }
 
@@ -482,9 +492,57 @@ const ConditionBindings* GraphRule::searchShortcut(const AttributedObject* verte
     return plan.shortcut.usable ? &plan : nullptr;
 }
 
+namespace {
+
+// failsAt()'s pass for a shortcut with integersOnly: true when image's
+// attributes are exactly integers of the shortcut's names (one list node per
+// name), with the numbers at the compared places then in numbers. A node
+// missing or left over, an attribute of another class or type code, or a
+// name of another text leaves the decision to the walk over the items, which
+// also tells a shape the rebinding refuses. The class is known by its type
+// information's address (the library's attributes share it; any other goes
+// the long way, which compares the names).
+inline bool integersCompared(const ConditionBindings::Shortcut& s, const AttributedObject* image, std::int32_t* numbers)
+{
+    const char* const* names = s.sharedNames.data();
+    const char* const* const end = names + s.sharedNames.size();
+    const std::type_info* const integer = &typeid(IntegerAttribute);
+    std::int32_t values[shortcutAttributes];
+    std::int32_t* value = values;
+    const ListNode<Attribute*>* n = image->getAttributes()->headNode();
+    for (; names != end; names++, value++, n = n->next) {
+        if (!n)
+            return false;
+        const Attribute* a = *n->item;
+        if (a->getType() != Attribute::IntegerType || static_cast<const char*>(a->name()) != *names
+            || &typeid(*a) != integer)
+            return false;
+        *value = static_cast<const IntegerAttribute*>(a)->value();
+    }
+    numbers[0] = values[s.leftPlace - 1];
+    numbers[1] = values[s.rightPlace - 1];
+    return !n;
+}
+
+}  // namespace
+
 // rebindElement's checks, without its writes: the shape decides whether the
 // rebinding succeeds, and the items the names read give their values.
 bool GraphRule::failsAt(const ConditionBindings& plan, const AttributedObject* image) const
+{
+    const ConditionBindings::Shortcut& s = plan.shortcut;
+    if (s.integersOnly) {
+        // Two integers compared, every attribute an integer with a shared
+        // name: the usual candidate is told in one pass, without the item
+        // records. Anything else the pass meets is left to the walk over them.
+        std::int32_t numbers[2] = {0, 0};
+        if (integersCompared(s, image, numbers))
+            return !m_expressions->condition.holds(numbers[0], numbers[1]);
+    }
+    return failsByItems(plan, image);
+}
+
+bool GraphRule::failsByItems(const ConditionBindings& plan, const AttributedObject* image) const
 {
     const RuleExpressions* x = m_expressions.get();
     const ConditionBindings::Shortcut& s = plan.shortcut;

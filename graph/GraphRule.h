@@ -165,6 +165,9 @@ private:
     void bind(GraphMorphism* match, std::uint64_t search);
     bool rebindElement(AttributedObject* element, ConditionBindings& plan, std::size_t index);
     void makeShortcut(ConditionBindings& plan, const AttributedObject* vertex);
+    // failsAt() by the image items, one by one (kept out of failsAt()'s
+    // pass for the usual shape).
+    [[gnu::noinline]] bool failsByItems(const ConditionBindings& plan, const AttributedObject* image) const;
     // failsAt() where the condition is not two integers compared: seen holds
     // the image's attributes.
     bool failsWith(const ConditionBindings& plan, const AttributedObject* image, const Attribute* const* seen) const;

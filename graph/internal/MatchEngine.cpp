@@ -658,11 +658,12 @@ constexpr int lastStage = 2;
 
 // Each call takes every upcoming candidate one stage further than the call
 // before did (the candidates move one place closer per draw, and keep their
-// progress in the order's forecast); a candidate foreseen anew starts at the
-// vertex. So each stage is asked for fetchEvery draws after the stage it is
-// read from. The forecast lists the candidates in the order they were
-// foreseen, so their stages fall towards its front: the walk from its back
-// stops at the first candidate that has had all of them.
+// progress in the order's forecast); a candidate foreseen anew has had its
+// first stage, the vertex, from the forecast itself, and only counts it. So
+// each stage is asked for fetchEvery draws after the stage it is read from.
+// The forecast lists the candidates in the order they were foreseen, so
+// their stages fall towards its front: the walk from its back stops at the
+// first candidate that has had all of them.
 void MatchEngine::fetchUpcoming(const VertexOrder::Cursor& scan)
 {
     std::size_t t = m_order.foresee(scan, static_cast<std::size_t>(m_distance));
@@ -673,13 +674,10 @@ void MatchEngine::fetchUpcoming(const VertexOrder::Cursor& scan)
         if (depth > lastStage)
             break;
         ahead.progress = depth + 1;
+        if (depth == 0)
+            continue;
         const DirectedGraphVertex* v = ahead.vertex;
-        if (depth == 0) {
-            zx::fetchObjectOf<sizeof(DirectedGraphVertex), true>(v);
-            for (const void* p : ahead.rewritten)
-                if (p)
-                    zx::fetchLineForWriting(p);
-        } else if (depth == 1) {
+        if (depth == 1) {
             if (attributes > 0)
                 fetchNodes(v);
             m_order.fetchPlace(v);

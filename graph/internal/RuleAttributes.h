@@ -99,6 +99,12 @@ struct ConditionBindings {
         bool comparesPlaces = false;
         int leftPlace = 0;
         int rightPlace = 0;
+        // With comparesPlaces: every attribute item an integer that gave a
+        // value, named by a shared text (sharedNames, in list order), so a
+        // candidate whose attributes have exactly those kinds and name texts
+        // is told by one pass over them.
+        bool integersOnly = false;
+        std::vector<const char*> sharedNames;
     };
     Shortcut shortcut;
 };

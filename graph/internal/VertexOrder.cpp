@@ -344,13 +344,11 @@ VertexOrder::Cursor VertexOrder::begin(std::uint32_t label)
 DirectedGraphVertex* VertexOrder::next(Cursor& c)
 {
     m_relabelChecked = false;
-    if (c.label == absentLabel)
-        return nullptr;
-    if (c.label != anyLabel && !c.inList) {
+    if (c.labelRecord && !c.inList) {
         // The usual case: the walk has read all the label drew, and nothing
         // drawn waits, so the label's next key is drawn now (as extendLabel()
         // would), and a fresh entry is alive.
-        Label& l = labelOfWalk(c);
+        Label& l = *c.labelRecord;
         if (!c.inTail && c.place == l.prefix.size() && l.heap.empty() && l.undrawn > 0) {
             roomFor(l.prefix, 1);
             l.prefix.push_back(drawLabelAs<false, true>(l));
@@ -359,6 +357,10 @@ DirectedGraphVertex* VertexOrder::next(Cursor& c)
         }
         return nextOfLabel(c);
     }
+    if (c.label == absentLabel)
+        return nullptr;
+    if (c.label != anyLabel && !c.inList)
+        return nextOfLabel(c);
     if (!c.inList) {
         for (;;) {
             if (c.place < m_prefix.size()) {
@@ -520,6 +522,12 @@ std::size_t VertexOrder::foresee(const Cursor& c, std::size_t count)
         DirectedGraphVertex* tableLast = m_undrawn > told ? table[-1 - static_cast<std::ptrdiff_t>(told)] : nullptr;
         Foreseen& d = ring[(f.first + told) & (maxAhead - 1)];
         d.ahead = Ahead{v, {&last->m_labelSlot, tableLast ? &tableLast->m_orderSlot : nullptr}, 0};
+        // The memory the draw reads and writes, asked for while its
+        // addresses are at hand.
+        zx::fetchObjectOf<sizeof(DirectedGraphVertex), true>(v);
+        zx::fetchLineForWriting(&last->m_labelSlot);
+        if (tableLast)
+            zx::fetchLineForWriting(&tableLast->m_orderSlot);
         d.stateBefore = state;
         d.undrawnBefore = undrawn;
         d.keyCounter = f.nextCounter;
@@ -901,12 +909,14 @@ template <bool keep, bool deferKey>
     std::uint64_t counter;
     std::size_t slot;
     Forecast& f = m_forecast;
+    bool foreseen = false;
     if (f.count > 0 && f.record == &l && f.at(0).stateBefore == m_stream.state && f.at(0).undrawnBefore == l.undrawn) {
         const Foreseen& e = f.at(0);
         counter = e.keyCounter;
         slot = e.slot;
         m_stream.state = e.stateAfter;
         f.drop(1);
+        foreseen = true;
     } else {
         counter = m_stream.advance();
         slot = m_stream.below(l.undrawn);
@@ -928,7 +938,10 @@ template <bool keep, bool deferKey>
     // The vertices that move into the drawn one's slots get their slots
     // rewritten: fetched side by side with it, their cache misses overlap
     // instead of following one another (in a big graph they dominate a draw).
-    zx::fetchLineForWriting(&l.members[l.undrawn - 1]->m_labelSlot);
+    // A draw foreseen had the label's member fetched when it was foreseen
+    // (the table's was a guess).
+    if (!foreseen)
+        zx::fetchLineForWriting(&l.members[l.undrawn - 1]->m_labelSlot);
     if (m_pending && m_undrawn > 0)
         zx::fetchLineForWriting(&m_all[m_undrawn - 1]->m_orderSlot);
     leaveUndrawn(l, v);

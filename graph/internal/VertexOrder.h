@@ -202,6 +202,8 @@ public:
     // order is read or changed. A draw foreseen in one call is the same entry
     // in the next call (one place closer for each draw made since), so its
     // progress carries over; a forecast made anew starts every entry at 0.
+    // Foreseeing a draw fetches its vertex and the records its draw rewrites
+    // (the vertex is written when drawn).
     std::size_t foresee(const Cursor& c, std::size_t count);
     Ahead& foreseen(std::size_t k) { return m_forecast.at(k).ahead; }
     // Fetches the records of the table of all vertices that drawing v (a

@@ -892,6 +892,94 @@ TEST(MatchSearch, PassingOverTellsAttributeNamesByTheirText)
 
 namespace {
 
+// An integer attribute of a class of its own: its name is a copy of its own,
+// never the text other attributes named alike share.
+class OwnInteger : public IntegerAttribute {
+public:
+    using IntegerAttribute::IntegerAttribute;
+};
+
+}  // namespace
+
+// Where every attribute of the candidates is an integer (the usual shape,
+// told in one pass), candidates that differ from it stand among them: the two
+// compared integers the other way round, one missing or one more, one a real,
+// one of another class (whose name is a text of its own), one a plain
+// attribute with the integer type code and no value. The search finds and
+// binds what a search that tests every candidate finds and binds.
+TEST(MatchSearch, PassingOverIntegerCandidatesTellsEveryOtherShape)
+{
+    TempDir dir;
+    enum Shape { usual, swapped, missing, extra, real, ownClass, plain, shapes };
+    std::string text = "directed graph {\n";
+    for (int i = 1; i <= 140; i++) {
+        const std::string n = std::to_string(i % 13), d = "9";
+        const Shape shape = i % 4 ? usual : static_cast<Shape>(i / 4 % shapes);
+        std::string attributes = " integer n = " + n + " integer d = " + d;
+        if (shape == swapped)
+            attributes = " integer d = " + n + " integer n = " + d;
+        else if (shape == missing)
+            attributes = " integer n = " + n;
+        else if (shape == extra)
+            attributes += " integer x = 1";
+        else if (shape == real)
+            attributes = " real n = " + n + ".5 integer d = " + d;
+        text += "vertex " + std::to_string(i) + " { label a integer i = " + std::to_string(i) + attributes + " }\n";
+    }
+    text += "}\n";
+    // The attributes the text cannot give, in place of n.
+    auto reshape = [](DirectedGraph& g) {
+        for (DirectedGraphVertex* v : *g.getVertices()) {
+            const int i = number(v);
+            if (i % 4 || (i / 4 % shapes != ownClass && i / 4 % shapes != plain))
+                continue;
+            auto* n = static_cast<IntegerAttribute*>(v->findAttribute("n"));
+            const int value = n->value();
+            const bool own = i / 4 % shapes == ownClass;
+            std::vector<Attribute*> rest;
+            for (Attribute* a : *v->getAttributes())
+                if (a->name() != "n" && a->name() != "i")
+                    rest.push_back(a->clone());
+            v->removeAttribute("n");
+            for (Attribute* a : rest)
+                v->removeAttribute(a->name());
+            // n, then the rest, as the text had them.
+            if (own)
+                v->addAttribute(new OwnInteger("n", value));
+            else
+                v->addAttribute(new Attribute("n", Attribute::IntegerType));
+            for (Attribute* a : rest)
+                v->addAttribute(a);
+        }
+    };
+    auto ruleWith = [&](const std::string& condition) {
+        return ruleFrom(dir, "directed graphrule r { left-hand side { vertex 1 = v { label a } } interface { vertex 1 "
+                             "<-> 2 } right-hand side { vertex 2 { label * } } application condition = [" +
+                                 condition + "] }");
+    };
+    for (const char* condition : {"v.n > v.d", "v.d < v.n", "v.n == 12"}) {
+        auto passing = ruleWith(condition);
+        auto testing = ruleWith(std::string("$(zxexprtest.echo)(") + condition + ")");
+        ASSERT_TRUE(passing && testing) << condition;
+        for (int shuffle : {1, 0}) {
+            for (unsigned seed : {3u, 4u, 5u}) {
+                auto a = graphFrom(dir, text);
+                auto b = graphFrom(dir, text);
+                ASSERT_TRUE(a && b);
+                reshape(*a);
+                reshape(*b);
+                expectTheSameSearch(*a, passing.get(), *b, testing.get(), seed, shuffle,
+                                    std::string(condition) + " seed " + std::to_string(seed) + " shuffle " +
+                                        std::to_string(shuffle));
+                if (HasFatalFailure())
+                    return;
+            }
+        }
+    }
+}
+
+namespace {
+
 // Every structural match of pattern in host, each as the host vertex of each
 // pattern vertex in the pattern's list order, then the host edge of each
 // pattern edge in its order, sorted; of the pattern itself and, for
