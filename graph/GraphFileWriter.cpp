@@ -306,9 +306,8 @@ constexpr char digitPairs[] = "0001020304050607080910111213141516171819"
                               "6061626364656667686970717273747576777879"
                               "8081828384858687888990919293949596979899";
 
-// The decimal digits of v at `at` (room for 10); returns the end. A number
-// below 10^8 is made as eight digits, two at a time without a loop, of which
-// the last ones are kept.
+// The decimal digits of v at `at` (room for 10); returns the end: two digits
+// at a time, from the last, into a text whose length is known first.
 char* putDigits(char* at, std::uint32_t v)
 {
     static constexpr std::uint32_t powers[] = {1,      10,      100,      1000,      10000,
@@ -316,25 +315,19 @@ char* putDigits(char* at, std::uint32_t v)
     // (bit width * log10(2)) + 1 is the number of digits or one more.
     const int t = static_cast<int>((std::bit_width(v | 1) * 1233) >> 12);
     const int n = t + 1 - ((v | 1) < powers[t]);
-    char eight[16];
-    std::uint32_t rest = v;
-    if (n > 8) {
-        const std::uint32_t high = v / 100000000;
-        rest = v % 100000000;
-        if (high >= 10)
-            std::memcpy(at, digitPairs + 2 * high, 2);
-        else
-            *at = static_cast<char>('0' + high);
-        at += n - 8;
+    char* end = at + n;
+    char* p = end;
+    while (v >= 100) {
+        const std::uint32_t pair = v % 100;
+        v /= 100;
+        p -= 2;
+        std::memcpy(p, digitPairs + 2 * pair, 2);
     }
-    const std::uint32_t upper = rest / 10000, lower = rest % 10000;
-    std::memcpy(eight, digitPairs + 2 * (upper / 100), 2);
-    std::memcpy(eight + 2, digitPairs + 2 * (upper % 100), 2);
-    std::memcpy(eight + 4, digitPairs + 2 * (lower / 100), 2);
-    std::memcpy(eight + 6, digitPairs + 2 * (lower % 100), 2);
-    const int kept = n > 8 ? 8 : n;
-    std::memcpy(at, eight + 8 - kept, 8);
-    return at + kept;
+    if (v >= 10)
+        std::memcpy(p - 2, digitPairs + 2 * v, 2);
+    else
+        p[-1] = static_cast<char>('0' + v);
+    return end;
 }
 
 // n as std::to_chars writes it (room for 21).
