@@ -407,6 +407,7 @@ private:
 
     bool writeVertex(const DirectedGraphVertex* v, long number);
     bool writeEdge(const DirectedGraphEdge* e, long position);
+    bool plainBody(const AttributedObject* x, const SharedLines::Line** label) const;
     bool writeBody(const AttributedObject* x, const Element& what);
     bool writeLabel(const String& label, const Element& what);
     bool writeAttribute(const Attribute* a, const Element& what);
@@ -504,9 +505,18 @@ bool GraphFileWriter::writeVertex(const DirectedGraphVertex* v, long number)
     }
     if (number > 1)
         m_vertexLines.next(number);
-    char* at = m_out.room(VertexLines::size);
+    const SharedLines::Line* label;
+    const bool plain = plainBody(v, &label);
+    char* at = m_out.room(VertexLines::size + (plain && label ? label->length + SharedLines::padded + 3 : 3));
     std::memcpy(at, m_vertexLines.text(), VertexLines::size);
-    m_out.end(at + m_vertexLines.length());
+    at += m_vertexLines.length();
+    if (plain) {
+        if (label)
+            at = copy(at, *label);
+        m_out.end(copy(at, "\t}\n"));
+        return true;
+    }
+    m_out.end(at);
     if (!writeBody(v, Element{true, number}))
         return false;
     m_out.put("\t}\n");
@@ -523,13 +533,20 @@ bool GraphFileWriter::writeEdge(const DirectedGraphEdge* e, long position)
         return refuse(Element{false, position}.describe() + " has an end that is not a vertex of the graph");
     m_lastSource = s;
     m_lastSourceNumber = *source;
-    char* at = m_out.room(lineRoom);
+    const SharedLines::Line* label;
+    const bool plain = plainBody(e, &label);
+    char* at = m_out.room(lineRoom + (plain && label ? label->length + SharedLines::padded : 0));
     at = copy(at, "\n\tedge ");
     at = putNumber(at, *source);
     at = copy(at, " -> ");
     at = putNumber(at, *target);
     at = copy(at, "\n");
-    if (e->label().isEmpty() && e->getAttributes()->isEmpty()) {
+    if (plain) {
+        if (label) {
+            at = copy(at, "\t{\n");
+            at = copy(at, *label);
+            at = copy(at, "\t}\n");
+        }
         m_out.end(at);
         return true;
     }
@@ -538,6 +555,17 @@ bool GraphFileWriter::writeEdge(const DirectedGraphEdge* e, long position)
         return false;
     m_out.put("\t}\n");
     return true;
+}
+
+// Whether x's body is a line written before or none: no attributes, and a
+// label that is empty (*label null) or a shared text whose line is kept
+// (*label that line).
+bool GraphFileWriter::plainBody(const AttributedObject* x, const SharedLines::Line** label) const
+{
+    if (!x->getAttributes()->isEmpty())
+        return false;
+    *label = nullptr;
+    return x->label().isEmpty() || (*label = m_labelLines.find(x->label(), 0)) != nullptr;
 }
 
 bool GraphFileWriter::writeBody(const AttributedObject* x, const Element& what)
