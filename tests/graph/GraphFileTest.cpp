@@ -833,8 +833,9 @@ std::string plainText(DirectedGraph& g)
 
 // Random graphs of over a thousand vertices (numbers of one to four
 // digits), with labels and names both shared and copied, one name carrying
-// values of several kinds, attributes of a plug-in's class, runs of edges
-// from one source: the writer writes the text the plain way makes.
+// values of several kinds, attributes of a plug-in's class, elements with a
+// label alone, runs of edges from one source: the writer writes the text the
+// plain way makes.
 TEST(GraphFile, WriterWritesWhatThePlainWayWrites)
 {
     TempDir dir;
@@ -847,6 +848,10 @@ TEST(GraphFile, WriterWritesWhatThePlainWayWrites)
         for (DirectedGraphVertex* v : *g.getVertices())
             vs.push_back(v);
         for (DirectedGraphVertex* v : vs) {
+            if (r.pick(5) == 0) {
+                v->clearAttributes();  // a label at most
+                continue;
+            }
             String name(sharedNames[r.pick(5)]);
             Attribute* a;
             switch (r.pick(6)) {
