@@ -100,6 +100,7 @@ struct DirectedGraph::QuickReader {
     Outcome edge();
     Outcome body();
     Outcome labelValue();
+    Outcome closeBody();
     Outcome attributes();
     Outcome attribute(int keyword);
     Outcome vector();
@@ -558,21 +559,48 @@ bool DirectedGraph::QuickReader::quickVertex(Outcome* outcome)
         *outcome = body();
         return true;
     }
-    moveTo(p + 5);
-    if (Outcome o = labelValue(); o != read) {
-        *outcome = o;
+    // The label token, decided by the block as next() would decide it.
+    p += 5;
+    int blanks = 0, length = 0;
+    const int token = GraphScanner::peekToken(p, static_cast<int>(end - p), &blanks, &length);
+    if (token == GraphScanner::undecided) {
+        moveTo(p);
+        *outcome = labelValue();
+        if (*outcome == read)
+            *outcome = closeBody();
         return true;
     }
-    // "}" at once (no attribute keyword, no token at all there).
+    moveTo(p += blanks + length);
+    if (token != zx::tokIdentifier && token != zx::tokWildcard) {
+        *outcome = gaveUp;
+        return true;
+    }
+    if (!graph.readLabel(std::string_view(p - length, static_cast<std::size_t>(length)))) {
+        *outcome = aborted;
+        return true;
+    }
+    // "}" at once, as closeBody() finds it.
+    if (const char* rest = afterBlanks(p, end); rest < end && *rest == '}') {
+        moveTo(rest + 1);
+        *outcome = read;
+    } else {
+        *outcome = attributes();
+    }
+    return true;
+}
+
+// {ATTRIBUTE} "}" after the label, with a "}" at once (no attribute keyword,
+// no token at all there) found in the buffered block.
+DirectedGraph::QuickReader::Outcome DirectedGraph::QuickReader::closeBody()
+{
+    int n = 0;
     const char* q = input.buffered(&n);
     const char* rest = q ? afterBlanks(q, q + n) : nullptr;
     if (rest && rest < q + n && *rest == '}') {
         input.setPos(input.getPos() + static_cast<int>(rest + 1 - q));
-        *outcome = read;
-        return true;
+        return read;
     }
-    *outcome = attributes();
-    return true;
+    return attributes();
 }
 
 // [LABEL] {ATTRIBUTE} "}", after "{"; LABEL = $LLABEL ($IDENTIFIER | $WILDCARD) <11>

@@ -23,6 +23,17 @@ namespace zx {
 // writer builds no message text for the elements it writes.
 bool appendAttributeValue(const Attribute* a, const std::function<String()>& what, std::string* out, String* whyNot);
 
+// The room putReal needs at its out.
+constexpr int realTextRoom = 400;
+
+// Writes the text appendReal (GraphFileFormat.h) appends for d, the shortest
+// fixed notation that reads back to exactly d, at out (realTextRoom
+// characters of room); returns the end of the text written, or null for
+// infinities and not-a-number (nothing written then). Numbers with at most 15
+// significant digits (2, 0.5, 0.677734375, -1e14) are written without the
+// general search for the shortest digits.
+char* putReal(double d, char* out);
+
 // Opens file for a writer of `kind` ("Graph", "Rule") saving to fileName.
 // False when it cannot: a target that is no regular file is refused with a
 // message naming it (errno 0); otherwise errno is the system's reason and

@@ -157,14 +157,6 @@ int GraphScanner::recogniseBuffered(const char* p, int n)
     return token;
 }
 
-int GraphScanner::blanksAt(const char* p, int n)
-{
-    int b = 0;
-    while (b < n && (p[b] == ' ' || p[b] == '\t' || p[b] == '\n' || p[b] == '\r'))
-        b++;
-    return b;
-}
-
 int GraphScanner::peekToken(const char* p, int n, int* blanks, int* length)
 {
     const int b = blanksAt(p, n);

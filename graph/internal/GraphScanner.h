@@ -48,7 +48,13 @@ public:
     static int peekToken(const char* p, int n, int* blanks, int* length);
     // How many of the n characters p are blanks (the separators between
     // tokens) before the first that is not.
-    static int blanksAt(const char* p, int n);
+    static int blanksAt(const char* p, int n)
+    {
+        int b = 0;
+        while (b < n && (p[b] == ' ' || p[b] == '\t' || p[b] == '\n' || p[b] == '\r'))
+            b++;
+        return b;
+    }
 
 protected:
     int recognise() override;

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
+#include <map>
 #include <memory>
 #include <string>
 #include <sys/socket.h>
@@ -21,6 +25,7 @@
 #include "foundation/parser/TextBuffer.h"
 #include "graph/DirectedGraph.h"
 #include "graph/ReplacingFile.h"
+#include "graph/internal/AttributeText.h"
 #include "graph/internal/GraphFileFormat.h"
 #include "graph/internal/GraphScanner.h"
 #include "tests/graph/support/GraphTestSupport.h"
@@ -717,6 +722,195 @@ TEST(GraphFile, NumbersDoNotDependOnTheLocale)
 
 // ---- refusals and failed writes ------------------------------------------------------
 
+// putReal writes short exact decimals without the search for the shortest
+// digits: whatever the number, its text is the one that search gives.
+TEST(GraphFile, RealsWrittenAsTheShortestSearchWritesThem)
+{
+    auto searched = [](double d) {
+        char text[zx::realTextRoom];
+        auto r = std::to_chars(text, text + sizeof text, d, std::chars_format::fixed);
+        return std::string(text, r.ptr);
+    };
+    auto written = [](double d) {
+        char text[zx::realTextRoom];
+        char* end = zx::putReal(d, text);
+        return end ? std::string(text, end) : std::string("(none)");
+    };
+    std::vector<double> values = {0.0, -0.0, 1, -1, 0.5, 0.1, 0.2, 0.3, 1.0 / 3, 2.5, -123456789.125,
+                                  0.677734375, 0.09133593749999999, 0.00000095367431640625,
+                                  std::ldexp(1.0, -21), std::ldexp(1.0, -22), std::ldexp(3.0, -22),
+                                  999999999999999, 1e15, 1e15 + 2, 9007199254740992, 9007199254740993.0,
+                                  0.999999999999999, 0.000000000000001, 1e22, 1e300, -1e-300,
+                                  std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::denorm_min(), std::nextafter(1.0, 2.0),
+                                  std::nextafter(1e15, 0.0), std::nextafter(0.5, 0.0)};
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 200000; i++) {
+        const std::uint64_t bits = random();
+        // dyadic numbers of every size (k / 2^m), integers near 10^15, any bits
+        values.push_back(std::ldexp(static_cast<double>(bits >> (11 + bits % 53)), -static_cast<int>(bits % 40)));
+        values.push_back(1e15 + static_cast<double>(static_cast<std::int64_t>(bits % 64) - 32));
+        double any = std::bit_cast<double>(bits);
+        if (std::isfinite(any))
+            values.push_back(any);
+    }
+    for (double d : values) {
+        ASSERT_EQ(written(d), searched(d)) << std::hexfloat << d;
+        ASSERT_EQ(written(-d), searched(-d)) << std::hexfloat << -d;
+    }
+    EXPECT_EQ(written(std::numeric_limits<double>::infinity()), "(none)");
+    EXPECT_EQ(written(-std::numeric_limits<double>::infinity()), "(none)");
+    EXPECT_EQ(written(std::nan("")), "(none)");
+}
+
+namespace {
+
+// An integer attribute of a plug-in's class: it holds its value as its base.
+class PluginInteger : public IntegerAttribute {
+public:
+    using IntegerAttribute::IntegerAttribute;
+};
+
+// The .dg text of g as the layout at the top of graph/GraphFileWriter.cpp
+// describes it, made the plain way.
+std::string plainText(DirectedGraph& g)
+{
+    auto body = [](AttributedObject* x) {
+        std::string s;
+        if (!x->label().isEmpty())
+            s += std::string("\t\tlabel ") + x->label().cstr() + "\n";
+        auto real = [](double d) {
+            char text[400];
+            return std::string(text, std::to_chars(text, text + sizeof text, d, std::chars_format::fixed).ptr);
+        };
+        for (Attribute* a : *x->getAttributes()) {
+            const std::string name = a->name().cstr();
+            if (name.size() >= 4 && name.starts_with("__") && name.ends_with("__"))
+                continue;
+            s += std::string("\t\t") + zx::attributeKeyword(a->getType()) + name + " = ";
+            switch (a->getType()) {
+            case Attribute::BooleanType:
+                s += static_cast<BooleanAttribute*>(a)->value() == 1 ? "true" : "false";
+                break;
+            case Attribute::IntegerType:
+                s += std::to_string(static_cast<IntegerAttribute*>(a)->value());
+                break;
+            case Attribute::RealType:
+                s += real(static_cast<RealAttribute*>(a)->value());
+                break;
+            case Attribute::StringType:
+                s += std::string("\"") + static_cast<StringAttribute*>(a)->value().cstr() + "\"";
+                break;
+            default: {
+                const Vector<double>& v = static_cast<VectorAttribute*>(a)->value();
+                s += "(";
+                for (int i = 0; i < v.size(); i++)
+                    s += (i ? " " : "") + real(v[i]);
+                s += ")";
+            }
+            }
+            s += "\n";
+        }
+        return s;
+    };
+    std::string s = "directed graph\n{\n";
+    std::map<const DirectedGraphVertex*, int> numbers;
+    for (DirectedGraphVertex* v : *g.getVertices()) {
+        const int n = static_cast<int>(numbers.size()) + 1;
+        numbers[v] = n;
+        s += "\n\tvertex " + std::to_string(n) + " {\n" + body(v) + "\t}\n";
+    }
+    s += "\n";
+    for (DirectedGraphEdge* e : *g.getEdges()) {
+        s += "\n\tedge " + std::to_string(numbers[e->getSource()]) + " -> " + std::to_string(numbers[e->getTarget()]) + "\n";
+        if (!e->label().isEmpty() || !e->getAttributes()->isEmpty())
+            s += "\t{\n" + body(e) + "\t}\n";
+    }
+    return s + "}\n";
+}
+
+}  // namespace
+
+// Random graphs of over a thousand vertices (numbers of one to four
+// digits), with labels and names both shared and copied, one name carrying
+// values of several kinds, attributes of a plug-in's class, elements with a
+// label alone, runs of edges from one source: the writer writes the text the
+// plain way makes.
+TEST(GraphFile, WriterWritesWhatThePlainWayWrites)
+{
+    TempDir dir;
+    const char* const sharedNames[] = {"x", "y", "weight", "n", "aNameTooLongToBeShared"};
+    for (unsigned seed = 1; seed <= 3; seed++) {
+        zxtest::RandomGraphs r(seed);
+        DirectedGraph g;
+        r.fill(g, 1100 + r.pick(100), 0);
+        std::vector<DirectedGraphVertex*> vs;
+        for (DirectedGraphVertex* v : *g.getVertices())
+            vs.push_back(v);
+        for (DirectedGraphVertex* v : vs) {
+            if (r.pick(5) == 0) {
+                v->clearAttributes();  // a label at most
+                continue;
+            }
+            String name(sharedNames[r.pick(5)]);
+            Attribute* a;
+            switch (r.pick(6)) {
+            case 0:
+                a = BooleanAttribute::withSharedName(name, r.pick(3));
+                break;
+            case 1:
+                a = IntegerAttribute::withSharedName(name, r.pick(2) ? INT32_MIN + r.pick(3) : r.pick(2000) - 1000);
+                break;
+            case 2:
+                a = RealAttribute::withSharedName(name, std::ldexp(r.pick(1 << 20) - (1 << 19), -r.pick(30)));
+                break;
+            case 3:
+                a = StringAttribute::withSharedName(name, r.text());
+                break;
+            case 4:
+                a = new PluginInteger(name, r.pick(100000));
+                break;
+            default:
+                a = VectorAttribute::withSharedName(name, vec({r.real(), 0.25 * r.pick(9)}));
+            }
+            if (!v->addAttribute(a))
+                delete a;
+            if (r.pick(4) == 0)
+                v->setLabel("aLabelTooLongToBeShared");
+        }
+        DirectedGraphVertex* source = vs[0];
+        for (int i = 0; i < 1500; i++) {
+            if (r.pick(3) == 0)
+                source = vs[static_cast<std::size_t>(r.pick(static_cast<int>(vs.size())))];
+            DirectedGraphEdge* e = g.addEdge(source, vs[static_cast<std::size_t>(r.pick(static_cast<int>(vs.size())))]);
+            if (r.pick(2))
+                r.decorate(e);
+        }
+        std::string file = dir.path("w.dg");
+        ASSERT_EQ(g.write(file.c_str()), 1);
+        EXPECT_EQ(readFile(file), plainText(g)) << "seed " << seed;
+    }
+}
+
+// A file with every kind of value, texts that need care (quotes, backslashes,
+// other than ASCII, empty, blanks, "%"), the extreme integers, reals that are
+// zero of either sign, tiny, huge, exact and not: read and written, it gives
+// the text the writer has always given it, and that text reads back to it.
+TEST(GraphFile, EveryKindOfValueWrittenAsAlways)
+{
+    TempDir dir;
+    const std::string data = std::string(ZX_SOURCE_DIR) + "/tests/graph/data/";
+    DirectedGraph g;
+    ASSERT_TRUE(g.load((data + "every_kind.dg").c_str()));
+    const std::string file = dir.path("w.dg"), again = dir.path("again.dg");
+    ASSERT_EQ(g.write(file.c_str()), 1);
+    EXPECT_EQ(readFile(file), readFile(data + "every_kind.written.dg"));
+    DirectedGraph back;
+    ASSERT_TRUE(back.load(file.c_str()));
+    ASSERT_EQ(back.write(again.c_str()), 1);
+    EXPECT_EQ(readFile(again), readFile(file));
+}
+
 TEST(GraphFile, WriteRefusesWhatCannotBeReadBack)
 {
     struct Case {
@@ -759,6 +953,10 @@ TEST(GraphFile, WriteRefusesWhatCannotBeReadBack)
          "the value of 'v' of vertex 1 is not a finite number"},
         {"plain attribute", vertexWith(new Attribute("p", Attribute::IntegerType)),
          "the attribute 'p' of vertex 1 has no value of a known kind"},
+        {"type code of no kind", vertexWith(new Attribute("p", 7)),
+         "the attribute 'p' of vertex 1 has no value of a known kind"},
+        {"empty name", vertexWith(new BooleanAttribute(String(), 1)),
+         "the attribute name '' of vertex 1 cannot be read back"},
         {"edge without its end",
          [](DirectedGraph& g) {
              DirectedGraphVertex* v = g.addVertex();
@@ -1232,6 +1430,10 @@ TEST(GraphFile, QuickReaderReadsWhatTheWalkReads)
         "directed graph { vertex -3 { label a } vertex 4 }",
         "directed graph { vertex 1 { label a integer n = 1 } vertex 2 { integer n = 2 } vertex 3 { } }",
         "directed graph { vertex 1 { label edge } }",
+        "directed graph { vertex 1 { label vertexA } vertex 2 { label 5 } }",
+        "directed graph { vertex 1 { label \"a\" } }",
+        "directed graph { vertex 1 { label -> } }",
+        "directed graph { vertex 1 { label a_1 } vertex 2 { label\n\t* } vertex 3 { label b }x }",
         "directed graph { vertex 1 { label a }} }",
         "directed graph { vertex 1 x }",
         "directed graph { vertex 1 { label a % c\n } vertex 2 % c\n { label b } }",
