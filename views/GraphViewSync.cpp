@@ -20,6 +20,7 @@
 #include "scene/OVXlink.h"
 #include "scene/OVXscene.h"
 #include "scene/OVXshape.h"
+#include "scene/OVXtext.h"
 #include "views/ElementAttributes.h"
 #include "views/GraphView.h"
 #include "views/ParallelEdges.h"
@@ -188,12 +189,19 @@ void GraphView::inStep()
 {
     steps.inStep(graph->vertexCount(), graph->edgeCount());
     completed.reset();
+    markCompleted();
 }
 
 void GraphView::forgetSteps()
 {
     steps.forget();
     completed.reset();
+    completedMark = CompletedMark{};
+}
+
+void GraphView::markCompleted()
+{
+    completedMark = CompletedMark{graph->vertexCount(), graph->storedVertices().tailNode(), steps.vertexDeletions()};
 }
 
 // The new vertices are the unlinked tail of the list (see newVertices); those
@@ -202,6 +210,11 @@ void GraphView::forgetSteps()
 // a deleted one stood.
 void GraphView::completeNewVertices()
 {
+    // Most steps create no vertex: told without reading one.
+    if (steps.usable() && completedMark.vertices == graph->vertexCount()
+        && completedMark.tail == graph->storedVertices().tailNode()
+        && completedMark.deletions == steps.vertexDeletions())
+        return;
     std::vector<DirectedGraphVertex*>& fresh = freshScratch;
     fresh.clear();
     for (auto* n = graph->storedVertices().tailNode(); n && !index.entryOf(*n->item); n = n->prev) {
@@ -221,6 +234,7 @@ void GraphView::completeNewVertices()
             EA::writeLink(*v, nullptr, OVX_NO_SERIAL);
         completed.insert(*v, 1);
     }
+    markCompleted();
 }
 
 // ---- the full walk --------------------------------------------------------------------------
@@ -360,20 +374,25 @@ bool GraphView::syncSteps()
         deleteObject(index.find(serial)->node);
     // The new links' ends are mostly vertices the steps touched or made: their
     // objects are known here, without reading each end's "__link__" again.
-    // (Deleting objects leaves the other entries where they are.)
+    // (Deleting objects leaves the other entries where they are. Steps that
+    // add no edge need none of them.)
     VertexObjects ends(endScratch);
+    const bool endsWanted = !addedEdges.empty();
     for (std::size_t i = 0; i < changed.size(); i++) {
         if (i + farthestAhead < changed.size())
             fetchChangedFarthest(changed[i + farthestAhead]);
         fetchAhead(changed, i, fetchChangedFar, fetchChangedNear, fetchChangedNext);
         const ChangedElement& c = changed[i];
-        if (c.entry->vertex)
+        if (c.entry->vertex && endsWanted)
             ends.add(c.entry->vertex, c.entry->node);
-        updateObject(c.element, c.entry->node, c.found);
+        // The entry tells the element's kind without reading its class name.
+        updateObject(c.element, c.entry->node, c.found, c.entry->vertex != nullptr);
     }
     for (std::size_t i = 0; i < addedVertices.size(); i++) {
         fetchAhead(addedVertices, i, fetchElement, fetchAttributeNodes, fetchAttributeItems);
-        ends.add(addedVertices[i], makeVertexObject(addedVertices[i], true));
+        OVXobject* object = makeVertexObject(addedVertices[i], true);
+        if (endsWanted)
+            ends.add(addedVertices[i], object);
     }
     ends.seal();
     for (std::size_t i = 0; i < addedEdges.size(); i++) {
@@ -400,7 +419,8 @@ bool GraphView::syncSteps()
 void GraphView::fetchChangedFarthest(const ChangedElement& c)
 {
     zx::fetchLine(c.entry);
-    fetchElement(c.element);
+    // Of the element only its label is read.
+    zx::fetchLine(&c.element->label());
     for (const Attribute* a : {c.found.position, c.found.orientation, c.found.scale, c.found.color})
         if (a)
             zx::fetchLine(a);
@@ -408,8 +428,12 @@ void GraphView::fetchChangedFarthest(const ChangedElement& c)
 
 void GraphView::fetchChangedFar(const ChangedElement& c)
 {
-    // The entry tells the object's kind: the object itself is not read yet.
-    zx::fetchObject(c.entry->node, c.entry->edge ? sizeof(OVXlink) : sizeof(OVXshape), false);
+    // The entry tells the object's kind: the object itself is not read yet. A
+    // vertex's update reads only some lines of its shape.
+    if (c.entry->edge)
+        zx::fetchObject(c.entry->node, sizeof(OVXlink), false);
+    else
+        static_cast<const OVXshape*>(c.entry->node)->prefetchForUpdate();
     for (const Attribute* a : {c.found.position, c.found.orientation, c.found.scale, c.found.color})
         fetchVectorOf(a);
     zx::fetchLine(c.element->label().cstr());
@@ -425,7 +449,7 @@ void GraphView::fetchChangedNear(const ChangedElement& c)
 void GraphView::fetchChangedNext(const ChangedElement& c)
 {
     if (auto* n = c.entry->node->getSiblings().headNode())
-        zx::fetchObject(*n->item, sizeof(OVXobject), false);
+        OVXtext::prefetchLabel(*n->item);
 }
 
 namespace {
@@ -536,9 +560,14 @@ void GraphView::updateObject(AttributedObject* element, OVXobject* object)
 
 void GraphView::updateObject(AttributedObject* element, OVXobject* object, const EA::Found& found)
 {
-    modified = 1;
     static const String vertexClass("DirectedGraphVertex");
-    if (element->isA(vertexClass)) {
+    updateObject(element, object, found, element->isA(vertexClass));
+}
+
+void GraphView::updateObject(AttributedObject* element, OVXobject* object, const EA::Found& found, bool isVertex)
+{
+    modified = 1;
+    if (isVertex) {
         setVertexLabel(object, labelText(found, element), 0.4, true);
         placeVertexObject(found, object);
         return;
