@@ -287,12 +287,15 @@ private:
     void markCompleted();
     std::map<GeometryKey, OVXgeometry*> geometries;  // one reference each
     // Lists of the synchronisation, kept for their memory: a changed element
-    // with its object and its attributes as one walk found them (they stay
-    // until it is updated); the objects of the vertices met; the parallels of
-    // a new link (placeAmongParallels).
+    // with what its index entry told (its object; the element as a vertex,
+    // null for an edge) and its attributes as one walk found them (they stay
+    // until it is updated), so that the update reads the entry no more; the
+    // objects of the vertices met; the parallels of a new link
+    // (placeAmongParallels).
     struct ChangedElement {
         AttributedObject* element;
-        SceneIndex::Entry* entry;
+        OVXobject* node;
+        DirectedGraphVertex* vertex;
         ElementAttributes::Found found;
     };
     std::vector<ChangedElement> changedScratch;

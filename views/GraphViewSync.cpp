@@ -351,14 +351,14 @@ bool GraphView::syncSteps()
             std::uint32_t serial;
             SceneIndex::Entry* entry = EA::readLink(found.link, serial) ? index.find(serial) : nullptr;
             if (entry && entry->element == element && index.visiting(*entry))
-                changed.push_back({element, entry, found});
+                changed.push_back({element, entry->node, entry->vertex, found});
             continue;
         }
         SceneIndex::Entry* entry = index.find(t.serial);
         if (!entry || !index.visiting(*entry))
             continue;
         if (AttributedObject* element = stillLinked(graph, t)) {
-            changed.push_back({element, entry, EA::collect(element)});
+            changed.push_back({element, entry->node, entry->vertex, EA::collect(element)});
         } else {
             dead.push_back(t.serial);
             (t.edge ? deadEdges : deadVertices)++;
@@ -383,10 +383,10 @@ bool GraphView::syncSteps()
             fetchChangedFarthest(changed[i + farthestAhead]);
         fetchAhead(changed, i, fetchChangedFar, fetchChangedNear, fetchChangedNext);
         const ChangedElement& c = changed[i];
-        if (c.entry->vertex && endsWanted)
-            ends.add(c.entry->vertex, c.entry->node);
-        // The entry tells the element's kind without reading its class name.
-        updateObject(c.element, c.entry->node, c.found, c.entry->vertex != nullptr);
+        if (c.vertex && endsWanted)
+            ends.add(c.vertex, c.node);
+        // The entry told the element's kind without reading its class name.
+        updateObject(c.element, c.node, c.found, c.vertex != nullptr);
     }
     for (std::size_t i = 0; i < addedVertices.size(); i++) {
         fetchAhead(addedVertices, i, fetchElement, fetchAttributeNodes, fetchAttributeItems);
@@ -411,29 +411,27 @@ bool GraphView::syncSteps()
 }
 
 // The stages of an update ahead of it (see "asking for memory ahead"): the
-// entry, the element and the attributes collect found (all pointers held
-// here); then the object, the attributes' values and the label's text; then
-// the object's label node; then the label. A long run of steps leaves more
-// changed elements than the caches hold, so the first walk over them (which
-// found them) has lost them again by the time they are updated.
+// element, the attributes collect found and the object (all pointers held
+// here); then the attributes' values and the label's text; then the object's
+// label node; then the label. A long run of steps leaves more changed
+// elements than the caches hold, so the first walk over them (which found
+// them) has lost them again by the time they are updated.
 void GraphView::fetchChangedFarthest(const ChangedElement& c)
 {
-    zx::fetchLine(c.entry);
     // Of the element only its label is read.
     zx::fetchLine(&c.element->label());
     for (const Attribute* a : {c.found.position, c.found.orientation, c.found.scale, c.found.color})
         if (a)
             zx::fetchLine(a);
+    // A vertex's update reads only some lines of its shape.
+    if (c.vertex)
+        static_cast<const OVXshape*>(c.node)->prefetchForUpdate();
+    else
+        zx::fetchObject(c.node, sizeof(OVXlink), false);
 }
 
 void GraphView::fetchChangedFar(const ChangedElement& c)
 {
-    // The entry tells the object's kind: the object itself is not read yet. A
-    // vertex's update reads only some lines of its shape.
-    if (c.entry->edge)
-        zx::fetchObject(c.entry->node, sizeof(OVXlink), false);
-    else
-        static_cast<const OVXshape*>(c.entry->node)->prefetchForUpdate();
     for (const Attribute* a : {c.found.position, c.found.orientation, c.found.scale, c.found.color})
         fetchVectorOf(a);
     zx::fetchLine(c.element->label().cstr());
@@ -441,14 +439,14 @@ void GraphView::fetchChangedFar(const ChangedElement& c)
 
 void GraphView::fetchChangedNear(const ChangedElement& c)
 {
-    OVXobject* node = c.entry->node;
+    OVXobject* node = c.node;
     zx::fetchLine(node->getSiblings().headNode());
     zx::fetchLine(node->getChildren().headNode());
 }
 
 void GraphView::fetchChangedNext(const ChangedElement& c)
 {
-    if (auto* n = c.entry->node->getSiblings().headNode())
+    if (auto* n = c.node->getSiblings().headNode())
         OVXtext::prefetchLabel(*n->item);
 }
 
