@@ -244,8 +244,9 @@ private:
     // synchronisation for later. Written by the worker, read by the GUI
     // thread once the run has ended.
     std::atomic<bool> m_sceneBehind{false};
-    // Worker: when the scene was last brought up to date by a step.
-    std::chrono::steady_clock::time_point m_lastSceneSync{};
+    // Worker: when the scene was last brought up to date by a step, on the
+    // clock that paces the steps (see InterpreterObserver.cpp).
+    std::chrono::nanoseconds m_lastSceneSync{};
 
     // GUI thread: the run as the window shows it.
     bool m_runShown = false;

@@ -8,6 +8,10 @@
 // through runOnGuiThread and waits for. Every such wait, and every snooze,
 // ends at once when the run is aborted.
 
+#include <time.h>
+
+#include <chrono>
+
 #include <wx/app.h>
 #include <wx/thread.h>
 
@@ -27,6 +31,22 @@ namespace {
 
 // The snooze setting that single-steps with the step dialog.
 constexpr int singleStep = -1;
+
+// The clock that paces the synchronisations of fast steps, read at every
+// step: the kernel's coarse monotonic clock. Its ticks (a few milliseconds)
+// suit an interval of tens of them, and reading it costs a few nanoseconds,
+// where the precise clock costs tens in a virtual machine (against well under
+// a microsecond for a relabelling step).
+std::chrono::nanoseconds paceNow()
+{
+#if defined(CLOCK_MONOTONIC_COARSE)
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+#else
+    return std::chrono::steady_clock::now().time_since_epoch();
+#endif
+}
 
 }  // namespace
 
@@ -103,11 +123,12 @@ void InterpreterFrame::unmarkAll()
 // a run left goes to the scene when the run ends (catchUpScene).
 void InterpreterFrame::completeRewrite()
 {
-    // A fifth of the repaint interval: every frame shows a graph at most that old.
+    // A fifth of the repaint interval: every frame shows a graph at most that
+    // old (give or take a tick of the clock, see paceNow).
     constexpr auto syncInterval = std::chrono::milliseconds(20);
     // m_layout changes only while no run goes on.
     if (m_snooze.load() == 0 && !m_showMorphism.load() && !m_layout) {
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = paceNow();
         if (now - m_lastSceneSync >= syncInterval) {
             TryRenderLock lock(m_view->getContext());
             if (lock.held()) {

@@ -185,6 +185,16 @@ public:
     OVXbehaviour* getBehaviour() const { return m_behaviour; }
 
     std::uint32_t getSerial() const { return m_serial; }
+    // Asks for the memory of what updating the node from its element reads
+    // (name, type, local placement, parent, the heads of both lists) ahead of
+    // that, for walks over many nodes; nothing is read or changed.
+    void prefetchForUpdate() const
+    {
+        const char* end = reinterpret_cast<const char*>(&m_siblings) + sizeof(void*);
+        for (const char* p = reinterpret_cast<const char*>(this); p < end; p += 64)
+            __builtin_prefetch(p);
+        __builtin_prefetch(end - 1);
+    }
     // The live node with that serial, or 0. Valid while the caller holds the
     // render lock (nodes are deleted under it).
     static OVXobject* findBySerial(std::uint32_t serial);
@@ -222,36 +232,44 @@ private:
     static void deleteMatchingIn(List<OVXobject*>& list, int type, int subtype, bool bySubtype);
     void adopt(OVXobject* obj, int asSibling);
 
+    // Layout: what a view reads to update a node that stands in its scene
+    // (name, type, local placement, parent, the heads of both lists) lies at
+    // the front of the node, in three cache lines (four when the node starts
+    // mid-line), ahead of the world values and the rest, which render passes
+    // use (see prefetchForUpdate). A subclass's own fields follow m_pivot.
+    //
     // First, so that the serial table's lock is taken before the rest of the
     // node is written (a locked instruction waits for the writes before it).
     std::uint32_t m_serial;
-    // Mutable while pending (settleWorld).
-    mutable OVXmatrixStack m_world;
     int m_type;
     int m_subtype;
-    int m_movable;
+    // Its x, y and z (a point keeps its scratch array first) share a line
+    // with the orientation and the parent.
     OVXp3 m_position;
-    mutable OVXp3 m_worldPosition;
     OVXquaternion m_orientation;
-    // Derived from m_world when first asked for after a pass (the same value
-    // the pass would store, without its cost for nodes nobody asks about).
-    mutable OVXquaternion m_worldOrientation;
-    mutable bool m_worldOrientationKnown = true;
-    // True while the world values of the last refresh are still to be
-    // computed (settleWorld); a pass or a refresh in place clears it.
-    mutable bool m_worldPending = false;
-    OVXp3 m_pivot;
+    OVXobject* m_parent = nullptr;
     List<OVXobject*> m_children;
     List<OVXobject*> m_siblings;
-    OVXobject* m_parent = nullptr;
+    int m_movable;
     int m_selected = 0;
-    OVXbehaviour* m_behaviour = nullptr;
     int m_inSiblings = 0;  // 1 while the node hangs in its parent's siblings list
     // True while its behaviour's update() runs in a drawing pass: moving the
     // node then needs no world refresh.
     bool m_ownBehaviourRuns = false;
+    mutable bool m_worldOrientationKnown = true;
+    // True while the world values of the last refresh are still to be
+    // computed (settleWorld); a pass or a refresh in place clears it.
+    mutable bool m_worldPending = false;
+    OVXbehaviour* m_behaviour = nullptr;
     // The node of the parent's list that holds this node, while m_parent is set.
     List<OVXobject*>::Cursor m_node = nullptr;
+    // Mutable while pending (settleWorld).
+    mutable OVXmatrixStack m_world;
+    mutable OVXp3 m_worldPosition;
+    // Derived from m_world when first asked for after a pass (the same value
+    // the pass would store, without its cost for nodes nobody asks about).
+    mutable OVXquaternion m_worldOrientation;
+    OVXp3 m_pivot;
 };
 
 // The orientation whose Euler angles OVXmatrixToEuler finds in the GL-order

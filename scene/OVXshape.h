@@ -34,6 +34,13 @@ public:
     void setDrawMode(int mode) { m_drawMode = mode; }
     void setScale(const OVXp3& s) { m_scale = s; }
     OVXp3 getScale() const { return m_scale; }
+    // OVXobject::prefetchForUpdate, and the scale.
+    void prefetchForUpdate() const
+    {
+        OVXobject::prefetchForUpdate();
+        __builtin_prefetch(&m_scale.x);
+        __builtin_prefetch(&m_scale.z);
+    }
     // Every component of the scale times f.
     void scale(double f) { m_scale *= f; }
     // Component 0, 1 or 2 of the scale times f; any other axis changes nothing.

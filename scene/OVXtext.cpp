@@ -15,6 +15,11 @@
 
 // ---- text -------------------------------------------------------------------------------
 
+// prefetchLabel finds the text right after the node's own fields: nothing
+// stands between them, and nothing before the text.
+static_assert(sizeof(OVXtext) == sizeof(OVXobject) + sizeof(std::string) + sizeof(OVXp3) + sizeof(OVXcolor),
+              "OVXtext holds its text, size and colour, in that order, right after the node");
+
 OVXtext::OVXtext(int type) : OVXtext(type, 0) {}
 
 // A new node already stands at the origin, unturned, with the identity as its

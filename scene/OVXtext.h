@@ -25,6 +25,18 @@ public:
     double getSize() const { return m_size.x; }
     void setColor(const OVXcolor& c) { m_colour = c; }
     OVXcolor getColor() const { return m_colour; }
+    // Asks for the memory of a label's name, type and text ahead of reading
+    // them, for walks over many labels: node is any live node, and nothing of
+    // it is read (a node of another type gets the lines a text node's fields
+    // would take).
+    static void prefetchLabel(const OVXobject* node)
+    {
+        // The text is the first field after the node's own (see OVXtext.cpp).
+        const char* text = reinterpret_cast<const char*>(node) + sizeof(OVXobject);
+        __builtin_prefetch(node);
+        __builtin_prefetch(text);
+        __builtin_prefetch(text + sizeof(std::string) - 1);
+    }
 
 protected:
     // Labels are many and their texts mostly short: a short text is kept

@@ -114,6 +114,7 @@ void GraphView::buildScene()
     if (navigator)
         navigator->forgetAll();
     completed.reset();
+    completedMark = CompletedMark{};
     index.clear();
     index.restartOrders();
     if (world) {

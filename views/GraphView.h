@@ -231,6 +231,9 @@ private:
     void updateObject(AttributedObject* element, OVXobject* object);
     // The same with the element's attributes as ElementAttributes::collect found them.
     void updateObject(AttributedObject* element, OVXobject* object, const ElementAttributes::Found& found);
+    // The same for an element known to be a vertex (isVertex) or an edge.
+    void updateObject(AttributedObject* element, OVXobject* object, const ElementAttributes::Found& found,
+                      bool isVertex);
     // Takes node out of the world and the index, tells the navigator, deletes it.
     void deleteObject(OVXobject* node);
 
@@ -270,14 +273,29 @@ private:
     // The unlinked vertices completeNewVertices has seen since the view was
     // last in step.
     PointerMap<const DirectedGraphVertex*, char> completed;
+    // The vertex list as the view last knew every unlinked vertex of it
+    // completed (in step, or after completeNewVertices): its count, its tail
+    // and the vertex deletions the record had noted then. While the record
+    // is usable and all three stay, no vertex was appended since (a step
+    // appends what it creates, and every deletion is noted), so there is
+    // nothing to complete. vertices -1: not known.
+    struct CompletedMark {
+        int vertices = -1;
+        const void* tail = nullptr;
+        std::uint64_t deletions = 0;
+    } completedMark;
+    void markCompleted();
     std::map<GeometryKey, OVXgeometry*> geometries;  // one reference each
     // Lists of the synchronisation, kept for their memory: a changed element
-    // with its object and its attributes as one walk found them (they stay
-    // until it is updated); the objects of the vertices met; the parallels of
-    // a new link (placeAmongParallels).
+    // with what its index entry told (its object; the element as a vertex,
+    // null for an edge) and its attributes as one walk found them (they stay
+    // until it is updated), so that the update reads the entry no more; the
+    // objects of the vertices met; the parallels of a new link
+    // (placeAmongParallels).
     struct ChangedElement {
         AttributedObject* element;
-        SceneIndex::Entry* entry;
+        OVXobject* node;
+        DirectedGraphVertex* vertex;
         ElementAttributes::Found found;
     };
     std::vector<ChangedElement> changedScratch;

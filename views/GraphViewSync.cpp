@@ -20,6 +20,7 @@
 #include "scene/OVXlink.h"
 #include "scene/OVXscene.h"
 #include "scene/OVXshape.h"
+#include "scene/OVXtext.h"
 #include "views/ElementAttributes.h"
 #include "views/GraphView.h"
 #include "views/ParallelEdges.h"
@@ -188,12 +189,19 @@ void GraphView::inStep()
 {
     steps.inStep(graph->vertexCount(), graph->edgeCount());
     completed.reset();
+    markCompleted();
 }
 
 void GraphView::forgetSteps()
 {
     steps.forget();
     completed.reset();
+    completedMark = CompletedMark{};
+}
+
+void GraphView::markCompleted()
+{
+    completedMark = CompletedMark{graph->vertexCount(), graph->storedVertices().tailNode(), steps.vertexDeletions()};
 }
 
 // The new vertices are the unlinked tail of the list (see newVertices); those
@@ -202,6 +210,11 @@ void GraphView::forgetSteps()
 // a deleted one stood.
 void GraphView::completeNewVertices()
 {
+    // Most steps create no vertex: told without reading one.
+    if (steps.usable() && completedMark.vertices == graph->vertexCount()
+        && completedMark.tail == graph->storedVertices().tailNode()
+        && completedMark.deletions == steps.vertexDeletions())
+        return;
     std::vector<DirectedGraphVertex*>& fresh = freshScratch;
     fresh.clear();
     for (auto* n = graph->storedVertices().tailNode(); n && !index.entryOf(*n->item); n = n->prev) {
@@ -221,6 +234,7 @@ void GraphView::completeNewVertices()
             EA::writeLink(*v, nullptr, OVX_NO_SERIAL);
         completed.insert(*v, 1);
     }
+    markCompleted();
 }
 
 // ---- the full walk --------------------------------------------------------------------------
@@ -337,14 +351,14 @@ bool GraphView::syncSteps()
             std::uint32_t serial;
             SceneIndex::Entry* entry = EA::readLink(found.link, serial) ? index.find(serial) : nullptr;
             if (entry && entry->element == element && index.visiting(*entry))
-                changed.push_back({element, entry, found});
+                changed.push_back({element, entry->node, entry->vertex, found});
             continue;
         }
         SceneIndex::Entry* entry = index.find(t.serial);
         if (!entry || !index.visiting(*entry))
             continue;
         if (AttributedObject* element = stillLinked(graph, t)) {
-            changed.push_back({element, entry, EA::collect(element)});
+            changed.push_back({element, entry->node, entry->vertex, EA::collect(element)});
         } else {
             dead.push_back(t.serial);
             (t.edge ? deadEdges : deadVertices)++;
@@ -360,20 +374,25 @@ bool GraphView::syncSteps()
         deleteObject(index.find(serial)->node);
     // The new links' ends are mostly vertices the steps touched or made: their
     // objects are known here, without reading each end's "__link__" again.
-    // (Deleting objects leaves the other entries where they are.)
+    // (Deleting objects leaves the other entries where they are. Steps that
+    // add no edge need none of them.)
     VertexObjects ends(endScratch);
+    const bool endsWanted = !addedEdges.empty();
     for (std::size_t i = 0; i < changed.size(); i++) {
         if (i + farthestAhead < changed.size())
             fetchChangedFarthest(changed[i + farthestAhead]);
         fetchAhead(changed, i, fetchChangedFar, fetchChangedNear, fetchChangedNext);
         const ChangedElement& c = changed[i];
-        if (c.entry->vertex)
-            ends.add(c.entry->vertex, c.entry->node);
-        updateObject(c.element, c.entry->node, c.found);
+        if (c.vertex && endsWanted)
+            ends.add(c.vertex, c.node);
+        // The entry told the element's kind without reading its class name.
+        updateObject(c.element, c.node, c.found, c.vertex != nullptr);
     }
     for (std::size_t i = 0; i < addedVertices.size(); i++) {
         fetchAhead(addedVertices, i, fetchElement, fetchAttributeNodes, fetchAttributeItems);
-        ends.add(addedVertices[i], makeVertexObject(addedVertices[i], true));
+        OVXobject* object = makeVertexObject(addedVertices[i], true);
+        if (endsWanted)
+            ends.add(addedVertices[i], object);
     }
     ends.seal();
     for (std::size_t i = 0; i < addedEdges.size(); i++) {
@@ -392,24 +411,27 @@ bool GraphView::syncSteps()
 }
 
 // The stages of an update ahead of it (see "asking for memory ahead"): the
-// entry, the element and the attributes collect found (all pointers held
-// here); then the object, the attributes' values and the label's text; then
-// the object's label node; then the label. A long run of steps leaves more
-// changed elements than the caches hold, so the first walk over them (which
-// found them) has lost them again by the time they are updated.
+// element, the attributes collect found and the object (all pointers held
+// here); then the attributes' values and the label's text; then the object's
+// label node; then the label. A long run of steps leaves more changed
+// elements than the caches hold, so the first walk over them (which found
+// them) has lost them again by the time they are updated.
 void GraphView::fetchChangedFarthest(const ChangedElement& c)
 {
-    zx::fetchLine(c.entry);
-    fetchElement(c.element);
+    // Of the element only its label is read.
+    zx::fetchLine(&c.element->label());
     for (const Attribute* a : {c.found.position, c.found.orientation, c.found.scale, c.found.color})
         if (a)
             zx::fetchLine(a);
+    // A vertex's update reads only some lines of its shape.
+    if (c.vertex)
+        static_cast<const OVXshape*>(c.node)->prefetchForUpdate();
+    else
+        zx::fetchObject(c.node, sizeof(OVXlink), false);
 }
 
 void GraphView::fetchChangedFar(const ChangedElement& c)
 {
-    // The entry tells the object's kind: the object itself is not read yet.
-    zx::fetchObject(c.entry->node, c.entry->edge ? sizeof(OVXlink) : sizeof(OVXshape), false);
     for (const Attribute* a : {c.found.position, c.found.orientation, c.found.scale, c.found.color})
         fetchVectorOf(a);
     zx::fetchLine(c.element->label().cstr());
@@ -417,15 +439,15 @@ void GraphView::fetchChangedFar(const ChangedElement& c)
 
 void GraphView::fetchChangedNear(const ChangedElement& c)
 {
-    OVXobject* node = c.entry->node;
+    OVXobject* node = c.node;
     zx::fetchLine(node->getSiblings().headNode());
     zx::fetchLine(node->getChildren().headNode());
 }
 
 void GraphView::fetchChangedNext(const ChangedElement& c)
 {
-    if (auto* n = c.entry->node->getSiblings().headNode())
-        zx::fetchObject(*n->item, sizeof(OVXobject), false);
+    if (auto* n = c.node->getSiblings().headNode())
+        OVXtext::prefetchLabel(*n->item);
 }
 
 namespace {
@@ -536,9 +558,14 @@ void GraphView::updateObject(AttributedObject* element, OVXobject* object)
 
 void GraphView::updateObject(AttributedObject* element, OVXobject* object, const EA::Found& found)
 {
-    modified = 1;
     static const String vertexClass("DirectedGraphVertex");
-    if (element->isA(vertexClass)) {
+    updateObject(element, object, found, element->isA(vertexClass));
+}
+
+void GraphView::updateObject(AttributedObject* element, OVXobject* object, const EA::Found& found, bool isVertex)
+{
+    modified = 1;
+    if (isVertex) {
         setVertexLabel(object, labelText(found, element), 0.4, true);
         placeVertexObject(found, object);
         return;

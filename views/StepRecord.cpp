@@ -61,6 +61,7 @@ void StepRecord::noteMatch(void* rule, void* match, DirectedGraph* graph, SceneI
             continue;
         }
         touch(v, nullptr, index);
+        m_vertexDeletions++;
         for (List<DirectedGraphEdge*>* edges : {v->getIncoming(), v->getOutgoing()})
             for (auto* e = edges->headNode(); e; e = e->next)
                 touch(nullptr, *e->item, index);

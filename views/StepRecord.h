@@ -58,6 +58,10 @@ public:
     const std::vector<Touched>& touched() const { return m_touched; }
     int vertices() const { return m_vertices; }
     int edges() const { return m_edges; }
+    // How many vertices the noted steps deleted (or may have deleted), over
+    // the record's whole life: while it stays and the vertex count too, no
+    // noted step appended a vertex.
+    std::uint64_t vertexDeletions() const { return m_vertexDeletions; }
 
 private:
     void noteMatch(void* rule, void* match, DirectedGraph* graph, SceneIndex& index);
@@ -70,4 +74,5 @@ private:
     bool m_open = false;  // a 2000 whose 2001 has not come yet
     int m_vertices = 0;
     int m_edges = 0;
+    std::uint64_t m_vertexDeletions = 0;
 };

@@ -384,6 +384,52 @@ TEST_F(GraphViewSync, VerticesMadeBetweenSynchronisationsGetOneObjectEach)
     }
 }
 
+// Between synchronisations most steps create no vertex, and the view tells so
+// without reading one. A step that deletes a vertex and creates one leaves
+// the count as it was: its vertex is completed at once all the same, with
+// the position the full walk draws for it.
+TEST_F(GraphViewSync, VertexReplacingAnotherIsCompletedAtItsStep)
+{
+    const char* const swapDG = R"(directed graphrule swapDG {
+        left-hand side { vertex 1 { label d } }
+        interface { }
+        right-hand side { vertex 2 { label g } }
+    })";
+    const char* const swapGD = R"(directed graphrule swapGD {
+        left-hand side { vertex 1 { label g } }
+        interface { }
+        right-hand side { vertex 2 { label d } }
+    })";
+    const char* const keep = R"(directed graphrule keep {
+        left-hand side { vertex 1 { label a } }
+        interface { vertex 1 <-> 2 }
+        right-hand side { vertex 2 { label a } }
+    })";
+    std::string scenes[2];
+    for (int tracking = 0; tracking < 2; tracking++) {
+        load(host);
+        zx::setRandomizeFrozen(true);
+        for (int i = 0; i < 6; i++) {
+            // A step that creates nothing first.
+            ASSERT_EQ(apply(keep, 0, tracking == 1), 0);
+            view->completeNewVertices();
+            zx::randomSeed(static_cast<std::uint32_t>(10 + i));
+            ASSERT_EQ(apply(i % 2 ? swapGD : swapDG, 0, tracking == 1), 0);
+            view->completeNewVertices();
+            DirectedGraphVertex* made = vertices().back();
+            std::uint32_t serial = 1;
+            ASSERT_TRUE(EA::readLink(made, serial)) << "step " << i;
+            EXPECT_EQ(serial, OVX_NO_SERIAL) << "step " << i;
+            EXPECT_NE(made->findAttribute(EA::position), nullptr) << "step " << i;
+        }
+        zx::randomSeed(99);
+        view->syncScene();
+        zx::setRandomizeFrozen(false);
+        scenes[tracking] = describeScene(*view, dir);
+    }
+    EXPECT_EQ(scenes[1], scenes[0]);
+}
+
 // Noted steps are visited alone: an object the step did not touch is not put
 // back where its vertex says (the full walk puts it back).
 TEST_F(GraphViewSync, NotedStepsVisitOnlyWhatTheyTouched)
