@@ -252,11 +252,22 @@ private:
         // Fibonacci hashing of the address: its low bits are alignment zeros.
         std::uint64_t a = reinterpret_cast<std::uintptr_t>(k);
         if (!m_inAddressOrder)
-            return static_cast<std::size_t>((a * 0x9E3779B97F4A7C15ull) >> m_shift);
+            return static_cast<std::size_t>((a * golden) >> m_shift);
         a >>= 4;
         std::uint64_t window = a >> (64 - m_shift);
-        return static_cast<std::size_t>((a + ((window * 0x9E3779B97F4A7C15ull) >> m_shift)) & m_mask);
+        return static_cast<std::size_t>((a + ((window * golden) >> m_shift)) & m_mask);
     }
+    static constexpr std::uint64_t golden = 0x9E3779B97F4A7C15ull;
+    // The odd multiplier's inverse modulo 2^64 (Newton's iteration doubles
+    // the correct low bits each time): the hashed key, whole, gives the key
+    // back.
+    static constexpr std::uint64_t goldenInverse = [] {
+        std::uint64_t x = golden;
+        for (int i = 0; i < 6; i++)
+            x *= 2 - golden * x;
+        return x;
+    }();
+    static_assert(golden * goldenInverse == 1);
 
     void place(K k, const V& v)
     {
@@ -303,24 +314,28 @@ private:
     //
     // Linear probing puts entries sorted by their slot at the slot or just
     // after the one before, so the entries are packed together, sorted, and
-    // laid out again in one sweep. The sweep starts just after a slot that
-    // the new layout leaves empty (found by laying the sorted entries out
-    // twice around the table without moving them), so that no run of the new
-    // layout wraps past the table's end; then the entries, packed at the end
-    // of the table, only ever move towards its start and never onto one not
-    // yet moved. The whole table is turned at the end so that the sweep's
-    // start lies where it belongs.
+    // laid out again in one sweep. While they are sorted each key is kept
+    // hashed (multiplied, which the inverse undoes), whose high bits are the
+    // slot: the sort compares plain numbers. The sweep starts just after a
+    // slot that the new layout leaves empty (found by laying the sorted
+    // entries out twice around the table without moving them), so that no
+    // run of the new layout wraps past the table's end; then the entries,
+    // packed at the end of the table, only ever move towards its start and
+    // never onto one not yet moved. The whole table is turned at the end so
+    // that the sweep's start lies where it belongs.
     void spread() noexcept
     {
         m_inAddressOrder = false;
         Slot* const s = m_slots;
         const std::size_t size = m_size;
         std::size_t count = 0;
+        auto hashed = [](std::uint64_t h) { return reinterpret_cast<K>(static_cast<std::uintptr_t>(h)); };
+        auto number = [](K k) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(k)); };
         for (std::size_t i = 0; i < size; i++)
             if (s[i].key)
-                s[count++] = s[i];
-        auto slot = [this](const Slot& e) { return slotOf(e.key); };
-        std::sort(s, s + count, [&](const Slot& a, const Slot& b) { return slot(a) < slot(b); });
+                s[count++] = Slot{hashed(number(s[i].key) * golden), s[i].value};
+        std::sort(s, s + count, [&](const Slot& a, const Slot& b) { return number(a.key) < number(b.key); });
+        auto slot = [this, &number](const Slot& e) { return static_cast<std::size_t>(number(e.key) >> m_shift); };
         // Past the last entry laid out from slot 0 on without wrapping: what
         // goes beyond the end takes the first slots.
         std::size_t next = 0;
@@ -346,10 +361,8 @@ private:
         for (std::size_t j = 0, from = size - count; j < count; j++, from++) {
             const Slot e = s[from];
             const std::size_t to = std::max((slot(e) - start) & m_mask, next);
-            if (to != from) {
-                s[to] = e;
-                s[from] = empty();
-            }
+            s[from] = empty();
+            s[to] = Slot{hashed(number(e.key) * goldenInverse), e.value};
             next = to + 1;
         }
         std::rotate(s, s + ((size - start) & m_mask), s + size);
