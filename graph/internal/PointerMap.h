@@ -268,6 +268,9 @@ private:
         return x;
     }();
     static_assert(golden * goldenInverse == 1);
+    static constexpr std::uint64_t placedMark = std::uint64_t(1) << 63;
+    static std::uint64_t number(K k) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(k)); }
+    static K pointer(std::uint64_t n) { return reinterpret_cast<K>(static_cast<std::uintptr_t>(n)); }
 
     void place(K k, const V& v)
     {
@@ -311,9 +314,51 @@ private:
     // The same entries, hashed, in the same table; allocates nothing and
     // never fails. Counts the entries itself (it may run while resize() is
     // moving them, before m_count says how many there are).
-    //
-    // Linear probing puts entries sorted by their slot at the slot or just
-    // after the one before, so the entries are packed together, sorted, and
+    void spread() noexcept
+    {
+        m_inAddressOrder = false;
+        std::uint64_t bits = 0;
+        for (std::size_t i = 0; i < m_size; i++)
+            bits |= number(m_slots[i].key);
+        if (bits & placedMark)
+            spreadBySorting();
+        else
+            spreadByMarking();
+    }
+
+    // Keys of objects never have the top bit set (it is the kernel's half of
+    // the address space): an entry moved to its hashed slot is marked with it
+    // until every entry is. Each entry not yet moved is taken out and walks
+    // from its slot past the moved ones; an empty slot takes it, one not yet
+    // moved gives its entry up to it, and that entry walks on. A moved entry
+    // only ever passed moved entries, which stay, so no gap opens before it.
+    void spreadByMarking() noexcept
+    {
+        Slot* const s = m_slots;
+        for (std::size_t i = 0; i < m_size; i++) {
+            if (!s[i].key || (number(s[i].key) & placedMark))
+                continue;
+            Slot carried = s[i];
+            s[i] = empty();
+            for (;;) {
+                std::size_t j = slotOf(carried.key);
+                while (number(s[j].key) & placedMark)
+                    j = (j + 1) & m_mask;
+                const Slot here = s[j];
+                s[j] = Slot{pointer(number(carried.key) | placedMark), carried.value};
+                if (!here.key)
+                    break;
+                carried = here;
+            }
+        }
+        for (std::size_t i = 0; i < m_size; i++)
+            if (s[i].key)
+                s[i].key = pointer(number(s[i].key) & ~placedMark);
+    }
+
+    // The same for keys of any value (any pointer may be a key). Linear
+    // probing puts entries sorted by their slot at the slot or just after
+    // the one before, so the entries are packed together, sorted, and
     // laid out again in one sweep. While they are sorted each key is kept
     // hashed (multiplied, which the inverse undoes), whose high bits are the
     // slot: the sort compares plain numbers. The sweep starts just after a
@@ -323,19 +368,17 @@ private:
     // packed at the end of the table, only ever move towards its start and
     // never onto one not yet moved. The whole table is turned at the end so
     // that the sweep's start lies where it belongs.
-    void spread() noexcept
+    void spreadBySorting() noexcept
     {
-        m_inAddressOrder = false;
         Slot* const s = m_slots;
         const std::size_t size = m_size;
         std::size_t count = 0;
-        auto hashed = [](std::uint64_t h) { return reinterpret_cast<K>(static_cast<std::uintptr_t>(h)); };
-        auto number = [](K k) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(k)); };
+        auto hashed = [](std::uint64_t h) { return pointer(h); };
         for (std::size_t i = 0; i < size; i++)
             if (s[i].key)
                 s[count++] = Slot{hashed(number(s[i].key) * golden), s[i].value};
         std::sort(s, s + count, [&](const Slot& a, const Slot& b) { return number(a.key) < number(b.key); });
-        auto slot = [this, &number](const Slot& e) { return static_cast<std::size_t>(number(e.key) >> m_shift); };
+        auto slot = [this](const Slot& e) { return static_cast<std::size_t>(number(e.key) >> m_shift); };
         // Past the last entry laid out from slot 0 on without wrapping: what
         // goes beyond the end takes the first slots.
         std::size_t next = 0;

@@ -267,15 +267,19 @@ TEST(PointerMap, FillingInOneGoStaysUncrowdedWhateverTheStride)
         std::size_t keys;
         std::uintptr_t stride;  // between the keys of a run
         std::uintptr_t gap;     // between the starts of runs
+        std::uintptr_t base = 0x7f0000000000ull;
     };
-    const Runs cases[] = {{10000, 32, 131072}, {10000, 48, 393216}, {10000, 64, 1048576},
-                          {10000, 64, 2097152}, {100000, 32, 262144}, {100000, 32, 524288}};
+    // The last one with keys in the top half of the address space, which a
+    // process's objects never have (any pointer may be a key all the same).
+    const Runs cases[] = {{10000, 32, 131072},  {10000, 48, 393216},  {10000, 64, 1048576},
+                          {10000, 64, 2097152}, {100000, 32, 262144}, {100000, 32, 524288},
+                          {100000, 32, 524288, 0xffff7f0000000000ull}};
     for (const Runs& c : cases) {
         SCOPED_TRACE(testing::Message() << c.keys << " keys, stride " << c.stride << ", gap " << c.gap);
         std::vector<const char*> keys;
         for (std::uintptr_t run = 0; keys.size() < c.keys; run++)
             for (std::uintptr_t at = 0; at < 65536 && keys.size() < c.keys; at += c.stride)
-                keys.push_back(reinterpret_cast<const char*>(0x7f0000000000ull + run * c.gap + at));
+                keys.push_back(reinterpret_cast<const char*>(c.base + run * c.gap + at));
         PointerMap<const char*, std::size_t> map;
         map.orderByAddress();
         map.reserve(keys.size());
