@@ -314,7 +314,7 @@ private:
     // The same entries, hashed, in the same table; allocates nothing and
     // never fails. Counts the entries itself (it may run while resize() is
     // moving them, before m_count says how many there are).
-    void spread() noexcept
+    [[gnu::cold, gnu::noinline]] void spread() noexcept
     {
         m_inAddressOrder = false;
         std::uint64_t bits = 0;
