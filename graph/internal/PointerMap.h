@@ -57,7 +57,6 @@ public:
         std::swap(m_count, other.m_count);
         std::swap(m_byAddress, other.m_byAddress);
         std::swap(m_inAddressOrder, other.m_inAddressOrder);
-        std::swap(m_crowded, other.m_crowded);
         m_slots = tableOf();
         other.m_slots = other.tableOf();
     }
@@ -139,8 +138,6 @@ public:
     // Room for n entries without growing.
     void reserve(std::size_t n)
     {
-        if (m_crowded)
-            spread();
         if (!n)
             return;
         std::size_t size = m_size ? m_size : minimumSize;
@@ -159,7 +156,6 @@ public:
         setShape(0);
         m_count = 0;
         m_inAddressOrder = m_byAddress;
-        m_crowded = false;
     }
 
     // Removes every entry; a small table keeps its room (nothing is
@@ -174,16 +170,10 @@ public:
             emptyTable();
         m_count = 0;
         m_inAddressOrder = m_byAddress;
-        m_crowded = false;
     }
 
     std::size_t size() const { return m_count; }
 
-    // Keys made one after another (a graph's new elements, which malloc
-    // mostly places one after another) go to neighbouring slots: the slot
-    // keeps the address's order within each window of the table's size (in
-    // units of 16 bytes), and only the windows are spread by hashing. Call it
-    // while the map is empty.
     // The farthest any entry lies from the slot its key points to: what the
     // slowest lookup walks.
     std::size_t longestProbe() const
@@ -195,12 +185,20 @@ public:
         return longest;
     }
 
+    // Keys made one after another (a graph's new elements, which malloc
+    // mostly places one after another) go to neighbouring slots: the slot
+    // keeps the address's order within each window of the table's size (in
+    // units of 16 bytes), and only the windows are spread by hashing. Call it
+    // while the map is empty.
+    //
     // Address order can crowd: runs of keys with one stride (a pool's chunks
     // of one kind of element) from several windows can land on the same
     // slots and merge into runs that every later key of that stretch has to
-    // walk. An entry placed that far from its slot marks the map crowded, and
-    // the next reserve() gives up the address order and spreads the entries
-    // by hashing, until clear().
+    // walk. The moment an entry lands crowdedRun or more slots from its slot,
+    // the map gives up the address order and spreads its entries by hashing,
+    // in the same table (so even an insert after reserve() that must not fail
+    // may do it), until clear() or reset(). The longest probe thus stays
+    // bounded whatever the keys' strides.
     void orderByAddress()
     {
         m_byAddress = true;
@@ -254,11 +252,25 @@ private:
         // Fibonacci hashing of the address: its low bits are alignment zeros.
         std::uint64_t a = reinterpret_cast<std::uintptr_t>(k);
         if (!m_inAddressOrder)
-            return static_cast<std::size_t>((a * 0x9E3779B97F4A7C15ull) >> m_shift);
+            return static_cast<std::size_t>((a * golden) >> m_shift);
         a >>= 4;
         std::uint64_t window = a >> (64 - m_shift);
-        return static_cast<std::size_t>((a + ((window * 0x9E3779B97F4A7C15ull) >> m_shift)) & m_mask);
+        return static_cast<std::size_t>((a + ((window * golden) >> m_shift)) & m_mask);
     }
+    static constexpr std::uint64_t golden = 0x9E3779B97F4A7C15ull;
+    // The odd multiplier's inverse modulo 2^64 (Newton's iteration doubles
+    // the correct low bits each time): the hashed key, whole, gives the key
+    // back.
+    static constexpr std::uint64_t goldenInverse = [] {
+        std::uint64_t x = golden;
+        for (int i = 0; i < 6; i++)
+            x *= 2 - golden * x;
+        return x;
+    }();
+    static_assert(golden * goldenInverse == 1);
+    static constexpr std::uint64_t placedMark = std::uint64_t(1) << 63;
+    static std::uint64_t number(K k) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(k)); }
+    static K pointer(std::uint64_t n) { return reinterpret_cast<K>(static_cast<std::uintptr_t>(n)); }
 
     void place(K k, const V& v)
     {
@@ -266,10 +278,10 @@ private:
         std::size_t i = home;
         while (m_slots[i].key)
             i = (i + 1) & m_mask;
-        if (m_inAddressOrder && ((i - home) & m_mask) >= crowdedRun)
-            m_crowded = true;
         m_slots[i].key = k;
         m_slots[i].value = v;
+        if (m_inAddressOrder && ((i - home) & m_mask) >= crowdedRun)
+            spread();
     }
 
     // The new table is made before the old one is touched: when memory runs
@@ -294,14 +306,110 @@ private:
         m_size = size;
         setShape(size);
         m_inAddressOrder = inAddressOrder;
-        m_crowded = false;
         for (std::size_t i = 0; i < oldSize; i++)
             if (old[i].key)
                 place(old[i].key, old[i].value);
     }
 
-    // The same entries in a table of the same size, hashed.
-    void spread() { resize(m_size, false); }
+    // The same entries, hashed, in the same table; allocates nothing and
+    // never fails. Counts the entries itself (it may run while resize() is
+    // moving them, before m_count says how many there are).
+    [[gnu::cold, gnu::noinline]] void spread() noexcept
+    {
+        m_inAddressOrder = false;
+        std::uint64_t bits = 0;
+        for (std::size_t i = 0; i < m_size; i++)
+            bits |= number(m_slots[i].key);
+        if (bits & placedMark)
+            spreadBySorting();
+        else
+            spreadByMarking();
+    }
+
+    // Keys of objects never have the top bit set (it is the kernel's half of
+    // the address space): an entry moved to its hashed slot is marked with it
+    // until every entry is. Each entry not yet moved is taken out and walks
+    // from its slot past the moved ones; an empty slot takes it, one not yet
+    // moved gives its entry up to it, and that entry walks on. A moved entry
+    // only ever passed moved entries, which stay, so no gap opens before it.
+    void spreadByMarking() noexcept
+    {
+        Slot* const s = m_slots;
+        for (std::size_t i = 0; i < m_size; i++) {
+            if (!s[i].key || (number(s[i].key) & placedMark))
+                continue;
+            Slot carried = s[i];
+            s[i] = empty();
+            for (;;) {
+                std::size_t j = slotOf(carried.key);
+                while (number(s[j].key) & placedMark)
+                    j = (j + 1) & m_mask;
+                const Slot here = s[j];
+                s[j] = Slot{pointer(number(carried.key) | placedMark), carried.value};
+                if (!here.key)
+                    break;
+                carried = here;
+            }
+        }
+        for (std::size_t i = 0; i < m_size; i++)
+            if (s[i].key)
+                s[i].key = pointer(number(s[i].key) & ~placedMark);
+    }
+
+    // The same for keys of any value (any pointer may be a key). Linear
+    // probing puts entries sorted by their slot at the slot or just after
+    // the one before, so the entries are packed together, sorted, and
+    // laid out again in one sweep. While they are sorted each key is kept
+    // hashed (multiplied, which the inverse undoes), whose high bits are the
+    // slot: the sort compares plain numbers. The sweep starts just after a
+    // slot that the new layout leaves empty (found by laying the sorted
+    // entries out twice around the table without moving them), so that no
+    // run of the new layout wraps past the table's end; then the entries,
+    // packed at the end of the table, only ever move towards its start and
+    // never onto one not yet moved. The whole table is turned at the end so
+    // that the sweep's start lies where it belongs.
+    void spreadBySorting() noexcept
+    {
+        Slot* const s = m_slots;
+        const std::size_t size = m_size;
+        std::size_t count = 0;
+        auto hashed = [](std::uint64_t h) { return pointer(h); };
+        for (std::size_t i = 0; i < size; i++)
+            if (s[i].key)
+                s[count++] = Slot{hashed(number(s[i].key) * golden), s[i].value};
+        std::sort(s, s + count, [&](const Slot& a, const Slot& b) { return number(a.key) < number(b.key); });
+        auto slot = [this](const Slot& e) { return static_cast<std::size_t>(number(e.key) >> m_shift); };
+        // Past the last entry laid out from slot 0 on without wrapping: what
+        // goes beyond the end takes the first slots.
+        std::size_t next = 0;
+        for (std::size_t j = 0; j < count; j++)
+            next = std::max(slot(s[j]), next) + 1;
+        std::size_t start = 0;
+        if (next > size) {
+            // Second time around, from the slots taken by wrapping: the first
+            // slot that no entry reaches is empty in the new layout.
+            next -= size;
+            for (std::size_t j = 0; j < count && slot(s[j]) <= next; j++)
+                next++;
+            start = (next + 1) & m_mask;
+        }
+        // The sweep's order: the entries whose slot is at start or after it,
+        // then the others.
+        const Slot* firstFromStart =
+            std::partition_point(s, s + count, [&](const Slot& e) { return slot(e) < start; });
+        std::rotate(s, s + (firstFromStart - s), s + count);
+        std::copy_backward(s, s + count, s + size);
+        emptySlots(s, size - count);
+        next = 0;
+        for (std::size_t j = 0, from = size - count; j < count; j++, from++) {
+            const Slot e = s[from];
+            const std::size_t to = std::max((slot(e) - start) & m_mask, next);
+            s[from] = empty();
+            s[to] = Slot{hashed(number(e.key) * goldenInverse), e.value};
+            next = to + 1;
+        }
+        std::rotate(s, s + ((size - start) & m_mask), s + size);
+    }
 
     void setShape(std::size_t size)
     {
@@ -320,5 +428,4 @@ private:
     std::size_t m_count = 0;
     bool m_byAddress = false;       // asked for by orderByAddress()
     bool m_inAddressOrder = false;  // the slots' order now
-    bool m_crowded = false;
 };

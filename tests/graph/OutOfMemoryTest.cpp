@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <new>
 #include <set>
@@ -252,4 +253,25 @@ TEST(IndexMemory, AFailedLargeTableLeavesTheMapAsItWas)
     for (std::size_t i = 100; i < keys.size(); i++)
         map.insertNew(&keys[i], static_cast<int>(i));
     EXPECT_EQ(*map.find(&keys.back()), static_cast<int>(keys.size() - 1));
+}
+
+// Filling a loaded graph's indexes cannot fail: after reserve(), inserts that
+// crowd the address order and make the map spread its entries allocate
+// nothing.
+TEST(IndexMemory, SpreadingACrowdedFillAllocatesNothing)
+{
+    std::vector<const char*> keys;  // runs of one stride, 2 MiB apart
+    for (std::uintptr_t run = 0; keys.size() < 10000; run++)
+        for (std::uintptr_t at = 0; at < 65536 && keys.size() < 10000; at += 64)
+            keys.push_back(reinterpret_cast<const char*>(0x7f0000000000ull + run * 2097152 + at));
+    PointerMap<const char*, std::size_t> map;
+    map.orderByAddress();
+    map.reserve(keys.size());
+    failAllocation(1);
+    for (std::size_t i = 0; i < keys.size(); i++)
+        map.insertNew(keys[i], i);
+    EXPECT_FALSE(allocationFailedAndDisarm());
+    EXPECT_LT(map.longestProbe(), 64u);
+    for (std::size_t i = 0; i < keys.size(); i++)
+        ASSERT_EQ(*map.find(keys[i]), i);
 }

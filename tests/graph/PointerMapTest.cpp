@@ -254,3 +254,64 @@ TEST(PointerMap, AddressOrderDoesNotLetChunkedKeysCrowd)
         EXPECT_EQ(wrong, 0u);
     }
 }
+
+// A graph that was read fills its indexes in one go: room for every element
+// first, then each element in list order (the order they were made), with no
+// reserve() in between that could spread a crowded map. Runs of one stride
+// from several windows (a pool's 64 KiB runs of one kind of element, other
+// kinds' runs between them) must not merge into long runs even then, and
+// every entry stays found.
+TEST(PointerMap, FillingInOneGoStaysUncrowdedWhateverTheStride)
+{
+    struct Runs {
+        std::size_t keys;
+        std::uintptr_t stride;  // between the keys of a run
+        std::uintptr_t gap;     // between the starts of runs
+        std::uintptr_t base = 0x7f0000000000ull;
+    };
+    // The last one with keys in the top half of the address space, which a
+    // process's objects never have (any pointer may be a key all the same).
+    const Runs cases[] = {{10000, 32, 131072},  {10000, 48, 393216},  {10000, 64, 1048576},
+                          {10000, 64, 2097152}, {100000, 32, 262144}, {100000, 32, 524288},
+                          {100000, 32, 524288, 0xffff7f0000000000ull}};
+    for (const Runs& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.keys << " keys, stride " << c.stride << ", gap " << c.gap);
+        std::vector<const char*> keys;
+        for (std::uintptr_t run = 0; keys.size() < c.keys; run++)
+            for (std::uintptr_t at = 0; at < 65536 && keys.size() < c.keys; at += c.stride)
+                keys.push_back(reinterpret_cast<const char*>(c.base + run * c.gap + at));
+        PointerMap<const char*, std::size_t> map;
+        map.orderByAddress();
+        map.reserve(keys.size());
+        for (std::size_t i = 0; i < keys.size(); i++)
+            map.insertNew(keys[i], i);
+        EXPECT_LT(map.longestProbe(), 64u);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < keys.size(); i++) {
+            const std::size_t* v = map.find(keys[i]);
+            wrong += !v || *v != i;
+        }
+        EXPECT_EQ(wrong, 0u);
+        EXPECT_EQ(map.size(), keys.size());
+    }
+}
+
+// Keys of one window (a table of 131072 slots spans 2 MiB of addresses) keep
+// the address order however they are spaced (a pool's blocks, some of them
+// given back): each lies in the slot its key points to, where hashing would
+// have put some of them farther on.
+TEST(PointerMap, KeysOfOneWindowKeepTheirSlots)
+{
+    std::vector<std::uintptr_t> blocks(131072);
+    for (std::size_t i = 0; i < blocks.size(); i++)
+        blocks[i] = 0x7f0000200000ull + i * 16;
+    std::shuffle(blocks.begin(), blocks.end(), std::mt19937(3));
+    blocks.resize(50000);
+    std::sort(blocks.begin(), blocks.end());
+    PointerMap<const char*, std::size_t> map;
+    map.orderByAddress();
+    map.reserve(blocks.size());
+    for (std::size_t i = 0; i < blocks.size(); i++)
+        map.insertNew(reinterpret_cast<const char*>(blocks[i]), i);
+    EXPECT_EQ(map.longestProbe(), 0u);
+}
