@@ -13,8 +13,6 @@
 // Vertices are numbered by their position in the vertex list, from 1.
 
 #include <algorithm>
-#include <bit>
-#include <climits>
 #include <cstdint>
 #include <cerrno>
 #include <charconv>
@@ -300,52 +298,19 @@ char* copy(char* at, const SharedLines::Line& line)
     return at + line.length;
 }
 
-constexpr char digitPairs[] = "0001020304050607080910111213141516171819"
-                              "2021222324252627282930313233343536373839"
-                              "4041424344454647484950515253545556575859"
-                              "6061626364656667686970717273747576777879"
-                              "8081828384858687888990919293949596979899";
-
-// The decimal digits of v at `at` (room for 10); returns the end: two digits
-// at a time, from the last, into a text whose length is known first.
-char* putDigits(char* at, std::uint32_t v)
-{
-    static constexpr std::uint32_t powers[] = {1,      10,      100,      1000,      10000,
-                                               100000, 1000000, 10000000, 100000000, 1000000000};
-    // (bit width * log10(2)) + 1 is the number of digits or one more.
-    const int t = static_cast<int>((std::bit_width(v | 1) * 1233) >> 12);
-    const int n = t + 1 - ((v | 1) < powers[t]);
-    char* end = at + n;
-    char* p = end;
-    while (v >= 100) {
-        const std::uint32_t pair = v % 100;
-        v /= 100;
-        p -= 2;
-        std::memcpy(p, digitPairs + 2 * pair, 2);
-    }
-    if (v >= 10)
-        std::memcpy(p - 2, digitPairs + 2 * v, 2);
-    else
-        p[-1] = static_cast<char>('0' + v);
-    return end;
-}
-
 // n as std::to_chars writes it (room for 21).
 char* putNumber(char* at, long n)
 {
-    if (static_cast<unsigned long>(n) < 100) {
-        if (n < 10) {
-            *at = static_cast<char>('0' + n);
-            return at + 1;
-        }
-        std::memcpy(at, digitPairs + 2 * n, 2);
-        return at + 2;
+    if (static_cast<unsigned long>(n) < 10) {
+        *at = static_cast<char>('0' + n);
+        return at + 1;
     }
-    if (n >= 0 && n <= long(UINT32_MAX))
-        return putDigits(at, static_cast<std::uint32_t>(n));
-    if (n < 0 && n >= -long(UINT32_MAX)) {
+    constexpr long below = 1000000000000000;  // what putDecimalDigits takes
+    if (n > 0 && n < below)
+        return at + zx::putDecimalDigits(at, static_cast<std::uint64_t>(n));
+    if (n < 0 && n > -below) {
         *at = '-';
-        return putDigits(at + 1, static_cast<std::uint32_t>(-n));
+        return at + 1 + zx::putDecimalDigits(at + 1, static_cast<std::uint64_t>(-n));
     }
     return std::to_chars(at, at + 21, n).ptr;
 }

@@ -119,56 +119,6 @@ constexpr int maxExactFraction = 21;
 // At least the digits below exactLimit.
 constexpr std::size_t copied = 16;
 
-// The decimal digits of v (below exactLimit) at out; returns their count.
-int putDigits(char* out, std::uint64_t v)
-{
-    static constexpr char pairs[] = "0001020304050607080910111213141516171819"
-                                    "2021222324252627282930313233343536373839"
-                                    "4041424344454647484950515253545556575859"
-                                    "6061626364656667686970717273747576777879"
-                                    "8081828384858687888990919293949596979899";
-    static constexpr std::uint64_t tens[] = {1,
-                                             10,
-                                             100,
-                                             1000,
-                                             10000,
-                                             100000,
-                                             1000000,
-                                             10000000,
-                                             100000000,
-                                             1000000000,
-                                             10000000000,
-                                             100000000000,
-                                             1000000000000,
-                                             10000000000000,
-                                             100000000000000,
-                                             1000000000000000};
-    // (bit width * log10 2) + 1 is the number of digits or one more.
-    const int t = static_cast<int>((std::bit_width(v | 1) * 1233) >> 12);
-    const int n = t + 1 - ((v | 1) < tens[t]);
-    char* at = out + n;
-    // Eight digits at a time in 32 bits.
-    while (v >= 100000000) {
-        std::uint32_t low = static_cast<std::uint32_t>(v % 100000000);
-        v /= 100000000;
-        for (int i = 0; i < 4; i++, low /= 100) {
-            at -= 2;
-            std::memcpy(at, pairs + 2 * (low % 100), 2);
-        }
-    }
-    std::uint32_t high = static_cast<std::uint32_t>(v);
-    while (high >= 100) {
-        at -= 2;
-        std::memcpy(at, pairs + 2 * (high % 100), 2);
-        high /= 100;
-    }
-    if (high >= 10)
-        std::memcpy(at - 2, pairs + 2 * high, 2);
-    else
-        at[-1] = static_cast<char>('0' + high);
-    return n;
-}
-
 // |d| = digits / 10^fraction exactly, with digits below 10^15; false when d
 // has no such form or is not a normal number or zero.
 bool exactDecimal(std::uint64_t bits, std::uint64_t* digits, int* fraction)
@@ -210,8 +160,6 @@ bool exactDecimal(std::uint64_t bits, std::uint64_t* digits, int* fraction)
     return true;
 }
 
-}  // namespace
-
 // |d| = digits / 10^fraction after rounding to 15 significant digits, when
 // that reads back to exactly d, with no zero at the end of the fraction;
 // false otherwise and when |d| lies outside [10^-7, 10^15). The powers of ten
@@ -248,6 +196,8 @@ bool roundedDecimal(std::uint64_t bits, std::uint64_t* digits, int* fraction)
     return true;
 }
 
+}  // namespace
+
 // A decimal of at most 15 significant digits reads back to a double that no
 // other such decimal reads back to (DBL_DIG). When such a decimal reads back
 // to d (d's exact digits, or d rounded to 15 digits), every shorter fixed
@@ -270,7 +220,7 @@ char* putReal(double d, char* out)
     // The digits first, then copied in pieces of a fixed size (the room
     // after the text allows it): the integer part, the point, the fraction.
     char text[2 * copied] = {};
-    const int n = putDigits(text, digits);
+    const int n = putDecimalDigits(text, digits);
     if (fraction == 0) {
         std::memcpy(out, text, copied);
         return out + n;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -22,6 +25,57 @@ namespace zx {
 // 3"), and out may hold part of the value. what is asked for only then, so a
 // writer builds no message text for the elements it writes.
 bool appendAttributeValue(const Attribute* a, const std::function<String()>& what, std::string* out, String* whyNot);
+
+// Writes the decimal digits of v (below 10^15) at out and returns how many
+// (out has room for 16; nothing beyond the digits is written).
+inline int putDecimalDigits(char* out, std::uint64_t v)
+{
+    static constexpr char pairs[] = "0001020304050607080910111213141516171819"
+                                    "2021222324252627282930313233343536373839"
+                                    "4041424344454647484950515253545556575859"
+                                    "6061626364656667686970717273747576777879"
+                                    "8081828384858687888990919293949596979899";
+    static constexpr std::uint64_t tens[] = {1,
+                                             10,
+                                             100,
+                                             1000,
+                                             10000,
+                                             100000,
+                                             1000000,
+                                             10000000,
+                                             100000000,
+                                             1000000000,
+                                             10000000000,
+                                             100000000000,
+                                             1000000000000,
+                                             10000000000000,
+                                             100000000000000,
+                                             1000000000000000};
+    // (bit width * log10 2) + 1 is the number of digits or one more.
+    const int t = static_cast<int>((std::bit_width(v | 1) * 1233) >> 12);
+    const int n = t + 1 - ((v | 1) < tens[t]);
+    char* at = out + n;
+    // Eight digits at a time in 32 bits, then two at a time.
+    while (v >= 100000000) {
+        std::uint32_t low = static_cast<std::uint32_t>(v % 100000000);
+        v /= 100000000;
+        for (int i = 0; i < 4; i++, low /= 100) {
+            at -= 2;
+            std::memcpy(at, pairs + 2 * (low % 100), 2);
+        }
+    }
+    std::uint32_t high = static_cast<std::uint32_t>(v);
+    while (high >= 100) {
+        at -= 2;
+        std::memcpy(at, pairs + 2 * (high % 100), 2);
+        high /= 100;
+    }
+    if (high >= 10)
+        std::memcpy(at - 2, pairs + 2 * high, 2);
+    else
+        at[-1] = static_cast<char>('0' + high);
+    return n;
+}
 
 // The room putReal needs at its out.
 constexpr int realTextRoom = 400;
