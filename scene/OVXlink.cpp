@@ -315,7 +315,7 @@ void OVXlink::draw(OVXmatrixStack& stack, OVXtransparentList* transparent)
         drawStraight(stack, transparent, p0, p3, angles);
         return;
     }
-    const OVXp3 k = controlPoint(p0, p3, m_curveOffset);
+    const OVXp3 k = controlPoint(p0, p3, m_curveOffset.get());
     m_midpoint = k;
     drawCurve(stack, p0, k, k, p3, m_segments);
 }
@@ -420,6 +420,8 @@ void OVXlink::drawHeads(OVXmatrixStack& stack, OVXtransparentList* transparent, 
 
 void OVXlink::drawHead(OVXcone* head, OVXmatrixStack& stack, OVXtransparentList* transparent)
 {
-    if (head)
-        head->render(stack, transparent, isSelected() ? OVX_WIREFRAME : OVX_SOLID, &m_headScale);
+    if (!head)
+        return;
+    const OVXp3 scale = m_headScale.get();
+    head->render(stack, transparent, isSelected() ? OVX_WIREFRAME : OVX_SOLID, &scale);
 }

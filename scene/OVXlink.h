@@ -58,15 +58,15 @@ public:
     // The control point's offset from the midpoint of the two ends, in the
     // link's own frame: x along the line from the end towards the start, y up
     // (for a link in a horizontal plane), z the horizontal perpendicular.
-    void setCurveOffset(const OVXp3& offset) { m_curveOffset = offset; }
-    OVXp3 getCurveOffset() const { return m_curveOffset; }
+    void setCurveOffset(const OVXp3& offset) { m_curveOffset.set(offset); }
+    OVXp3 getCurveOffset() const { return m_curveOffset.get(); }
     void setCurved(int curved) { m_curved = curved; }
     int isCurved() const { return m_curved; }
     // n when n >= 1, else 5.
     void setSegments(int n) { m_segments = n >= 1 ? n : 5; }
     int getSegments() const { return m_segments; }
-    void setArrowScale(const OVXp3& s) { m_headScale = s; }
-    OVXp3 getArrowScale() const { return m_headScale; }
+    void setArrowScale(const OVXp3& s) { m_headScale.set(s); }
+    OVXp3 getArrowScale() const { return m_headScale.get(); }
 
     // The label anchor as of the last drawing: the middle of a straight link,
     // the control point of a curved one ((0, 0, 0) before the first drawing).
@@ -127,18 +127,20 @@ private:
     void drawHead(OVXcone* head, OVXmatrixStack& stack, OVXtransparentList* transparent);
     void deleteHeads();
 
+    // Packed without gaps: a graph view makes a link per edge, and every byte
+    // of a new link is written.
     OVXobject* m_from;
     OVXobject* m_to;
     OVXcolor m_colour;
     OVXmaterial* m_headMaterial = nullptr;  // shared by the heads' faces
-    float m_width;
     OVXcone* m_head1 = nullptr;
     OVXcone* m_head2 = nullptr;
+    float m_width;
     int m_headCount = 0;
-    OVXp3 m_curveOffset;
-    OVXp3 m_midpoint;
     int m_curved = 0;
     int m_segments = 5;
     std::uint16_t m_dash = 0xf0f0;
-    OVXp3 m_headScale{1, 1, 1};
+    Triple m_curveOffset{0, 0, 0};
+    Triple m_headScale{1, 1, 1};
+    OVXp3 m_midpoint;
 };

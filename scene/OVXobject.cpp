@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <cstring>
+
 #include "foundation/Assert.h"
 #include "foundation/include/Owned.h"
 #include "scene/OVXeuler.h"
@@ -115,14 +117,15 @@ int OVXobject::attach(OVXobject* obj, int asSibling, int keepWorldTransform)
     // translation plus R*pivot minus pivot.
     settleWorld();
     obj->settleWorld();
-    OVXmatrixStack frame = asSibling ? drawingFrame() : m_world;
+    OVXmatrixStack frame = asSibling ? drawingFrame() : OVXmatrixStack(m_world);
     if (m_type == OVX_ROOT)
         frame.setIdentity();
     OVXmatrixStack local = rigidInverse(frame.matrix());
-    local.multiply(obj->m_world);
+    local.multiply(OVXmatrixStack(obj->m_world));
     OVXquaternion q = OVXorientationOfMatrix(local.matrix());
     OVXp3 t(local.element(3, 0), local.element(3, 1), local.element(3, 2));
-    OVXp3 position = t + obj->m_pivot.rotate(q) - obj->m_pivot;
+    const OVXp3 pivot = obj->m_pivot.get();
+    OVXp3 position = t + pivot.rotate(q) - pivot;
     adopt(obj, asSibling);
     if (!obj->m_parent)
         return 0;
@@ -226,7 +229,7 @@ void OVXobject::setPosition(const OVXp3& position)
 {
     if (!m_movable)
         return;
-    m_position = position;
+    m_position.set(position);
     refreshWorld();
 }
 
@@ -234,7 +237,7 @@ void OVXobject::translate(const OVXp3& delta)
 {
     if (!m_movable)
         return;
-    m_position += delta;
+    m_position.set(m_position.get() + delta);
     refreshWorld();
 }
 
@@ -263,7 +266,7 @@ void OVXobject::setPlacement(const OVXp3* position, const OVXquaternion* orienta
     if (!m_movable || (!position && !orientation))
         return;
     if (position)
-        m_position = *position;
+        m_position.set(*position);
     if (orientation)
         m_orientation = *orientation;
     refreshWorld();
@@ -273,7 +276,7 @@ void OVXobject::setPlacementAsStored(const OVXp3& position, const OVXquaternion&
 {
     if (!m_movable)
         return;
-    m_position = position;
+    m_position.set(position);
     m_orientation.x = stored.x;
     m_orientation.y = stored.y;
     m_orientation.z = stored.z;
@@ -285,7 +288,7 @@ void OVXobject::setPlacement(const OVXp3* position, const OVXquaternion* orienta
 {
     if (m_movable) {
         if (position)
-            m_position = *position;
+            m_position.set(*position);
         if (orientation)
             m_orientation = *orientation;
     }
@@ -294,7 +297,7 @@ void OVXobject::setPlacement(const OVXp3* position, const OVXquaternion* orienta
 
 void OVXobject::setPivot(const OVXp3& pivot)
 {
-    m_pivot = pivot;
+    m_pivot.set(pivot);
     refreshWorld();
 }
 
@@ -307,11 +310,12 @@ OVXmatrixStack OVXobject::drawingFrame() const
     if (!p || p->m_type == OVX_ROOT)
         return OVXmatrixStack();
     p->settleWorld();
-    OVXmatrixStack frame = p->m_world;
+    OVXmatrixStack frame(p->m_world);
     if (m_inSiblings) {
-        frame.translate(p->m_pivot);
+        const OVXp3 pivot = p->m_pivot.get();
+        frame.translate(pivot);
         frame.rotate(p->m_orientation.conjugate());
-        frame.translate(-(p->m_position + p->m_pivot));
+        frame.translate(-(p->m_position.get() + pivot));
     }
     return frame;
 }
@@ -326,10 +330,9 @@ void OVXobject::refreshWorld()
     // attached, and then first drawn: their refresh is left until its values
     // are read, if ever.
     if (defersRefresh()) {
-        m_worldPending = true;
+        m_worldState = WorldPending;
         return;
     }
-    m_worldPending = false;
     // Each thread refreshes on a stack of its own that keeps what its pushes
     // took, so that placing a node allocates nothing once warmed up; a
     // refresh inside another one (a render override that moves nodes) takes a
@@ -356,28 +359,44 @@ bool OVXobject::defersRefresh() const
            && !m_siblings.headNode();
 }
 
-// The steps of render() in a transform pass from the identity frame, which
-// is drawingFrame() of a node that hangs nowhere.
+// A new node's world values are the identity, as the transform of a node
+// that was never moved. Pending ones are the steps of render() in a transform
+// pass from the identity frame, which is drawingFrame() of a node that hangs
+// nowhere.
 void OVXobject::computePendingWorld() const
 {
+    if (m_worldState == WorldIdentity) {
+        const OVXmatrixStack identity;
+        std::memcpy(m_world, identity.matrix(), sizeof m_world);
+        m_worldPosition[0] = m_worldPosition[1] = m_worldPosition[2] = 0;
+        const OVXquaternion turn;
+        m_worldOrientation[0] = turn.x;
+        m_worldOrientation[1] = turn.y;
+        m_worldOrientation[2] = turn.z;
+        m_worldOrientation[3] = turn.w;
+        m_worldOrientationKnown = true;
+        m_worldState = WorldKnown;
+        return;
+    }
     OVXmatrixStack stack;
-    stack.translate(m_position + m_pivot);
+    const OVXp3 pivot = m_pivot.get();
+    stack.translate(m_position.get() + pivot);
     stack.rotate(m_orientation);
-    stack.translate(-m_pivot);
-    m_world = stack;
-    m_worldPosition = OVXp3(stack.matrix()[12], stack.matrix()[13], stack.matrix()[14]);
-    m_worldOrientationKnown = false;
-    m_worldPending = false;
+    stack.translate(-pivot);
+    storeWorld(stack.matrix());
 }
 
-void OVXobject::updateWorld(const OVXmatrixStack& stack)
+void OVXobject::storeWorld(const double m[16]) const
 {
-    m_worldPending = false;
-    m_world = stack;
-    const double* m = stack.matrix();
-    m_worldPosition = OVXp3(m[12], m[13], m[14]);
+    m_worldState = WorldKnown;
+    std::memcpy(m_world, m, sizeof m_world);
+    m_worldPosition[0] = m[12];
+    m_worldPosition[1] = m[13];
+    m_worldPosition[2] = m[14];
     m_worldOrientationKnown = false;
 }
+
+void OVXobject::updateWorld(const OVXmatrixStack& stack) { storeWorld(stack.matrix()); }
 
 OVXquaternion OVXobject::getOrientation(int local) const
 {
@@ -385,10 +404,22 @@ OVXquaternion OVXobject::getOrientation(int local) const
         return m_orientation;
     settleWorld();
     if (!m_worldOrientationKnown) {
-        m_worldOrientation = OVXorientationOfMatrix(m_world.matrix());
+        // Assigned, which normalises, as a stored orientation is.
+        OVXquaternion turn;
+        turn = OVXorientationOfMatrix(m_world);
+        m_worldOrientation[0] = turn.x;
+        m_worldOrientation[1] = turn.y;
+        m_worldOrientation[2] = turn.z;
+        m_worldOrientation[3] = turn.w;
         m_worldOrientationKnown = true;
     }
-    return m_worldOrientation;
+    // Taken field by field: building it from numbers would normalise it again.
+    OVXquaternion turn;
+    turn.x = m_worldOrientation[0];
+    turn.y = m_worldOrientation[1];
+    turn.z = m_worldOrientation[2];
+    turn.w = m_worldOrientation[3];
+    return turn;
 }
 
 // ---- drawing -----------------------------------------------------------------------
@@ -412,10 +443,11 @@ void OVXobject::render(OVXmatrixStack& stack, OVXtransparentList* transparent, i
     if (m_type == OVX_ROOT)
         return;
     stack.push();
-    stack.translate(m_position + m_pivot);
+    const OVXp3 pivot = m_pivot.get();
+    stack.translate(m_position.get() + pivot);
     stack.rotate(m_orientation);
     stack.push();
-    stack.translate(-m_pivot);
+    stack.translate(-pivot);
     updateWorld(stack);
     if (drawing == 1) {
         loadSelectionName(transparent);

@@ -62,7 +62,9 @@ private:
 // last render pass that reached the node, or by a world refresh, which the
 // setters of position, orientation and pivot run on the part of the tree the
 // node draws (except while the node's own behaviour runs in a drawing pass,
-// which computes them right afterwards). A shape or text label (types 4 and
+// which computes them right afterwards); until then they are the identity
+// frame (and stay so for nodes passes do not write, a root's or a link's),
+// computed when first read. A shape or text label (types 4 and
 // 11) that hangs nowhere and holds no nodes takes the values of its refresh
 // when they are first read, as they were then; a pass that reaches it first
 // overwrites them anyway.
@@ -147,17 +149,17 @@ public:
     OVXp3 getPosition(int local) const
     {
         if (local)
-            return m_position;
+            return m_position.get();
         settleWorld();
-        return m_worldPosition;
+        return OVXp3(m_worldPosition[0], m_worldPosition[1], m_worldPosition[2]);
     }
     OVXquaternion getOrientation(int local) const;
-    OVXp3 getPivot() const { return m_pivot; }
-    // The world matrix of the last pass.
-    const OVXmatrixStack& getWorld() const
+    OVXp3 getPivot() const { return m_pivot.get(); }
+    // A copy of the world matrix of the last pass (with nothing saved).
+    OVXmatrixStack getWorld() const
     {
         settleWorld();
-        return m_world;
+        return OVXmatrixStack(m_world);
     }
 
     // Movable nodes only (others ignore them, without a refresh); each ends in a
@@ -200,6 +202,20 @@ public:
     static OVXobject* findBySerial(std::uint32_t serial);
 
 protected:
+    // Three doubles, without the scratch array an OVXp3 carries, for the
+    // fields of nodes: nodes are made by the thousand, and every byte of a
+    // new node is written.
+    struct Triple {
+        double x, y, z;
+        OVXp3 get() const { return OVXp3(x, y, z); }
+        void set(const OVXp3& p)
+        {
+            x = p.x;
+            y = p.y;
+            z = p.z;
+        }
+    };
+
     // Loads the node's selection name into GL and into the pass's transparent
     // list, so that translucent polygons queued by draw() carry it too.
     // Subclasses that replace render() call it before they draw.
@@ -213,14 +229,16 @@ private:
     // comment): a node of a type drawn by this class's render() alone, with
     // nothing above or below it.
     bool defersRefresh() const;
-    // The pending world values, computed as the refresh that left them would
-    // have: the node's own transform in the identity frame.
+    // The world values of a new node (the identity), or the pending ones,
+    // computed as the refresh that left them would have: the node's own
+    // transform in the identity frame.
     void settleWorld() const
     {
-        if (m_worldPending)
+        if (m_worldState != WorldKnown)
             computePendingWorld();
     }
     void computePendingWorld() const;
+    void storeWorld(const double m[16]) const;
     // The matrix of the frame this node is drawn in, from its parent's cached
     // world values.
     OVXmatrixStack drawingFrame() const;
@@ -232,20 +250,28 @@ private:
     static void deleteMatchingIn(List<OVXobject*>& list, int type, int subtype, bool bySubtype);
     void adopt(OVXobject* obj, int asSibling);
 
+    // Where the world values stand (m_worldState).
+    enum : std::uint8_t {
+        WorldKnown,     // written by the last pass or refresh
+        WorldPending,   // left by a refresh, see settleWorld
+        WorldIdentity,  // a new node's: the identity, not written yet
+    };
+
     // Layout: what a view reads to update a node that stands in its scene
     // (name, type, local placement, parent, the heads of both lists) lies at
     // the front of the node, in three cache lines (four when the node starts
-    // mid-line), ahead of the world values and the rest, which render passes
-    // use (see prefetchForUpdate). A subclass's own fields follow m_pivot.
+    // mid-line), ahead of the rest (see prefetchForUpdate). The world values
+    // come last: a render pass writes them, and a new node leaves them
+    // unwritten until they are first read (WorldIdentity), so that making a
+    // node writes only the lines before them. A subclass's own fields follow
+    // the world values.
     //
     // First, so that the serial table's lock is taken before the rest of the
     // node is written (a locked instruction waits for the writes before it).
     std::uint32_t m_serial;
     int m_type;
     int m_subtype;
-    // Its x, y and z (a point keeps its scratch array first) share a line
-    // with the orientation and the parent.
-    OVXp3 m_position;
+    Triple m_position{0, 0, 0};
     OVXquaternion m_orientation;
     OVXobject* m_parent = nullptr;
     List<OVXobject*> m_children;
@@ -257,19 +283,19 @@ private:
     // node then needs no world refresh.
     bool m_ownBehaviourRuns = false;
     mutable bool m_worldOrientationKnown = true;
-    // True while the world values of the last refresh are still to be
-    // computed (settleWorld); a pass or a refresh in place clears it.
-    mutable bool m_worldPending = false;
+    mutable std::uint8_t m_worldState = WorldIdentity;
     OVXbehaviour* m_behaviour = nullptr;
     // The node of the parent's list that holds this node, while m_parent is set.
     List<OVXobject*>::Cursor m_node = nullptr;
-    // Mutable while pending (settleWorld).
-    mutable OVXmatrixStack m_world;
-    mutable OVXp3 m_worldPosition;
-    // Derived from m_world when first asked for after a pass (the same value
-    // the pass would store, without its cost for nodes nobody asks about).
-    mutable OVXquaternion m_worldOrientation;
-    OVXp3 m_pivot;
+    Triple m_pivot{0, 0, 0};
+    // The world values, valid while m_worldState is WorldKnown (mutable for
+    // settleWorld): the matrix in GL order, its translation, and the
+    // orientation derived from it when first asked for after a pass (the
+    // same value the pass would store, without its cost for nodes nobody
+    // asks about), as x, y, z, w.
+    mutable double m_world[16];
+    mutable double m_worldPosition[3];
+    mutable double m_worldOrientation[4];
 };
 
 // The orientation whose Euler angles OVXmatrixToEuler finds in the GL-order

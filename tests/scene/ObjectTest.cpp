@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "scene/OVXlink.h"
 #include "scene/OVXnodePool.h"
 #include "scene/OVXobject.h"
 #include "scene/OVXserials.h"
@@ -251,6 +252,46 @@ TEST_F(OVXobjectTest, NewLabelsHaveTheWorldValuesOfTheirPlacement)
         }
         EXPECT_EQ(std::signbit(made.getPosition(1).x), std::signbit(c.position.x));
     }
+}
+
+// A node that no pass or refresh has reached has the identity as its world
+// frame, even in the memory of a node whose world values were written before
+// (the node pool hands that block to the next node of its size). Passes never
+// write the world values of a root or a link (drawn in world coordinates), so
+// theirs stay the identity whatever their own placement.
+TEST_F(OVXobjectTest, WorldValuesNoPassWroteAreTheIdentity)
+{
+    auto expectIdentity = [](const OVXobject& n) {
+        const OVXmatrixStack identity;
+        EXPECT_EQ(std::memcmp(n.getWorld().matrix(), identity.matrix(), 16 * sizeof(double)), 0);
+        EXPECT_TRUE(sameBits(n.getPosition(0), OVXp3()));
+        const OVXquaternion q = n.getOrientation(0);
+        const double turn[] = {q.x, q.y, q.z, q.w}, unturned[] = {0, 0, 0, 1};
+        EXPECT_EQ(std::memcmp(turn, unturned, sizeof turn), 0);
+    };
+    const OVXp3 position(1, -2, 3), pivot(0.5, 0, 0);
+    const OVXquaternion orientation(10, 20, 30);
+    for (int type : {OVX_ROOT, OVX_LIGHT, OVX_SHAPE, OVX_TEXTLABEL}) {
+        SCOPED_TRACE(type);
+        Probe* before = new Probe("before", OVX_LIGHT);
+        before->setPlacement(&position, &orientation, pivot);
+        before->getOrientation(0);
+        delete before;
+        Probe fresh("fresh", type);
+        expectIdentity(fresh);
+        fresh.setPivot(pivot);
+        if (type == OVX_ROOT)
+            expectIdentity(fresh);
+    }
+    OVXobject a(OVX_SHAPE), b(OVX_SHAPE);
+    auto* link = new OVXlink(&a, &b, 1.0f, OVXcolor(1, 0, 0), 1);
+    link->setPlacement(&position, &orientation, pivot);
+    expectIdentity(*link);
+    Probe root("root", 1);
+    root.attach(link, 0, 0);
+    pass(root);
+    expectIdentity(*link);
+    expectIdentity(root);
 }
 
 // A shape or label that hangs nowhere leaves its refresh until its world
