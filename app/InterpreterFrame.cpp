@@ -395,6 +395,10 @@ void InterpreterFrame::startCommandChosen()
 
 bool InterpreterFrame::start(dorvaTransformationUnit* unit)
 {
+    // Before the worker starts, which reads it (a run still going on reads
+    // it too, and refuses the start below).
+    if (!m_cpu.isRunning())
+        startPacing();
     // The banner first, so that a refusal's reason follows it on the console.
     if (!m_cpu.start(unit, m_view->getGraph(), this, 0)) {
         wxMessageBox("Could not start the execution!\nSee console output for more information!", "Alert",

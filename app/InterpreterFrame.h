@@ -212,6 +212,9 @@ private:
     void markMatch(GraphMorphism* match);
     void unmarkAll();
     void completeRewrite();
+    // GUI thread, before the worker starts: the pacing of the run's
+    // synchronisations counts from now.
+    void startPacing();
     void traceStatement(void* location);
     void showSourceDisplay(bool show);
 
@@ -244,8 +247,10 @@ private:
     // synchronisation for later. Written by the worker, read by the GUI
     // thread once the run has ended.
     std::atomic<bool> m_sceneBehind{false};
-    // Worker: when the scene was last brought up to date by a step, on the
-    // clock that paces the steps (see InterpreterObserver.cpp).
+    // When the scene was last brought up to date by a step, or the run
+    // started, on the clock that paces the steps (see InterpreterObserver.cpp):
+    // the GUI thread sets it before a worker starts (startPacing), the worker
+    // owns it from then on.
     std::chrono::nanoseconds m_lastSceneSync{};
 
     // GUI thread: the run as the window shows it.

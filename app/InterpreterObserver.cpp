@@ -139,7 +139,10 @@ void InterpreterFrame::completeRewrite()
             }
         }
         m_view->completeNewVertices();
-        m_sceneBehind.store(true);
+        // Written only when it changes: the steps in between leave the line
+        // they share with the window's other fields alone.
+        if (!m_sceneBehind.load(std::memory_order_relaxed))
+            m_sceneBehind.store(true);
         return;
     }
     RenderLock lock(m_view->getContext());
@@ -150,6 +153,14 @@ void InterpreterFrame::completeRewrite()
     if (m_layout && m_layout->completeLayout(m_view->getGraph(), nullptr))
         m_view->update(nullptr);
 }
+
+// The first synchronisation of a run is paced like the others, from the
+// start: a run shorter than the interval leaves its whole scene change to the
+// GUI thread's catch-up, instead of taking the render lock and the GL context
+// on the worker for its first step while the GUI thread is still showing the
+// start. A frame drawn meanwhile shows the graph as the run found it, which is
+// no older than the interval.
+void InterpreterFrame::startPacing() { m_lastSceneSync = paceNow(); }
 
 void InterpreterFrame::catchUpScene()
 {

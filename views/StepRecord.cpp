@@ -1,7 +1,6 @@
 #include "views/StepRecord.h"
 
 #include "graph/DirectedGraphRule.h"
-#include "graph/GraphObserver.h"
 #include "scene/OVXobject.h"
 #include "views/SceneIndex.h"
 
@@ -23,24 +22,13 @@ void StepRecord::forget()
     m_touched.clear();
 }
 
-void StepRecord::note(int event, void* data1, void* data2, DirectedGraph* graph, SceneIndex& index)
-{
-    switch (event) {
-    case GraphObserver::MatchFound:
-        noteMatch(data1, data2, graph, index);
-        break;
-    case GraphObserver::RuleApplied:
-        m_open = false;
-        m_changes = true;
-        break;
-    default:
-        break;
-    }
-}
-
 // A left-hand-side vertex outside the interface is deleted, and with it every
 // edge still at its image; images of kept elements may change. Without the
 // rule every matched vertex counts as deleted.
+//
+// A kept element stays in the graph until a later step deletes it (and notes
+// it then, with its object): it is noted without one, and its object is
+// looked up when the view synchronises, which reads its "__link__" anyway.
 //
 // The images are live elements while the event is sent; whether they are
 // elements of this graph is asked when the view synchronises (which asks it
@@ -75,14 +63,6 @@ void StepRecord::noteMatch(void* rule, void* match, DirectedGraph* graph, SceneI
     }
     m_open = true;
     m_changes = true;
-}
-
-// A kept element stays in the graph until a later step deletes it (and notes
-// it then, with its object): its object is looked up when the view
-// synchronises, which reads its "__link__" anyway.
-void StepRecord::keep(DirectedGraphVertex* vertex, DirectedGraphEdge* edge)
-{
-    m_touched.push_back({vertex, edge, 0u});
 }
 
 void StepRecord::touch(DirectedGraphVertex* vertex, DirectedGraphEdge* edge, SceneIndex& index)

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "graph/GraphObserver.h"
+
 class AttributedObject;
 class DirectedGraph;
 class DirectedGraphEdge;
@@ -50,8 +52,18 @@ public:
     void inStep(int vertices, int edges);
     // Nothing is known: the next synchronisation walks everything.
     void forget();
-    // One observer event of a step on graph (whose objects index holds).
-    void note(int event, void* data1, void* data2, DirectedGraph* graph, SceneIndex& index);
+    // One observer event of a step on graph (whose objects index holds):
+    // 2000 and 2001 are noted; any other event changes nothing and costs a
+    // comparison.
+    void note(int event, void* data1, void* data2, DirectedGraph* graph, SceneIndex& index)
+    {
+        if (event == GraphObserver::MatchFound) {
+            noteMatch(data1, data2, graph, index);
+        } else if (event == GraphObserver::RuleApplied) {
+            m_open = false;
+            m_changes = true;
+        }
+    }
 
     // Whether the record covers all changes since the counts were taken.
     bool usable() const { return m_valid && m_changes; }
@@ -66,7 +78,7 @@ public:
 private:
     void noteMatch(void* rule, void* match, DirectedGraph* graph, SceneIndex& index);
     void touch(DirectedGraphVertex* vertex, DirectedGraphEdge* edge, SceneIndex& index);
-    void keep(DirectedGraphVertex* vertex, DirectedGraphEdge* edge);
+    void keep(DirectedGraphVertex* vertex, DirectedGraphEdge* edge) { m_touched.push_back({vertex, edge, 0u}); }
 
     std::vector<Touched> m_touched;
     bool m_valid = false;

@@ -458,6 +458,33 @@ TEST_F(InterpreterRunTest, StepsThatFindTheSceneBusyCatchUpAfterTheRunWithTheSam
     EXPECT_EQ(graphs[1], graphs[0]);
 }
 
+// The synchronisations of a run are paced from its start, the first one too:
+// a run that ends within the interval (20 ms) leaves its whole scene change to
+// the catch-up once it has ended, and the scene ends as after any run. (A run
+// that took longer, on a busy machine, proves nothing either way.)
+TEST_F(InterpreterRunTest, ShortRunLeavesEvenItsFirstStepToTheCatchUp)
+{
+    ASSERT_TRUE(loadGraph(exampleGraph("sierpinski")));
+    m_window->setSettings(0, 0, 0, 0);
+    const int before = sceneObjects();
+    const int vertices = graph()->vertexCount();
+    const auto began = Clock::now();
+    ASSERT_TRUE(m_window->start(unit("sierpinski.g1")));
+    // The run watch needs the event loop: the window has not caught up yet.
+    const auto giveUp = began + std::chrono::seconds(30);
+    while (m_window->getCPU().isRunning() && Clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const auto took = Clock::now() - began;
+    ASSERT_FALSE(m_window->getCPU().isRunning());
+    ASSERT_GT(graph()->vertexCount(), vertices);
+    const int whileBehind = sceneObjects();
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(sceneObjects(), graph()->vertexCount() + graph()->edgeCount());
+    if (took < std::chrono::milliseconds(15)) {
+        EXPECT_EQ(whileBehind, before);
+    }
+}
+
 TEST_F(InterpreterRunTest, SierpinskiRunInTheMiddle)
 {
     EnvVar font("ZentabrixFont", ZX_TEST_FONT);
