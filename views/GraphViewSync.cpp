@@ -104,11 +104,13 @@ static_assert(presentRing > nearAhead, "a ring slot is reused only after its vis
 template <class T, class Far, class Near, class Next>
 void fetchAhead(const std::vector<T>& items, std::size_t i, Far far, Near near, Next next)
 {
-    if (i + farAhead < items.size())
+    // Read once: the stages are calls, after which a member's size would be read again.
+    const std::size_t count = items.size();
+    if (i + farAhead < count)
         far(items[i + farAhead]);
-    if (i + nearAhead < items.size())
+    if (i + nearAhead < count)
         near(items[i + nearAhead]);
-    if (i + nextAhead < items.size())
+    if (i + nextAhead < count)
         next(items[i + nextAhead]);
 }
 
@@ -328,26 +330,28 @@ bool GraphView::syncSteps()
         const StepRecord::Touched& t = touched[j];
         return present[j % presentRing] = t.serial ? nullptr : inGraph(graph, t);
     };
-    for (std::size_t j = 0; j < nearAhead && j < touched.size(); j++)
+    // Read once: the loop calls out, after which a member's size would be read again.
+    const std::size_t count = touched.size();
+    for (std::size_t j = 0; j < nearAhead && j < count; j++)
         resolve(j);
-    for (std::size_t i = 0; i < touched.size(); i++) {
+    for (std::size_t i = 0; i < count; i++) {
         // The element may be gone by now: its memory is only asked for, and
         // its attributes only once it has proved to be in the graph. (Most
         // are kept elements, noted without an object, whose attributes the
         // visit walks to find their "__link__".)
-        if (i + farAhead < touched.size()) {
+        if (i + farAhead < count) {
             const StepRecord::Touched& ahead = touched[i + farAhead];
             if (ahead.serial)
                 index.fetch(ahead.serial);
             fetchElement(ahead.vertex ? static_cast<const AttributedObject*>(ahead.vertex) : ahead.edge);
         }
-        if (i + nearAhead < touched.size())
+        if (i + nearAhead < count)
             if (const AttributedObject* element = resolve(i + nearAhead))
                 fetchAttributeNodes(element);
-        if (i + soonAhead < touched.size())
+        if (i + soonAhead < count)
             if (const AttributedObject* element = present[(i + soonAhead) % presentRing])
                 fetchAttributeItems(element);
-        if (i + nextAhead < touched.size())
+        if (i + nextAhead < count)
             if (const AttributedObject* element = present[(i + nextAhead) % presentRing])
                 fetchTailLinkEntry(element, index);
         const StepRecord::Touched& t = touched[i];
@@ -388,8 +392,9 @@ bool GraphView::syncSteps()
     // add no edge need none of them.)
     VertexObjects ends(endScratch);
     const bool endsWanted = !addedEdges.empty();
-    for (std::size_t i = 0; i < changed.size(); i++) {
-        if (i + farthestAhead < changed.size())
+    const std::size_t changes = changed.size();
+    for (std::size_t i = 0; i < changes; i++) {
+        if (i + farthestAhead < changes)
             fetchChangedFarthest(changed[i + farthestAhead]);
         fetchAhead(changed, i, fetchChangedFar, fetchChangedNear, fetchChangedNext);
         const ChangedElement& c = changed[i];
