@@ -135,18 +135,30 @@ String GraphView::labelText(AttributedObject* element) const
     return labelText(ElementAttributes::collect(element), element);
 }
 
-const String& GraphView::labelText(const ElementAttributes::Found& found, AttributedObject* element) const
+namespace {
+
+// Apart from labelText, so that the plain label (nearly every element's)
+// pays nothing for this one's temporaries.
+[[gnu::noinline]] const String& decoratedLabel(const ElementAttributes::Found& found, AttributedObject* element,
+                                               String& scratch)
 {
-    if (!found.mark && !found.variable)
-        return element->label();
     String text, part;
     if (ElementAttributes::readString(found.mark, part))
         text = part + " ";
     text += element->label();
     if (ElementAttributes::readString(found.variable, part))
         text += String("(") + part + ")";
-    labelScratch = std::move(text);
-    return labelScratch;
+    scratch = std::move(text);
+    return scratch;
+}
+
+}  // namespace
+
+const String& GraphView::labelText(const ElementAttributes::Found& found, AttributedObject* element) const
+{
+    if (!found.mark && !found.variable)
+        return element->label();
+    return decoratedLabel(found, element, labelScratch);
 }
 
 int GraphView::countParallelEdges(DirectedGraphEdge* edge, int& count, int& index_)

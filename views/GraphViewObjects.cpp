@@ -56,7 +56,9 @@ OVXtext* labelOf(OVXobject* object)
     // another text, even an equal one, goes the long way.
     if (!object->getChildren().headNode()) {
         auto* first = object->getSiblings().headNode();
-        if (first && (*first->item)->name().cstr() == labelNameText && !(object->name() == labelName)) {
+        const String& own = object->name();
+        if (first && (*first->item)->name().cstr() == labelNameText
+            && (own.length() != labelName.length() || !(own == labelName))) {
             OVXobject* label = *first->item;
             return label->getType() == OVX_TEXTLABEL ? static_cast<OVXtext*>(label) : nullptr;
         }
@@ -321,8 +323,13 @@ void GraphView::placeVertexObject(const EA::Found& found, OVXobject* object)
         else if (!same)
             object->setPlacement(moved ? &p : nullptr, turned ? &q : nullptr);
     }
-    if (object->getType() == OVX_SHAPE && EA::readPoint(found.scale, p, 1.0))
-        static_cast<OVXshape*>(object)->setScale(p);
+    // A scale it already has is not written again: most steps keep it, and
+    // the shape's line then stays clean.
+    if (object->getType() == OVX_SHAPE && EA::readPoint(found.scale, p, 1.0)) {
+        auto* shape = static_cast<OVXshape*>(object);
+        if (!sameBits(shape->getScale(), p))
+            shape->setScale(p);
+    }
 }
 
 // OVXquaternion's conversion is all trigonometry: the turn is made once for

@@ -12,6 +12,7 @@
 // runs whenever it does not add up.
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <unordered_set>
 
@@ -95,16 +96,21 @@ constexpr std::size_t farAhead = 8;
 constexpr std::size_t nearAhead = 4;
 constexpr std::size_t soonAhead = 2;
 constexpr std::size_t nextAhead = 1;
+// The stages from nearAhead on, and the visit, fit in a ring of this size.
+constexpr std::size_t presentRing = 8;
+static_assert(presentRing > nearAhead, "a ring slot is reused only after its visit");
 
 // The stages for the items that far, near and next ahead of item i.
 template <class T, class Far, class Near, class Next>
 void fetchAhead(const std::vector<T>& items, std::size_t i, Far far, Near near, Next next)
 {
-    if (i + farAhead < items.size())
+    // Read once: the stages are calls, after which a member's size would be read again.
+    const std::size_t count = items.size();
+    if (i + farAhead < count)
         far(items[i + farAhead]);
-    if (i + nearAhead < items.size())
+    if (i + nearAhead < count)
         near(items[i + nearAhead]);
-    if (i + nextAhead < items.size())
+    if (i + nextAhead < count)
         next(items[i + nextAhead]);
 }
 
@@ -315,36 +321,44 @@ bool GraphView::syncSteps()
     int deadVertices = 0, deadEdges = 0;
     index.beginVisits();
     const std::vector<StepRecord::Touched>& touched = steps.touched();
-    for (std::size_t i = 0; i < touched.size(); i++) {
+    // Whether an element noted without its object is still in the graph is
+    // asked once, at the stage that first needs it, and kept for the stages
+    // after it and the visit (the graph does not change meanwhile): one
+    // look-up in the graph's books per element instead of one per stage.
+    std::array<AttributedObject*, presentRing> present{};
+    auto resolve = [&](std::size_t j) {
+        const StepRecord::Touched& t = touched[j];
+        return present[j % presentRing] = t.serial ? nullptr : inGraph(graph, t);
+    };
+    // Read once: the loop calls out, after which a member's size would be read again.
+    const std::size_t count = touched.size();
+    for (std::size_t j = 0; j < nearAhead && j < count; j++)
+        resolve(j);
+    for (std::size_t i = 0; i < count; i++) {
         // The element may be gone by now: its memory is only asked for, and
         // its attributes only once it has proved to be in the graph. (Most
         // are kept elements, noted without an object, whose attributes the
         // visit walks to find their "__link__".)
-        fetchAhead(
-            touched, i,
-            [&](const StepRecord::Touched& ahead) {
-                if (ahead.serial)
-                    index.fetch(ahead.serial);
-                fetchElement(ahead.vertex ? static_cast<const AttributedObject*>(ahead.vertex) : ahead.edge);
-            },
-            [&](const StepRecord::Touched& ahead) {
-                if (!ahead.serial)
-                    if (const AttributedObject* element = inGraph(graph, ahead))
-                        fetchAttributeNodes(element);
-            },
-            [&](const StepRecord::Touched& ahead) {
-                if (!ahead.serial)
-                    if (const AttributedObject* element = inGraph(graph, ahead))
-                        fetchTailLinkEntry(element, index);
-            });
-        if (i + soonAhead < touched.size() && !touched[i + soonAhead].serial)
-            if (const AttributedObject* element = inGraph(graph, touched[i + soonAhead]))
+        if (i + farAhead < count) {
+            const StepRecord::Touched& ahead = touched[i + farAhead];
+            if (ahead.serial)
+                index.fetch(ahead.serial);
+            fetchElement(ahead.vertex ? static_cast<const AttributedObject*>(ahead.vertex) : ahead.edge);
+        }
+        if (i + nearAhead < count)
+            if (const AttributedObject* element = resolve(i + nearAhead))
+                fetchAttributeNodes(element);
+        if (i + soonAhead < count)
+            if (const AttributedObject* element = present[(i + soonAhead) % presentRing])
                 fetchAttributeItems(element);
+        if (i + nextAhead < count)
+            if (const AttributedObject* element = present[(i + nextAhead) % presentRing])
+                fetchTailLinkEntry(element, index);
         const StepRecord::Touched& t = touched[i];
         if (!t.serial) {
             // Noted without its object: changed when it still has one (its
             // "__link__" names an object of its own; see SceneIndex::entryOf).
-            AttributedObject* element = inGraph(graph, t);
+            AttributedObject* element = present[i % presentRing];
             if (!element)
                 continue;
             const EA::Found found = EA::collect(element);
@@ -378,8 +392,9 @@ bool GraphView::syncSteps()
     // add no edge need none of them.)
     VertexObjects ends(endScratch);
     const bool endsWanted = !addedEdges.empty();
-    for (std::size_t i = 0; i < changed.size(); i++) {
-        if (i + farthestAhead < changed.size())
+    const std::size_t changes = changed.size();
+    for (std::size_t i = 0; i < changes; i++) {
+        if (i + farthestAhead < changes)
             fetchChangedFarthest(changed[i + farthestAhead]);
         fetchAhead(changed, i, fetchChangedFar, fetchChangedNear, fetchChangedNext);
         const ChangedElement& c = changed[i];

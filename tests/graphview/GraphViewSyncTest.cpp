@@ -289,6 +289,43 @@ TEST_F(GraphViewSync, ManyStepsInOneSynchronisationAgreeWithTheFullWalk)
     }
 }
 
+// A kept vertex's shape takes the scale its vertex has now, bit for bit (a
+// -0 is a scale of its own), a missing component reading as 1; the scale it
+// already has stays as it is.
+TEST_F(GraphViewSync, KeptVertexTakesItsScale)
+{
+    const char* const keep = R"(directed graphrule keep {
+        left-hand side { vertex 1 { label a } }
+        interface { vertex 1 <-> 2 }
+        right-hand side { vertex 2 { label b } } })";
+    const struct {
+        const char* before;
+        std::vector<double> scale;
+        OVXp3 want;
+    } cases[] = {
+        {"(1 1 1)", {2, 3, 4}, OVXp3(2, 3, 4)},
+        {"(2 2 2)", {2, 2, 2}, OVXp3(2, 2, 2)},
+        {"(0 1 0)", {-0.0, 1, -0.0}, OVXp3(-0.0, 1, -0.0)},
+        {"(1 1 1)", {5, 6}, OVXp3(5, 6, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(point(c.want));
+        load(std::string("directed graph H { vertex 1 { label a vector scale = ") + c.before + " } }");
+        DirectedGraphVertex* v = vertices()[0];
+        Vector<double> value(static_cast<int>(c.scale.size()));
+        for (std::size_t i = 0; i < c.scale.size(); i++)
+            value[static_cast<int>(i)] = c.scale[i];
+        v->removeAttribute("scale");
+        v->addAttribute(new VectorAttribute("scale", value));
+        ASSERT_EQ(apply(keep, 0, true), 0);
+        view->syncScene();
+        EXPECT_EQ(labelOf(shapeOf(v))->getText(), "b");
+        const OVXp3 got = shapeOf(v)->getScale();
+        for (auto component : {&OVXp3::x, &OVXp3::y, &OVXp3::z})
+            EXPECT_EQ(std::memcmp(&(got.*component), &(c.want.*component), sizeof(double)), 0) << point(got);
+    }
+}
+
 // A batch whose first steps keep (relabel) every vertex and whose later steps
 // delete most of them again: the kept ones are noted without their objects,
 // and the visit asks ahead for their attributes only while they are still in
