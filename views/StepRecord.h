@@ -52,9 +52,9 @@ public:
     void inStep(int vertices, int edges);
     // Nothing is known: the next synchronisation walks everything.
     void forget();
-    // One observer event of a step on graph (whose objects index holds):
-    // 2000 and 2001 are noted; any other event changes nothing and costs a
-    // comparison.
+    // One observer event of a step on graph (whose objects index holds): a
+    // found match and an applied rule are noted; any other event changes
+    // nothing and costs a comparison.
     void note(int event, void* data1, void* data2, DirectedGraph* graph, SceneIndex& index)
     {
         if (event == GraphObserver::MatchFound) {
