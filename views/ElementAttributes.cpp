@@ -24,15 +24,11 @@ Attribute* find(const AttributedObject* element, const String& name, int type)
     return a && a->getType() == type ? a : nullptr;
 }
 
-// Every vertex update reads three points: the components are read in place,
-// as SceneDocument::vectorToPoint reads them, without a call for the copy.
 bool readPoint(const Attribute* a, OVXp3& point, double missing)
 {
     if (!a || a->getType() != Attribute::VectorType)
         return false;
-    const Vector<double>& v = static_cast<const VectorAttribute*>(a)->value();
-    const int n = v.size();
-    point = OVXp3(n > 0 ? v[0] : missing, n > 1 ? v[1] : missing, n > 2 ? v[2] : missing);
+    point = SceneDocument::vectorToPoint(static_cast<const VectorAttribute*>(a)->value(), missing);
     return true;
 }
 

@@ -2,12 +2,6 @@
 
 #include "views/UndoHistory.h"
 
-namespace {
-
-double component(const Vector<double>& v, int i, double missing) { return i < v.size() ? v[i] : missing; }
-
-}  // namespace
-
 SceneDocument::SceneDocument(OVXscene* world_, OVXcontext* context_)
     : world(world_), context(context_), history(new UndoHistory(this, 25))
 {
@@ -18,11 +12,6 @@ SceneDocument::~SceneDocument() { delete history; }
 void SceneDocument::update(AttributedObject*) {}
 
 void SceneDocument::storeTransform(OVXobject*) {}
-
-OVXp3 SceneDocument::vectorToPoint(const Vector<double>& v, double missing)
-{
-    return OVXp3(component(v, 0, missing), component(v, 1, missing), component(v, 2, missing));
-}
 
 Vector<double> SceneDocument::pointToVector(const OVXp3& p)
 {
@@ -37,5 +26,6 @@ Vector<double> SceneDocument::colorToVector(const OVXcolor& c) { return pointToV
 
 OVXcolor SceneDocument::vectorToColor(const Vector<double>& v)
 {
-    return OVXcolor(component(v, 0, 0.0), component(v, 1, 0.0), component(v, 2, 0.0), 1.0);
+    const OVXp3 p = vectorToPoint(v);
+    return OVXcolor(p.x, p.y, p.z, 1.0);
 }

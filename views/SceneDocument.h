@@ -39,7 +39,12 @@ public:
     // (v[0], v[1], v[2]); components the vector lacks read as `missing` (0
     // for points and angles, 1 for scales), components beyond three are
     // ignored.
-    static OVXp3 vectorToPoint(const Vector<double>& v, double missing = 0.0);
+    static OVXp3 vectorToPoint(const Vector<double>& v, double missing = 0.0)
+    {
+        // Inline: a synchronisation reads three points for every vertex.
+        const int n = v.size();
+        return OVXp3(n > 0 ? v[0] : missing, n > 1 ? v[1] : missing, n > 2 ? v[2] : missing);
+    }
     static Vector<double> pointToVector(const OVXp3& p);
     // r, g, b; the alpha is dropped.
     static Vector<double> colorToVector(const OVXcolor& c);

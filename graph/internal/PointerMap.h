@@ -373,10 +373,9 @@ private:
         Slot* const s = m_slots;
         const std::size_t size = m_size;
         std::size_t count = 0;
-        auto hashed = [](std::uint64_t h) { return pointer(h); };
         for (std::size_t i = 0; i < size; i++)
             if (s[i].key)
-                s[count++] = Slot{hashed(number(s[i].key) * golden), s[i].value};
+                s[count++] = Slot{pointer(number(s[i].key) * golden), s[i].value};
         std::sort(s, s + count, [&](const Slot& a, const Slot& b) { return number(a.key) < number(b.key); });
         auto slot = [this](const Slot& e) { return static_cast<std::size_t>(number(e.key) >> m_shift); };
         // Past the last entry laid out from slot 0 on without wrapping: what
@@ -405,7 +404,7 @@ private:
             const Slot e = s[from];
             const std::size_t to = std::max((slot(e) - start) & m_mask, next);
             s[from] = empty();
-            s[to] = Slot{hashed(number(e.key) * goldenInverse), e.value};
+            s[to] = Slot{pointer(number(e.key) * goldenInverse), e.value};
             next = to + 1;
         }
         std::rotate(s, s + ((size - start) & m_mask), s + size);

@@ -521,9 +521,11 @@ std::size_t VertexOrder::foresee(const Cursor& c, std::size_t count)
         DirectedGraphVertex* last = member(l, undrawn - 1);
         DirectedGraphVertex* tableLast = m_undrawn > told ? table[-1 - static_cast<std::ptrdiff_t>(told)] : nullptr;
         Foreseen& d = ring[(f.first + told) & (maxAhead - 1)];
-        d.ahead = Ahead{v, {&last->m_labelSlot, tableLast ? &tableLast->m_orderSlot : nullptr}, 0};
+        d.ahead = Ahead{v, 0};
         // The memory the draw reads and writes, asked for while its
-        // addresses are at hand.
+        // addresses are at hand: the vertex, the slot of the label member
+        // that takes its place among the undrawn ones, and that of the vertex
+        // that most likely takes its place in the table of all vertices.
         zx::fetchObjectOf<sizeof(DirectedGraphVertex), true>(v);
         zx::fetchLineForWriting(&last->m_labelSlot);
         if (tableLast)

@@ -173,13 +173,9 @@ public:
     Key keyOf(DirectedGraphVertex* v);
 
     // ---- looking ahead ---------------------------------------------------------
-    // A vertex a walk will give, and the records of other vertices its draw
-    // rewrites: the slot of the label member that takes its place among the
-    // undrawn ones, and that of the vertex that most likely takes its place in
-    // the table of all vertices (null when none).
+    // A vertex a walk will give.
     struct Ahead {
         DirectedGraphVertex* vertex;
-        const void* rewritten[2];
         // The caller's own count for this draw (how far it fetched the
         // vertex's memory), 0 when the draw is foreseen first; see foreseen().
         int progress;
