@@ -1,10 +1,14 @@
 #include "foundation/BlockPool.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <new>
 
@@ -13,6 +17,15 @@
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define ZX_BLOCK_POOL_OFF 1
+#endif
+#endif
+
+// The thread sanitizer's allocator serves malloc from mappings of its own.
+#if defined(__SANITIZE_THREAD__)
+#define ZX_HEAP_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ZX_HEAP_SANITIZED 1
 #endif
 #endif
 
@@ -71,6 +84,32 @@ Leaf* leafFor(std::uintptr_t region)
     return expected;
 }
 
+// ---- the C library's heap ------------------------------------------------------
+// Where the heap ended when its growth was last advised; 0 while
+// keepHeapInHugePages() was not called.
+
+constinit std::atomic<std::uintptr_t> heapAdvisedTo{0};
+
+// Advises what the heap grew by since the last call. Growth glues on to the
+// advised part (madvise merges mappings with the same flags), so the heap stays
+// one mapping or a few.
+void adviseHeapGrowth() noexcept
+{
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    std::uintptr_t from = heapAdvisedTo.load(std::memory_order_relaxed);
+    if (!from)
+        return;
+    const auto to = reinterpret_cast<std::uintptr_t>(sbrk(0));
+    if (to == from || !heapAdvisedTo.compare_exchange_strong(from, to, std::memory_order_relaxed))
+        return;
+    if (to > from) {
+        static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const std::uintptr_t start = from & ~(page - 1);
+        madvise(reinterpret_cast<void*>(start), to - start, MADV_HUGEPAGE);
+    }
+#endif
+}
+
 // ---- regions ----------------------------------------------------------------
 
 // size bytes (a multiple of the region size) straight from the system,
@@ -92,6 +131,7 @@ char* mapAligned(std::size_t size)
 #ifdef MADV_HUGEPAGE
     madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
 #endif
+    adviseHeapGrowth();
     return reinterpret_cast<char*>(aligned);
 }
 
@@ -258,6 +298,26 @@ void releaseZeroedTable(void* table, std::size_t size) noexcept
 #endif
     (void)size;
     ::operator delete(table);
+}
+
+bool keepHeapInHugePages()
+{
+#if !defined(ZX_BLOCK_POOL_OFF) && !defined(ZX_HEAP_SANITIZED) && defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    mallopt(M_TOP_PAD, 1 << 30);
+    // Grow the heap by its first step now (a block larger than what is free
+    // at its top) and advise it from where its top starts: a large graph's
+    // first megabytes are read before any pool takes a region.
+    const std::size_t top = mallinfo2().keepcost;
+    heapAdvisedTo.store(reinterpret_cast<std::uintptr_t>(sbrk(0)) - top, std::memory_order_relaxed);
+    void* volatile step = malloc(top + 4096);  // volatile: kept by the optimiser
+    free(step);
+    adviseHeapGrowth();
+    return true;
+#else
+    return false;
+#endif
 }
 
 }  // namespace zx

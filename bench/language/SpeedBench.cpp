@@ -27,6 +27,7 @@
 
 #include "bench/language/BaselineWorkloads.h"
 #include "bench/support/ExampleRuns.h"
+#include "foundation/BlockPool.h"
 #include "foundation/MessageStream.h"
 #include "graph/DirectedGraph.h"
 #include "tests/language/runner/RunUnit.h"
@@ -121,6 +122,7 @@ Figures engine(const std::string& unit, const std::string& graphFile, const std:
     static Silent silent;
     consoleStream = &silent;
     mallopt(M_ARENA_MAX, 1);  // as dorva_run
+    zx::keepHeapInHugePages();
     zxrun::Options o;
     o.unit = unit;
     o.graphFile = graphFile;

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -171,6 +173,61 @@ TEST(BlockPool, InjectedFaultsFailLargeTables)
     void* table = zx::allocateZeroedTable(zx::largeTable);
     EXPECT_NE(table, nullptr);
     zx::releaseZeroedTable(table, zx::largeTable);
+}
+
+// Whether the mapping of this process that holds p carries the huge-page
+// advice ("hg" among its flags in /proc/self/smaps).
+bool adviseHugePages(const void* p)
+{
+    std::FILE* smaps = std::fopen("/proc/self/smaps", "r");
+    if (!smaps)
+        return false;
+    const auto address = reinterpret_cast<std::uintptr_t>(p);
+    bool inside = false, advised = false;
+    char line[512];
+    while (std::fgets(line, sizeof line, smaps)) {
+        unsigned long start = 0, end = 0;
+        if (std::sscanf(line, "%lx-%lx ", &start, &end) == 2 && std::strchr(line, '-') < std::strchr(line, ' '))
+            inside = start <= address && address < end;
+        else if (inside && std::strncmp(line, "VmFlags:", 8) == 0)
+            advised = std::strstr(line, " hg") != nullptr;
+    }
+    std::fclose(smaps);
+    return advised;
+}
+
+// The heap is advised from its first step on, and a step it grows by later is
+// advised once a pool takes a region. In a child process of its own: the
+// settings hold for the whole process.
+TEST(BlockPool, HeapKeptInHugePagesAsItGrows)
+{
+    if (!BlockPool::pooling())
+        GTEST_SKIP() << "the sanitizer's allocator keeps the heap in this build";
+    EXPECT_EXIT(
+        {
+            std::string problems;
+            if (!zx::keepHeapInHugePages())
+                problems += "not kept; ";
+            // Blocks too large for any free list, so they come from the heap's
+            // top.
+            const std::size_t fresh = std::size_t(3) << 20;
+            void* first = std::malloc(fresh);
+            if (!adviseHugePages(first))
+                problems += "the first block is not advised; ";
+            // More than the first step of address space, in blocks the heap
+            // serves (the C library writes only their headers).
+            std::vector<void*> large;
+            for (int i = 0; i < 40; i++)
+                large.push_back(std::malloc(std::size_t(30) << 20));
+            void* later = std::malloc(fresh);
+            static BlockPool pool(BlockPool::Align16);
+            pool.allocate(64);
+            if (!adviseHugePages(later))
+                problems += "a block of a later step is not advised; ";
+            std::fputs(problems.c_str(), stderr);
+            std::_Exit(problems.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "^$");
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <new>
 #include <string>
 
+#include "foundation/BlockPool.h"
 #include "foundation/MessageStream.h"
 #include "tests/language/runner/RunUnit.h"
 
@@ -73,8 +74,10 @@ int help()
 int main(int argc, char** argv)
 {
     // The graph is loaded here and rewritten on the interpreter's worker: one
-    // malloc arena for both spares each free a visit to another thread's arena.
+    // malloc arena for both spares each free a visit to another thread's arena,
+    // and that arena's heap can be kept in huge pages.
     mallopt(M_ARENA_MAX, 1);
+    zx::keepHeapInHugePages();
     static StandardOutput out;
     consoleStream = &out;
     zxrun::Options o;
