@@ -177,7 +177,7 @@ TEST(BlockPool, InjectedFaultsFailLargeTables)
 
 // Whether the mapping of this process that holds p carries the huge-page
 // advice ("hg" among its flags in /proc/self/smaps).
-bool adviseHugePages(const void* p)
+bool carriesHugePageAdvice(const void* p)
 {
     std::FILE* smaps = std::fopen("/proc/self/smaps", "r");
     if (!smaps)
@@ -212,7 +212,7 @@ TEST(BlockPool, HeapKeptInHugePagesAsItGrows)
             // top.
             const std::size_t fresh = std::size_t(3) << 20;
             void* first = std::malloc(fresh);
-            if (!adviseHugePages(first))
+            if (!carriesHugePageAdvice(first))
                 problems += "the first block is not advised; ";
             // More than the first step of address space, in blocks the heap
             // serves (the C library writes only their headers).
@@ -222,7 +222,7 @@ TEST(BlockPool, HeapKeptInHugePagesAsItGrows)
             void* later = std::malloc(fresh);
             static BlockPool pool(BlockPool::Align16);
             pool.allocate(64);
-            if (!adviseHugePages(later))
+            if (!carriesHugePageAdvice(later))
                 problems += "a block of a later step is not advised; ";
             std::fputs(problems.c_str(), stderr);
             std::_Exit(problems.empty() ? 0 : 1);
