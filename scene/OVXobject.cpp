@@ -366,16 +366,8 @@ bool OVXobject::defersRefresh() const
 void OVXobject::computePendingWorld() const
 {
     if (m_worldState == WorldIdentity) {
-        const OVXmatrixStack identity;
-        std::memcpy(m_world, identity.matrix(), sizeof m_world);
-        m_worldPosition[0] = m_worldPosition[1] = m_worldPosition[2] = 0;
-        const OVXquaternion turn;
-        m_worldOrientation[0] = turn.x;
-        m_worldOrientation[1] = turn.y;
-        m_worldOrientation[2] = turn.z;
-        m_worldOrientation[3] = turn.w;
-        m_worldOrientationKnown = true;
-        m_worldState = WorldKnown;
+        storeWorld(OVXmatrixStack().matrix());
+        storeWorldOrientation(OVXquaternion());
         return;
     }
     OVXmatrixStack stack;
@@ -398,6 +390,15 @@ void OVXobject::storeWorld(const double m[16]) const
 
 void OVXobject::updateWorld(const OVXmatrixStack& stack) { storeWorld(stack.matrix()); }
 
+void OVXobject::storeWorldOrientation(const OVXquaternion& turn) const
+{
+    m_worldOrientation[0] = turn.x;
+    m_worldOrientation[1] = turn.y;
+    m_worldOrientation[2] = turn.z;
+    m_worldOrientation[3] = turn.w;
+    m_worldOrientationKnown = true;
+}
+
 OVXquaternion OVXobject::getOrientation(int local) const
 {
     if (local)
@@ -407,11 +408,7 @@ OVXquaternion OVXobject::getOrientation(int local) const
         // Assigned, which normalises, as a stored orientation is.
         OVXquaternion turn;
         turn = OVXorientationOfMatrix(m_world);
-        m_worldOrientation[0] = turn.x;
-        m_worldOrientation[1] = turn.y;
-        m_worldOrientation[2] = turn.z;
-        m_worldOrientation[3] = turn.w;
-        m_worldOrientationKnown = true;
+        storeWorldOrientation(turn);
     }
     // Taken field by field: building it from numbers would normalise it again.
     OVXquaternion turn;

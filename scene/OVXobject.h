@@ -238,7 +238,10 @@ private:
             computePendingWorld();
     }
     void computePendingWorld() const;
+    // The world values from a matrix, known from then on, with the
+    // orientation to be derived when asked for; and that orientation.
     void storeWorld(const double m[16]) const;
+    void storeWorldOrientation(const OVXquaternion& turn) const;
     // The matrix of the frame this node is drawn in, from its parent's cached
     // world values.
     OVXmatrixStack drawingFrame() const;
