@@ -14,7 +14,9 @@
 // the worst queued call follows the cost of a frame (software GL in CI). A
 // large timer frame is drawn over several callbacks of the event loop; the
 // time of a timer frame of the final scene, from its tick to its swap, is
-// given drawn in one callback and split as the canvas splits it.
+// given drawn in one callback and split as the canvas splits it. The window's
+// best run is also given in two parts: from the start until the GUI thread
+// finds the worker ended, and the scene's catch-up after that.
 
 #include <benchmark/benchmark.h>
 
@@ -60,6 +62,8 @@ void dispatchOnce()
 struct WindowRun {
     double seconds = 0;
     double worstQueuedMs = 0;
+    double runMs = 0;      // from the start until the worker is found ended
+    double catchUpMs = 0;  // bringing the scene up to date after that
     // A timer frame of the final scene from the tick that starts it to its
     // swap, the best of three: drawn in one callback, and split over
     // callbacks of the event loop as the canvas splits large frames.
@@ -118,6 +122,11 @@ WindowRun runInWindow(const std::string& unitName, const std::string& graphFile,
         dispatchOnce();
     if (!repaint)
         window->getCanvas()->Stop();
+    // A timer frame of that picture may still be on its way (a large one is
+    // drawn over many callbacks while the renderer's threads fill it in): the
+    // run starts once the picture is shown, as a user starts it.
+    while (window->getCanvas()->isFrameOnItsWay())
+        dispatchOnce();
     const auto begin = Clock::now();
     if (!window->start(unit)) {
         window->Destroy();
@@ -134,8 +143,12 @@ WindowRun runInWindow(const std::string& unitName, const std::string& graphFile,
     }
     // The steps the scene has not taken yet, as the window takes them when it
     // notices the end.
+    const auto ended = Clock::now();
     window->catchUpScene();
-    result.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    const auto caughtUp = Clock::now();
+    result.seconds = std::chrono::duration<double>(caughtUp - begin).count();
+    result.runMs = std::chrono::duration<double, std::milli>(ended - begin).count();
+    result.catchUpMs = std::chrono::duration<double, std::milli>(caughtUp - ended).count();
     result.ok = true;
 
     OVXCanvas* canvas = window->getCanvas();
@@ -195,6 +208,8 @@ void compare(benchmark::State& state, const std::string& unitName, const std::st
     state.counters["worst_queued_call_ms"] = std::max(inWindow.worstQueuedMs, firstWindow.worstQueuedMs);
     state.counters["frame_ms_one_callback"] = inWindow.frameMsOneCallback;
     state.counters["frame_ms_split"] = inWindow.frameMsSplit;
+    state.counters["run_ms_window"] = inWindow.runMs;
+    state.counters["catch_up_ms_window"] = inWindow.catchUpMs;
 }
 
 void Sierpinski(benchmark::State& state)
