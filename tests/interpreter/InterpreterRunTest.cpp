@@ -293,7 +293,7 @@ void chooseLayout(InterpreterFrame* window, const wxString& name, wxString& desc
         std::vector<wxString> entries;
         for (unsigned i = 0; i < list->GetCount(); i++)
             entries.push_back(list->GetString(i));
-        EXPECT_EQ(entries, (std::vector<wxString>{"Circle", "ForceDirected"}));
+        EXPECT_EQ(entries, (std::vector<wxString>{"Circle", "Coordinates", "ForceDirected"}));
         list->SetSelection(list->FindString(name));
         wxCommandEvent selected(wxEVT_LISTBOX, list->GetId());
         selected.SetEventObject(list);
