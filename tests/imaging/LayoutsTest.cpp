@@ -326,6 +326,16 @@ TEST(CoordinateLayout, SameCoordinatesSamePlaceWhateverTheRestOfTheGraph)
     EXPECT_EQ(positions(g)[0], first);
     EXPECT_EQ(first, (Point3{2, 1, -1}));
 
+    // The Sierpinski example's start graph stands where the layout puts it,
+    // so its triangle keeps its place when a run with the layout begins.
+    DirectedGraph sierpinski;
+    ASSERT_TRUE(sierpinski.load(ZX_SOURCE_DIR "/examples/modules/sierpinski/start.dg"));
+    const std::vector<Point3> asLoaded = positions(sierpinski);
+    coordinates->completeLayout(&sierpinski, nullptr);
+    const std::vector<Point3> laidOut = positions(sierpinski);
+    for (std::size_t i = 0; i < laidOut.size(); i++)
+        EXPECT_LT(distance(asLoaded[i], laidOut[i]), 1e-4) << i << ": " << asLoaded[i] << " " << laidOut[i];
+
     DirectedGraph empty;
     coordinates->completeLayout(&empty, nullptr);
     struct OtherGraph : Graph {
