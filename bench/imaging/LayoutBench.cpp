@@ -1,8 +1,8 @@
 // The shipped layout plug-ins, loaded as the windows load them: a fresh
 // force-directed layout of graphs of 100, 1,000 and 10,000 vertices, continuing
-// it after one vertex was added, and the circle layout. Graphs (second
-// argument): 0 a random tree plus half as many random edges again, 1 a square
-// grid.
+// it after one vertex was added, the circle layout, and the coordinate layout
+// of graphs of up to 1,000,000 vertices. Graphs (second argument): 0 a random
+// tree plus half as many random edges again, 1 a square grid.
 //   build/bin/imaging_layout_bench
 
 #include <benchmark/benchmark.h>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/LayoutPlugin.h"
+#include "graph/Attribute.h"
 #include "graph/DirectedGraph.h"
 
 namespace {
@@ -88,6 +89,35 @@ void BM_Circle(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_Circle)->Args({1000, 0})->Args({10000, 0})->Unit(benchmark::kMillisecond);
+
+// The interpreter lays out after every rewrite: vertices as a watched run
+// leaves them (the view's attributes, then real coordinates x and y), every
+// tenth without coordinates.
+void BM_Coordinates(benchmark::State& state)
+{
+    auto coordinates = plugin("Coordinates.layout");
+    DirectedGraph g;
+    const int n = static_cast<int>(state.range(0));
+    makeGraph(g, n, 0);
+    Vector<double> origin(3);
+    int i = 0;
+    for (DirectedGraphVertex* v : *g.getVertices()) {
+        v->setLabel("P");
+        v->addAttribute(new StringAttribute("representation", "sphere"));
+        v->addAttribute(new VectorAttribute("position", origin));
+        v->addAttribute(new VectorAttribute("orientation", origin));
+        v->addAttribute(new VectorAttribute("scale", origin));
+        v->addAttribute(new IntegerAttribute("__link__", i));
+        if (i++ % 10 != 0) {
+            v->addAttribute(new RealAttribute("x", i * 0.001));
+            v->addAttribute(new RealAttribute("y", i * 0.002));
+        }
+    }
+    for (auto _ : state)
+        coordinates->completeLayout(&g, nullptr);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Coordinates)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

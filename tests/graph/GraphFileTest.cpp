@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <random>
@@ -1299,6 +1301,37 @@ TEST(GraphFile, ExampleGraphsLoadAndReadBack)
         ASSERT_TRUE(back.load(dir.path(name).c_str()));
         EXPECT_TRUE(sameGraph(g, back)) << name;
     }
+}
+
+// Every example graph, the modules' start graphs too, places its vertices
+// (a vector "position") apart from each other, so that the windows do not
+// show them in one heap.
+TEST(GraphFile, ExampleGraphsPlaceTheirVerticesApart)
+{
+    const double minimumGap = 0.8;  // the built-in shapes are 0.75 wide
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(ZX_SOURCE_DIR) + "/examples")) {
+        if (entry.path().extension() != ".dg")
+            continue;
+        files++;
+        const std::string name = entry.path().string();
+        DirectedGraph g;
+        ASSERT_TRUE(g.load(name.c_str())) << name;
+        std::vector<std::array<double, 3>> places;
+        for (DirectedGraphVertex* v : *g.getVertices()) {
+            auto* position = dynamic_cast<VectorAttribute*>(v->findAttribute("position"));
+            ASSERT_TRUE(position && position->value().size() == 3) << name << ": vertex " << v->label().cstr();
+            const Vector<double>& p = position->value();
+            places.push_back({p[0], p[1], p[2]});
+        }
+        for (std::size_t i = 0; i < places.size(); i++)
+            for (std::size_t j = i + 1; j < places.size(); j++)
+                EXPECT_GE(std::hypot(places[i][0] - places[j][0], places[i][1] - places[j][1],
+                                     places[i][2] - places[j][2]),
+                          minimumGap)
+                    << name << ": vertices " << i << " and " << j;
+    }
+    EXPECT_GE(files, 8);
 }
 
 // ---- the quick reader against the grammar walk ----------------------------------------

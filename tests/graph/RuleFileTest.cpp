@@ -5,6 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <array>
+#include <cmath>
+#include <filesystem>
 #include <memory>
 
 #include "graph/DirectedGraphRule.h"
@@ -402,6 +405,41 @@ TEST_F(RuleFile, ACopyIsTheSameRuleOnItsOwn)
     }
     DirectedGraphRule sideless;
     EXPECT_EQ(sideless.clone(), nullptr);
+}
+
+// Every example rule draws each side with its vertices apart from each other
+// (a vertex without a "position" stands at the origin, as the rule editor
+// shows it), so that neither side is a heap in the editor or in a picture.
+TEST_F(RuleFile, ExampleRulesDrawTheirVerticesApart)
+{
+    const double minimumGap = 0.8;  // the built-in shapes are 0.75 wide
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(ZX_SOURCE_DIR) + "/examples")) {
+        if (entry.path().extension() != ".drl")
+            continue;
+        files++;
+        const std::string name = entry.path().string();
+        DirectedGraphRule r;
+        ASSERT_TRUE(r.load(name.c_str())) << name;
+        for (DirectedGraph* side : {r.leftSide(), r.rightSide()}) {
+            std::vector<std::array<double, 3>> places;
+            for (DirectedGraphVertex* v : *side->getVertices()) {
+                std::array<double, 3> place{0, 0, 0};
+                if (auto* position = dynamic_cast<VectorAttribute*>(v->findAttribute("position"))) {
+                    ASSERT_EQ(position->value().size(), 3) << name;
+                    place = {position->value()[0], position->value()[1], position->value()[2]};
+                }
+                places.push_back(place);
+            }
+            for (std::size_t i = 0; i < places.size(); i++)
+                for (std::size_t j = i + 1; j < places.size(); j++)
+                    EXPECT_GE(std::hypot(places[i][0] - places[j][0], places[i][1] - places[j][1],
+                                         places[i][2] - places[j][2]),
+                              minimumGap)
+                        << name << (side == r.leftSide() ? ", left" : ", right") << ": vertices " << i << " and " << j;
+        }
+    }
+    EXPECT_GE(files, 13);
 }
 
 TEST_F(RuleFile, ValuesTheWriterWritesAsTheFormatHoldsThem)

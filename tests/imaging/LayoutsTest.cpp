@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "app/LayoutPlugin.h"
 #include "graph/Attribute.h"
@@ -47,9 +49,7 @@ TEST(ShippedLayouts, AreListedWithTheirDescriptions)
 {
     zxtest::EnvVar var("ZentabrixLayout", ZX_PLUGIN_DIR);
     const std::vector<String> names = listLayouts();
-    ASSERT_EQ(names.size(), 2u);
-    EXPECT_EQ(names[0], "Circle");
-    EXPECT_EQ(names[1], "ForceDirected");
+    EXPECT_EQ(names, (std::vector<String>{"Circle", "Coordinates", "ForceDirected"}));
     for (const String& name : names) {
         auto plugin = LayoutPlugin::open(findLayout(name));
         ASSERT_NE(plugin, nullptr) << name;
@@ -195,6 +195,154 @@ TEST(ForceLayout, VerticesInOnePlaceArePartedAndOtherGraphsLeftAlone)
     } other;
     force->completeLayout(&other, nullptr);
     force->completeLayout(nullptr, nullptr);
+}
+
+// ---- the coordinate layout ---------------------------------------------------------------
+
+std::unique_ptr<Attribute> integer(const char* name, int value)
+{
+    return std::make_unique<IntegerAttribute>(name, value);
+}
+
+std::unique_ptr<Attribute> real(const char* name, double value)
+{
+    return std::make_unique<RealAttribute>(name, value);
+}
+
+std::unique_ptr<Attribute> vector(const char* name, std::vector<double> values)
+{
+    Vector<double> v(static_cast<int>(values.size()));
+    for (std::size_t i = 0; i < values.size(); i++)
+        v[static_cast<int>(i)] = values[i];
+    return std::make_unique<VectorAttribute>(name, v);
+}
+
+// The vertex's attributes as "name" (kind code) in list order.
+std::string attributeList(DirectedGraphVertex* v)
+{
+    std::string text;
+    for (Attribute* a : *v->getAttributes())
+        text += std::string(a->name().cstr()) + "(" + std::to_string(a->getType()) + ") ";
+    return text;
+}
+
+// One unit of x or y is one cell of the ground (4 units): x to the right, y
+// away from the viewer (-z), z upwards over a lift of 1.
+TEST(CoordinateLayout, PlacesEachVertexByItsOwnCoordinates)
+{
+    auto coordinates = shipped("Coordinates");
+    ASSERT_NE(coordinates, nullptr);
+    EXPECT_FALSE(coordinates->hasConfigure()) << "a fixed scale: nothing to configure";
+    const Point3 untouched{NAN, NAN, NAN};
+    struct Case {
+        const char* name;
+        std::vector<std::function<std::unique_ptr<Attribute>()>> attributes;
+        Point3 expected;  // untouched: the vertex keeps its attributes as they were
+    };
+    const std::vector<Case> cases = {
+        {"integers", {[] { return integer("x", 1); }, [] { return integer("y", 2); }}, {4, 1, -8}},
+        {"reals with z", {[] { return real("z", 0.5); }, [] { return real("x", -0.25); }, [] { return real("y", 0.0); }},
+         {-1, 3, 0}},
+        {"integer z below the lift", {[] { return real("x", 0); }, [] { return real("y", 0); }, [] { return integer("z", -1); }},
+         {0, -3, 0}},
+        {"a string z counts as 0", {[] { return integer("x", 3); }, [] { return integer("y", -1); },
+                                    [] { return std::make_unique<StringAttribute>("z", "up"); }},
+         {12, 1, 4}},
+        {"an old position takes the new place",
+         {[] { return vector("position", {7, 8, 9}); }, [] { return integer("x", 1); }, [] { return integer("y", 1); }},
+         {4, 1, -4}},
+        {"a short position grows to three",
+         {[] { return vector("position", {7}); }, [] { return integer("x", 1); }, [] { return integer("y", 1); }},
+         {4, 1, -4}},
+        {"a position of another kind is replaced",
+         {[] { return std::make_unique<StringAttribute>("position", "left"); }, [] { return integer("x", 1); },
+          [] { return integer("y", 1); }},
+         {4, 1, -4}},
+        {"no y", {[] { return integer("x", 1); }, [] { return vector("position", {7, 8, 9}); }}, untouched},
+        {"no coordinates", {[] { return std::make_unique<StringAttribute>("name", "Ada"); }}, untouched},
+        {"a string x", {[] { return std::make_unique<StringAttribute>("x", "1"); }, [] { return integer("y", 1); }},
+         untouched},
+        {"a boolean x", {[] { return std::make_unique<BooleanAttribute>("x", 1); }, [] { return integer("y", 1); }},
+         untouched},
+        {"a vector x", {[] { return vector("x", {1}); }, [] { return integer("y", 1); }}, untouched},
+        {"an endless x", {[] { return real("x", INFINITY); }, [] { return integer("y", 1); }}, untouched},
+        {"x is not a number", {[] { return real("x", NAN); }, [] { return integer("y", 1); }}, untouched},
+        {"upper-case names", {[] { return integer("X", 1); }, [] { return integer("Y", 1); }}, untouched},
+    };
+    DirectedGraph g;
+    std::vector<std::string> before;
+    for (const Case& c : cases) {
+        DirectedGraphVertex* v = g.addVertex();
+        for (const auto& make : c.attributes)
+            ASSERT_TRUE(v->addAttribute(make().release())) << c.name;
+        before.push_back(attributeList(v));
+    }
+    g.addEdge(g.vertexAt(0), g.vertexAt(1));
+    zxtest::ProgressRecorder observer;
+    EXPECT_TRUE(coordinates->completeLayout(&g, &observer));
+    EXPECT_EQ(observer.events, 1);
+    const std::vector<DirectedGraphVertex*> vertices = vertexList(&g);
+    for (std::size_t i = 0; i < cases.size(); i++) {
+        const Case& c = cases[i];
+        if (std::isnan(c.expected.x)) {
+            EXPECT_EQ(attributeList(vertices[i]), before[i]) << c.name;
+            Point3 p{0, 0, 0};
+            if (readPosition(vertices[i], p)) {
+                EXPECT_EQ(p, (Point3{7, 8, 9})) << c.name;
+            }
+            continue;
+        }
+        Point3 p;
+        ASSERT_TRUE(readPosition(vertices[i], p)) << c.name;
+        EXPECT_EQ(p, c.expected) << c.name;
+        auto* position = static_cast<VectorAttribute*>(vertices[i]->findAttribute("position"));
+        EXPECT_EQ(position->value().size(), 3) << c.name;
+        // Only "position" changes: the coordinates and every other attribute stay.
+        EXPECT_EQ(vertices[i]->getAttributes()->count(),
+                  static_cast<int>(c.attributes.size()) + (before[i].find("position") == std::string::npos))
+            << c.name << ": " << attributeList(vertices[i]);
+        EXPECT_NE(vertices[i]->findAttribute("x"), nullptr) << c.name;
+    }
+}
+
+TEST(CoordinateLayout, SameCoordinatesSamePlaceWhateverTheRestOfTheGraph)
+{
+    auto coordinates = shipped("Coordinates");
+    ASSERT_NE(coordinates, nullptr);
+    // A corner keeps its place when the graph grows far beyond it: the scale
+    // does not follow the graph's extent.
+    DirectedGraph g;
+    DirectedGraphVertex* corner = g.addVertex();
+    corner->addAttribute(new RealAttribute("x", 0.5));
+    corner->addAttribute(new RealAttribute("y", 0.25));
+    coordinates->completeLayout(&g, nullptr);
+    const Point3 first = positions(g)[0];
+    for (int i = 0; i < 50; i++) {
+        DirectedGraphVertex* v = g.addVertex();
+        v->addAttribute(new IntegerAttribute("x", 100 * i));
+        v->addAttribute(new IntegerAttribute("y", -7 * i));
+    }
+    coordinates->completeLayout(&g, nullptr);
+    EXPECT_EQ(positions(g)[0], first);
+    EXPECT_EQ(first, (Point3{2, 1, -1}));
+
+    // The Sierpinski example's start graph stands where the layout puts it,
+    // so its triangle keeps its place when a run with the layout begins.
+    DirectedGraph sierpinski;
+    ASSERT_TRUE(sierpinski.load(ZX_SOURCE_DIR "/examples/modules/sierpinski/start.dg"));
+    const std::vector<Point3> asLoaded = positions(sierpinski);
+    coordinates->completeLayout(&sierpinski, nullptr);
+    const std::vector<Point3> laidOut = positions(sierpinski);
+    for (std::size_t i = 0; i < laidOut.size(); i++)
+        EXPECT_LT(distance(asLoaded[i], laidOut[i]), 1e-4) << i << ": " << asLoaded[i] << " " << laidOut[i];
+
+    DirectedGraph empty;
+    coordinates->completeLayout(&empty, nullptr);
+    struct OtherGraph : Graph {
+        OtherGraph() : Graph("OtherGraph") {}
+    } other;
+    coordinates->completeLayout(&other, nullptr);
+    coordinates->completeLayout(nullptr, nullptr);
 }
 
 }  // namespace

@@ -28,7 +28,9 @@
 #include "graph/DirectedGraphEdge.h"
 #include "graph/DirectedGraphVertex.h"
 #include "language/InterpreterCPU.h"
+#include "scene/OVXcamera.h"
 #include "scene/OVXobject.h"
+#include "scene/OVXquaternion.h"
 #include "tests/interpreter/InterpreterFixture.h"
 #include "views/ElementAttributes.h"
 #include "views/GraphView.h"
@@ -293,7 +295,7 @@ void chooseLayout(InterpreterFrame* window, const wxString& name, wxString& desc
         std::vector<wxString> entries;
         for (unsigned i = 0; i < list->GetCount(); i++)
             entries.push_back(list->GetString(i));
-        EXPECT_EQ(entries, (std::vector<wxString>{"Circle", "ForceDirected"}));
+        EXPECT_EQ(entries, (std::vector<wxString>{"Circle", "Coordinates", "ForceDirected"}));
         list->SetSelection(list->FindString(name));
         wxCommandEvent selected(wxEVT_LISTBOX, list->GetId());
         selected.SetEventObject(list);
@@ -349,6 +351,62 @@ TEST_F(InterpreterRunTest, ChosenLayoutPluginRunsAfterEveryRewrite)
     EXPECT_TRUE(m_window->GetMenuBar()->IsEnabled(InterpreterFrame::chooseLayoutCommand));
 }
 
+double numberOf(DirectedGraphVertex* v, const char* name)
+{
+    auto* a = dynamic_cast<RealAttribute*>(v->findAttribute(name));
+    return a ? a->value() : NAN;
+}
+
+// With the Coordinates layout every vertex stands where its x and y say, four
+// units per unit on the ground: after two generations the corners are the
+// points of the start triangle's sides cut in four, and each triangle's
+// marker stands at the centre of its three corners.
+TEST_F(InterpreterRunTest, CoordinatesLayoutDrawsTheSierpinskiTriangles)
+{
+    wxString description;
+    chooseLayout(m_window, "Coordinates", description);
+    EXPECT_TRUE(description.StartsWith("Coordinates: ")) << description;
+    ASSERT_TRUE(loadGraph(exampleGraph("sierpinski")));
+    m_window->setSettings(0, 0, 0, 0);
+    ASSERT_TRUE(runToEnd("sierpinski.g2"));
+    auto shown = [&](DirectedGraphVertex* v) { return m_window->getView()->objectOf(v)->getPosition(0); };
+
+    // The corners of the start graph, and the points that cut its sides in four.
+    const OVXp3 a(-2, -1.732, 0), b(2, -1.732, 0), c(0, 1.732, 0);
+    std::vector<OVXp3> expected;
+    for (int i = 0; i <= 4; i++)
+        for (int j = 0; i + j <= 4; j++) {
+            const OVXp3 p = a + (b - a) * (i / 4.0) + (c - a) * (j / 4.0);
+            expected.emplace_back(4 * p.x, 1, -4 * p.y);
+        }
+    std::vector<OVXp3> corners;
+    int markers = 0;
+    for (auto* n = graph()->getVertices()->headNode(); n; n = n->next) {
+        DirectedGraphVertex* v = *n->item;
+        const OVXp3 p = shown(v);
+        EXPECT_NEAR(p.x, 4 * numberOf(v, "x"), 1e-9) << v->label().cstr();
+        EXPECT_NEAR(p.y, 1, 1e-9);
+        EXPECT_NEAR(p.z, -4 * numberOf(v, "y"), 1e-9);
+        if (v->label() == "P") {
+            corners.push_back(p);
+            continue;
+        }
+        ASSERT_EQ(v->label(), String("T"));
+        markers++;
+        OVXp3 centre(0, 0, 0);
+        for (auto* e = v->getOutgoing()->headNode(); e; e = e->next)
+            centre = centre + shown((*e->item)->getTarget()) * (1.0 / 3);
+        EXPECT_LT((centre - p).length(), 1e-9) << "marker at " << p.x << ", " << p.z;
+    }
+    EXPECT_EQ(markers, 9);
+    ASSERT_EQ(corners.size(), expected.size());
+    for (const OVXp3& point : expected)
+        EXPECT_EQ(std::count_if(corners.begin(), corners.end(),
+                                [&](const OVXp3& corner) { return (corner - point).length() < 1e-9; }),
+                  1)
+            << "one corner at " << point.x << ", " << point.z;
+}
+
 TEST_F(InterpreterRunTest, TracingShowsEachStatementInTheWindowsOwnSourceDisplay)
 {
     // A second window: each traces into its own display.
@@ -386,8 +444,6 @@ TEST_F(InterpreterRunTest, TracingShowsEachStatementInTheWindowsOwnSourceDisplay
     EXPECT_TRUE(pumpUntil([&] { return !display->IsShown(); }));
 }
 
-// The screenshot of the README: a Sierpinski run paused at a step, laid out
-// on a circle by the layout plug-in, with labels.
 // The graph's vertices and edges by their labels and positions, sorted (the
 // lists' order is the engine's own).
 std::string placedGraph(DirectedGraph& g)
@@ -485,20 +541,31 @@ TEST_F(InterpreterRunTest, ShortRunLeavesEvenItsFirstStepToTheCatchUp)
     }
 }
 
+// The screenshot of the README: a Sierpinski run in its third generation,
+// paused at a marked match, the vertices placed by the Coordinates layout,
+// with labels, seen from above the ground's front edge.
 TEST_F(InterpreterRunTest, SierpinskiRunInTheMiddle)
 {
     EnvVar font("ZentabrixFont", ZX_TEST_FONT);
     wxString description;
-    chooseLayout(m_window, "Circle", description);
+    chooseLayout(m_window, "Coordinates", description);
     ASSERT_TRUE(loadGraph(exampleGraph("sierpinski")));
+    m_window->setSettings(0, 0, 0, 0);
+    ASSERT_TRUE(runToEnd("sierpinski.g2"));
+    // One more generation, step by step: match, rewrite, ... after five of
+    // its nine splits the next match shows.
     m_window->setSettings(-1, 1, 0, 0);
     StepAnswers answers;
-    // Match, rewrite, match, rewrite: the fifth pause shows a match.
-    for (int i = 0; i < 4; i++)
+    for (int i = 0; i < 10; i++)
         answers.then("ID_STEP");
     answers.then("ID_GO", [&](CpuDebugDialog* dialog) {
         dialog->Move(900, 600);
-        EXPECT_TRUE(zoomToFit(m_window->getView()));
+        {
+            RenderLock lock(m_window->getView()->getContext());
+            OVXcamera* camera = m_window->getView()->getCamera(0);
+            camera->setPosition(OVXp3(0, -18, -11.5));
+            camera->setOrientation(OVXquaternion(58, 0, 0));
+        }
         m_window->getCanvas()->OnPaint();
         pumpPending();
         const wxImage shown = captureWindow(m_window);

@@ -450,37 +450,15 @@ TEST_F(RuleEditorWindow, ZoomToFitFitsEachSideWithItsOwnCamera)
     EXPECT_LT(top.y, 0.0) << "the top camera looks down from above";
 }
 
-// The picture of the README: a small rule, both sides, its interface numbered.
+// The picture of the README: an example rule, both sides, its interface
+// numbered.
 TEST_F(RuleEditorWindow, ShowsBothSidesOfARule)
 {
     editor->SetSize(820, 460);
-    ASSERT_TRUE(load(R"(directed graphrule extend
-{
-	left-hand side
-	{
-		vertex 1 { label A vector position = (-2.2 0.5 -1.5) }
-		vertex 2 { label B vector position = (0.6 0.5 -1.5) }
-		edge 3 : 1 -> 2 { label e }
-	}
-	interface
-	{
-		vertex 1 <-> 11
-		vertex 2 <-> 12
-		edge 3 <-> 14
-	}
-	right-hand side
-	{
-		vertex 11 { label A vector position = (-2.2 0.5 -1.5) }
-		vertex 12 { label B vector position = (0.6 0.5 -1.5) }
-		vertex 13 { label C vector position = (-0.8 1.9 -1.5) vector color = (1 0.3 0.2) string representation = "cube" }
-		edge 14 : 11 -> 12 { label e }
-		edge 15 : 12 -> 13 { label f }
-	}
-	application condition = [true]
-}
-)"));
+    ASSERT_TRUE(doc()->load(ZX_SOURCE_DIR "/examples/modules/sierpinski/split.drl"));
     editor->getSplitter()->SetSashPosition(410, true);
     ASSERT_TRUE(pumpUntil([&] { return canvas(L)->GetClientSize().x > 380; }));
+    editor->SetStatusText("");  // no help text of a tool that an earlier test left the pointer on
     ASSERT_TRUE(waitFrames());
     wxImage shown = captureWindow(editor);
     ASSERT_TRUE(shown.IsOk());
