@@ -126,6 +126,24 @@ TEST_F(RuleEditorWindow, IsBuiltWithTwoCanvasesMenusAndTools)
     }
 }
 
+// In a narrow window the tools that do not fit are entries of the tool bar's
+// overflow menu, named by their help texts.
+TEST_F(RuleEditorWindow, ANarrowWindowNamesItsOverflowingToolsByTheirHelp)
+{
+    editor->SetClientSize(300, 300);
+    GroupToolBar* tools = editor->getToolBar();
+    ASSERT_TRUE(pumpUntil([&] { return tools->GetSize().x == 300; }));
+    int overflowing = 0;
+    for (std::size_t i = 0; i < tools->GetToolsCount(); i++) {
+        const wxToolBarToolBase* t = tools->GetToolByPos(static_cast<int>(i));
+        if (t->IsSeparator() || !toolRect(tools, t->GetId()).IsEmpty())
+            continue;
+        overflowing++;
+        EXPECT_EQ(overflowMenuLabel(tools, t->GetId()), t->GetShortHelp()) << t->GetId();
+    }
+    EXPECT_GT(overflowing, 10);
+}
+
 TEST_F(RuleEditorWindow, EditingCommandsActOnTheActiveSideAndNotOnTheInterface)
 {
     struct Step {
