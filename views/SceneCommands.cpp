@@ -10,6 +10,7 @@
 #include "scene/OVXbounds.h"
 #include "scene/OVXcamera.h"
 #include "scene/OVXcontext.h"
+#include "scene/OVXeuler.h"
 #include "scene/OVXprimitives.h"
 #include "scene/OVXscene.h"
 #include "scene/OVXshape.h"
@@ -131,7 +132,6 @@ struct Lens {
 
 Lens lensOf(const OVXcamera* camera)
 {
-    const double degreesToRadians = 3.14159265358979323846 / 180.0;
     auto* perspective = dynamic_cast<const OVXperspectiveCamera*>(camera);
     const double fovy = perspective ? perspective->getFieldOfView() : 45.0;
     double aspect = perspective ? perspective->getAspect() : 1.0;
@@ -139,7 +139,7 @@ Lens lensOf(const OVXcamera* camera)
         aspect = static_cast<double>(camera->getWidth()) / camera->getHeight();
     if (!(aspect > 0.0))
         aspect = 1.0;
-    const double tanY = std::tan(fovy * degreesToRadians / 2.0);
+    const double tanY = std::tan(OVXdegToRad(fovy) / 2.0);
     return Lens{tanY * aspect, tanY, perspective ? perspective->getNear() : 0.1,
                 perspective ? perspective->getFar() : 1000.0};
 }
