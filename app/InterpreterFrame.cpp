@@ -548,13 +548,23 @@ void InterpreterFrame::OnSize(int, int)
         m_canvas->SetSize(0, height, client.x, client.y - height);
 }
 
+// The window system sends events that do not move the pointer while the
+// middle button is held (crossings as the display appears over the canvas,
+// motions on a busy machine): they leave the display open.
+bool InterpreterFrame::closesAttributeDisplay(const wxMouseEvent& event) const
+{
+    return event.GetPosition() != m_attributeDisplayPress || event.ButtonDown() ||
+           event.GetEventType() == wxEVT_MIDDLE_UP;
+}
+
 void InterpreterFrame::OnEvent(wxMouseEvent& event)
 {
-    if (m_attributeDisplay) {
+    if (m_attributeDisplay && closesAttributeDisplay(event)) {
         m_attributeDisplay->Destroy();
         m_attributeDisplay = nullptr;
     }
     if (!m_cpu.isRunning() && !event.Dragging() && event.MiddleDown()) {
+        m_attributeDisplayPress = event.GetPosition();
         OVXobject* hit = OVXpick(m_view->getContext(), event.GetX(), event.GetY(), 4, 4);
         if (!hit)
             return;

@@ -116,9 +116,11 @@ public:
     void OnMenuCommand(int id) override;
     // Lays out the tool bar along the top and the canvas below it.
     virtual void OnSize(int w, int h);
-    // Every mouse event of the canvas: closes an open attribute display,
-    // opens one for the vertex or edge under a middle-button press while no
-    // run goes on, and hands the rest to the navigator.
+    // Every mouse event of the canvas: closes an open attribute display on a
+    // real move (a position other than the press's), on the middle button's
+    // release or on another press; opens one for the vertex or edge under a
+    // middle-button press while no run goes on; hands the event to the
+    // navigator.
     void OnEvent(wxMouseEvent& event) override;
     void OnMouseCaptureLost() override;
     // Whether the window may close: true unless the graph is modified and the
@@ -222,10 +224,12 @@ private:
     void onSize(wxSizeEvent& event);
     void onParentDestroyed(wxWindowDestroyEvent& event);
     void waitForWorker();
+    bool closesAttributeDisplay(const wxMouseEvent& event) const;
 
     // Members in the order the window's description gives them.
     GroupToolBar* m_toolBar = nullptr;
     AttributeDisplayDialog* m_attributeDisplay = nullptr;
+    wxPoint m_attributeDisplayPress;  // where the middle button went down for it
     OVXCanvas* m_canvas = nullptr;
     OVXshape* m_ground = nullptr;
     OVXmaterial* m_groundMaterial1 = nullptr;

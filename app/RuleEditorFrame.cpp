@@ -38,6 +38,14 @@ const char* const titlePrefix = "3D Rule Editor - ";
 const char* const ruleFiles = "Rule file (*.drl)";
 const char* const conditionPrefix = "Application condition: ";
 const char* const modifiedQuestion = "Document was modified!\nAll changes will be lost.\nContinue?";
+const char* const noSideForVertices = "Choose the left-hand or right-hand side to add vertices";
+
+// While the interface is edited no side is active: the new-vertex tools say
+// why they add nothing, in the field where the tools' help shows.
+void explainNoSideForVertices(wxFrame* frame)
+{
+    frame->SetStatusText(noSideForVertices, 0);
+}
 
 // ---- the tool bar ----
 
@@ -219,6 +227,8 @@ void RuleEditorFrame::OnMenuCommand(int id)
     if (const char* representation = builtInRepresentation(id)) {
         if (active)
             active->addVertex(representation, OVXp3(0, 0, 0), OVXp3(0, 0, 0), OVXp3(1, 1, 1), GraphView::vertexColor);
+        else
+            explainNoSideForVertices(this);
         return;
     }
     switch (id) {
@@ -483,8 +493,10 @@ void RuleEditorFrame::editAttributes()
 void RuleEditorFrame::addUserVertex()
 {
     GraphView* view = m_document->getActiveView();
-    if (!view)
+    if (!view) {
+        explainNoSideForVertices(this);
         return;
+    }
     const wxString path = wxLoadFileSelector("3D Model (*.3rd)", "3rd", wxEmptyString, this);
     if (!path.empty())
         view->addVertex(fromWx(path), OVXp3(0, 0, 0), OVXp3(0, 0, 0), OVXp3(1, 1, 1), GraphView::vertexColor);

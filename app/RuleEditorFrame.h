@@ -25,7 +25,9 @@ class wxSplitterWindow;
 // One side is active (tool 41 left, 42 right) or the interface is edited
 // (tool 43). Editing commands (delete, copy, attributes, representation, new
 // vertices, viewpoints, walk and fly, constraints, undo and redo) act on the
-// active side and do nothing in interface mode; the editing modes (select,
+// active side and do nothing in interface mode (the new-vertex tools then
+// say "Choose the left-hand or right-hand side to add vertices" in field 0 of
+// the status line); the editing modes (select,
 // translate, rotate, scale, connect) act on both navigators; ground,
 // background, VR interface and zoom to fit on both canvases. The middle button
 // over a canvas makes its side active (and opens the pop-up menu, or with Ctrl

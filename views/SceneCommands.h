@@ -52,10 +52,17 @@ bool setGroundMode(int id, std::initializer_list<OVXshape*> grounds, OVXmaterial
 // (1e39 / -1e39). A turned shape counts with the box of its turned extent.
 void SceneBounds(OVXobject* node, OVXp3& min, OVXp3& max, int reset);
 
-// Places the world camera of the view so that every vertex shape is seen,
-// by the view's viewpoint (0 perspective, 1 top, 2 front, 3 left; others do
-// nothing). False, and the camera unchanged, when the world has no vertex
-// shape. Takes the render lock for the view's context.
+// Places the world camera of the view so that the box of its vertex shapes
+// (SceneBounds) fills the view with a small margin: the camera looks at the
+// box centre from the distance at which every corner of the box lies inside
+// its field of view, for the camera's aspect (the canvas's). The top, front
+// and left cameras (viewpoints 1, 2, 3) keep their orientation; the
+// perspective camera (0) looks at the centre from the front (+z), 30 degrees
+// down. A box of one point is framed as a unit cube around it. The far plane
+// of a perspective camera is moved out when the box reaches beyond it. Other
+// viewpoints change nothing. False, and the camera unchanged, when the world
+// has no vertex shape (or a shape stands at no finite place). Takes the
+// render lock for the view's context.
 bool zoomToFit(GraphView* view);
 
 // ---- screenshots ---------------------------------------------------------------------------------

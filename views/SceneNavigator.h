@@ -157,7 +157,7 @@ private:
 
     // Selection, handles and connecting (SceneNavigatorEdit.cpp).
     void selectHandler(int code, double x, double y, double previousX, double previousY);
-    void connectHandler(int code, double x, double y);
+    void connectHandler(int code, double x, double y, double previousX, double previousY);
     void manipulationHandler(int code, double x, double y);
     void clickHandles();
     void dragStep();

@@ -201,13 +201,15 @@ void SceneNavigator::selectHandler(int code, double x, double y, double previous
         selectOnly(m_selectedEdge, hit);
 }
 
-void SceneNavigator::connectHandler(int code, double x, double y)
+// As in Select, a motion event that leaves the pointer where it was (the
+// window system sends some) is no drag: it must not swallow the click.
+void SceneNavigator::connectHandler(int code, double x, double y, double previousX, double previousY)
 {
     if (code == Tick)
         return;
     m_currentX = x;
     m_currentY = y;
-    if (code == Drag && m_buttons)
+    if (code == Drag && m_buttons && (x != previousX || y != previousY))
         m_dragged = 1;
     if (!clickEnds(code))
         return;

@@ -159,14 +159,40 @@ TEST_F(NavigatorPick, ConnectJoinsTwoClickedVertices)
     EXPECT_EQ(graph().edgeCount(), 2);
     EXPECT_EQ(c->isSelected(), 0);
 
-    // A pending vertex is drawn as a dashed wire frame: the second click
-    // finds it on a wire (the pole, where the sphere's wires meet).
+    // A pending vertex is drawn as a dashed wire frame; a click inside it
+    // still hits it and asks for the loop.
     clickOn(c);
     frame();
-    wxPoint pole = screenOf(c->getPosition(0) + OVXp3(0, 0.375, 0));
-    mouse.click(pole.x, pole.y);
+    clickOn(c);
     ASSERT_EQ(graph().edgeCount(), 3);
     EXPECT_EQ(edges(graph())[2]->getSource(), edges(graph())[2]->getTarget());
+    EXPECT_EQ(view->objectOf(edges(graph())[2]->getSource()), c);
+}
+
+// The window system may send a motion event between press and release that
+// leaves the pointer where it was: the click stays a click.
+TEST_F(NavigatorPick, AMotionThatDoesNotMoveIsNoDrag)
+{
+    for (int mode : {SceneNavigator::Select, SceneNavigator::Connect}) {
+        SCOPED_TRACE(mode);
+        navigator->setMode(mode);
+        const wxPoint p = screenOf(a);
+        mouse.press(LeftButton, p.x, p.y);
+        mouse.move(p.x, p.y);
+        mouse.release(LeftButton, p.x, p.y);
+        EXPECT_EQ(a->isSelected(), 1);
+        navigator->deselectAll();
+    }
+}
+
+TEST_F(NavigatorPick, AClickInsideTheSelectedVertexKeepsIt)
+{
+    navigator->setMode(SceneNavigator::Select);
+    clickOn(a);
+    frame();
+    clickOn(a);
+    EXPECT_EQ(navigator->getSelected(), a);
+    EXPECT_EQ(a->isSelected(), 1);
 }
 
 TEST_F(NavigatorPick, TranslateHandleFollowsTheDragAndReachesTheGraph)

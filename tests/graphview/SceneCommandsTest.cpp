@@ -115,34 +115,47 @@ TEST_F(SceneCommands, TurnedShapeStaysInsideItsBox)
     EXPECT_NEAR(max.z, 0.35 * std::sqrt(2.0), 1e-9);
 }
 
-TEST_F(SceneCommands, ZoomToFitPlacesTheCameraByViewpoint)
+// Where the eye stands (the camera's position is the world's offset from the
+// eye): on the line of sight through the box centre, outside the box on the
+// side the viewpoint looks from. (That the box fits the view is checked on a
+// drawn world, ZoomToFitTest.cpp.)
+TEST_F(SceneCommands, ZoomToFitLooksAtTheBoxCentreFromTheViewpointsSide)
 {
     makeGround(world, first, second);
     vertexAt(OVXp3(0, 0, 0));
-    // One cube of width 0.7 at the origin: perspective from below the box.
-    ASSERT_TRUE(zoomToFit(view.get()));
-    EXPECT_TRUE(near(world->getCamera()->getPosition(1), OVXp3(0, -0.525, -0.35), 1e-9));
-
     vertexAt(OVXp3(4, -2, 1));
     vertexAt(OVXp3(2, 2, -3));
-    // Box (-0.35 -2.35 -3.35) .. (4.35 2.35 1.35): centre (2, 0, -1), depth 4.7.
-    struct Case {
-        int viewpoint;
-        OVXp3 position;
-    } cases[] = {
-        {0, OVXp3(-2, -2.35, -3.35)},
-        {1, OVXp3(-2, -2.35, 1)},
-        {2, OVXp3(-2, 0, -2.35)},
-        {3, OVXp3(2.35, 0, 1)},
-    };
-    for (const Case& c : cases) {
-        view->setViewpoint(c.viewpoint);
-        OVXquaternion turn = world->getCamera()->getOrientation(1);
+    // Box (-0.35 -2.35 -3.35) .. (4.35 2.35 1.35): centre (2, 0, -1).
+    const OVXp3 c(2, 0, -1);
+    for (int viewpoint = 0; viewpoint < 4; viewpoint++) {
+        view->setViewpoint(viewpoint);
+        const OVXp3 turn = world->getCamera()->getOrientation(1).getEuler();
         ASSERT_TRUE(zoomToFit(view.get()));
-        EXPECT_TRUE(near(world->getCamera()->getPosition(1), c.position, 1e-9)) << c.viewpoint;
-        if (c.viewpoint > 0) {
-            EXPECT_TRUE(near(world->getCamera()->getOrientation(1).getEuler(), turn.getEuler(), 1e-9))
-                << "the orthographic cameras keep their orientation";
+        const OVXp3 eye = -world->getCamera()->getPosition(1);
+        const OVXp3 d = eye - c;
+        switch (viewpoint) {
+        case 0:  // from the front, 30 degrees above the centre
+            EXPECT_TRUE(near(world->getCamera()->getOrientation(1).getEuler(), OVXp3(30, 0, 0), 1e-9));
+            EXPECT_NEAR(d.x, 0.0, 1e-9);
+            EXPECT_NEAR(d.y / d.z, std::tan(30.0 * M_PI / 180.0), 1e-9);
+            EXPECT_GT(eye.z, 1.35);
+            break;
+        case 1:  // above
+            EXPECT_TRUE(near(OVXp3(d.x, 0, d.z), OVXp3(), 1e-9));
+            EXPECT_GT(eye.y, 2.35);
+            break;
+        case 2:  // in front
+            EXPECT_TRUE(near(OVXp3(d.x, d.y, 0), OVXp3(), 1e-9));
+            EXPECT_GT(eye.z, 1.35);
+            break;
+        default:  // on the left
+            EXPECT_TRUE(near(OVXp3(0, d.y, d.z), OVXp3(), 1e-9));
+            EXPECT_LT(eye.x, -0.35);
+            break;
+        }
+        if (viewpoint > 0) {
+            EXPECT_TRUE(near(world->getCamera()->getOrientation(1).getEuler(), turn, 1e-9))
+                << "the elevation cameras keep their orientation";
         }
     }
     view->setViewpoint(7);

@@ -205,6 +205,26 @@ TEST_F(InterpreterWindowTest, MiddleButtonShowsTheAttributesOfThePickedElement)
     EXPECT_EQ(m_window->getAttributeDisplay(), nullptr);
     EXPECT_TRUE(pumpUntil([&] { return !wxFindWindowByLabel("Attributes..."); }));
 
+    // Held still, the display stays; a real move or the release closes it.
+    struct Step {
+        wxEventType type;
+        wxPoint at;
+        bool open;
+    } steps[] = {
+        {wxEVT_MOTION, at, true},     {wxEVT_LEAVE_WINDOW, at, true}, {wxEVT_ENTER_WINDOW, at, true},
+        {wxEVT_MOTION, at + wxPoint(3, 0), false},
+        {wxEVT_MOTION, at, true},     {wxEVT_MIDDLE_UP, at, false},
+    };
+    for (const Step& step : steps) {
+        if (!m_window->getAttributeDisplay())
+            m_window->OnEvent(press);
+        wxMouseEvent e = mouseEvent(step.type, step.at, canvas);
+        e.m_middleDown = step.type != wxEVT_MIDDLE_UP;
+        m_window->OnEvent(e);
+        EXPECT_EQ(m_window->getAttributeDisplay() != nullptr, step.open)
+            << "event " << step.type << " at " << step.at.x << ", " << step.at.y;
+    }
+
     // While a unit runs, nothing is picked.
     m_window->setSettings(20000, 0, 0, 0);
     ASSERT_TRUE(m_window->start(unit("relabel.all")));
@@ -212,6 +232,27 @@ TEST_F(InterpreterWindowTest, MiddleButtonShowsTheAttributesOfThePickedElement)
     EXPECT_EQ(m_window->getAttributeDisplay(), nullptr);
     ASSERT_TRUE(clickMenu(m_window, InterpreterFrame::stopCommand));
     EXPECT_TRUE(waitUntilIdle());
+}
+
+// With real input: while the middle button is held still on a vertex, the
+// events that come meanwhile (the display appearing over the canvas,
+// repaints) leave the display open; the release closes it.
+TEST_F(InterpreterWindowTest, TheAttributeDisplayStaysWhileTheMiddleButtonIsHeldStill)
+{
+    ASSERT_TRUE(loadGraph(scratchFile("one.dg", "directed graph G { vertex 1 { label a vector position = (0 0 0) } }")));
+    OVXCanvas* canvas = m_window->getCanvas();
+    canvas->OnPaint();
+    const wxPoint at = whereIs(m_window, m_window->getView()->objectOf(graph()->vertexAt(0)));
+    ASSERT_NE(at, wxDefaultPosition);
+    ASSERT_TRUE(dragInWindow(canvas, wxMOUSE_BTN_MIDDLE, at, at, [&] {
+        ASSERT_TRUE(pumpUntil([&] {
+            return m_window->getAttributeDisplay() && m_window->getAttributeDisplay()->IsShownOnScreen();
+        }));
+        pumpUntil([] { return false; }, std::chrono::milliseconds(500));
+        EXPECT_NE(m_window->getAttributeDisplay(), nullptr) << "closed while the button was held still";
+    }));
+    EXPECT_TRUE(pumpUntil([&] { return !m_window->getAttributeDisplay(); })) << "the release closes it";
+    EXPECT_TRUE(pumpUntil([&] { return !wxFindWindowByLabel("Attributes..."); }));
 }
 
 TEST_F(InterpreterWindowTest, ClosingDuringARunAbortsItFirst)

@@ -126,6 +126,24 @@ TEST_F(RuleEditorWindow, IsBuiltWithTwoCanvasesMenusAndTools)
     }
 }
 
+// In a narrow window the tools that do not fit are entries of the tool bar's
+// overflow menu, named by their help texts.
+TEST_F(RuleEditorWindow, ANarrowWindowNamesItsOverflowingToolsByTheirHelp)
+{
+    editor->SetClientSize(300, 300);
+    GroupToolBar* tools = editor->getToolBar();
+    ASSERT_TRUE(pumpUntil([&] { return tools->GetSize().x == 300; }));
+    int overflowing = 0;
+    for (std::size_t i = 0; i < tools->GetToolsCount(); i++) {
+        const wxToolBarToolBase* t = tools->GetToolByPos(static_cast<int>(i));
+        if (t->IsSeparator() || !toolRect(tools, t->GetId()).IsEmpty())
+            continue;
+        overflowing++;
+        EXPECT_EQ(overflowMenuLabel(tools, t->GetId()), t->GetShortHelp()) << t->GetId();
+    }
+    EXPECT_GT(overflowing, 10);
+}
+
 TEST_F(RuleEditorWindow, EditingCommandsActOnTheActiveSideAndNotOnTheInterface)
 {
     struct Step {
@@ -136,10 +154,14 @@ TEST_F(RuleEditorWindow, EditingCommandsActOnTheActiveSideAndNotOnTheInterface)
         {C::interfaceTool, 1, 1}, {C::coneVertex, 1, 1},   {C::cylinderVertex, 1, 1},
         {C::leftSideTool, 1, 1},  {C::coneVertex, 2, 1},
     };
+    const wxString noSide = "Choose the left-hand or right-hand side to add vertices";
     for (const Step& s : steps) {
+        editor->SetStatusText("", 0);
         tool(s.tool);
         EXPECT_EQ(view(L)->getGraph()->vertexCount(), s.leftVertices) << s.tool;
         EXPECT_EQ(view(R)->getGraph()->vertexCount(), s.rightVertices) << s.tool;
+        const bool refused = s.tool != C::interfaceTool && doc()->getMode() == RuleDocument::Interface;
+        EXPECT_EQ(status(0) == noSide, refused) << s.tool << ": " << status(0);
     }
     EXPECT_TRUE(doc()->isModified());
     // A vertex of a geometry file the user chooses; cancelling adds nothing.
@@ -150,6 +172,11 @@ TEST_F(RuleEditorWindow, EditingCommandsActOnTheActiveSideAndNotOnTheInterface)
     String representation;
     ASSERT_TRUE(ElementAttributes::readString(vertex(L, 2), ElementAttributes::representation, representation));
     EXPECT_EQ(representation, shape.c_str());
+    // In interface mode no file selector opens: the status line says why.
+    tool(C::interfaceTool);
+    editor->SetStatusText("", 0);
+    editor->OnMenuCommand(C::userVertex);
+    EXPECT_EQ(status(0), noSide);
 
     // Viewpoints: nothing moves while the interface is edited.
     tool(C::interfaceTool);
