@@ -178,6 +178,9 @@ private:
 
     // ---- commands ----
     void loadGraph();
+    // The chosen file through the graph-class handler, showing progress;
+    // whether it loaded (a cancelled load changes nothing).
+    bool loadInitialGraph(const wxString& path);
     void saveGraph();
     void chooseLayout();
     void configureLayout();

@@ -188,8 +188,22 @@ void OVXCanvas::initialiseGL()
         glViewport(0, 0, camera->getWidth(), camera->getHeight());
 }
 
+OVXCanvas::Hold::Hold(OVXCanvas* canvas) : m_canvas(canvas) { m_canvas->m_holds++; }
+
+OVXCanvas::Hold::~Hold()
+{
+    if (--m_canvas->m_holds == 0 && m_canvas->m_paintHeld) {
+        m_canvas->m_paintHeld = false;
+        m_canvas->Refresh(false);
+    }
+}
+
 void OVXCanvas::OnPaint()
 {
+    if (isHeld()) {
+        m_paintHeld = true;
+        return;
+    }
     OptionalLock extra(m_extraLock);
     if (!getGLContext() || !IsShownOnScreen())
         return;
@@ -378,7 +392,7 @@ void OVXCanvas::OnSize(int width, int height)
 void OVXCanvas::Notify()
 {
     const auto begin = std::chrono::steady_clock::now();
-    if (begin < m_nextFrame || isFrameOnItsWay())
+    if (begin < m_nextFrame || isFrameOnItsWay() || isHeld())
         return;
     switch (startFrame()) {
     case started:

@@ -106,6 +106,25 @@ public:
     // Returns 1. Called under the render lock, on any thread.
     static int makeCurrent(OVXcontext* context);
 
+    // ---- holding the picture ----
+    // While a Hold lives the canvas draws nothing: ticks start no frame and
+    // paints leave the window as it is (a paint that came meanwhile is asked
+    // for again once the last hold has gone). For a long change of the world
+    // on the GUI thread that keeps the event loop running and must not be
+    // shown half done, and should not wait for frames of it (a load). A
+    // frame already on its way is finished. Holds nest.
+    class Hold {
+    public:
+        explicit Hold(OVXCanvas* canvas);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        OVXCanvas* m_canvas;
+    };
+    bool isHeld() const { return m_holds > 0; }
+
     // ---- the repaint timer ----
     // Starts (or restarts) it; oneShot: a single tick.
     bool Start(int milliseconds, bool oneShot = false) { return m_timer.Start(milliseconds, oneShot); }
@@ -211,4 +230,6 @@ private:
     std::chrono::steady_clock::duration m_frameWork{};
     int m_fences = -1;  // whether the context has fences: -1 not known yet
     bool m_frameWanted = false;  // a tick found the locks held
+    int m_holds = 0;             // living Holds
+    bool m_paintHeld = false;    // a paint came during a hold
 };
