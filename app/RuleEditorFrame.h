@@ -25,7 +25,9 @@ class wxSplitterWindow;
 // One side is active (tool 41 left, 42 right) or the interface is edited
 // (tool 43). Editing commands (delete, copy, attributes, representation, new
 // vertices, viewpoints, walk and fly, constraints, undo and redo) act on the
-// active side and do nothing in interface mode; the editing modes (select,
+// active side and do nothing in interface mode; each side has its own undo
+// history, and Undo and Redo are enabled while the active side's has a step
+// for them; the editing modes (select,
 // translate, rotate, scale, connect) act on both navigators; ground,
 // background, VR interface and zoom to fit on both canvases. The middle button
 // over a canvas makes its side active (and opens the pop-up menu, or with Ctrl
@@ -143,6 +145,8 @@ private:
     void onSize(wxSizeEvent& event);
     void onCloseWindow(wxCloseEvent& event);
 
+    // The document's active view; null in interface mode or without a document.
+    GraphView* activeView() const;
     OVXCanvas* canvasOf(int side) const;
     OVXshape* groundOf(OVXCanvas* canvas) const;
 

@@ -144,13 +144,14 @@ public:
     // in a handle, else the selected vertex) in the owner's history so that
     // Undo puts them back as they were and Redo makes the change again:
     // called with BeforeChange just before the change and with AfterChange
-    // just after it. Each call snapshots the given parts (VertexState part
-    // bits) of each vertex: position, orientation and scale from its object,
-    // colour (the default vertex colour when it has none), representation,
-    // attribute list and label from the vertex. The pair goes into the
-    // history (UndoHistory::addChange) only when something differs; an
-    // AfterChange without a BeforeChange, or for other vertices, records
-    // nothing.
+    // just after it, which snapshots the same vertices again. Each call
+    // snapshots the given parts (VertexState part bits) of each vertex:
+    // position, orientation and scale from its object, colour (the default
+    // vertex colour when it has none), representation, attribute list and
+    // label from the vertex. The pair goes into the history
+    // (UndoHistory::addChange) only when something differs; an AfterChange
+    // without a BeforeChange records nothing, and so does one after the
+    // vertices' objects were deleted.
     void recordSelectedVertex(Moment moment, int parts);
     // Every handle is put back onto its vertex object (after the objects
     // were moved by other means, an undo say).
@@ -197,9 +198,10 @@ private:
     void storeHandled();
     // The vertices recordSelectedVertex(moment, parts) records.
     std::vector<OVXobject*> editedVertices() const;
-    // A snapshot of node's vertex (numbered on its first snapshot); null when
-    // node belongs to no vertex of the owner.
-    VertexState* snapshotOf(OVXobject* node, int parts);
+    // A snapshot of node's vertex; null when node belongs to no vertex of the
+    // owner. A vertex without a number gets `number`, or the next one when
+    // that is negative.
+    VertexState* snapshotOf(OVXobject* node, int parts, int number = -1);
     void recordHandles(Moment moment);
 
     GraphView* m_owner;

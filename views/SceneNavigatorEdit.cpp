@@ -143,7 +143,8 @@ void SceneNavigator::recordSelectedVertex(Moment moment, int parts)
     objects.swap(m_beforeObjects);
     bool changed = false;
     for (std::size_t i = 0; i < objects.size(); i++) {
-        after.emplace_back(snapshotOf(objects[i], parts));
+        // The change may have replaced the vertex's attributes, its number among them.
+        after.emplace_back(snapshotOf(objects[i], parts, before[i]->getId()));
         if (!after.back())
             return;  // the vertex went: a structural edit, which empties the history
         changed = changed || !after.back()->sameAs(*before[i]);
@@ -180,7 +181,7 @@ std::vector<OVXobject*> SceneNavigator::editedVertices() const
     return objects;
 }
 
-VertexState* SceneNavigator::snapshotOf(OVXobject* node, int parts)
+VertexState* SceneNavigator::snapshotOf(OVXobject* node, int parts, int number)
 {
     namespace EA = ElementAttributes;
     DirectedGraphVertex* v = m_owner && node ? m_owner->findVertex(node) : nullptr;
@@ -190,9 +191,9 @@ VertexState* SceneNavigator::snapshotOf(OVXobject* node, int parts)
     if (auto* nr = static_cast<IntegerAttribute*>(EA::find(v, EA::number, Attribute::IntegerType))) {
         id = nr->value();
     } else {
-        if (!v->addAttribute(new IntegerAttribute(EA::number, m_nextNumber)))
+        id = number >= 0 ? number : m_nextNumber++;
+        if (!v->addAttribute(new IntegerAttribute(EA::number, id)))
             return nullptr;
-        id = m_nextNumber++;
     }
     auto* state = new VertexState(id);
     if (parts & VertexState::PositionPart)

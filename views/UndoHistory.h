@@ -101,7 +101,8 @@ private:
 // nothing is undone, k >= 1 that the snapshot at index k - 1 was applied last
 // (the newest stands for what is already shown, so the first undo applies the
 // second-newest). An add drops the undone snapshots, and the oldest once the
-// count reaches the capacity (so at most capacity - 1 remain).
+// count reaches the capacity (so at most capacity - 1 remain). The editors
+// record through addChange, which keeps every undo and redo one whole change.
 //
 // Thread safety: GUI thread only (the editors' Undo and Redo commands).
 class UndoHistory {
