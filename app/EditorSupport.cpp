@@ -251,10 +251,11 @@ void showUndoState(wxFrame* frame, wxToolBar* tools, GraphView* view)
         tools->EnableTool(EditorTool::Undo, undo);
         tools->EnableTool(EditorTool::Redo, redo);
     }
-    if (wxMenuBar* menus = frame ? frame->GetMenuBar() : nullptr) {
-        menus->Enable(EditorTool::Undo, undo);
-        menus->Enable(EditorTool::Redo, redo);
-    }
+    // Every mouse event comes here: the menu items are touched only when they change.
+    wxMenuBar* menus = frame ? frame->GetMenuBar() : nullptr;
+    for (auto [id, enable] : {std::pair{EditorTool::Undo, undo}, std::pair{EditorTool::Redo, redo}})
+        if (menus && menus->FindItem(id) && menus->IsEnabled(id) != enable)
+            menus->Enable(id, enable);
 }
 
 // ---- saving -----------------------------------------------------------------------------------
