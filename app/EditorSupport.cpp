@@ -2,7 +2,10 @@
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/toolbar.h>
 #include <wx/window.h>
 
 #include "graph/Attribute.h"
@@ -14,6 +17,7 @@
 #include "views/GraphView.h"
 #include "views/RepresentationDialog.h"
 #include "views/SceneNavigator.h"
+#include "views/UndoHistory.h"
 
 namespace EA = ElementAttributes;
 
@@ -180,12 +184,16 @@ void changeSelectedRepresentation(wxWindow* parent, GraphView* view)
     RepresentationDialog dialog(parent, representation, colour);
     if (!dialog.Show(true) || !dialog.getPreviewShape())
         return;
+    constexpr int parts = VertexState::ColorPart | VertexState::RepresentationPart;
+    SceneNavigator* navigator = view->getNavigator();
+    navigator->recordSelectedVertex(SceneNavigator::BeforeChange, parts);
     writeRepresentation(vertex, dialog.getRepresentation());
     const OVXcolor chosen = dialog.getColor();
     EA::writePoint(vertex, EA::color, OVXp3(chosen.r, chosen.g, chosen.b));
     static_cast<OVXshape*>(object)->setGeometry(dialog.getPreviewShape()->getGeometry());
     // The vertex changed: the document counts as modified.
     view->update(vertex);
+    navigator->recordSelectedVertex(SceneNavigator::AfterChange, parts);
 }
 
 void deleteSelectedObject(GraphView* view)
@@ -199,6 +207,55 @@ void deleteSelectedObject(GraphView* view)
         view->deleteVertex(selected);
     else if (selected->getType() == OVX_LINK)
         view->deleteEdge(selected);
+}
+
+void applyAttributes(GraphView* view, AttributedObject* element, const std::function<void()>& apply,
+                     const std::function<bool()>& undoable)
+{
+    constexpr int parts = VertexState::AttributesPart | VertexState::LabelPart;
+    SceneNavigator* navigator = view->getNavigator();
+    OVXobject* selected = navigator ? navigator->getSelected() : nullptr;
+    const bool recorded = selected && view->findVertex(selected) == element;
+    if (recorded)
+        navigator->recordSelectedVertex(SceneNavigator::BeforeChange, parts);
+    apply();
+    view->update(element);
+    if (!recorded)
+        return;
+    if (undoable())
+        navigator->recordSelectedVertex(SceneNavigator::AfterChange, parts);
+    else
+        view->getHistory()->clear();
+}
+
+// ---- undo and redo ------------------------------------------------------------------------------
+
+void undoOnView(GraphView* view, bool redo)
+{
+    if (!view)
+        return;
+    if (redo)
+        view->getHistory()->redo();
+    else
+        view->getHistory()->undo();
+    if (SceneNavigator* navigator = view->getNavigator())
+        navigator->snapHandles();
+}
+
+void showUndoState(wxFrame* frame, wxToolBar* tools, GraphView* view)
+{
+    const UndoHistory* history = view ? view->getHistory() : nullptr;
+    const bool undo = history && history->canUndo();
+    const bool redo = history && history->canRedo();
+    if (tools) {
+        tools->EnableTool(EditorTool::Undo, undo);
+        tools->EnableTool(EditorTool::Redo, redo);
+    }
+    // Every mouse event comes here: the menu items are touched only when they change.
+    wxMenuBar* menus = frame ? frame->GetMenuBar() : nullptr;
+    for (auto [id, enable] : {std::pair{EditorTool::Undo, undo}, std::pair{EditorTool::Redo, redo}})
+        if (menus && menus->FindItem(id) && menus->IsEnabled(id) != enable)
+            menus->Enable(id, enable);
 }
 
 // ---- saving -----------------------------------------------------------------------------------

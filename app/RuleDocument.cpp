@@ -12,6 +12,7 @@
 #include "views/ElementAttributes.h"
 #include "views/GraphView.h"
 #include "views/SceneNavigator.h"
+#include "views/UndoHistory.h"
 
 namespace {
 
@@ -187,6 +188,8 @@ void RuleDocument::dropMark(AttributedObject* partner, GraphView* view)
 {
     if (!partner || !partner->removeAttribute(ElementAttributes::mark))
         return;
+    // The partner's side had snapshots with the mark: undoing them would bring it back.
+    view->getHistory()->clear();
     view->update(partner);
 }
 

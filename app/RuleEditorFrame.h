@@ -27,7 +27,8 @@ class wxSplitterWindow;
 // vertices, viewpoints, walk and fly, constraints, undo and redo) act on the
 // active side and do nothing in interface mode (the new-vertex tools then
 // say "Choose the left-hand or right-hand side to add vertices" in field 0 of
-// the status line); the editing modes (select,
+// the status line); each side has its own undo history, and Undo and Redo are
+// enabled while the active side's has a step for them; the editing modes (select,
 // translate, rotate, scale, connect) act on both navigators; ground,
 // background, VR interface and zoom to fit on both canvases. The middle button
 // over a canvas makes its side active (and opens the pop-up menu, or with Ctrl
@@ -145,6 +146,8 @@ private:
     void onSize(wxSizeEvent& event);
     void onCloseWindow(wxCloseEvent& event);
 
+    // The document's active view; null in interface mode or without a document.
+    GraphView* activeView() const;
     OVXCanvas* canvasOf(int side) const;
     OVXshape* groundOf(OVXCanvas* canvas) const;
 

@@ -6,6 +6,7 @@
 
 #include "RuleEditorFixture.h"
 #include "views/ElementAttributes.h"
+#include "views/UndoHistory.h"
 
 namespace {
 
@@ -32,6 +33,12 @@ protected:
         ASSERT_EQ(navigator(R)->getSelected(), right);
         ASSERT_TRUE(movePointer(canvas(R), wxPoint(6, 6)));
         ASSERT_TRUE(pumpUntil([&] { return !navigator(L)->getSelected() && !navigator(R)->getSelected(); }));
+    }
+    // Gives the side's history two steps (the first can be undone).
+    void giveHistory(int side)
+    {
+        view(side)->getHistory()->add(new UndoState(0));
+        view(side)->getHistory()->add(new UndoState(1));
     }
     std::string markOf(int, AttributedObject* element)
     {
@@ -75,9 +82,13 @@ TEST_F(RuleDocumentTest, InterfaceModeLinksTheTwoSelectionsAndNumbersEachLink)
     ASSERT_EQ(doc()->getMode(), RuleDocument::Interface);
     ASSERT_TRUE(waitFrames());
 
+    giveHistory(L);
+    giveHistory(R);
     link(objectOf(L, vertex(L, 0)), objectOf(R, vertex(R, 0)));
     EXPECT_EQ(label(L, vertex(L, 0)), "1: a");
     EXPECT_EQ(label(R, vertex(R, 0)), "1: a");
+    EXPECT_EQ(view(L)->getHistory()->count() + view(R)->getHistory()->count(), 0)
+        << "undoing either side would drop its mark";
     ASSERT_EQ(pairs().size(), 1u);
     EXPECT_EQ(pairs()[0], (Pair{vertex(L, 0), vertex(R, 0)}));
     EXPECT_TRUE(doc()->isModified());
@@ -198,7 +209,9 @@ TEST_F(RuleDocumentTest, DeletingALinkedVertexDropsItsPairsVariableAndThePartner
     ASSERT_EQ(label(R, vertex(R, 0)), xMark + " a");
     ASSERT_TRUE(click(L, objectOf(L, x)));
     ASSERT_EQ(navigator(L)->getSelected(), objectOf(L, x));
+    giveHistory(R);
     tool(RuleEditorFrame::deleteCommand);
+    EXPECT_EQ(view(R)->getHistory()->count(), 0) << "undoing the right side would bring the partner's mark back";
 
     EXPECT_EQ(view(L)->getGraph()->vertexCount(), 1);
     EXPECT_EQ(view(L)->getGraph()->edgeCount(), 0) << "the vertex took its edge along";

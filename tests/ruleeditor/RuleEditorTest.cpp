@@ -332,6 +332,74 @@ TEST_F(RuleEditorWindow, CtrlMiddleEditsAttributesAndBindsVariables)
     EXPECT_EQ(label(L, edge(L, 0)), "e(w)");
 }
 
+// Each side keeps its own history: Undo and Redo act on the active side and
+// show that side's state; in interface mode there is nothing to undo. A
+// handle drag and an attribute dialog are steps; a rule variable bound anew
+// ends its side's history.
+TEST_F(RuleEditorWindow, EachSideUndoesItsOwnChanges)
+{
+    auto undoTools = [&](bool undo, bool redo, const char* when) {
+        EXPECT_EQ(editor->getToolBar()->GetToolEnabled(C::undoCommand), undo) << when;
+        EXPECT_EQ(editor->GetMenuBar()->IsEnabled(C::undoCommand), undo) << when;
+        EXPECT_EQ(editor->getToolBar()->GetToolEnabled(C::redoCommand), redo) << when;
+        EXPECT_EQ(editor->GetMenuBar()->IsEnabled(C::redoCommand), redo) << when;
+    };
+    auto editAttributes = [&](const char* label, const char* variable) {
+        RealModal real(RealModal::ofType<RuleAttributeDialog>(), [=](wxDialog* d) {
+            auto* dialog = static_cast<RuleAttributeDialog*>(d);
+            dialog->item<wxTextCtrl>("IDC_LABEL")->SetValue(label);
+            dialog->item<wxTextCtrl>("IDC_VARIABLE")->SetValue(variable);
+            clickWindow(dialog->item<wxButton>("IDC_OK"));
+        });
+        ASSERT_TRUE(clickMenu(editor, C::attributesCommand));
+        EXPECT_TRUE(real.shown());
+    };
+    ASSERT_TRUE(load(twoSides));
+    ASSERT_TRUE(waitFrames());
+    undoTools(false, false, "a new rule");
+    tool(C::selectTool);
+    ASSERT_TRUE(click(L, objectOf(L, vertex(L, 0))));
+    editAttributes("left", "");
+    EXPECT_EQ(label(L, vertex(L, 0)), "left");
+    undoTools(true, false, "left after its change");
+
+    // A real drag of the right-hand side's vertex c, while the left side is active.
+    tool(C::translateTool);
+    OVXobject* c = objectOf(R, vertex(R, 1));
+    const OVXp3 start = c->getPosition(1);
+    ASSERT_TRUE(click(R, c));
+    const wxPoint from = pixelOf(R, c->getPosition(0)) + wxPoint(0, 12);
+    ASSERT_TRUE(dragInWindow(canvas(R), wxMOUSE_BTN_LEFT, from, from + wxPoint(40, 0), [&] { waitFrames(); }));
+    ASSERT_TRUE(waitFrames());
+    const OVXp3 moved = c->getPosition(1);
+    ASSERT_FALSE(moved.nearlyEquals(start, 1e-3));
+    undoTools(true, false, "the left side is still active");
+    tool(C::rightSideTool);
+    undoTools(true, false, "right after its drag");
+
+    ASSERT_TRUE(clickMenu(editor, C::undoCommand));
+    EXPECT_TRUE(c->getPosition(1).nearlyEquals(start, 1e-9));
+    EXPECT_EQ(label(L, vertex(L, 0)), "left") << "the other side keeps its change";
+    undoTools(false, true, "right after Undo");
+    tool(C::leftSideTool);
+    undoTools(true, false, "left, untouched by the right's Undo");
+    ASSERT_TRUE(clickMenu(editor, C::undoCommand));
+    EXPECT_EQ(label(L, vertex(L, 0)), "a");
+    EXPECT_TRUE(c->getPosition(1).nearlyEquals(start, 1e-9));
+    tool(C::interfaceTool);
+    undoTools(false, false, "interface mode");
+    tool(C::rightSideTool);
+    ASSERT_TRUE(clickMenu(editor, C::redoCommand));
+    EXPECT_TRUE(c->getPosition(1).nearlyEquals(moved, 1e-9));
+
+    tool(C::leftSideTool);
+    tool(C::selectTool);
+    ASSERT_TRUE(click(L, objectOf(L, vertex(L, 0))));
+    editAttributes("a", "x");
+    EXPECT_EQ(label(L, vertex(L, 0)), "a(x)");
+    undoTools(false, false, "a variable bound anew");
+}
+
 TEST_F(RuleEditorWindow, RulePropertiesShowTheConditionInTheStatusLine)
 {
     {
