@@ -48,7 +48,7 @@ dorvaModuleManager::~dorvaModuleManager()
     for (GraphRule* r : m_rules)
         delete r;
     m_rules.clear();
-    releaseParsedRules();
+    m_readings.clear();
     m_handlers.clear();
 }
 
@@ -63,6 +63,9 @@ int dorvaModuleManager::takeChanged()
 
 dorvaCompiler* dorvaModuleManager::findModule(const String& name)
 {
+    String first = fileInFirstFolders(name);
+    if (!first.isEmpty())
+        return moduleOfFile(first);
     String key = zx::dorvaKey(name);
     for (auto* module : m_modules)
         if (module->getName() == key)
@@ -78,31 +81,133 @@ dorvaCompiler* dorvaModuleManager::loadModule(const String& name)
     for (const Compiling& c : m_compiling)
         if (c.path == path)
             return c.module;
-    return compileFile(path);
+    return compileFile(path, nullptr, String());
+}
+
+String dorvaModuleManager::findModuleFile(const String& name) const
+{
+    String first = fileInFirstFolders(name);
+    return first.isEmpty() ? dorvaSearchFile(zx::dorvaPathForm(name) + ".mod", "dorvaModules") : first;
+}
+
+namespace {
+
+// Where a file of folder is: the folder "." stands for the current directory.
+String fileIn(const String& folder, const String& file)
+{
+    if (folder == ".")
+        return file;
+    return folder == "/" ? folder + file : folder + "/" + file;
+}
+
+void addFolder(std::vector<String>* folders, const String& folder)
+{
+    for (const String& f : *folders)
+        if (f == folder)
+            return;
+    folders->push_back(folder);
+}
+
+}  // namespace
+
+// The folders of the files the user picked, innermost compilation first.
+String dorvaModuleManager::fileInFirstFolders(const String& name) const
+{
+    String file = zx::dorvaPathForm(name) + ".mod";
+    for (auto c = m_compiling.rbegin(); c != m_compiling.rend(); ++c)
+        if (!c->folder.isEmpty() && dorvaFileExists(fileIn(c->folder, file)))
+            return fileIn(c->folder, file);
+    return String();
+}
+
+String dorvaModuleManager::moduleFolders() const
+{
+    std::vector<String> folders;
+    for (auto c = m_compiling.rbegin(); c != m_compiling.rend(); ++c)
+        if (!c->folder.isEmpty())
+            addFolder(&folders, c->folder == "." ? String("the current directory") : c->folder);
+    String path = environmentValue("dorvaModules");
+    if (path.isEmpty())
+        addFolder(&folders, "the current directory");
+    for (int from = 0; from < path.length();) {
+        int end = path.find(';', from);
+        if (end < 0)
+            end = path.length();
+        if (end > from)
+            addFolder(&folders, path.substring(from, end - 1));
+        from = end + 1;
+    }
+    String text;
+    for (const String& f : folders)
+        text += (text.isEmpty() ? String() : String(", ")) + (f == "the current directory" ? f : String("'") + f + "'");
+    return text;
+}
+
+// A file that is compiled or compiling already is not compiled again.
+dorvaCompiler* dorvaModuleManager::moduleOfFile(const String& path)
+{
+    for (const Compiling& c : m_compiling)
+        if (c.path == path)
+            return c.module;
+    for (auto* module : m_modules)
+        if (module->getSourceFile() == path)
+            return module;
+    return compileModule(path);
 }
 
 dorvaCompiler* dorvaModuleManager::compileModule(const String& path)
 {
-    dorvaCompiler* module = compileFile(path);
+    return replaceByCompile(path, nullptr);
+}
+
+dorvaCompiler* dorvaModuleManager::compileModuleText(const String& path, const std::string& text)
+{
+    return replaceByCompile(path, &text);
+}
+
+// The picked file's folder is searched first for the modules it uses; a text
+// without a file has none.
+dorvaCompiler* dorvaModuleManager::replaceByCompile(const String& file, const std::string* text)
+{
+    const String path = file.isEmpty() ? String("untitled") : file;
+    String folder;
+    if (!file.isEmpty() && dorvaFileExists(path)) {
+        folder = dorvaDirName(path);
+        if (folder.isEmpty())
+            folder = path.charAt(0) == '/' ? "/" : ".";
+    }
+    dorvaCompiler* module = compileFile(path, text, folder);
     if (!module)
         return nullptr;
-    for (dorvaCompiler** m = m_modules.first(); m; m = m_modules.next())
-        if (*m != module && (*m)->getName() == module->getName()) {
-            m_replaced.emplace_back(*m);
-            m_modules.removeCurrent();
-        }
+    for (dorvaCompiler** m = m_modules.first(); m; m = m_modules.next()) {
+        if (*m == module || !((*m)->getName() == module->getName()) || isCompiling(*m))
+            continue;
+        if (!((*m)->getSourceFile() == path))
+            *consoleStream << "Using module '" << module->getName() << "' of '" << path << "' in place of the one of '"
+                           << (*m)->getSourceFile() << "'" << '\n';
+        m_replaced.emplace_back(*m);
+        m_modules.removeCurrent();
+    }
     return module;
 }
 
-dorvaCompiler* dorvaModuleManager::compileFile(const String& path)
+bool dorvaModuleManager::isCompiling(const dorvaCompiler* module) const
+{
+    for (const Compiling& c : m_compiling)
+        if (c.module == module)
+            return true;
+    return false;
+}
+
+dorvaCompiler* dorvaModuleManager::compileFile(const String& path, const std::string* text, const String& folder)
 {
     auto* module = new dorvaCompiler(this);
     m_modules.prepend(module);
-    m_compiling.push_back(Compiling{path, module});
-    int ok = module->compile(path);
+    m_compiling.push_back(Compiling{path, module, folder});
+    int ok = text ? module->compileText(path, *text) : module->compile(path);
     m_compiling.pop_back();
     if (m_compiling.empty())
-        releaseParsedRules();
+        m_readings.clear();
     if (ok) {
         m_changed = 1;
         return module;
@@ -193,20 +298,31 @@ GraphRule* dorvaModuleManager::findExternalRule(const String& name, const String
     return loadExternalRule(name, graphClass);
 }
 
+// During a compilation each rule file is read once, and its references share
+// what the reading gave (see keptCopy).
 GraphRule* dorvaModuleManager::loadExternalRule(const String& name, const String& graphClass)
 {
     String extension = environmentValue(graphClass + "EXTRULE");
     String path = dorvaSearchFile(zx::dorvaPathForm(name) + "." + extension, "dorvaGraphRules");
     if (path.isEmpty())
         return nullptr;
+    const std::string reading = std::string(graphClass.cstr()) + '\n' + path.cstr();
+    if (!m_compiling.empty())
+        if (auto read = m_readings.find(reading); read != m_readings.end())
+            return read->second;
     dorvaLibrary* handler = getHandler(graphClass);
     if (!handler)
         return nullptr;
     try {
-        GraphRule* rule = readRule(handler, path, graphClass);
-        if (!rule)
-            return nullptr;
-        addRule(rule);
+        auto load = reinterpret_cast<gcLoadGraphRuleFunction>(handler->getFunction("gcLoadGraphRule"));
+        String file = path;
+        GraphRule* rule = load(&file);
+        if (!m_compiling.empty()) {
+            rule = keptCopy(handler, rule);
+            m_readings.emplace(reading, rule);
+        }
+        if (rule)
+            addRule(rule);
         return rule;
     } catch (const dorvaException&) {
         *consoleStream << "Could not find the function 'gcLoadGraphRule' of graph class handler for '" << graphClass
@@ -215,32 +331,26 @@ GraphRule* dorvaModuleManager::loadExternalRule(const String& name, const String
     }
 }
 
-// Outside a compilation the file is read. During one it is read once: each
-// reference gets its own copy of that reading (the handler's
-// gcCloneGraphRule), which costs far less than reading the file again. A
-// handler without that export has the file read at every reference.
-GraphRule* dorvaModuleManager::readRule(dorvaLibrary* handler, const String& path, const String& graphClass)
+// A rule as a reader leaves it may hold the reader too (the DirectedGraph
+// handler's rules are their own readers, with the compiled grammar: some
+// 90 KB). What a compilation keeps is the handler's copy of it
+// (gcCloneGraphRule), which holds the rule alone; without that export, or
+// when the copy fails, the reading itself.
+GraphRule* dorvaModuleManager::keptCopy(dorvaLibrary* handler, GraphRule* rule)
 {
-    auto load = reinterpret_cast<gcLoadGraphRuleFunction>(handler->getFunction("gcLoadGraphRule"));
-    gcCloneGraphRuleFunction clone = nullptr;
-    if (!m_compiling.empty()) {
-        try {
-            clone = reinterpret_cast<gcCloneGraphRuleFunction>(handler->getFunction("gcCloneGraphRule"));
-        } catch (const dorvaException&) {
-            clone = nullptr;
-        }
-    }
-    String file = path;
-    if (!clone)
-        return load(&file);
-    std::string key = std::string(graphClass.cstr()) + '\n' + path.cstr();
-    auto parsed = m_parsedRules.find(key);
-    if (parsed == m_parsedRules.end())
-        parsed = m_parsedRules.emplace(key, load(&file)).first;
-    if (!parsed->second)
+    if (!rule)
         return nullptr;
-    GraphRule* copy = clone(parsed->second);
-    return copy ? copy : load(&file);
+    gcCloneGraphRuleFunction clone;
+    try {
+        clone = reinterpret_cast<gcCloneGraphRuleFunction>(handler->getFunction("gcCloneGraphRule"));
+    } catch (const dorvaException&) {
+        return rule;
+    }
+    GraphRule* copy = clone(rule);
+    if (!copy)
+        return rule;
+    delete rule;
+    return copy;
 }
 
 void dorvaModuleManager::addRule(GraphRule* rule)
@@ -268,14 +378,6 @@ const std::vector<GraphRule*>& dorvaModuleManager::rulesOfClass(const String& gr
     static const std::vector<GraphRule*> none;
     auto found = m_rulesByClass.find(graphClass.cstr());
     return found == m_rulesByClass.end() ? none : found->second;
-}
-
-// The readings of one compilation go when it ends; the copies stay.
-void dorvaModuleManager::releaseParsedRules()
-{
-    for (auto& parsed : m_parsedRules)
-        delete parsed.second;
-    m_parsedRules.clear();
 }
 
 Graph* dorvaModuleManager::loadGraph(const String& name, const String& graphClass)

@@ -147,10 +147,10 @@ int readsOf(const std::string& path, Body body)
 
 }  // namespace
 
-// Every reference to an external rule gets a rule object of its own, but a
-// compilation reads each rule file once: the references get copies of that
-// reading. The next compilation reads the file again.
-TEST_F(ModuleManagerTest, EachReferenceGetsItsOwnCopyOfOneReadingPerCompilation)
+// A compilation reads each rule file once, and every reference to it (the
+// alternatives of an apply, other statements, conditions) shares that one
+// rule. The next compilation reads the file again.
+TEST_F(ModuleManagerTest, ReferencesShareOneReadingPerCompilation)
 {
     const std::string rule = dir.path("r.drl");
     int once = readsOf(rule, [&] { ASSERT_NE(compile("one", moduleWith("one", "apply once r")), nullptr); });
@@ -161,26 +161,34 @@ TEST_F(ModuleManagerTest, EachReferenceGetsItsOwnCopyOfOneReadingPerCompilation)
     });
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(four, once);
-    List<dorvaApplyEntry> entries = static_cast<dorvaApply*>(m->getUnit("u")->getNext())->getEntries();
-    ASSERT_EQ(entries.count(), 3);
+    auto* first = static_cast<dorvaApply*>(m->getUnit("u")->getNext());
     std::set<GraphRule*> rules;
-    for (const dorvaApplyEntry& e : entries) {
-        ASSERT_NE(e.rule, nullptr);
-        EXPECT_STREQ(e.rule->getName().cstr(), "r");
+    for (const dorvaApplyEntry& e : first->getEntries())
         rules.insert(e.rule);
-    }
-    EXPECT_EQ(rules.size(), 3u);
-    // Each copy applies as the file says, on its own.
-    for (GraphRule* r : rules) {
+    auto* loop = static_cast<dorvaWhile*>(first->getNext());
+    rules.insert(static_cast<dorvaApply*>(loop->getBody())->getEntries().first()->rule);
+    ASSERT_EQ(rules.size(), 1u);
+    GraphRule* shared = *rules.begin();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_STREQ(shared->getName().cstr(), "r");
+    // The manager holds it once, beside the reading of the first compilation.
+    int held = 0;
+    for (GraphRule* r : *manager.getExternalRules())
+        held += r == shared ? 1 : 0;
+    EXPECT_EQ(held, 1);
+    EXPECT_EQ(manager.getExternalRules()->count(), 2);
+    // The shared rule applies as the file says, again and again.
+    for (int i = 0; i < 3; i++) {
         DirectedGraph g;
         g.addVertex()->setLabel("a");
-        EXPECT_EQ(g.apply(r, Graph::FirstMatch, nullptr), Graph::Applied);
+        EXPECT_EQ(g.apply(shared, Graph::FirstMatch, nullptr), Graph::Applied);
         EXPECT_STREQ(vertexAtPosition(g, 0)->label().cstr(), "b");
     }
     put("r.drl", relabelRule("r", "a", "c"));
     dorvaCompiler* later = compile("later", moduleWith("later", "apply once r | r"));
     ASSERT_NE(later, nullptr);
     GraphRule* fresh = static_cast<dorvaApply*>(later->getUnit("u")->getNext())->getEntries().first()->rule;
+    EXPECT_NE(fresh, shared);
     DirectedGraph g;
     g.addVertex()->setLabel("a");
     EXPECT_EQ(g.apply(fresh, Graph::FirstMatch, nullptr), Graph::Applied);
