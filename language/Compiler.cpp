@@ -403,6 +403,7 @@ int dorvaCompiler::declareUnit()
     m_initialMode = m_terminalMode = 0;
     m_current = m_currentUnit = unit;
     m_currentApply = nullptr;
+    m_manager->unitStarts(this);
     locate(unit, "UNIT", 4004, name.length(), 0);
     return 1;
 }

@@ -48,7 +48,7 @@ dorvaModuleManager::~dorvaModuleManager()
     for (GraphRule* r : m_rules)
         delete r;
     m_rules.clear();
-    m_readings.clear();
+    releaseReadings();
     m_handlers.clear();
 }
 
@@ -100,6 +100,7 @@ String fileIn(const String& folder, const String& file)
     return folder == "/" ? folder + file : folder + "/" + file;
 }
 
+// Each folder once, in the order met.
 void addFolder(std::vector<String>* folders, const String& folder)
 {
     for (const String& f : *folders)
@@ -122,24 +123,25 @@ String dorvaModuleManager::fileInFirstFolders(const String& name) const
 
 String dorvaModuleManager::moduleFolders() const
 {
+    const String here("the current directory");
     std::vector<String> folders;
     for (auto c = m_compiling.rbegin(); c != m_compiling.rend(); ++c)
         if (!c->folder.isEmpty())
-            addFolder(&folders, c->folder == "." ? String("the current directory") : c->folder);
+            addFolder(&folders, c->folder == "." ? here : String("'") + c->folder + "'");
     String path = environmentValue("dorvaModules");
     if (path.isEmpty())
-        addFolder(&folders, "the current directory");
+        addFolder(&folders, here);
     for (int from = 0; from < path.length();) {
         int end = path.find(';', from);
         if (end < 0)
             end = path.length();
         if (end > from)
-            addFolder(&folders, path.substring(from, end - 1));
+            addFolder(&folders, String("'") + path.substring(from, end - 1) + "'");
         from = end + 1;
     }
     String text;
     for (const String& f : folders)
-        text += (text.isEmpty() ? String() : String(", ")) + (f == "the current directory" ? f : String("'") + f + "'");
+        text += (text.isEmpty() ? String() : String(", ")) + f;
     return text;
 }
 
@@ -203,11 +205,11 @@ dorvaCompiler* dorvaModuleManager::compileFile(const String& path, const std::st
 {
     auto* module = new dorvaCompiler(this);
     m_modules.prepend(module);
-    m_compiling.push_back(Compiling{path, module, folder});
+    m_compiling.push_back(Compiling{path, module, folder, {}});
     int ok = text ? module->compileText(path, *text) : module->compile(path);
     m_compiling.pop_back();
     if (m_compiling.empty())
-        m_readings.clear();
+        releaseReadings();
     if (ok) {
         m_changed = 1;
         return module;
@@ -298,29 +300,25 @@ GraphRule* dorvaModuleManager::findExternalRule(const String& name, const String
     return loadExternalRule(name, graphClass);
 }
 
-// During a compilation each rule file is read once, and its references share
-// what the reading gave (see keptCopy).
+// During a compilation each rule file is read once, and the references of one
+// unit share one copy of that reading (see unitStarts).
 GraphRule* dorvaModuleManager::loadExternalRule(const String& name, const String& graphClass)
 {
     String extension = environmentValue(graphClass + "EXTRULE");
     String path = dorvaSearchFile(zx::dorvaPathForm(name) + "." + extension, "dorvaGraphRules");
     if (path.isEmpty())
         return nullptr;
-    const std::string reading = std::string(graphClass.cstr()) + '\n' + path.cstr();
-    if (!m_compiling.empty())
-        if (auto read = m_readings.find(reading); read != m_readings.end())
-            return read->second;
+    const std::string key = std::string(graphClass.cstr()) + '\n' + path.cstr();
+    if (!m_compiling.empty()) {
+        auto& shared = m_compiling.back().unitRules;
+        if (auto found = shared.find(key); found != shared.end())
+            return found->second;
+    }
     dorvaLibrary* handler = getHandler(graphClass);
     if (!handler)
         return nullptr;
     try {
-        auto load = reinterpret_cast<gcLoadGraphRuleFunction>(handler->getFunction("gcLoadGraphRule"));
-        String file = path;
-        GraphRule* rule = load(&file);
-        if (!m_compiling.empty()) {
-            rule = keptCopy(handler, rule);
-            m_readings.emplace(reading, rule);
-        }
+        GraphRule* rule = m_compiling.empty() ? loadRule(handler, path) : unitCopy(handler, path, key);
         if (rule)
             addRule(rule);
         return rule;
@@ -331,26 +329,57 @@ GraphRule* dorvaModuleManager::loadExternalRule(const String& name, const String
     }
 }
 
-// A rule as a reader leaves it may hold the reader too (the DirectedGraph
-// handler's rules are their own readers, with the compiled grammar: some
-// 90 KB). What a compilation keeps is the handler's copy of it
-// (gcCloneGraphRule), which holds the rule alone; without that export, or
-// when the copy fails, the reading itself.
-GraphRule* dorvaModuleManager::keptCopy(dorvaLibrary* handler, GraphRule* rule)
+// Throws dorvaException when the handler has no gcLoadGraphRule.
+GraphRule* dorvaModuleManager::loadRule(dorvaLibrary* handler, const String& path)
 {
-    if (!rule)
-        return nullptr;
-    gcCloneGraphRuleFunction clone;
-    try {
-        clone = reinterpret_cast<gcCloneGraphRuleFunction>(handler->getFunction("gcCloneGraphRule"));
-    } catch (const dorvaException&) {
-        return rule;
+    auto load = reinterpret_cast<gcLoadGraphRuleFunction>(handler->getFunction("gcLoadGraphRule"));
+    String file = path;
+    return load(&file);
+}
+
+// The unit's copy of the compilation's one reading of the file: the
+// handler's gcCloneGraphRule, which costs far less than reading the file
+// again, and holds the rule alone (a reading of the DirectedGraph handler is
+// also its reader, with the compiled grammar: some 90 KB). A handler without
+// that export has the file read again for each unit.
+GraphRule* dorvaModuleManager::unitCopy(dorvaLibrary* handler, const String& path, const std::string& key)
+{
+    auto reading = m_readings.find(key);
+    if (reading == m_readings.end())
+        reading = m_readings.emplace(key, loadRule(handler, path)).first;
+    GraphRule* copy = nullptr;
+    if (reading->second) {
+        gcCloneGraphRuleFunction clone = nullptr;
+        try {
+            clone = reinterpret_cast<gcCloneGraphRuleFunction>(handler->getFunction("gcCloneGraphRule"));
+        } catch (const dorvaException&) {
+            clone = nullptr;
+        }
+        copy = clone ? clone(reading->second) : nullptr;
+        if (!copy)
+            copy = loadRule(handler, path);
     }
-    GraphRule* copy = clone(rule);
-    if (!copy)
-        return rule;
-    delete rule;
+    m_compiling.back().unitRules.emplace(key, copy);
     return copy;
+}
+
+// Rules hold the state of their latest application (the condition's bindings,
+// the match search's shortcuts), so one rule object is applied by one run at
+// a time. Two interpreter windows may run two units of a module at once:
+// sharing stops at the unit, which one run alone goes through at a time.
+void dorvaModuleManager::unitStarts(const dorvaCompiler* module)
+{
+    for (Compiling& c : m_compiling)
+        if (c.module == module)
+            c.unitRules.clear();
+}
+
+// The readings of one compilation go when it ends; the copies stay.
+void dorvaModuleManager::releaseReadings()
+{
+    for (auto& reading : m_readings)
+        delete reading.second;
+    m_readings.clear();
 }
 
 void dorvaModuleManager::addRule(GraphRule* rule)

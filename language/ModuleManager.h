@@ -28,9 +28,11 @@ class dorvaTransformationUnit;
 // name than the graph class, as the DirectedGraph handler's do, has every
 // reference get a rule of its own). During a compilation (the outermost one
 // and the modules it compiles on the way) each rule file is read only once,
-// and every reference to it gets the same rule, the handler's copy of that
-// reading (gcCloneGraphRule; the reading itself without that export): the
-// apply statements and conditions of the modules compiled then share it. The
+// and the references to it within one transformation unit (its apply
+// statements and conditions) share one copy of that reading, made by the
+// handler's gcCloneGraphRule (without that export, the file read again for
+// each unit). Units never share a rule object: a rule carries the state of
+// its latest application, and two runs may go through two units at once. The
 // next compilation reads the file again, so that it sees what changed.
 //
 // Environment variables (read at each use; unset counts as empty):
@@ -106,9 +108,13 @@ public:
     // The external rule of that dotted name and class: one loaded before whose
     // name is the name's last component and whose class name is graphClass,
     // else read now through the handler's gcLoadGraphRule (while a module
-    // compiles: the compilation's one reading of the file, shared). Null
+    // compiles: the current unit's copy of the compilation's one reading of
+    // the file, shared by that unit's references). Null
     // when there is no file (silently), no handler, or the handler gives none.
     GraphRule* findExternalRule(const String& name, const String& graphClass);
+    // Called by module as it begins a transformation unit: the external rules
+    // found from now on are that unit's own.
+    void unitStarts(const dorvaCompiler* module);
     // A new graph read through the class's handler from name + "." +
     // <Class>EXTGRAPH (name used as a path as it stands); the caller owns it.
     // Null on failure.
@@ -133,7 +139,6 @@ protected:
     // first folder of the lookups it makes (none when empty).
     dorvaCompiler* compileFile(const String& path, const std::string* text, const String& folder);
     GraphRule* loadExternalRule(const String& name, const String& graphClass);
-    GraphRule* keptCopy(dorvaLibrary* handler, GraphRule* rule);
 
 private:
     struct HandlerRecord {
@@ -146,6 +151,9 @@ private:
         dorvaCompiler* module;
         // The folder of a picked file, searched first; empty for none.
         String folder;
+        // The external rules of the unit being compiled, by class and path
+        // (null: none could be made); the rules are in m_rules.
+        std::unordered_map<std::string, GraphRule*> unitRules;
     };
 
     String fileInFirstFolders(const String& name) const;
@@ -153,6 +161,9 @@ private:
     dorvaCompiler* replaceByCompile(const String& path, const std::string* text);
     bool isCompiling(const dorvaCompiler* module) const;
     dorvaTransformationUnit* unitOf(const String& qualifiedName, const String& graphClass, bool exportedOnly);
+    GraphRule* loadRule(dorvaLibrary* handler, const String& path);
+    GraphRule* unitCopy(dorvaLibrary* handler, const String& path, const std::string& key);
+    void releaseReadings();
     void addRule(GraphRule* rule);
     const std::vector<GraphRule*>& rulesOfClass(const String& graphClass);
 
@@ -172,7 +183,7 @@ private:
     std::unordered_map<std::string, std::vector<GraphRule*>> m_rulesByClass;
     int m_indexedRules = 0;
     // The rule files read during the compilation going on, by class and path
-    // (null: the file did not load). Not owned: the rules are in m_rules.
+    // (null: the file did not load); the units got copies.
     std::unordered_map<std::string, GraphRule*> m_readings;
 };
 

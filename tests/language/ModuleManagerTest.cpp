@@ -147,20 +147,23 @@ int readsOf(const std::string& path, Body body)
 
 }  // namespace
 
-// A compilation reads each rule file once, and every reference to it (the
-// alternatives of an apply, other statements, conditions) shares that one
-// rule. The next compilation reads the file again.
-TEST_F(ModuleManagerTest, ReferencesShareOneReadingPerCompilation)
+// A compilation reads each rule file once; the references of one unit (the
+// alternatives of an apply, other statements, conditions) share one copy of
+// that reading, and another unit has a copy of its own (two runs may go
+// through two units at once). The next compilation reads the file again.
+TEST_F(ModuleManagerTest, ReferencesOfAUnitShareOneCopyOfOneReadingPerCompilation)
 {
     const std::string rule = dir.path("r.drl");
     int once = readsOf(rule, [&] { ASSERT_NE(compile("one", moduleWith("one", "apply once r")), nullptr); });
     ASSERT_GT(once, 0);
+    std::string text = moduleWith("two", "apply once r | r | r; while (r) do apply once r end");
+    text.replace(text.find("realized by"), 0, ";\n\ttransformation unit v\n");
+    text.replace(text.find("\nend."), 0, ";\n\ttransformation unit v\n\tinitial :\n\tbody :\n\t\tapply once r\n"
+                                         "\tterminal :\n\tend");
     dorvaCompiler* m = nullptr;
-    int four = readsOf(rule, [&] {
-        m = compile("four", moduleWith("four", "apply once r | r | r; while (r) do apply once r end"));
-    });
+    int two = readsOf(rule, [&] { m = compile("two", text); });
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(four, once);
+    EXPECT_EQ(two, once);
     auto* first = static_cast<dorvaApply*>(m->getUnit("u")->getNext());
     std::set<GraphRule*> rules;
     for (const dorvaApplyEntry& e : first->getEntries())
@@ -171,12 +174,11 @@ TEST_F(ModuleManagerTest, ReferencesShareOneReadingPerCompilation)
     GraphRule* shared = *rules.begin();
     ASSERT_NE(shared, nullptr);
     EXPECT_STREQ(shared->getName().cstr(), "r");
-    // The manager holds it once, beside the reading of the first compilation.
-    int held = 0;
-    for (GraphRule* r : *manager.getExternalRules())
-        held += r == shared ? 1 : 0;
-    EXPECT_EQ(held, 1);
-    EXPECT_EQ(manager.getExternalRules()->count(), 2);
+    GraphRule* ofV = static_cast<dorvaApply*>(m->getUnit("v")->getNext())->getEntries().first()->rule;
+    ASSERT_NE(ofV, nullptr);
+    EXPECT_NE(ofV, shared);
+    // The manager holds each once: one of module one, two of module two.
+    EXPECT_EQ(manager.getExternalRules()->count(), 3);
     // The shared rule applies as the file says, again and again.
     for (int i = 0; i < 3; i++) {
         DirectedGraph g;
