@@ -117,6 +117,43 @@ TEST_F(ModuleManagerTest, UnitLookupsByQualifiedName)
     EXPECT_EQ(manager.getModules()->count(), 1);
 }
 
+// A picked file is compiled as it is, its folder first for the modules it
+// uses (and that those use), also where the path has a module of the name.
+TEST_F(ModuleManagerTest, PickedFileCompilesWithItsFolderFirst)
+{
+    compile("ping", usingModule("ping", "", "r"));
+    TempDir picked;
+    picked.write("ping.mod", usingModule("ping", "pong", "r"));
+    const std::string pong = picked.write("pong.mod", usingModule("pong", "ping", "ping.u"));
+    dorvaCompiler* m = manager.compileModule(String(pong.c_str()));
+    ASSERT_NE(m, nullptr) << (console.lines.empty() ? "" : console.lines[0]);
+    dorvaCompiler* ping = manager.findModule("ping");
+    EXPECT_EQ(ping->getSourceFile(), String(picked.path("ping.mod").c_str()));
+    auto* apply = static_cast<dorvaApply*>(m->getUnit("u")->getNext());
+    EXPECT_EQ(apply->getEntries().first()->unit, ping->getUnit("u"));
+    EXPECT_EQ(console.lines, std::vector<std::string>{"Using module 'ping' of '" + picked.path("ping.mod") +
+                                                      "' in place of the one of '" + modulePath("ping") + "'"});
+    // Outside a picked file's compilation the path rules again; the module
+    // kept under the name is the picked folder's.
+    EXPECT_EQ(manager.findModule("ping"), ping);
+    EXPECT_EQ(manager.getModules()->count(), 2);
+
+    // A text compiles as the content of its file: its folder first, once the
+    // file exists.
+    picked.write("extra.mod", usingModule("extra", "", "r"));
+    const std::string other = picked.path("other.mod");
+    const std::string text = usingModule("other", "extra", "extra.u");
+    console.lines.clear();
+    EXPECT_EQ(manager.compileModuleText(String(other.c_str()), text), nullptr);
+    ASSERT_FALSE(console.lines.empty());
+    EXPECT_EQ(console.lines[0], "Module 'extra' not found: no file 'extra.mod' in '" + dir.path() + "'!!!");
+    picked.write("other.mod", "");
+    dorvaCompiler* shown = manager.compileModuleText(String(other.c_str()), text);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->getSourceFile(), String(other.c_str()));
+    EXPECT_EQ(manager.findModule("extra")->getSourceFile(), String(picked.path("extra.mod").c_str()));
+}
+
 TEST_F(ModuleManagerTest, TheProgramHasOneManager)
 {
     EXPECT_NE(&theModuleManager, &manager);
