@@ -422,9 +422,11 @@ void InterpreterFrame::runUnit(dorvaTransformationUnit* unit)
         start(unit);
 }
 
+// The window is not the editor's child: closing the editor must not take a
+// run and its result graph with it.
 void InterpreterFrame::runInNewWindow(wxFrame* editor, dorvaTransformationUnit* unit)
 {
-    (new InterpreterFrame(editor))->runUnit(unit);
+    (new InterpreterFrame(editor ? editor->GetParent() : nullptr))->runUnit(unit);
 }
 
 void InterpreterFrame::stopRun()

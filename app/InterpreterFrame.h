@@ -141,8 +141,10 @@ public:
     // Asks for the initial graph ("Graph file (*.dg)") and, once it has
     // loaded, starts unit on it; for the module editor's "&Run unit...".
     void runUnit(dorvaTransformationUnit* unit);
-    // The module editor's "&Run unit...": a new window, a child of editor,
-    // that runs unit on the graph the user chooses for it.
+    // The module editor's "&Run unit...": a new window, a child of the
+    // editor's parent (the main window; none when the editor has none), so
+    // that it outlives the editor, that runs unit on the graph the user
+    // chooses for it.
     static void runInNewWindow(wxFrame* editor, dorvaTransformationUnit* unit);
 
     // The run settings (see CpuPropertiesDialog).

@@ -175,17 +175,46 @@ dorvaCompiler::~dorvaCompiler()
 
 int dorvaCompiler::compile(const String& path)
 {
-    if (m_compiled || !m_ready)
+    if (!startCompile(path))
         return 0;
-    m_compiled = true;
-    m_sourceFile = path;
     readWholeFile(path.cstr(), &m_text);
-    for (std::size_t i = 0; i < m_text.size(); i++)
-        if (m_text[i] == '\n')
-            m_lineFeeds.push_back(static_cast<int>(i));
+    indexLines();
     char dump[dumpBefore + dumpAfter + 1];
     int errorPos = -1;
     bool ok = parseFile(path.cstr(), dumpBefore, dumpAfter, dump, &errorPos);
+    return finishCompile(ok, errorPos, dump);
+}
+
+int dorvaCompiler::compileText(const String& path, const std::string& text)
+{
+    if (!startCompile(path))
+        return 0;
+    m_text.assign(text.begin(), text.end());
+    indexLines();
+    char dump[dumpBefore + dumpAfter + 1];
+    int errorPos = -1;
+    bool ok = parseString(text.c_str(), dumpBefore, dumpAfter, dump, &errorPos);
+    return finishCompile(ok, errorPos, dump);
+}
+
+bool dorvaCompiler::startCompile(const String& path)
+{
+    if (m_compiled || !m_ready)
+        return false;
+    m_compiled = true;
+    m_sourceFile = path;
+    return true;
+}
+
+void dorvaCompiler::indexLines()
+{
+    for (std::size_t i = 0; i < m_text.size(); i++)
+        if (m_text[i] == '\n')
+            m_lineFeeds.push_back(static_cast<int>(i));
+}
+
+int dorvaCompiler::finishCompile(bool ok, int errorPos, const char* dump)
+{
     releaseOpenBlocks();
     // The text was needed for the spans only.
     std::vector<char>().swap(m_text);
@@ -209,6 +238,15 @@ void dorvaCompiler::reportSyntaxError(int errorPos, const char* dump)
 int dorvaCompiler::lineOf(int offset) const
 {
     return 1 + static_cast<int>(std::lower_bound(m_lineFeeds.begin(), m_lineFeeds.end(), offset) - m_lineFeeds.begin());
+}
+
+std::vector<dorvaTransformationUnit*> dorvaCompiler::getExportsInOrder() const
+{
+    std::vector<dorvaTransformationUnit*> units;
+    for (auto* unit : m_exported)
+        units.push_back(unit);
+    std::reverse(units.begin(), units.end());
+    return units;
 }
 
 dorvaTransformationUnit* dorvaCompiler::getExportedUnit(const String& name) const
@@ -344,7 +382,14 @@ int dorvaCompiler::defineModule()
 // qualified names.
 int dorvaCompiler::useModule()
 {
-    return m_manager->findModule(String(tokenText(0))) ? 1 : 0;
+    String name(tokenText(0));
+    if (m_manager->findModule(name))
+        return 1;
+    // A module that does not compile has said why already.
+    if (m_manager->findModuleFile(name).isEmpty())
+        *consoleStream << "Module '" << name << "' not found: no file '" << zx::dorvaPathForm(name) << ".mod' in "
+                       << m_manager->moduleFolders() << "!!!" << '\n';
+    return 0;
 }
 
 int dorvaCompiler::declareUnit()
@@ -358,6 +403,7 @@ int dorvaCompiler::declareUnit()
     m_initialMode = m_terminalMode = 0;
     m_current = m_currentUnit = unit;
     m_currentApply = nullptr;
+    m_manager->unitStarts(this);
     locate(unit, "UNIT", 4004, name.length(), 0);
     return 1;
 }

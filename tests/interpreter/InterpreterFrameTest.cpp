@@ -321,17 +321,22 @@ TEST_F(InterpreterWindowTest, ModuleEditorRunsItsUnitInANewWindow)
     const std::string start = isolatedVertices(4);
     wxTEST_DIALOG(EXPECT_TRUE(clickMenu(editor, ModuleEditorFrame::runCommand)),
                   ExpectFileDialog(wxString::FromUTF8(start)));
+    // A window of the program, not of the editor.
     InterpreterFrame* window = nullptr;
-    for (wxWindow* w : editor->GetChildren())
-        if (auto* frame = dynamic_cast<InterpreterFrame*>(w))
+    for (wxWindow* w : m_main->GetChildren())
+        if (auto* frame = dynamic_cast<InterpreterFrame*>(w); frame && frame != m_window)
             window = frame;
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(pumpUntil([&] { return !window->getCPU().isRunning(); }));
     EXPECT_TRUE(pumpUntil([&] { return consoleText().Contains("READY 'all'"); }));
     EXPECT_EQ(window->getView()->getGraph()->vertexCount(), 4);
-    // Closing the editor takes the window along.
+    // Closing the editor leaves the window and its result.
+    wxWeakRef<wxFrame> closed(editor);
     editor->Destroy();
-    EXPECT_TRUE(pumpUntil([&] { return !isTopLevel(window); }));
+    EXPECT_TRUE(pumpUntil([&] { return !closed; }));
+    pumpPending();
+    EXPECT_TRUE(isTopLevel(window));
+    EXPECT_EQ(window->getView()->getGraph()->vertexCount(), 4);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@ using namespace zxtest;
 
 namespace {
 
-const char* const modifiedQuestion = "Document was modified!\nAll changes will be lost.\nContinue?";
 
 struct MenuItem {
     int id;  // 0: separator
@@ -168,19 +167,20 @@ TEST_F(EditorTest, ModifiedTextIsGivenUpOnlyWhenTheUserSaysSo)
     ASSERT_TRUE(canvas()->isModified());
     wxWeakRef<ModuleEditorFrame> alive(m_editor);
 
-    // Load asks first; Cancel keeps the text and shows no selector.
-    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_editor, ModuleEditorFrame::loadCommand)),
-                  ExpectMessageBox(modifiedQuestion, "Alert", wxID_CANCEL));
+    // Load asks first; No keeps the text and shows no selector.
+    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_editor, ModuleEditorFrame::loadCommand)), quitQuestion(wxID_NO));
     EXPECT_EQ(text(), "module m;");
+    // Yes goes on to the selector.
+    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_editor, ModuleEditorFrame::loadCommand)), quitQuestion(wxID_YES),
+                  ExpectFileDialog("", wxID_CANCEL));
 
-    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_editor, ModuleEditorFrame::exitCommand)),
-                  ExpectMessageBox(modifiedQuestion, "Alert", wxID_CANCEL));
-    wxTEST_DIALOG(EXPECT_TRUE(clickCloseBox(m_editor)), ExpectMessageBox(modifiedQuestion, "Alert", wxID_CANCEL));
+    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_editor, ModuleEditorFrame::exitCommand)), quitQuestion(wxID_NO));
+    wxTEST_DIALOG(EXPECT_TRUE(clickCloseBox(m_editor)), quitQuestion(wxID_NO));
     pumpPending();
     ASSERT_TRUE(alive);
     EXPECT_TRUE(m_editor->IsShown());
 
-    wxTEST_DIALOG(EXPECT_TRUE(clickCloseBox(m_editor)), ExpectMessageBox(modifiedQuestion, "Alert", wxID_OK));
+    wxTEST_DIALOG(EXPECT_TRUE(clickCloseBox(m_editor)), quitQuestion(wxID_YES));
     EXPECT_TRUE(pumpUntil([&] { return !alive; }));
 }
 
