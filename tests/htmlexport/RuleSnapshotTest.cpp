@@ -344,7 +344,9 @@ TEST_F(RuleSnapshot, AWorkerDrawingAnotherWindowDoesNotChangeThePicture)
             std::this_thread::yield();
         }
     });
-    for (int i = 0; i < 3; i++)
+    // On a busy machine the worker may not get the lock during the first
+    // pictures: go on until it has drawn while pictures were taken.
+    for (int i = 0; i < 3 || (frames.load() == 0 && i < 200); i++)
         EXPECT_TRUE(same(picture(&mark), reference)) << i;
     done = true;
     worker.join();
