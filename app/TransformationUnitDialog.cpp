@@ -1,9 +1,13 @@
 #include "app/TransformationUnitDialog.h"
 
+#include <sys/stat.h>
+
 #include <wx/filedlg.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
 
+#include "foundation/MessageStream.h"
+#include "foundation/RegularFile.h"
 #include "language/Compiler.h"
 #include "language/Library.h"
 #include "language/Statement.h"
@@ -82,6 +86,21 @@ void TransformationUnitDialog::onCancel()
     Show(false);
 }
 
+namespace {
+
+// False, saying so on the console, for a file that exists and is no regular
+// file: a FIFO or a device is not read, so the user hears why at once.
+bool isRegularFile(const wxString& path)
+{
+    struct stat info;
+    if (::stat(path.fn_str(), &info) != 0 || !zx::refusalOf(info.st_mode))
+        return true;
+    *consoleStream << "Module '" << zx::fromWx(path) << "' is not a regular file!!!" << '\n';
+    return false;
+}
+
+}  // namespace
+
 void TransformationUnitDialog::onLoad()
 {
     const wxString path = wxLoadFileSelector("DORVA module (*.mod)", "mod", wxEmptyString, this);
@@ -89,7 +108,7 @@ void TransformationUnitDialog::onLoad()
         return;
     const String file = dorvaBaseName(zx::fromWx(path));
     const String name = file.substring(0, file.length() - extensionLength - 1);
-    if (!m_modules->findModule(name)) {
+    if (!isRegularFile(path) || !m_modules->findModule(name)) {
         wxMessageBox("The selected module contains errors!\nSee console output for more information!", "Alert",
                      wxOK | wxCENTRE, this);
         return;

@@ -13,7 +13,9 @@ class wxListBox;
 // (the names the module and the unit declare), in the manager's order and
 // each module's order of exports. Load (IDC_LOAD) compiles a further module
 // chosen by file: the file's name without ".mod" is looked up along the
-// module search path (dorvaModules), not the chosen directory.
+// module search path (dorvaModules), not the chosen directory. A chosen file
+// that is no regular file (a FIFO, a device) is refused at once with
+// "Module '<path>' is not a regular file!!!" on the console.
 //
 // The window makes one on the stack with itself as parent, calls Show(true)
 // and, when that returned true (Ok on a listed unit), runs
