@@ -9,7 +9,8 @@
 // written, flushed and synced, is renamed over the target (keeping an existing
 // target's permissions), and the directory is synced after the rename. Until
 // then, and after any failure, the target stays as it was. The graph and rule
-// writers use it.
+// writers use it, and so does every save of the windows (texts, the console,
+// pictures, screenshots, HTML pages).
 //
 // Targets: by default (Links::follow, the graph and rule writers) a symbolic
 // link is followed (also one whose file does not exist yet), so the link
