@@ -1,5 +1,8 @@
 #include "app/EditorSupport.h"
 
+#include <cerrno>
+#include <sys/stat.h>
+
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
@@ -8,6 +11,7 @@
 #include <wx/toolbar.h>
 #include <wx/window.h>
 
+#include "foundation/RegularFile.h"
 #include "graph/Attribute.h"
 #include "graph/DirectedGraph.h"
 #include "scene/OVXobject.h"
@@ -260,6 +264,20 @@ void showUndoState(wxFrame* frame, wxToolBar* tools, GraphView* view)
 
 // ---- saving -----------------------------------------------------------------------------------
 
+namespace {
+
+// Why a save failed: the writer's errno; without one, the writers have
+// refused a target that is no regular file, or said why on the console (0).
+int savingFailure(const wxString& path, int error)
+{
+    struct stat info;
+    if (!error && ::stat(path.fn_str(), &info) == 0)
+        error = zx::refusalOf(info.st_mode);
+    return error;
+}
+
+}  // namespace
+
 wxString saveThroughDialog(wxWindow* parent, const wxString& description, const wxString& extension,
                            const std::function<bool(const wxString& path)>& write)
 {
@@ -270,8 +288,14 @@ wxString saveThroughDialog(wxWindow* parent, const wxString& description, const 
         && wxMessageBox("The file '" + path + "' already exists.\nDo you want to replace it?", "Warning",
                         wxYES_NO | wxICON_QUESTION, parent) != wxYES)
         return wxString();
+    errno = 0;
     if (!write(path)) {
-        wxMessageBox("Could not write the file '" + path + "'!!!", "Warning", wxOK | wxICON_WARNING, parent);
+        const int reason = savingFailure(path, errno);
+        wxMessageBox(reason ? "Could not write the file '" + path + "' ("
+                                  + wxString::FromUTF8(zx::fileErrorText(reason).c_str()) + ")!!!"
+                            : "Could not write the file '" + path
+                                  + "'!!!\nSee console output for more information!",
+                     "Warning", wxOK | wxICON_WARNING, parent);
         return wxString();
     }
     return path;

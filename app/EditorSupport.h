@@ -184,8 +184,14 @@ private:
 // (description such as "Graph file (*.dg)", extension "dg"; a new name may be
 // typed); an existing file is replaced only after the user confirmed
 // "The file '<path>' already exists.\nDo you want to replace it?" ("Warning",
-// Yes and No). write(path) writes the file and says whether it succeeded; a
-// failure shows "Could not write the file '<path>'!!!" ("Warning").
+// Yes and No). write(path) writes the file and says whether it succeeded,
+// leaving the system's reason in errno on failure (0 when the writer said
+// why on the console), as the graph and rule writers do. A failure shows
+// "Could not write the file '<path>' (<reason>)!!!" ("Warning"), the reason
+// being the system's ("No space left on device") or, for a target that is
+// no regular file, "Is a directory" or "Not a regular file"; without a
+// reason "Could not write the file '<path>'!!!\nSee console output for more
+// information!".
 // Returns the path written; empty when cancelled, not confirmed or failed
 // (the caller then leaves its title and modified state as they were).
 wxString saveThroughDialog(wxWindow* parent, const wxString& description, const wxString& extension,

@@ -7,6 +7,7 @@
 
 #include "app/AttributeDisplayDialog.h"
 #include "app/CpuDialogs.h"
+#include "app/EditorSupport.h"
 #include "app/LayoutDialog.h"
 #include "app/LayoutPlugin.h"
 #include "app/SourceDisplayFrame.h"
@@ -298,9 +299,10 @@ void InterpreterFrame::saveGraph()
 {
     if (m_cpu.isRunning())
         return;
-    const wxString path = wxSaveFileSelector(graphTypes, "dg", wxEmptyString, this);
-    if (!path.empty())
-        m_view->save(String(path.utf8_str()));
+    // As the editors save: an existing file only after the user agreed, a
+    // failure in a "Warning" box with the reason.
+    saveThroughDialog(this, graphTypes, "dg",
+                      [this](const wxString& file) { return m_view->save(String(file.utf8_str())); });
 }
 
 void InterpreterFrame::chooseLayout()

@@ -180,6 +180,9 @@ private:
 
     // ---- commands ----
     void loadGraph();
+    // Asks for a file and saves the graph there (saveThroughDialog: an
+    // existing file is replaced only when the user agrees; a failure is shown
+    // with its reason). Nothing while a unit runs.
     void saveGraph();
     void chooseLayout();
     void configureLayout();

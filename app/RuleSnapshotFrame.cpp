@@ -234,14 +234,19 @@ RasterImage RuleSnapshotFrame::rulePicture(DirectedGraphRule* rule, int sizeCode
 }
 
 int RuleSnapshotFrame::renderRule(DirectedGraphRule* rule, const String& file, int sizeCode,
-                                  OVXcolor leftBackground, OVXcolor rightBackground)
+                                  OVXcolor leftBackground, OVXcolor rightBackground, int* reason)
 {
+    if (reason)
+        *reason = 0;
     RasterImage image = rulePicture(rule, sizeCode, leftBackground, rightBackground);
-    return !image.isEmpty() && image.save(file.cstr(), RasterImage::PNG) ? 1 : 0;
+    return !image.isEmpty() && image.save(file.cstr(), RasterImage::PNG, reason) ? 1 : 0;
 }
 
-int RuleSnapshotFrame::renderSide(DirectedGraphRule* rule, const String& file, int sizeCode, OVXcolor background)
+int RuleSnapshotFrame::renderSide(DirectedGraphRule* rule, const String& file, int sizeCode, OVXcolor background,
+                                  int* reason)
 {
+    if (reason)
+        *reason = 0;
     int w, h;
     if (!rule || !halfSize(sizeCode, w, h))
         return 0;
@@ -254,5 +259,5 @@ int RuleSnapshotFrame::renderSide(DirectedGraphRule* rule, const String& file, i
     showSize(w, h);
     if (!drawSide(std::move(side), background, image, 0, w, h))
         return 0;
-    return image.save(file.cstr(), RasterImage::PNG) ? 1 : 0;
+    return image.save(file.cstr(), RasterImage::PNG, reason) ? 1 : 0;
 }

@@ -15,7 +15,9 @@ class wxListBox;
 // (IDC_LOAD) compiles the module file the user chooses, wherever it lies: the
 // modules it uses are looked for in its folder first, then along the module
 // search path (dorvaModules); it takes the place of a module of the same
-// name loaded before (dorvaModuleManager::compileModule).
+// name loaded before (dorvaModuleManager::compileModule). A
+// chosen file that is no regular file (a FIFO, a device) is refused at once,
+// with "Module '<path>' is not a regular file!!!" on the console.
 //
 // The window makes one on the stack with itself as parent, calls Show(true)
 // and, when that returned true (Ok on a listed unit), runs

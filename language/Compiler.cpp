@@ -1,11 +1,14 @@
 #include "language/Compiler.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "foundation/MessageStream.h"
+#include "foundation/RegularFile.h"
 #include "graph/GraphRule.h"
 #include "language/ApplyStatement.h"
 #include "language/CallStatement.h"
@@ -116,16 +119,18 @@ String escapedDump(const char* dump)
     return out;
 }
 
-bool readWholeFile(const char* path, std::vector<char>* bytes)
+// False with *error the reason when the file cannot be opened or is no
+// regular file (refused without waiting: a FIFO would block the reader).
+bool readWholeFile(const char* path, std::vector<char>* bytes, int* error)
 {
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f)
+    const int fd = zx::openRegularFile(path, error);
+    if (fd < 0)
         return false;
     char block[65536];
-    std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+    ssize_t n;
+    while ((n = ::read(fd, block, sizeof block)) > 0)
         bytes->insert(bytes->end(), block, block + n);
-    std::fclose(f);
+    ::close(fd);
     return true;
 }
 
@@ -177,7 +182,11 @@ int dorvaCompiler::compile(const String& path)
 {
     if (!startCompile(path))
         return 0;
-    readWholeFile(path.cstr(), &m_text);
+    int error = 0;
+    if (!readWholeFile(path.cstr(), &m_text, &error) && (error == EISDIR || error == zx::notRegularFile)) {
+        *consoleStream << "Module '" << m_sourceFile << "' is not a regular file!!!" << '\n';
+        return 0;
+    }
     indexLines();
     char dump[dumpBefore + dumpAfter + 1];
     int errorPos = -1;

@@ -50,7 +50,9 @@ public:
     // succeeded; 0 after the messages (a syntax error: "Module '<path>'
     // contains errors near position P in line L" and "Dump '<text>' !!!"; a
     // refused action: its own message, then "Module '<path>' contains
-    // errors!!!"). An object is compiled once; a second call gives 0.
+    // errors!!!"; a directory, a FIFO or a device, refused without reading:
+    // "Module '<path>' is not a regular file!!!"). An object is compiled
+    // once; a second call gives 0.
     int compile(const String& path);
     // The same for a module text in memory (read up to its first 0 byte), as
     // if it were the content of the file at path: messages name path, and the

@@ -7,8 +7,10 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <sys/stat.h>
 
 #include "foundation/MessageStream.h"
+#include "foundation/RegularFile.h"
 #include "foundation/parser/Cache.h"
 #include "foundation/parser/TextBuffer.h"
 #include "graph/AttributedObject.h"
@@ -443,6 +445,13 @@ String escapeDump(const char* dump)
 
 void reportSyntaxError(const String& fileName, int errorPos, const char* dump)
 {
+    // The readers refuse what is not a regular file (see Cache::open): that,
+    // not an error at position 0, is what the user needs to hear.
+    struct stat info;
+    if (errorPos <= 0 && (!dump || !*dump) && stat(fileName.cstr(), &info) == 0 && refusalOf(info.st_mode)) {
+        *consoleStream << "File '" << fileName << "' is not a regular file!!!" << '\n';
+        return;
+    }
     int line = lineOfPosition(fileName.cstr(), errorPos);
     *consoleStream << "File '" << fileName << "' contains errors near position " << errorPos << " in line " << line
                    << '\n';

@@ -185,6 +185,9 @@ Vector<double> takeVectorValue(List<double>& values);
 //   Dump '<dump>' !!!
 // line is 1 + the line feeds before pos in the file (1 for pos -1 and 0); in the
 // dump line feeds, tabs and carriage returns are written as \n, \t and \r.
+// A file that the reader refused for not being a regular file (a directory,
+// a FIFO, a device; position 0 or -1, empty dump) is reported as
+//   File '<name>' is not a regular file!!!
 void reportSyntaxError(const String& fileName, int errorPos, const char* dump);
 // 1 + the number of line feeds before pos in the file; 1 for pos <= 0 and for a
 // file that cannot be opened.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <wx/button.h>
@@ -12,6 +13,7 @@
 #include "tests/language/support/ModuleFixture.h"
 #include "tests/dialogs/DialogLayout.h"
 #include "tests/dialogs/DialogTestSupport.h"
+#include "tests/support/Watchdog.h"
 #include "tests/support/gui/GuiTest.h"
 
 using namespace zxtest;
@@ -188,6 +190,24 @@ TEST_F(TransformationUnitDialogTest, LoadTakesModulesFromTheChosenFolder)
                                  "Module 'absent' not found: no file 'absent.mod' in '" + elsewhere.path() + "', '" +
                                      dir.path() + "'!!!",
                                  "Module '" + lostFile + "' contains errors!!!"}));
+}
+
+// A FIFO or a device chosen is not read: the console says why at once.
+TEST_F(TransformationUnitDialogTest, LoadRefusesWhatIsNoRegularFileWithoutWaiting)
+{
+    const std::string fifo = modulePath("piped");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    TransformationUnitDialog dialog(nullptr, &manager);
+    for (const std::string& file : {fifo, std::string("/dev/null")}) {
+        console.lines.clear();
+        Watchdog watchdog("loading " + file);
+        wxTEST_DIALOG(pressLoad(dialog), chooseFile(file),
+                      zxtest::ExpectMessageBox(
+                          "The selected module contains errors!\nSee console output for more information!", "Alert"));
+        EXPECT_EQ(console.lines, Lines{"Module '" + file + "' is not a regular file!!!"});
+    }
+    EXPECT_TRUE(entries(dialog).empty());
+    EXPECT_TRUE(manager.getModules()->isEmpty());
 }
 
 TEST_F(TransformationUnitDialogTest, LoadsAnExampleModule)

@@ -32,6 +32,7 @@
 #include "graph/internal/GraphScanner.h"
 #include "tests/graph/support/GraphTestSupport.h"
 #include "tests/support/CommaLocale.h"
+#include "tests/support/Watchdog.h"
 
 using zxtest::ConsoleCapture;
 using zxtest::graphIsSound;
@@ -634,17 +635,29 @@ TEST(GraphFile, NumbersOutOfRangeFailTheLoad)
     EXPECT_EQ(g.edgeCount(), 1);
 }
 
-TEST(GraphFile, MissingFile)
+// A missing file reads as an error at position 0. What is no regular file is
+// refused without being read, and without waiting: a FIFO opened for reading
+// would wait for a writer for good.
+TEST(GraphFile, MissingFileAndWhatIsNoRegularFile)
 {
     TempDir dir;
     DirectedGraph g;
+    g.addVertex()->setLabel("kept");
     ConsoleCapture console;
-    std::string p = dir.path("nothing.dg");
-    EXPECT_FALSE(g.load(p.c_str()));
-    EXPECT_EQ(console.lines, report(p, 0, 1, ""));
-    console.lines.clear();
-    EXPECT_FALSE(g.load(dir.path().c_str()));  // a directory
-    EXPECT_EQ(console.lines, report(dir.path(), 0, 1, ""));
+    std::string missing = dir.path("nothing.dg");
+    EXPECT_FALSE(g.load(missing.c_str()));
+    EXPECT_EQ(console.lines, report(missing, 0, 1, ""));
+
+    ASSERT_EQ(mkfifo(dir.path("fifo.dg").c_str(), 0644), 0);
+    ASSERT_EQ(symlink(dir.path("fifo.dg").c_str(), dir.path("tofifo.dg").c_str()), 0);
+    for (const std::string& p : {dir.path(), dir.path("fifo.dg"), dir.path("tofifo.dg"), std::string("/dev/null")}) {
+        console.lines.clear();
+        zxtest::Watchdog watchdog("loading " + p);
+        EXPECT_FALSE(g.load(p.c_str())) << p;
+        EXPECT_EQ(console.lines, Lines{"File '" + p + "' is not a regular file!!!"});
+    }
+    ASSERT_EQ(g.vertexCount(), 1);
+    EXPECT_EQ(std::string(g.vertexAt(0)->label().cstr()), "kept");
 }
 
 TEST(GraphFile, FailedLoadLeavesTheGraphAsItWas)

@@ -13,6 +13,7 @@
 #include "graph/DirectedGraphRule.h"
 #include "graph/ReplacingFile.h"
 #include "tests/graph/support/RuleTestSupport.h"
+#include "tests/support/Watchdog.h"
 
 using namespace zxtest;
 
@@ -199,7 +200,7 @@ TEST_F(RuleFile, ErrorMessages)
     }
 }
 
-TEST_F(RuleFile, SyntaxErrors)
+TEST_F(RuleFile, SyntaxErrorsAndFilesThatCannotBeRead)
 {
     // A vector needs a component; "labels" begins with the keyword "label".
     struct Case {
@@ -222,6 +223,14 @@ TEST_F(RuleFile, SyntaxErrors)
     DirectedGraphRule r;
     EXPECT_FALSE(r.load(dir.path("missing.drl").c_str()));
     EXPECT_EQ(report(dir.path("missing.drl"), 0, 1, ""), console.lines);
+    // Refused without being read or waited for.
+    ASSERT_EQ(mkfifo(dir.path("fifo.drl").c_str(), 0644), 0);
+    for (const std::string& p : {dir.path(), dir.path("fifo.drl"), std::string("/dev/null")}) {
+        console.lines.clear();
+        zxtest::Watchdog watchdog("loading " + p);
+        EXPECT_FALSE(r.load(p.c_str())) << p;
+        EXPECT_EQ(Lines{"File '" + p + "' is not a regular file!!!"}, console.lines);
+    }
 }
 
 TEST_F(RuleFile, UnresolvedInterfaceNumberLoadsAsInconsistent)

@@ -11,6 +11,7 @@
 
 #include "EditorFixture.h"
 #include "app/EditorSupport.h"
+#include "graph/ReplacingFile.h"
 #include "scene/OVXmaterial.h"
 #include "tests/support/gui/ExpectColourDialog.h"
 #include "views/AttributeDialog.h"
@@ -338,6 +339,7 @@ TEST_F(EditorTest, SaveWritesANewFileAndAsksBeforeReplacingOne)
     EXPECT_EQ(view()->isModified(), 0);
 }
 
+// The warning gives the reason; an old file stays as it was.
 TEST_F(EditorTest, AFailedSaveWarnsAndKeepsTitleAndModifiedState)
 {
     show(smallGraph);
@@ -345,7 +347,16 @@ TEST_F(EditorTest, AFailedSaveWarnsAndKeepsTitleAndModifiedState)
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     wxTEST_DIALOG(clickMenu(editor, C::SaveGraph), ExpectFileDialog(folder),
                   ExpectMessageBox::containing("already exists", "Warning", wxID_YES),
-                  ExpectMessageBox("Could not write the file '" + wxString(folder) + "'!!!", "Warning"));
+                  ExpectMessageBox("Could not write the file '" + wxString(folder) + "' (Is a directory)!!!", "Warning"));
+    const std::string old = dir.path("shown.dg");
+    const std::string before = readFile(old);
+    ReplacingFile::failWritesAfterForTesting(10);  // as on a full disk
+    wxTEST_DIALOG(clickMenu(editor, C::SaveGraph), ExpectFileDialog(old),
+                  ExpectMessageBox::containing("already exists", "Warning", wxID_YES),
+                  ExpectMessageBox("Could not write the file '" + wxString(old) + "' (No space left on device)!!!",
+                                   "Warning"));
+    ReplacingFile::failWritesAfterForTesting(-1);
+    EXPECT_EQ(readFile(old), before);
     EXPECT_EQ(editor->GetTitle(), "3D Graph Editor - untitled");
     EXPECT_EQ(view()->isModified(), 1);
     // Cancelling the selector does nothing.

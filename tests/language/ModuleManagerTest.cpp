@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
@@ -10,6 +11,7 @@
 #include "language/Compiler.h"
 #include "tests/graph/support/RuleTestSupport.h"
 #include "tests/language/support/ModuleFixture.h"
+#include "tests/support/Watchdog.h"
 
 using namespace zxtest;
 
@@ -99,6 +101,28 @@ TEST_F(ModuleManagerTest, FailedModuleLeavesTheModulesItLoadedAndStaysValidForTh
     int abort = 0;
     u->evaluate(&g, u, nullptr, &abort);
     EXPECT_STREQ(g.vertexAt(0)->getLabel().cstr(), "b");
+}
+
+// A module file that is a FIFO, a device or a directory is not read (a FIFO
+// would keep the reader waiting for a writer): compiling it by its path says
+// so; a lookup along the search path passes it by as it does a missing file.
+TEST_F(ModuleManagerTest, ModuleFilesThatAreNoRegularFilesAreRefusedWithoutWaiting)
+{
+    ASSERT_EQ(mkfifo(modulePath("piped").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(modulePath("folder").c_str(), 0700), 0);
+    for (const std::string& path : {modulePath("piped"), modulePath("folder"), std::string("/dev/null")}) {
+        console.lines.clear();
+        Watchdog watchdog("compiling " + path);
+        EXPECT_EQ(manager.compileModule(String(path.c_str())), nullptr) << path;
+        EXPECT_EQ(console.lines, Lines{"Module '" + path + "' is not a regular file!!!"});
+    }
+    console.lines.clear();
+    {
+        Watchdog watchdog("looking up a module whose file is a FIFO");
+        EXPECT_EQ(manager.findModule("piped"), nullptr);
+    }
+    EXPECT_TRUE(console.lines.empty());
+    EXPECT_TRUE(manager.getModules()->isEmpty());
 }
 
 TEST_F(ModuleManagerTest, UnitLookupsByQualifiedName)

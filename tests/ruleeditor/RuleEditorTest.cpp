@@ -440,7 +440,9 @@ TEST_F(RuleEditorWindow, SavingAsksBeforeReplacingAndWarnsNamingAFileItCouldNotW
     const std::string path = dir.write("rule.drl", "kept");
     wxTEST_DIALOG(clickMenu(editor, C::saveCommand), ExpectFileDialog(path),
                   ExpectMessageBox::containing("already exists", "Warning", wxID_YES),
-                  ExpectMessageBox(wxString("Could not write the file '") + path + "'!!!", "Warning"));
+                  ExpectMessageBox(wxString("Could not write the file '") + path
+                                       + "'!!!\nSee console output for more information!",
+                                   "Warning"));
     EXPECT_EQ(editor->GetTitle(), "3D Rule Editor - untitled");
     EXPECT_TRUE(doc()->isModified());
     EXPECT_EQ(readFile(path), "kept");
