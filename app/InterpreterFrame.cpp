@@ -309,10 +309,16 @@ void InterpreterFrame::chooseLayout()
     if (m_cpu.isRunning())
         return;
     LayoutDialog dialog(this);
-    if (!dialog.Show(true))
+    if (dialog.Show(true))
+        useLayout(dialog.getSelectedPath());
+}
+
+void InterpreterFrame::useLayout(const String& path)
+{
+    if (m_cpu.isRunning())
         return;
     m_layout.reset();
-    m_layout = LayoutPlugin::open(dialog.getSelectedPath());
+    m_layout = LayoutPlugin::open(path);
     configureLayout();
 }
 

@@ -204,6 +204,43 @@ void OVXCanvas::OnPaint()
         drawNotice();
 }
 
+void OVXCanvas::OnPaintRequest()
+{
+    if (!getGLContext() || !IsShownOnScreen())
+        return;
+    if (GetInterval() != 0 && (m_largeFrames || isFrameOnItsWay())) {
+        if (!isFrameOnItsWay())
+            Notify();
+        return;
+    }
+    paintSoon();
+}
+
+bool OVXCanvas::paintIfFree()
+{
+    if (!getGLContext() || !IsShownOnScreen())
+        return true;
+    if (!tryLocks())
+        return false;
+    if (OVXglContextIsCurrent()) {
+        dropFrame();
+        OVXrender(m_context);
+        swapBuffers();
+    }
+    unlockAll();
+    if (GetInterval() == 0)
+        drawNotice();
+    return true;
+}
+
+void OVXCanvas::paintSoon()
+{
+    if (paintIfFree())
+        return;
+    m_frameWanted = true;
+    m_frameTimer.StartOnce(pollInterval);
+}
+
 void OVXCanvas::dropFrame()
 {
     if (m_frameDone && OVXglContextIsCurrent())
@@ -255,6 +292,7 @@ OVXCanvas::FrameStart OVXCanvas::startFrame()
         OVXbatchSplit split(begin + m_frameSlice);
         OVXrenderNoWait(m_context);
         m_rest = split.take();
+        m_largeFrames = m_rest != nullptr;
         if (!m_rest)
             fenceFrame();
     }
@@ -317,7 +355,10 @@ void OVXCanvas::onFrameTimer()
         showFrame();
     } else if (m_frameWanted) {
         m_frameWanted = false;
-        Notify();
+        if (GetInterval() != 0)
+            Notify();
+        else
+            paintSoon();
     }
 }
 
@@ -391,7 +432,11 @@ void OVXCanvas::Notify()
     case cannotStart:
         break;
     }
-    OnPaint();
+    if (!paintIfFree()) {
+        m_frameWanted = true;
+        m_frameTimer.StartOnce(pollInterval);
+        return;
+    }
     // A frame longer than half the interval would leave the GUI thread little
     // or no time between ticks (an overdue tick comes at once): the next frame
     // waits until as long again has passed.
