@@ -10,11 +10,12 @@
 // keeps its shape.
 //
 // Bounds: at most freshSteps steps for a fresh start and continueSteps when
-// continuing, fewer once no vertex moves noticeably. A step costs time in
-// proportion to the vertices and edges, the model's refreshes about n log n
-// (see ForceModel.h); a continued layout of a graph that changed a little
-// needs one or two of them. 10,000 vertices continue in a few tens of
-// milliseconds.
+// continuing, fewer once no vertex moves noticeably; a call that nobody can
+// cut short (continuing, or without an observer) takes fewer steps on a large
+// graph (see stepsFor). A step costs time in proportion to the vertices and
+// edges, the model's refreshes about n log n (see ForceModel.h); a continued
+// layout of a graph that changed a little needs one or two of them. 10,000
+// vertices continue in a few tens of milliseconds.
 //
 // Threads: lyCompleteLayout keeps its state on its own stack, so two graphs
 // can be laid out at once on two threads; the "start afresh" flag is shared
@@ -35,6 +36,11 @@ namespace {
 constexpr int freshSteps = 100;
 constexpr int continueSteps = 30;
 constexpr int stepsPerReport = 10;
+// The most vertex steps of a call that nobody can cut short (a continued
+// layout, or any with a null observer), and the fewest steps such a call
+// takes however large the graph.
+constexpr long quickWork = 120000;
+constexpr int quickSteps = 6;
 constexpr double settled = 0.01;       // the last temperature; a step that moves no vertex further ends the layout
 constexpr double lowestHeight = 1.0;   // the lowest vertex ends this far above the ground
 
@@ -182,6 +188,19 @@ void writePositions(const Layout& layout, std::vector<Point3> positions)
         writePosition(layout.vertices[i], positions[i]);
 }
 
+// The steps of a layout. A layout that nobody can cut short keeps to
+// quickWork: the interpreter lays out after every rewrite without an observer,
+// and a large graph goes on settling over the next calls. A fresh start that
+// reports its progress (the graph editor, which can cancel it) takes them all.
+int stepsFor(bool fresh, bool reporting, std::size_t vertices)
+{
+    const int all = fresh ? freshSteps : continueSteps;
+    if (fresh && reporting)
+        return all;
+    const long affordable = quickWork / static_cast<long>(std::max<std::size_t>(vertices, 1));
+    return static_cast<int>(std::clamp<long>(affordable, std::min(quickSteps, all), all));
+}
+
 }  // namespace
 
 extern "C" {
@@ -214,7 +233,7 @@ __attribute__((visibility("default"))) void lyCompleteLayout(Graph* graph, Graph
     // The temperature falls geometrically from the first to `settled` over
     // the steps: a fresh start may move a vertex across the graph, a
     // continued layout about a quarter of an edge.
-    const int steps = fresh ? freshSteps : continueSteps;
+    const int steps = stepsFor(fresh, observer != nullptr, layout.vertices.size());
     const double k = ForceModel::edgeLength;
     double temperature = fresh ? std::max(k, std::cbrt(double(layout.vertices.size())) * k / 2) : k / 4;
     const double cooling = std::pow(settled / temperature, 1.0 / steps);

@@ -21,11 +21,11 @@ constexpr int deepest = 24;
 constexpr double openingRatio = 0.9;
 // The split, in shares of the graph's length scale (see lengthScale): the
 // near radius, and the drift after which the split is made anew; and the
-// most vertices a vertex's near list holds.
+// most near pairs per vertex (more count with the far field).
 constexpr double nearShare = 0.35;
 constexpr double refreshShare = 0.5;
 constexpr std::size_t driftedMost = 100;  // one vertex in so many may drift further
-constexpr std::size_t nearMost = 64;
+constexpr std::size_t nearPairsPerVertex = 32;
 
 // A fixed direction for two vertices in one place, opposite for the other
 // vertex of the pair, so that they part the same way every time.
@@ -159,14 +159,13 @@ void ForceModel::refresh()
     m_scale = lengthScale();
     m_nearRadius = nearShare * m_scale;
     m_far.assign(n, Point3{0, 0, 0});
-    m_near.clear();
-    m_nearStart.assign(n + 1, 0);
+    m_nearPairs.clear();
+    m_nearPairsMost = nearPairsPerVertex * n;
     // Leaf by leaf, in the tree's order: the vertices of a leaf are next to
-    // each other in space and in the lists.
+    // each other in space, and so are their pairs in the list.
     for (std::size_t c = 0; c < m_cubes.size(); c++)
         if (m_cubes[c].children == 0)
             splitRepulsion(static_cast<int>(c));
-    m_nearStart[n] = static_cast<int>(m_near.size());
 }
 
 // The typical distance of neighbours: the median edge, but no more than the
@@ -272,26 +271,17 @@ void ForceModel::buildCube(int index, int first, int count, const Point3& middle
     m_cubes[std::size_t(index)].reach = reach;
 }
 
-// The far field and near lists of the vertices of one leaf. A cube whose
+// The far field and near pairs of the vertices of one leaf. A cube whose
 // vertices are all further than nearRadius from every vertex of the leaf, and
-// that is small for its distance (its size and the leaf's together, against
+// that is small for its distance (its reach and the leaf's together, against
 // the opening ratio), counts as its vertices at their centre of mass, felt at
-// the leaf's centre of mass. The vertices of other leaves are taken one by
-// one: within nearRadius into the list (up to nearMost per vertex; any more
-// count with the far field, exactly), else into the far field.
+// the leaf's centre of mass. The vertices of the leaf cubes met otherwise are
+// taken one by one (leafOnVertex).
 void ForceModel::splitRepulsion(int leafIndex)
 {
     const Cube& leaf = m_cubes[std::size_t(leafIndex)];
     const Point3 c = leaf.massCentre;
-    const int members = leaf.count;
     Point3 group{0, 0, 0};
-    std::vector<Point3>& far = m_leafFar;
-    far.assign(std::size_t(members), Point3{0, 0, 0});
-    // Each member's near vertices, gathered here first and then appended in
-    // the members' order.
-    m_leafNear.resize(std::size_t(members));
-    for (auto& list : m_leafNear)
-        list.clear();
     int stack[8 * deepest + 8];
     int top = 0;
     stack[top++] = 0;
@@ -314,25 +304,25 @@ void ForceModel::splitRepulsion(int leafIndex)
                 stack[top++] = child;
             continue;
         }
-        for (int a = 0; a < members; a++)
-            leafOnVertex(cube, index == leafIndex, m_order[std::size_t(leaf.first + a)], m_leafNear[std::size_t(a)],
-                         far[std::size_t(a)]);
+        for (int s = leaf.first; s < leaf.first + leaf.count; s++)
+            leafOnVertex(cube, index == leafIndex, m_order[std::size_t(s)]);
     }
-    for (int a = 0; a < members; a++) {
-        const std::size_t s = std::size_t(leaf.first + a);
-        m_nearStart[s] = static_cast<int>(m_near.size());
-        m_near.insert(m_near.end(), m_leafNear[std::size_t(a)].begin(), m_leafNear[std::size_t(a)].end());
-        const Point3& own = far[std::size_t(a)];
-        m_far[std::size_t(m_order[s])] = {own.x + group.x, own.y + group.y, own.z + group.z};
+    for (int s = leaf.first; s < leaf.first + leaf.count; s++) {
+        Point3& far = m_far[std::size_t(m_order[std::size_t(s)])];
+        far = {far.x + group.x, far.y + group.y, far.z + group.z};
     }
 }
 
 // The vertices of a leaf cube on vertex i: as one vertex when the leaf is
-// beyond nearRadius of i and small for its distance, else one by one, each
-// into i's near list or its far field.
-void ForceModel::leafOnVertex(const Cube& cube, bool own, int i, std::vector<int>& near, Point3& far) const
+// beyond nearRadius of i and small for its distance, else one by one. A
+// vertex j beyond nearRadius goes to i's far field. One within it makes a
+// near pair, taken when i < j (the pass of the other vertex skips it: near
+// vertices always meet one by one); past the most near pairs, the pair's
+// force goes to both far fields as it is now.
+void ForceModel::leafOnVertex(const Cube& cube, bool own, int i)
 {
     const Point3& p = m_positions[std::size_t(i)];
+    Point3& far = m_far[std::size_t(i)];
     if (!own) {
         const Point3 d{p.x - cube.massCentre.x, p.y - cube.massCentre.y, p.z - cube.massCentre.z};
         const double d2 = d.x * d.x + d.y * d.y + d.z * d.z;
@@ -350,30 +340,36 @@ void ForceModel::leafOnVertex(const Cube& cube, bool own, int i, std::vector<int
             continue;
         const Point3& q = m_positions[std::size_t(j)];
         const Point3 e{p.x - q.x, p.y - q.y, p.z - q.z};
-        if (e.x * e.x + e.y * e.y + e.z * e.z < near2 && near.size() < nearMost) {
-            near.push_back(j);
+        const bool near = e.x * e.x + e.y * e.y + e.z * e.z < near2;
+        if (near && i > j)
+            continue;
+        if (near && m_nearPairs.size() < m_nearPairsMost) {
+            m_nearPairs.emplace_back(i, j);
             continue;
         }
         const Point3 f = repulsionBetween(i, j, e);
         far = {far.x + f.x, far.y + f.y, far.z + f.z};
+        if (near) {
+            Point3& other = m_far[std::size_t(j)];
+            other = {other.x - f.x, other.y - f.y, other.z - f.z};
+        }
     }
 }
 
 void ForceModel::repelNear()
 {
-    const std::size_t n = m_positions.size();
-    for (std::size_t s = 0; s < n; s++) {
-        const int i = m_order[s];
-        const Point3 p = m_positions[std::size_t(i)];
-        const Point3& far = m_far[std::size_t(i)];
-        Point3 push{far.x / m_stretch, far.y / m_stretch, far.z / m_stretch};
-        for (int k = m_nearStart[s]; k < m_nearStart[s + 1]; k++) {
-            const int j = m_near[std::size_t(k)];
-            const Point3& q = m_positions[std::size_t(j)];
-            const Point3 f = repulsionBetween(i, j, {p.x - q.x, p.y - q.y, p.z - q.z});
-            push = {push.x + f.x, push.y + f.y, push.z + f.z};
-        }
-        m_moves[std::size_t(i)] = push;
+    for (std::size_t i = 0; i < m_positions.size(); i++) {
+        const Point3& far = m_far[i];
+        m_moves[i] = {far.x / m_stretch, far.y / m_stretch, far.z / m_stretch};
+    }
+    for (const auto& [i, j] : m_nearPairs) {
+        const Point3& p = m_positions[std::size_t(i)];
+        const Point3& q = m_positions[std::size_t(j)];
+        const Point3 f = repulsionBetween(i, j, {p.x - q.x, p.y - q.y, p.z - q.z});
+        Point3& mi = m_moves[std::size_t(i)];
+        Point3& mj = m_moves[std::size_t(j)];
+        mi = {mi.x + f.x, mi.y + f.y, mi.z + f.z};
+        mj = {mj.x - f.x, mj.y - f.y, mj.z - f.z};
     }
 }
 

@@ -66,7 +66,7 @@ private:
     void buildCube(int index, int first, int count, const Point3& middle, double half, int depth);
     double lengthScale();
     void splitRepulsion(int leaf);
-    void leafOnVertex(const Cube& cube, bool own, int i, std::vector<int>& near, Point3& far) const;
+    void leafOnVertex(const Cube& cube, bool own, int i);
     void repelNear();
     void attract();
     void pullToCentre();
@@ -74,23 +74,22 @@ private:
     std::vector<Point3> m_positions;
     std::vector<std::pair<int, int>> m_edges;
     std::vector<Point3> m_moves;
-    // At the last refresh: where each vertex was, its far field, and its near
-    // vertices (those of vertex i are m_near[m_nearStart[i], m_nearStart[i + 1])).
+    // At the last refresh: where each vertex was, its far field, and the
+    // pairs of near vertices (the first of each pair the lower).
     std::vector<Point3> m_refreshed;
     std::vector<Point3> m_far;
-    std::vector<int> m_nearStart, m_near;
+    std::vector<std::pair<int, int>> m_nearPairs;
+    std::size_t m_nearPairsMost = 0;
     std::vector<Cube> m_cubes;
     std::vector<int> m_order, m_scratch;
     std::vector<double> m_lengths;
-    std::vector<std::vector<int>> m_leafNear;
-    std::vector<Point3> m_leafFar;
     double m_gravity;
     int m_refreshes = 0;
-    bool m_stale = false;
-    double m_scale = 1;       // lengthScale() at the last refresh
+    bool m_stale = false;      // the next step makes the split anew
+    double m_scale = 1;        // lengthScale() at the last refresh
+    double m_nearRadius = 1;   // nearShare of it
     Centre m_refreshCentre{};  // centreOf() at the last refresh
     double m_stretch = 1;      // how much the graph has spread since
-    double m_nearRadius = 1;  // some vertex moved refreshDrift since the last refresh
 };
 
 // Start positions for vertices that have none: a deterministic scatter in a
