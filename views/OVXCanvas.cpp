@@ -195,9 +195,11 @@ void OVXCanvas::OnPaint()
         return;
     OVXlock(m_context);
     if (OVXglContextIsCurrent()) {
+        const auto begin = std::chrono::steady_clock::now();
         dropFrame();
         OVXrender(m_context);
         swapBuffers();
+        m_lastFrameWork = std::chrono::steady_clock::now() - begin;
     }
     OVXunlock();
     if (GetInterval() == 0)
@@ -208,7 +210,7 @@ void OVXCanvas::OnPaintRequest()
 {
     if (!getGLContext() || !IsShownOnScreen())
         return;
-    if (GetInterval() != 0 && (m_largeFrames || isFrameOnItsWay())) {
+    if (GetInterval() != 0 && m_lastFrameWork > std::chrono::milliseconds(paintAtOnce)) {
         if (!isFrameOnItsWay())
             Notify();
         return;
@@ -220,12 +222,14 @@ bool OVXCanvas::paintIfFree()
 {
     if (!getGLContext() || !IsShownOnScreen())
         return true;
+    const auto begin = std::chrono::steady_clock::now();
     if (!tryLocks())
         return false;
     if (OVXglContextIsCurrent()) {
         dropFrame();
         OVXrender(m_context);
         swapBuffers();
+        m_lastFrameWork = std::chrono::steady_clock::now() - begin;
     }
     unlockAll();
     if (GetInterval() == 0)
@@ -292,7 +296,6 @@ OVXCanvas::FrameStart OVXCanvas::startFrame()
         OVXbatchSplit split(begin + m_frameSlice);
         OVXrenderNoWait(m_context);
         m_rest = split.take();
-        m_largeFrames = m_rest != nullptr;
         if (!m_rest)
             fenceFrame();
     }
@@ -386,6 +389,7 @@ void OVXCanvas::showFrame()
         m_frameTimer.StartOnce(pollInterval);
         return;
     }
+    m_lastFrameWork = m_frameWork;
     m_nextFrame = m_frameWork > std::chrono::milliseconds(repaintInterval / 2) ? end + m_frameWork : end;
 }
 

@@ -38,11 +38,12 @@ struct OVXcontext;
 // paints as OnPaint() does, but only when the locks are free.
 //
 // A paint the window system asks for (OnPaintRequest: an expose, a capture)
-// never waits for the render lock either. While the timer runs and the
-// pictures are large (the last timer frame was split) or a frame is on its
-// way, it leaves the picture to a timer frame started now; otherwise it draws
-// at once when the locks are free, and at a poll soon after when another
-// thread holds them.
+// never waits for the render lock either. While the timer runs and the last
+// picture took the GUI thread more than paintAtOnce, it leaves the picture to
+// a timer frame (started now unless one is on its way; until it is shown the
+// window may show what the window system left there); otherwise it draws at
+// once, as OnPaint() does, when the locks are free, and at a poll soon after
+// when another thread holds them.
 //
 // A large timer frame is drawn over several callbacks of the event loop, so
 // that the GUI thread answers its other events meanwhile: a callback draws
@@ -76,6 +77,7 @@ public:
     static constexpr int repaintInterval = 100;  // milliseconds
     static constexpr int pollInterval = 2;       // milliseconds between looks at a frame's fence
     static constexpr int frameSlice = 15;        // milliseconds a callback draws of a timer frame
+    static constexpr int paintAtOnce = 50;       // milliseconds of a picture a paint request draws at once
     static const char* const disabledNotice;     // "*** VR Interface disabled ***"
 
     // The canvas window "OVXCanvas" at (x, y), width x height (-1: the GUI
@@ -226,5 +228,6 @@ private:
     std::chrono::steady_clock::duration m_frameWork{};
     int m_fences = -1;  // whether the context has fences: -1 not known yet
     bool m_frameWanted = false;  // a tick or a paint request found the locks held
-    bool m_largeFrames = false;  // the last timer frame was split
+    // The GUI thread's time on the last picture shown (see OnPaintRequest).
+    std::chrono::steady_clock::duration m_lastFrameWork{};
 };
