@@ -44,8 +44,9 @@ class dorvaTransformationUnit;
 //    owns the window, its menus, dialogs and source display.
 //  - notify() runs on the worker of m_cpu. It changes the scene only under
 //    the render lock of the view's context (never during a pause or the
-//    layout plug-in's call) and never touches a window: the step dialog and the source display are handed to
-//    the GUI thread (runOnGuiThread), and the worker waits for the answer.
+//    layout plug-in's call) and never touches a window: the step dialog and
+//    the source display are handed to the GUI thread (runOnGuiThread), and
+//    the worker waits for the answer.
 //    Every such wait ends when the run is aborted (the CPU's abort listener
 //    wakes it), so the GUI thread never has to serve the worker to stop it.
 //    When nothing pauses, marks or lays out after a step, the worker does not
