@@ -357,12 +357,13 @@ void LaidOut(benchmark::State& state)
         // the frame, then drawing its first slice), the best of three.
         double firstCallbackMs = 0;
         OVXCanvas* canvas = window->getCanvas();
+        canvas->Stop();
         for (int i = 0; i < 3; i++) {
-            while (canvas->isFrameOnItsWay())
-                dispatchOnce();
             Clock::duration took{};
             const auto giveUp = Clock::now() + std::chrono::seconds(5);
             do {
+                while (canvas->isFrameOnItsWay())
+                    dispatchOnce();
                 dispatchOnce();
                 const auto begin = Clock::now();
                 canvas->Notify();
