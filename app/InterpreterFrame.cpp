@@ -97,8 +97,10 @@ const int idleOnlyCommands[] = {
 const char* const graphTypes = "Graph file (*.dg)";
 const char* const modifiedQuestion = "Document was modified!\nAll changes will be lost.\nContinue?";
 
-// How often the GUI thread looks whether a run has ended (milliseconds).
+// How often the GUI thread looks whether a run has ended (milliseconds), and
+// how often once it has asked the run to stop.
 constexpr int runWatchInterval = 20;
+constexpr int stopWatchInterval = 5;
 
 wxMenu* makeMenu(const MenuEntry* entries, std::size_t count, bool checkable = false)
 {
@@ -311,10 +313,16 @@ void InterpreterFrame::chooseLayout()
     if (m_cpu.isRunning())
         return;
     LayoutDialog dialog(this);
-    if (!dialog.Show(true))
+    if (dialog.Show(true))
+        useLayout(dialog.getSelectedPath());
+}
+
+void InterpreterFrame::useLayout(const String& path)
+{
+    if (m_cpu.isRunning())
         return;
     m_layout.reset();
-    m_layout = LayoutPlugin::open(dialog.getSelectedPath());
+    m_layout = LayoutPlugin::open(path);
     configureLayout();
 }
 
@@ -455,7 +463,7 @@ void InterpreterFrame::afterRun(std::function<void()> then)
             m_afterRun = std::move(then);
     }
     m_cpu.requestAbort();
-    m_runWatch.Start(runWatchInterval);
+    m_runWatch.Start(stopWatchInterval);
 }
 
 void InterpreterFrame::watchRun()
