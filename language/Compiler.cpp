@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/MessageStream.h"
+#include "foundation/parser/ErrorDump.h"
 #include "graph/GraphRule.h"
 #include "language/ApplyStatement.h"
 #include "language/CallStatement.h"
@@ -95,27 +96,6 @@ int integerPart(const char* text)
     return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
-String escapedDump(const char* dump)
-{
-    String out;
-    for (const char* p = dump; *p; p++) {
-        switch (*p) {
-        case '\n':
-            out += String("\\n");
-            break;
-        case '\t':
-            out += String("\\t");
-            break;
-        case '\r':
-            out += String("\\r");
-            break;
-        default:
-            out += String(*p);
-        }
-    }
-    return out;
-}
-
 bool readWholeFile(const char* path, std::vector<char>* bytes)
 {
     std::FILE* f = std::fopen(path, "rb");
@@ -202,7 +182,7 @@ void dorvaCompiler::reportSyntaxError(int errorPos, const char* dump)
 {
     *consoleStream << "Module '" << m_sourceFile << "' contains errors near position " << errorPos << " in line "
                    << lineOf(errorPos) << '\n';
-    *consoleStream << "Dump '" << escapedDump(dump) << "' !!!" << '\n';
+    *consoleStream << "Dump '" << zx::escapeDump(dump) << "' !!!" << '\n';
 }
 
 // 1 + the line feeds before offset.
