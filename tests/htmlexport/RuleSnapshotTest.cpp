@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cmath>
 #include <map>
-#include <set>
 #include <thread>
 
 #include <sys/stat.h>
