@@ -399,13 +399,14 @@ void RuleEditorFrame::ruleProperties()
     showCondition();
 }
 
-// Like the graph editor's "&New graph...": after the question, an empty rule;
-// the title stays.
+// Like the graph editor's "&New graph...": after the question, an empty rule,
+// titled as at the start.
 void RuleEditorFrame::newRule()
 {
     if (!OnClose())
         return;
     m_document->clear();
+    SetTitle(wxString(titlePrefix) + "untitled");
     showCondition();
 }
 

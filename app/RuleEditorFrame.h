@@ -36,11 +36,13 @@ class wxSplitterWindow;
 // first mouse event after a selection on each side links the two into the
 // interface (same type) or says "Two different types of entities connected!!!".
 //
-// Files: "&Load rule..." asks before unsaved changes are dropped; "&Save
-// rule..." offers to name an "unnamed" rule, asks for the file (confirming an
-// overwrite) and reports a failed write in a "Warning" box naming the file,
-// leaving title and modified state as they were. A successful save makes the
-// rule count as saved. Closing asks while there are unsaved changes.
+// Files: "&New rule..." asks before unsaved changes are dropped, then starts
+// an empty rule titled "3D Rule Editor - untitled" as at the start; "&Load
+// rule..." asks before unsaved changes are dropped; "&Save rule..." offers
+// to name an "unnamed" rule, asks for the file (confirming an overwrite) and
+// reports a failed write in a "Warning" box naming the file, leaving title
+// and modified state as they were. A successful save makes the rule count as
+// saved. Closing asks while there are unsaved changes.
 //
 // Lifetime: shown by the constructor; closing destroys it once the current
 // event is done. The document goes with the frame, before the canvases and

@@ -82,7 +82,9 @@ void markPairs(List<MorphismPair>* pairs, const List<Element*>& left, const List
     const auto rightPlaces = placesIn(right);
     const std::vector<Element*> leftCopies = elementsOf(leftCopy);
     const std::vector<Element*> rightCopies = elementsOf(rightCopy);
-    for (auto* n = pairs->headNode(); n; n = n->next) {
+    // In the order the pairs were added, as the rule editor numbers them: the
+    // morphism lists the newest first.
+    for (auto* n = pairs->tailNode(); n; n = n->prev) {
         const String mark = String(counter++) + ":";
         auto l = leftPlaces.find(n->item->from);
         if (l != leftPlaces.end() && l->second < static_cast<int>(leftCopies.size()))

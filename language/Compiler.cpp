@@ -9,6 +9,7 @@
 
 #include "foundation/MessageStream.h"
 #include "foundation/RegularFile.h"
+#include "foundation/parser/ErrorDump.h"
 #include "graph/GraphRule.h"
 #include "language/ApplyStatement.h"
 #include "language/CallStatement.h"
@@ -96,27 +97,6 @@ int integerPart(const char* text)
         v = std::min<long long>(v * 10 + (*text - '0'), static_cast<long long>(INT_MAX) + 1);
     v = negative ? -v : v;
     return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
-}
-
-String escapedDump(const char* dump)
-{
-    String out;
-    for (const char* p = dump; *p; p++) {
-        switch (*p) {
-        case '\n':
-            out += String("\\n");
-            break;
-        case '\t':
-            out += String("\\t");
-            break;
-        case '\r':
-            out += String("\\r");
-            break;
-        default:
-            out += String(*p);
-        }
-    }
-    return out;
 }
 
 // False with *error the reason when the file cannot be opened or is no
@@ -240,7 +220,7 @@ void dorvaCompiler::reportSyntaxError(int errorPos, const char* dump)
 {
     *consoleStream << "Module '" << m_sourceFile << "' contains errors near position " << errorPos << " in line "
                    << lineOf(errorPos) << '\n';
-    *consoleStream << "Dump '" << escapedDump(dump) << "' !!!" << '\n';
+    *consoleStream << "Dump '" << zx::escapeDump(dump) << "' !!!" << '\n';
 }
 
 // 1 + the line feeds before offset.

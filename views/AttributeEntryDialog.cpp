@@ -66,6 +66,41 @@ Attribute* zeroOfType(int typeCode, const String& name)
     }
 }
 
+String quotedValue(const String& value)
+{
+    return String("'") + zx::shortenForMessage(value) + "'";
+}
+
+// Why the value is no integer an attribute can hold, or "" (then *n is it).
+String whyNotAnInteger(const String& value, int* n)
+{
+    switch (zx::readWholeInt(value.cstr(), n)) {
+    case zx::WholeNumber::read:
+        return String();
+    case zx::WholeNumber::outOfRange:
+        return String("The value ") + quotedValue(value)
+            + " is out of the range of an integer:\nan integer lies between -2147483648 and 2147483647.";
+    default:
+        return String("The value ") + quotedValue(value)
+            + " is not an integer:\nan integer is written as decimal digits with an optional sign.";
+    }
+}
+
+// Why the value is no real number an attribute can hold, or "" (then *x is it).
+String whyNotAReal(const String& value, double* x)
+{
+    switch (zx::readWholeReal(value.cstr(), x)) {
+    case zx::WholeNumber::read:
+        return String();
+    case zx::WholeNumber::outOfRange:
+        return String("The value ") + quotedValue(value) + " is out of the range of a real number.";
+    default:
+        return String("The value ") + quotedValue(value)
+            + " is not a real number:\na real number is written as decimal digits with an optional sign, "
+              "decimal point and exponent, as in -1.5e3.";
+    }
+}
+
 // 1 for "true", 0 for "false", -1 for anything else.
 int booleanOf(const String& value)
 {
@@ -184,10 +219,14 @@ Attribute* AttributeEntryDialog::createAttribute(const String& value)
         return created;
     }
     switch (typeCode) {
-    case Attribute::IntegerType:
-        return new IntegerAttribute(name, zx::readLeadingInt(value.cstr()));
-    case Attribute::RealType:
-        return new RealAttribute(name, zx::readLeadingReal(value.cstr()));
+    case Attribute::IntegerType: {
+        int n = 0;
+        return accept(whyNotAnInteger(value, &n)) ? new IntegerAttribute(name, n) : nullptr;
+    }
+    case Attribute::RealType: {
+        double x = 0.0;
+        return accept(whyNotAReal(value, &x)) ? new RealAttribute(name, x) : nullptr;
+    }
     case Attribute::StringType:
         return accept(zx::whyStringCannotBeStored(value)) ? new StringAttribute(name, value) : nullptr;
     case Attribute::VectorType: {
@@ -221,12 +260,20 @@ int AttributeEntryDialog::changeAttribute(const String& value)
         static_cast<BooleanAttribute*>(a)->getValue() = truth;
         break;
     }
-    case Attribute::IntegerType:
-        static_cast<IntegerAttribute*>(a)->getValue() = zx::readLeadingInt(value.cstr());
+    case Attribute::IntegerType: {
+        int n = 0;
+        if (!accept(whyNotAnInteger(value, &n)))
+            return 0;
+        static_cast<IntegerAttribute*>(a)->getValue() = n;
         break;
-    case Attribute::RealType:
-        static_cast<RealAttribute*>(a)->getValue() = zx::readLeadingReal(value.cstr());
+    }
+    case Attribute::RealType: {
+        double x = 0.0;
+        if (!accept(whyNotAReal(value, &x)))
+            return 0;
+        static_cast<RealAttribute*>(a)->getValue() = x;
         break;
+    }
     case Attribute::StringType:
         if (!accept(zx::whyStringCannotBeStored(value)))
             return 0;

@@ -13,6 +13,7 @@
 #include "app/EditorSupport.h"
 #include "graph/ReplacingFile.h"
 #include "scene/OVXmaterial.h"
+#include "tests/graph/support/GraphTestSupport.h"
 #include "tests/support/gui/ExpectColourDialog.h"
 #include "views/AttributeDialog.h"
 #include "views/ElementAttributes.h"
@@ -302,10 +303,21 @@ TEST_F(EditorTest, LoadTakesTheFileAndNamesItInTheTitle)
                   ExpectFileDialog(broken));
     EXPECT_EQ(graph().vertexCount(), 3);
     EXPECT_EQ(editor->GetTitle(), "3D Graph Editor - " + wxString(broken));
+    // So does an attribute without its value, reported where the value should be.
+    const MarkedError half = markedError("directed graph {\n vertex 1 { label a real x = ^}\n}\n");
+    const std::string halfFile = dir.write("half.dg", half.text);
+    {
+        ConsoleCapture console;
+        wxTEST_DIALOG(clickMenu(editor, C::LoadGraph), ExpectMessageBox(modifiedQuestion, "Alert", wxID_OK),
+                      ExpectFileDialog(halfFile));
+        EXPECT_EQ(console.lines, report(halfFile, half.pos, 2, "l x = }\\n}\\n"));
+    }
+    EXPECT_EQ(graph().vertexCount(), 3);
+    EXPECT_EQ(viewObjects(canvas()->getWorld()).size(), 4u);
     // A cancelled selector changes nothing.
     wxTEST_DIALOG(clickMenu(editor, C::LoadGraph), ExpectMessageBox(modifiedQuestion, "Alert", wxID_OK),
                   ExpectFileDialog(good, wxID_CANCEL));
-    EXPECT_EQ(editor->GetTitle(), "3D Graph Editor - " + wxString(broken));
+    EXPECT_EQ(editor->GetTitle(), "3D Graph Editor - " + wxString(halfFile));
 }
 
 TEST_F(EditorTest, SaveWritesANewFileAndAsksBeforeReplacingOne)

@@ -42,6 +42,12 @@ TEST_F(CompilerTest, SyntaxErrorGivesPositionLineAndEscapedDump)
     EXPECT_EQ(console.lines[0], "Module '" + modulePath("m") + "' contains errors near position " + std::to_string(pos)
                                     + " in line 10");
     EXPECT_EQ(console.lines[1], "Dump 'once\\n\\tterminal :\\n\\tend\\n' !!!");
+
+    // Bytes outside printable ASCII are escaped.
+    console.lines.clear();
+    ASSERT_EQ(compile("m", "\x7f" "ELF\x02\x01"), nullptr);
+    ASSERT_EQ(console.lines.size(), 2u);
+    EXPECT_EQ(console.lines[1], "Dump '\\x7FELF\\x02\\x01' !!!");
 }
 
 TEST_F(CompilerTest, RefusedActionsPrintTheirMessageThenTheModuleLine)

@@ -99,7 +99,9 @@ TEST(Parser, MissingVertexNumberStopsAtTheWord)
     EXPECT_FALSE(p.parseContent("directed graph { vertex x }"));
     EXPECT_EQ(p.errorPos, 24);
     EXPECT_EQ(p.dump, "ertex x }");
-    EXPECT_EQ(p.actions, std::vector<int>{0});
+    // Action 15 marks a vertex broken off after its keyword; this parser's
+    // actions go on, and the walk fails where it stands.
+    EXPECT_EQ(p.actions, (std::vector<int>{0, 15}));
 }
 
 TEST(Parser, ParseFileResults)

@@ -411,6 +411,72 @@ TEST_F(RuleEditorWindow, RulePropertiesShowTheConditionInTheStatusLine)
     EXPECT_FALSE(doc()->isModified());
 }
 
+// Cancel takes back whatever was typed, also after an Ok that was refused:
+// the rule keeps its name and condition, and the editor its modified state.
+TEST_F(RuleEditorWindow, CancelInRulePropertiesChangesNothing)
+{
+    const std::string original = dir.write("linked.drl", linkedSides);
+    wxTEST_DIALOG(clickMenu(editor, C::loadCommand), ExpectFileDialog(original));
+    saveThroughMenu("saved.drl");
+    ASSERT_FALSE(doc()->isModified());
+    ASSERT_TRUE(waitFrames());
+    tool(C::translateTool);
+    ASSERT_TRUE(click(L, objectOf(L, vertex(L, 0))));
+    for (bool modified : {false, true}) {
+        if (modified)
+            tool(C::sphereVertex);
+        ASSERT_EQ(doc()->isModified(), modified);
+        {
+            RealModal dialog(RealModal::ofType<RulePropertiesDialog>(), [](wxDialog* d) {
+                auto* properties = static_cast<RulePropertiesDialog*>(d);
+                auto* name = properties->item<wxTextCtrl>("IDC_NAME");
+                auto* condition = properties->item<wxTextCtrl>("IDC_APPCOND");
+                name->SetFocus();
+                name->SelectAll();
+                typeText("renamed");
+                condition->SetFocus();
+                condition->SelectAll();
+                typeText("x.n >");
+                wxTEST_DIALOG(clickWindow(properties->item<wxButton>("IDC_OK")),
+                              ExpectMessageBox::containing("is not an expression", "Warning"));
+                EXPECT_TRUE(properties->IsModal());
+                clickWindow(properties->item<wxButton>("IDC_CANCEL"));
+            });
+            // Opened as a user opens it: the File menu from the keyboard.
+            ASSERT_TRUE(pressKeys(canvas(L), {Key{'f', wxMOD_ALT}, Key{'p'}}));
+            ASSERT_TRUE(pumpUntil([&] { return dialog.shown(); }));
+        }
+        ASSERT_TRUE(waitFrames());
+        EXPECT_EQ(rule()->getName(), "linked");
+        EXPECT_EQ(rule()->getCondition(), "x.n > 1");
+        EXPECT_EQ(status(1), "Application condition: x.n > 1");
+        EXPECT_EQ(doc()->isModified(), modified);
+        EXPECT_EQ(label(L, vertex(L, 0)), "1: a(x)");
+    }
+}
+
+// "&New rule..." starts over as a new window does, title included.
+TEST_F(RuleEditorWindow, NewRuleRetitlesTheWindowAsAtTheStart)
+{
+    const std::string original = dir.write("linked.drl", linkedSides);
+    wxTEST_DIALOG(clickMenu(editor, C::loadCommand), ExpectFileDialog(original));
+    ASSERT_EQ(editor->GetTitle(), wxString("3D Rule Editor - ") + original);
+    wxTEST_DIALOG(clickMenu(editor, C::newCommand), ExpectMessageBox(modifiedQuestion, "Alert", wxID_CANCEL));
+    EXPECT_EQ(editor->GetTitle(), wxString("3D Rule Editor - ") + original);
+    EXPECT_EQ(rule()->getName(), "linked");
+    wxTEST_DIALOG(clickMenu(editor, C::newCommand), ExpectMessageBox(modifiedQuestion, "Alert", wxID_OK));
+    EXPECT_EQ(editor->GetTitle(), "3D Rule Editor - untitled");
+    EXPECT_EQ(rule()->getName(), "unnamed");
+    EXPECT_EQ(status(1), "Application condition: ");
+
+    // A saved rule is not asked about.
+    rule()->setName("fresh");
+    saveThroughMenu("saved.drl");
+    ASSERT_NE(editor->GetTitle(), "3D Rule Editor - untitled");
+    ASSERT_TRUE(clickMenu(editor, C::newCommand));
+    EXPECT_EQ(editor->GetTitle(), "3D Rule Editor - untitled");
+}
+
 TEST_F(RuleEditorWindow, SavingAnUnnamedRuleOffersToNameItFirst)
 {
     const char* const unnamed = "Graphrule is still unnamed!!!\nDo you want to give it a name?";
