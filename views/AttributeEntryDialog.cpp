@@ -107,17 +107,27 @@ int booleanOf(const String& value)
     return value == "true" ? 1 : value == "false" ? 0 : -1;
 }
 
-// The components of a vector value; null when it cannot be read or has none
-// (a vector has at least one component).
-std::unique_ptr<Vector<double>> vectorOf(const String& value)
+// Why the value is no vector an attribute can hold, or "" (then *vector is
+// it); `size`, when not 0, is the number of components it must have.
+String whyNotAVector(const String& value, std::unique_ptr<Vector<double>>* vector, int size = 0)
 {
     std::vector<double> components;
-    if (!zx::readVectorValue(value, &components) || components.empty())
-        return nullptr;
-    auto vector = std::make_unique<Vector<double>>(static_cast<int>(components.size()));
+    switch (zx::readVectorValue(value, &components)) {
+    case zx::VectorText::read:
+        break;
+    case zx::VectorText::outOfRange:
+        return String("The value ") + quotedValue(value) + " has a component out of the range of a real number.";
+    default:
+        return String("The value ") + quotedValue(value)
+            + " is not a vector:\na vector is written as real numbers separated by blanks, in parentheses, "
+              "as in (1 2.5 -3).";
+    }
+    if (size != 0 && static_cast<int>(components.size()) != size)
+        return String("The value ") + quotedValue(value) + " does not have " + String(size) + " components.";
+    *vector = std::make_unique<Vector<double>>(static_cast<int>(components.size()));
     for (std::size_t i = 0; i < components.size(); i++)
-        (*vector)[static_cast<int>(i)] = components[i];
-    return vector;
+        (**vector)[static_cast<int>(i)] = components[i];
+    return String();
 }
 
 }  // namespace
@@ -230,8 +240,8 @@ Attribute* AttributeEntryDialog::createAttribute(const String& value)
     case Attribute::StringType:
         return accept(zx::whyStringCannotBeStored(value)) ? new StringAttribute(name, value) : nullptr;
     case Attribute::VectorType: {
-        auto components = vectorOf(value);
-        return components ? new VectorAttribute(name, *components) : nullptr;
+        std::unique_ptr<Vector<double>> components;
+        return accept(whyNotAVector(value, &components)) ? new VectorAttribute(name, *components) : nullptr;
     }
     default: {
         const int truth = booleanOf(value);
@@ -281,8 +291,8 @@ int AttributeEntryDialog::changeAttribute(const String& value)
         break;
     default: {
         Vector<double>& old = static_cast<VectorAttribute*>(a)->getValue();
-        auto components = vectorOf(value);
-        if (!components || components->size() != old.size())
+        std::unique_ptr<Vector<double>> components;
+        if (!accept(whyNotAVector(value, &components, old.size())))
             return 0;
         old = *components;
         break;

@@ -102,12 +102,6 @@ TEST(AttributeEntryDialog, NewEntriesOfEveryForm)
         {E::stringEntry, "'quoted'", "string a = 'quoted'"},
         {E::vectorEntry, "(1 2 3)", "vector a = (1.000000 2.000000 3.000000)"},
         {E::vectorEntry, "1 2 3)", "vector a = (1.000000 2.000000 3.000000)"},
-        {E::vectorEntry, "()", "vector a = (0.000000)"},
-        {E::vectorEntry, "([1] 2)", "vector a = (0.000000 2.000000)"},
-        {E::vectorEntry, ")", nullptr},
-        {E::vectorEntry, "(1 2", nullptr},
-        {E::vectorEntry, "", nullptr},
-        {E::vectorEntry, "   ", nullptr},
         {E::booleanEntry, "true", "boolean a = true"},
         {E::booleanEntry, "false", "boolean a = false"},
         {E::booleanEntry, "[n>1]", "boolean a = [n>1]"},
@@ -302,14 +296,49 @@ TEST(AttributeEntryDialog, EditingShowsTheAttributeLockedAndChangesItInPlace)
 
     Vector<double> three(3, 1.0);
     VectorAttribute v("v", three);
-    EXPECT_FALSE(edit(&v, "(1 2)"));
-    EXPECT_FALSE(edit(&v, ")"));
-    EXPECT_FALSE(edit(&v, "(1 2 3"));
-    EXPECT_EQ(shown(&v), "vector v = (1.000000 1.000000 1.000000)");
     EXPECT_TRUE(edit(&v, "(4 5 6)"));
     EXPECT_EQ(shown(&v), "vector v = (4.000000 5.000000 6.000000)");
-    EXPECT_TRUE(edit(&v, "[7 8 9)"));  // a vector is never an expression
-    EXPECT_EQ(shown(&v), "vector v = (0.000000 8.000000 9.000000)");
+}
+
+// A vector value is taken only when it is whole real numbers separated by
+// blanks in parentheses (the opening one may be left out) and, when an
+// attribute is edited, has as many components as it; anything else is
+// refused with a "Warning", and nothing is created or changed. A vector is
+// never an expression.
+TEST(AttributeEntryDialog, VectorsThatAreNotWhollyNumbersAreRefusedWithAWarning)
+{
+    using E = AttributeEntryDialog;
+    const std::string notVector = "is not a vector:\na vector is written as real numbers separated by blanks, in "
+                                  "parentheses, as in (1 2.5 -3).";
+    const std::string range = "has a component out of the range of a real number.";
+    const std::string notThree = "does not have 3 components.";
+    std::unique_ptr<Attribute> made = enter(E::vectorEntry, "a", " ( -1 2.5e1 3 )");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(shown(made.get()), "vector a = (-1.000000 25.000000 3.000000)");
+    const std::pair<const char*, const std::string*> refused[] = {
+        {"(1,2,3)", &notVector}, {"(1 2 x)", &notVector}, {"[7 8 9)", &notVector}, {"()", &notVector},
+        {"([1] 2 3)", &notVector}, {")", &notVector},      {"(1 2 3", &notVector}, {"", &notVector},
+        {"   ", &notVector},     {"(1e999 2 3)", &range},
+    };
+    for (const auto& [value, refusal] : refused) {
+        const wxString message = wxString::FromUTF8("The value '" + std::string(value) + "' " + *refusal);
+        std::unique_ptr<Attribute> a;
+        wxTEST_DIALOG(a = enter(E::vectorEntry, "a", value), zxtest::ExpectMessageBox(message, "Warning"));
+        EXPECT_EQ(a, nullptr) << value;
+    }
+    Vector<double> three(3, 1.0);
+    VectorAttribute v("v", three);
+    for (const auto& [value, refusal] : refused) {
+        const wxString message = wxString::FromUTF8("The value '" + std::string(value) + "' " + *refusal);
+        bool accepted = true;
+        wxTEST_DIALOG(accepted = edit(&v, value), zxtest::ExpectMessageBox(message, "Warning"));
+        EXPECT_FALSE(accepted) << value;
+    }
+    bool accepted = true;
+    wxTEST_DIALOG(accepted = edit(&v, "(1 2)"),
+                  zxtest::ExpectMessageBox(wxString("The value '(1 2)' ") + notThree, "Warning"));
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(shown(&v), "vector v = (1.000000 1.000000 1.000000)");
 }
 
 TEST(AttributeEntryDialog, OkOnTheValueAsShownChangesNothing)
@@ -349,9 +378,10 @@ TEST(AttributeEntryDialog, TypedAndAcceptedInARealModalLoop)
         zxtest::typeText("position");
         valueItem(dialog)->SetFocus();
         zxtest::typeText("(1 2");
-        // Without its closing parenthesis the value is refused: the dialog
-        // stays open with the text as typed.
-        ASSERT_TRUE(zxtest::clickWindow(dialog.item<wxButton>("IDC_OK")));
+        // Without its closing parenthesis the value is refused with a
+        // warning: the dialog stays open with the text as typed.
+        wxTEST_DIALOG(ASSERT_TRUE(zxtest::clickWindow(dialog.item<wxButton>("IDC_OK"))),
+                      zxtest::ExpectMessageBox::containing("The value '(1 2' is not a vector", "Warning"));
         EXPECT_TRUE(dialog.IsModal());
         EXPECT_EQ(valueItem(dialog)->GetValue(), "(1 2");
         valueItem(dialog)->SetFocus();
