@@ -15,6 +15,7 @@
 #include "views/ElementAttributes.h"
 #include "views/ParallelEdges.h"
 #include "views/SceneNavigator.h"
+#include "views/UndoHistory.h"
 
 const OVXcolor GraphView::labelColor(1, 0.5, 0);
 const OVXcolor GraphView::vertexColor(0, 0.5, 1);
@@ -113,6 +114,7 @@ void GraphView::setViewpoint(int i)
 
 void GraphView::buildScene()
 {
+    history->clear();
     if (navigator)
         navigator->forgetAll();
     completed.reset();
@@ -329,6 +331,7 @@ bool GraphView::replaceGraph(DirectedGraph* g, const LoadReport& report)
         return false;
     }
     // Nothing may point into the old graph or at its objects once they are gone.
+    history->clear();
     if (navigator)
         navigator->forgetAll();
     forgetSteps();

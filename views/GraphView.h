@@ -53,6 +53,12 @@ struct ViewNavigatorLink;
 // a new geometry (OVXshape::setGeometry), never by changing the materials of
 // the geometry it has.
 //
+// Undo: the navigator records handle moves, and the editors' representation
+// and attribute changes, of vertices in the view's history (SceneDocument);
+// the edits that change the graph's structure (addVertex, connect,
+// copyVertex, deleteVertex, deleteEdge, a new mark, buildScene and so every
+// load, clear and setGraph) empty it, since its snapshots cannot undo them.
+//
 // Ownership: the view owns its graph, the three cameras "top", "front" and
 // "left" while the world does not hold them, and (through SceneDocument) its
 // undo history. The world, its context and the navigator (a controller of the
@@ -136,7 +142,7 @@ public:
     // Takes g (a graph of its own) as the view's graph with a scene built for
     // it, the old graph and scene going only once the new scene is complete:
     // its objects are made beside the old ones (the window shows neither
-    // until the load is over, see OVXCanvas::holdPictures). When report stops
+    // until the load is over, see OVXCanvas::Hold). When report stops
     // it, its objects and g are deleted and false returned; everything of
     // the view stays as it was. Modified unchanged.
     bool replaceGraph(DirectedGraph* g, const LoadReport& report);

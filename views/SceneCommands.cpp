@@ -229,11 +229,16 @@ bool zoomToFit(GraphView* view)
 // ---- screenshots ---------------------------------------------------------------------------------
 
 bool writeScreenshot(const String& file, int width, int height,
-                     const std::function<void(int row, unsigned char* rgb)>& readRow)
+                     const std::function<void(int row, unsigned char* rgb)>& readRow, int* reason)
 {
-    ReplacingFile out(file.cstr());
-    if (out.open() != ReplacingFile::Opened::yes)
+    ReplacingFile out(file.cstr(), ReplacingFile::Links::replace);
+    auto failed = [&] {
+        if (reason)
+            *reason = out.reason();
         return false;
+    };
+    if (out.open() != ReplacingFile::Opened::yes)
+        return failed();
     char header[64];
     int n = std::snprintf(header, sizeof header, "P6\n%i %i\n255\n", width, height);
     out.write(header, static_cast<std::size_t>(n));
@@ -242,11 +247,13 @@ bool writeScreenshot(const String& file, int width, int height,
         readRow(y, row.data());
         out.write(reinterpret_cast<const char*>(row.data()), row.size());
     }
-    return out.commit();
+    return out.commit() || failed();
 }
 
-bool writeSceneScreenshot(OVXcontext* context, int width, int height, const String& file)
+bool writeSceneScreenshot(OVXcontext* context, int width, int height, const String& file, int* reason)
 {
+    if (reason)
+        *reason = 0;
     if (!context)
         return false;
     std::size_t rowBytes = static_cast<std::size_t>(std::max(width, 0)) * 3;
@@ -259,7 +266,10 @@ bool writeSceneScreenshot(OVXcontext* context, int width, int height, const Stri
         for (int y = 0; y < height; y++)
             glReadPixels(0, y, width, 1, GL_RGB, GL_UNSIGNED_BYTE, pixels.data() + rowBytes * y);
     }
-    return writeScreenshot(file, width, height, [&](int y, unsigned char* rgb) {
-        std::memcpy(rgb, pixels.data() + rowBytes * static_cast<std::size_t>(y), rowBytes);
-    });
+    return writeScreenshot(
+        file, width, height,
+        [&](int y, unsigned char* rgb) {
+            std::memcpy(rgb, pixels.data() + rowBytes * static_cast<std::size_t>(y), rowBytes);
+        },
+        reason);
 }

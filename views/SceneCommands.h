@@ -71,13 +71,17 @@ bool zoomToFit(GraphView* view);
 // first, 3 bytes per pixel) whose rows readRow fills, asked for row numbers
 // counted from the bottom as GL does (height - 1 first). The file is replaced
 // only when it was written completely; false otherwise (an existing file
-// stays as it was, nothing is left under the name).
+// stays as it was, nothing is left under the name), with *reason (when
+// given) why, for zx::fileErrorText: the system's errno, or the refusal of a
+// target that is no regular file (EISDIR, zx::notRegularFile; such a target
+// is not opened). A symbolic link at the target is replaced; the file it
+// names is not touched.
 bool writeScreenshot(const String& file, int width, int height,
-                     const std::function<void(int row, unsigned char* rgb)>& readRow);
+                     const std::function<void(int row, unsigned char* rgb)>& readRow, int* reason = nullptr);
 
 // The picture a GL window shows, as a PPM file: under the render lock the
 // context's world is drawn once more into the back buffer and read back
 // (width x height pixels from the lower left corner); the file is written
 // afterwards, outside the lock, as writeScreenshot does. False for a null
-// context or when the file cannot be written.
-bool writeSceneScreenshot(OVXcontext* context, int width, int height, const String& file);
+// context (*reason 0) or when the file cannot be written.
+bool writeSceneScreenshot(OVXcontext* context, int width, int height, const String& file, int* reason = nullptr);

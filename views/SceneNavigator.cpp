@@ -11,6 +11,7 @@
 #include "scene/OVXscene.h"
 #include "views/GraphView.h"
 #include "views/RenderLock.h"
+#include "views/UndoHistory.h"
 
 SceneNavigator::SceneNavigator(GraphView* owner, int, int) : OVXcontroller(relative), m_owner(owner) {}
 

@@ -13,6 +13,7 @@
 #include "graph/DirectedGraphRule.h"
 #include "graph/ReplacingFile.h"
 #include "tests/graph/support/RuleTestSupport.h"
+#include "tests/support/Watchdog.h"
 
 using namespace zxtest;
 
@@ -199,7 +200,7 @@ TEST_F(RuleFile, ErrorMessages)
     }
 }
 
-TEST_F(RuleFile, SyntaxErrors)
+TEST_F(RuleFile, SyntaxErrorsAndFilesThatCannotBeRead)
 {
     // A vector needs a component; "labels" begins with the keyword "label".
     struct Case {
@@ -222,6 +223,58 @@ TEST_F(RuleFile, SyntaxErrors)
     DirectedGraphRule r;
     EXPECT_FALSE(r.load(dir.path("missing.drl").c_str()));
     EXPECT_EQ(report(dir.path("missing.drl"), 0, 1, ""), console.lines);
+    // Refused without being read or waited for.
+    ASSERT_EQ(mkfifo(dir.path("fifo.drl").c_str(), 0644), 0);
+    for (const std::string& p : {dir.path(), dir.path("fifo.drl"), std::string("/dev/null")}) {
+        console.lines.clear();
+        zxtest::Watchdog watchdog("loading " + p);
+        EXPECT_FALSE(r.load(p.c_str())) << p;
+        EXPECT_EQ(Lines{"File '" + p + "' is not a regular file!!!"}, console.lines);
+    }
+}
+
+// An interface line, vertex, edge, label, attribute or condition that stops
+// after its keyword, and an attribute whose value is the empty expression,
+// fail the load where the value should be; the rule keeps what it held.
+TEST_F(RuleFile, APartBrokenOffAfterItsKeywordIsASyntaxError)
+{
+    DirectedGraphRule r;
+    ASSERT_TRUE(r.load(file(ruleText("vertex 1", "", "")).c_str()));
+    const std::string variable = "vertex 1 = v";
+    const std::string marked[] = {
+        ruleText("vertex 1 { label a real x = ^}", "", ""),
+        ruleText("vertex 1 { integer n ^}", "", ""),
+        ruleText("vertex 1 { boolean ^}", "", ""),
+        ruleText("vertex 1 { string s = ^}", "", ""),
+        ruleText("vertex 1 { vector v = (1 ^}", "", ""),
+        ruleText("vertex 1 { label ^}", "", ""),
+        ruleText("vertex 1 { integer ^realValue = 3 }", "", ""),
+        ruleText("vertex @ ^", "", ""),
+        ruleText("vertex 1 = ^", "", ""),
+        ruleText("vertex 1 edge 2 : 1 -> ^", "", ""),
+        ruleText("vertex 1 { label a ^edge 2 : 1 -> 1", "", ""),  // the vertex's "}" missing
+        ruleText("vertex 1", "vertex 1 <-> ^", "vertex 2"),
+        ruleText("vertex 1", "edge ^", "vertex 2"),
+        // Right-hand sides, where a value may also be an expression.
+        ruleText(variable, "", "vertex 2 { integer n = ^}"),
+        ruleText(variable, "", "vertex 2 { real r = ^}"),
+        ruleText(variable, "", "vertex 2 { boolean b = ^}"),
+        ruleText(variable, "", "vertex 2 { string s = ^}"),
+        ruleText(variable, "", "vertex 2 { integer n = [] ^}"),
+        ruleText(variable, "", "vertex 2 { string s = [] ^string t = \"x\" }"),
+        ruleText(variable, "", "vertex 2 @ ^"),
+        ruleText(variable, "", "", "\tapplication condition = ^\n"),
+        ruleText(variable, "", "", "\tapplication condition ^[v.n > 1]\n"),
+    };
+    for (const std::string& m : marked) {
+        const MarkedError e = markedError(m);
+        console.lines.clear();
+        const std::string f = file(e.text);
+        EXPECT_FALSE(r.load(f.c_str())) << e.text;
+        EXPECT_EQ(console.lines, report(f, e.pos, e.line, e.dump)) << e.text;
+        EXPECT_EQ(r.leftSide()->vertexCount(), 1) << e.text;
+        EXPECT_EQ(r.rightSide()->vertexCount(), 0) << e.text;
+    }
 }
 
 TEST_F(RuleFile, UnresolvedInterfaceNumberLoadsAsInconsistent)
@@ -333,6 +386,61 @@ TEST_F(RuleFile, WrittenLayout)
 }
 )",
               readFile(out));
+}
+
+// A file in the writer's own form reads and writes back byte for byte: the
+// interface lines keep their order, the interface listing the pair of the
+// last line first.
+TEST_F(RuleFile, AFileInTheWritersFormWritesBackUnchanged)
+{
+    const std::string text = R"(directed graphrule swap
+{
+	left-hand side
+	{
+
+		vertex 1
+ 		{
+			label a
+		}
+
+		vertex 2
+ 		{
+			label b
+		}
+		edge 3 : 1 -> 2
+	}
+	interface
+	{
+		vertex 1 <-> 4
+		vertex 2 <-> 5
+		edge 3 <-> 6
+	}
+
+	right-hand side
+	{
+
+		vertex 4
+ 		{
+			label a
+		}
+
+		vertex 5
+ 		{
+			label b
+		}
+		edge 6 : 5 -> 4
+	}
+}
+)";
+    DirectedGraphRule r;
+    ASSERT_TRUE(r.load(file(text).c_str()));
+    MorphismPair* newest = r.interface()->firstVertexPair();
+    ASSERT_NE(newest, nullptr);
+    EXPECT_EQ(newest->from, r.leftSide()->vertexAt(1));
+    EXPECT_EQ(newest->to, r.rightSide()->vertexAt(1));
+    const std::string out = dir.path("out.drl");
+    ASSERT_TRUE(r.save(out.c_str()));
+    EXPECT_EQ(readFile(out), text);
 }
 
 TEST_F(RuleFile, SaveAndReloadGiveTheSameRule)

@@ -11,6 +11,7 @@
 #include "app/LayoutProgress.h"
 #include "tests/language/support/LanguageTestSupport.h"
 #include "views/ElementAttributes.h"
+#include "views/UndoHistory.h"
 #include "views/ViewCommands.h"
 #include "scene/OVXquaternion.h"
 
@@ -123,7 +124,12 @@ TEST_F(EditorLayoutTest, ALayoutShowsEveryStepWithItsProgress)
 {
     EnvVar var("ZentabrixLayout", testLayouts.c_str());
     show(smallGraph);
+    // Two steps to undo, which the layout ends: nothing undoes a layout.
+    view()->getHistory()->add(new UndoState(0));
+    view()->getHistory()->add(new UndoState(1));
     layOut(Full);
+    EXPECT_EQ(view()->getHistory()->count(), 0);
+    expectUndoTools(false, false, "after the layout");
     // The test plug-in puts vertex i at (i, 0, 0) and reports after each.
     const std::vector<OVXp3> want = {OVXp3(0, 0, 0), OVXp3(1, 0, 0), OVXp3(2, 0, 0)};
     EXPECT_TRUE(same(positions(), want));

@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "foundation/RegularFile.h"
 #include "graph/ReplacingFile.h"
 #include "scene/OVXmaterial.h"
 #include "scene/OVXprimitives.h"
 #include "support/ViewFixture.h"
+#include "tests/support/Watchdog.h"
 #include "views/SceneCommands.h"
 
 namespace {
@@ -194,17 +200,46 @@ TEST(Screenshot, RowsTopFirstAfterTheHeader)
     EXPECT_EQ(readFile(path), "P6\n0 0\n255\n");
 }
 
+// Each failure says why; an old file stays as it was, nothing is left beside
+// it, and a FIFO or a device is not opened.
 TEST(Screenshot, AFileThatCannotBeWrittenLeavesNothingBehind)
 {
     TempDir dir;
     auto grey = [](int, unsigned char* rgb) { std::fill(rgb, rgb + 300, 128); };
-    EXPECT_FALSE(writeScreenshot(dir.path("missing/shot.ppm").c_str(), 100, 10, grey));
+    int reason = 0;
+    EXPECT_FALSE(writeScreenshot(dir.path("missing/shot.ppm").c_str(), 100, 10, grey, &reason));
+    EXPECT_EQ(reason, ENOENT);
     std::string path = dir.write("shot.ppm", "old picture");
     ReplacingFile::failWritesAfterForTesting(500);
-    EXPECT_FALSE(writeScreenshot(path.c_str(), 100, 10, grey));
+    EXPECT_FALSE(writeScreenshot(path.c_str(), 100, 10, grey, &reason));
     ReplacingFile::failWritesAfterForTesting(-1);
+    EXPECT_EQ(reason, ENOSPC);
     EXPECT_EQ(readFile(path), "old picture");
-    EXPECT_EQ(dir.files(), (std::vector<std::string>{"shot.ppm"}));
+    ASSERT_EQ(mkfifo(dir.path("fifo.ppm").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(dir.path("folder.ppm").c_str(), 0700), 0);
+    const std::pair<std::string, int> refused[] = {
+        {dir.path("fifo.ppm"), zx::notRegularFile}, {dir.path("folder.ppm"), EISDIR}, {"/dev/null", zx::notRegularFile}};
+    for (const auto& [target, why] : refused) {
+        Watchdog watchdog("a screenshot to " + target);
+        EXPECT_FALSE(writeScreenshot(target.c_str(), 100, 10, grey, &reason)) << target;
+        EXPECT_EQ(reason, why) << target;
+    }
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"fifo.ppm", "folder.ppm", "shot.ppm"}));
+}
+
+// A link where the picture goes is replaced; the file it named is untouched.
+TEST(Screenshot, ALinkAtTheTargetIsReplaced)
+{
+    TempDir dir;
+    const std::string secret = dir.write("secret.txt", "secret");
+    const std::string link = dir.path("shot.ppm");
+    ASSERT_EQ(symlink(secret.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(writeScreenshot(link.c_str(), 0, 0, [](int, unsigned char*) {}));
+    EXPECT_EQ(readFile(link), "P6\n0 0\n255\n");
+    EXPECT_EQ(readFile(secret), "secret");
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 }  // namespace

@@ -45,6 +45,32 @@ std::vector<std::pair<int, int>> cycle(int n)
     return edges;
 }
 
+// A square grid of side x side vertices, row by row.
+std::vector<std::pair<int, int>> grid(int side)
+{
+    std::vector<std::pair<int, int>> edges;
+    for (int i = 0; i < side * side; i++) {
+        if ((i + 1) % side != 0)
+            edges.emplace_back(i, i + 1);
+        if (i + side < side * side)
+            edges.emplace_back(i, i + side);
+    }
+    return edges;
+}
+
+// Vertices this far apart are not in one place: a twentieth of an edge.
+constexpr double apart = 0.1;
+
+// The closest two of the points.
+double closest(const std::vector<Point3>& p)
+{
+    double d = INFINITY;
+    for (std::size_t i = 0; i < p.size(); i++)
+        for (std::size_t j = i + 1; j < p.size(); j++)
+            d = std::min(d, distance(p[i], p[j]));
+    return d;
+}
+
 TEST(ShippedLayouts, AreListedWithTheirDescriptions)
 {
     zxtest::EnvVar var("ZentabrixLayout", ZX_PLUGIN_DIR);
@@ -343,6 +369,90 @@ TEST(CoordinateLayout, SameCoordinatesSamePlaceWhateverTheRestOfTheGraph)
     } other;
     coordinates->completeLayout(&other, nullptr);
     coordinates->completeLayout(nullptr, nullptr);
+}
+
+// Large enough for the approximations (octree, near pairs, far fields held
+// over several steps) to carry the layout: no two vertices end in one place
+// (closer than a twentieth of an edge; a hundred steps leave a few pairs of a
+// large graph closer than a quarter of an edge, as the exact sums did),
+// neighbours end much closer than vertices taken at random, the result is the
+// same every time, and continuing after a change keeps the graph's shape.
+TEST(ForceLayout, LargeGraphsSettleWithNeighboursCloseAndTheSameEveryTime)
+{
+    auto force = shipped("ForceDirected");
+    ASSERT_NE(force, nullptr);
+    constexpr int side = 40, n = side * side;
+    DirectedGraph a, b;
+    build(a, n, grid(side));
+    build(b, n, grid(side));
+    zxtest::ProgressRecorder observer;
+    force->configure();
+    force->completeLayout(&a, &observer);
+    EXPECT_EQ(observer.total, 100);
+    force->configure();
+    force->completeLayout(&b, &observer);
+    const std::vector<Point3> p = positions(a);
+    EXPECT_EQ(p, positions(b));
+    EXPECT_GT(closest(p), apart);
+    double edges = 0, random = 0;
+    for (auto [i, j] : grid(side))
+        edges += distance(p[std::size_t(i)], p[std::size_t(j)]) / double(grid(side).size());
+    for (int i = 0; i < n; i++)
+        random += distance(p[std::size_t(i)], p[std::size_t((i * 7919 + 13) % n)]) / n;
+    EXPECT_LT(edges * 4, random) << "edges " << edges << ", random pairs " << random;
+
+    auto v = vertexList(&a);
+    DirectedGraphVertex* added = a.addVertex();
+    a.addEdge(v[0], added);
+    force->completeLayout(&a, nullptr);
+    const std::vector<Point3> after = positions(a);
+    std::vector<double> moves;
+    for (int i = 0; i < n; i++)
+        moves.push_back(distance(p[std::size_t(i)], after[std::size_t(i)]));
+    std::nth_element(moves.begin(), moves.begin() + n / 2, moves.end());
+    EXPECT_LT(moves[std::size_t(n / 2)], 2.0) << "median move";
+    EXPECT_LT(distance(after[0], after[std::size_t(n)]), 3.0);
+    EXPECT_GT(closest(after), apart);
+}
+
+// A call that nobody can cut short (continuing, or without an observer)
+// keeps to a bounded amount of work: a large graph continues with fewer steps
+// than a small one, which takes them all.
+TEST(ForceLayout, ContinuingALargeGraphTakesFewerSteps)
+{
+    auto force = shipped("ForceDirected");
+    ASSERT_NE(force, nullptr);
+    for (int n : {100, 10000}) {
+        DirectedGraph g;
+        build(g, n, cycle(n));
+        force->configure();
+        force->completeLayout(&g, nullptr);
+        zxtest::ProgressRecorder observer;
+        force->completeLayout(&g, &observer);
+        if (n == 100)
+            EXPECT_EQ(observer.total, 30);
+        else
+            EXPECT_LT(observer.total, 30);
+        EXPECT_GT(observer.total, 0);
+    }
+}
+
+// Continuing from positions where many vertices stand in one place: all but
+// the first of them start near their neighbours instead, and end apart.
+TEST(ForceLayout, VerticesSharingOnePlaceStartNearTheirNeighbours)
+{
+    auto force = shipped("ForceDirected");
+    ASSERT_NE(force, nullptr);
+    DirectedGraph empty;
+    force->configure();
+    force->completeLayout(&empty, nullptr);  // takes the fresh start
+    DirectedGraph g;
+    for (DirectedGraphVertex* v : build(g, 300, cycle(300))) {
+        Vector<double> origin(3);
+        v->addAttribute(new VectorAttribute("position", origin));
+    }
+    force->completeLayout(&g, nullptr);
+    EXPECT_GT(closest(positions(g)), apart);
 }
 
 }  // namespace

@@ -4,17 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <wx/listbox.h>
 #include <wx/menu.h>
 
 #include "app/AttributeDisplayDialog.h"
 #include "app/ModuleEditorFrame.h"
 #include "app/SourceDisplayFrame.h"
+#include "graph/DirectedGraph.h"
+#include "graph/ReplacingFile.h"
 #include "scene/OVXcamera.h"
 #include "scene/OVXcontext.h"
 #include "scene/OVXscene.h"
 #include "scene/OVXshape.h"
 #include "tests/interpreter/InterpreterFixture.h"
+#include "tests/support/Watchdog.h"
 #include "views/GraphView.h"
 #include "views/GroupToolBar.h"
 #include "views/OVXCanvas.h"
@@ -312,6 +318,65 @@ TEST_F(InterpreterWindowTest, ExitDuringARunAsksAndEndsTheProgramCleanly)
     m_window = nullptr;
 }
 
+// "&Save acutal graph..." saves as the editors do: an existing file is
+// replaced only when the user agrees, and a file that cannot be written is
+// named in a "Warning" box with the reason; an old file then stays as it was.
+TEST_F(InterpreterWindowTest, SaveAsksBeforeReplacingAndWarnsWhenItCannotWrite)
+{
+    ASSERT_TRUE(loadGraph(isolatedVertices(3)));
+    const wxString fresh = wxString::FromUTF8(scratchFile("fresh.dg", ""));
+    ASSERT_EQ(wxRemoveFile(fresh), true);
+    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_window, InterpreterFrame::saveCommand)), ExpectFileDialog(fresh));
+    {
+        DirectedGraph back;
+        ASSERT_TRUE(back.load(String(fresh.utf8_str())));
+        EXPECT_EQ(back.vertexCount(), 3);
+    }
+
+    const std::string old = scratchFile("old.dg", "directed graph G {\n}\n");
+    const wxString path = wxString::FromUTF8(old);
+    const wxString replace = "The file '" + path + "' already exists.\nDo you want to replace it?";
+    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_window, InterpreterFrame::saveCommand)), ExpectFileDialog(path),
+                  ExpectMessageBox(replace, "Warning", wxID_NO));
+    EXPECT_EQ(readFile(old), "directed graph G {\n}\n");
+    ReplacingFile::failWritesAfterForTesting(10);  // as on a full disk
+    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_window, InterpreterFrame::saveCommand)), ExpectFileDialog(path),
+                  ExpectMessageBox(replace, "Warning", wxID_YES),
+                  ExpectMessageBox("Could not write the file '" + path + "' (No space left on device)!!!", "Warning"));
+    ReplacingFile::failWritesAfterForTesting(-1);
+    EXPECT_EQ(readFile(old), "directed graph G {\n}\n");
+    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_window, InterpreterFrame::saveCommand)), ExpectFileDialog(path),
+                  ExpectMessageBox(replace, "Warning", wxID_YES));
+    {
+        DirectedGraph back;
+        ASSERT_TRUE(back.load(String(path.utf8_str())));
+        EXPECT_EQ(back.vertexCount(), 3);
+    }
+
+    // Nothing can be made in /proc: the system's reason is shown.
+    const wxString proc = "/proc/zentabrix-saved.dg";
+    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_window, InterpreterFrame::saveCommand)), ExpectFileDialog(proc),
+                  ExpectMessageBox::containing("Could not write the file '" + proc + "' (", "Warning"));
+}
+
+// A FIFO chosen as the start graph is not read (the window would wait for a
+// writer for good): the console says why and the graph stays.
+TEST_F(InterpreterWindowTest, LoadingAFifoSaysWhyAndKeepsTheGraph)
+{
+    ASSERT_TRUE(loadGraph(isolatedVertices(3)));
+    const std::string fifo = scratchFile("piped.dg", "");
+    ASSERT_EQ(unlink(fifo.c_str()), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    emptyConsole();
+    {
+        Watchdog watchdog("loading a FIFO as the start graph");
+        wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_window, InterpreterFrame::loadCommand)),
+                      ExpectMessageBox(modifiedQuestion, "Alert", wxID_OK), ExpectFileDialog(wxString::FromUTF8(fifo)));
+    }
+    EXPECT_TRUE(consoleContains("File '" + wxString::FromUTF8(fifo) + "' is not a regular file!!!")) << consoleText();
+    EXPECT_EQ(graph()->vertexCount(), 3);
+}
+
 TEST_F(InterpreterWindowTest, ModuleEditorRunsItsUnitInANewWindow)
 {
     auto* editor = new ModuleEditorFrame(m_main);
@@ -321,17 +386,22 @@ TEST_F(InterpreterWindowTest, ModuleEditorRunsItsUnitInANewWindow)
     const std::string start = isolatedVertices(4);
     wxTEST_DIALOG(EXPECT_TRUE(clickMenu(editor, ModuleEditorFrame::runCommand)),
                   ExpectFileDialog(wxString::FromUTF8(start)));
+    // A window of the program, not of the editor.
     InterpreterFrame* window = nullptr;
-    for (wxWindow* w : editor->GetChildren())
-        if (auto* frame = dynamic_cast<InterpreterFrame*>(w))
+    for (wxWindow* w : m_main->GetChildren())
+        if (auto* frame = dynamic_cast<InterpreterFrame*>(w); frame && frame != m_window)
             window = frame;
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(pumpUntil([&] { return !window->getCPU().isRunning(); }));
     EXPECT_TRUE(pumpUntil([&] { return consoleText().Contains("READY 'all'"); }));
     EXPECT_EQ(window->getView()->getGraph()->vertexCount(), 4);
-    // Closing the editor takes the window along.
+    // Closing the editor leaves the window and its result.
+    wxWeakRef<wxFrame> closed(editor);
     editor->Destroy();
-    EXPECT_TRUE(pumpUntil([&] { return !isTopLevel(window); }));
+    EXPECT_TRUE(pumpUntil([&] { return !closed; }));
+    pumpPending();
+    EXPECT_TRUE(isTopLevel(window));
+    EXPECT_EQ(window->getView()->getGraph()->vertexCount(), 4);
 }
 
 }  // namespace

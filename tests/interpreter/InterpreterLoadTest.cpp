@@ -105,9 +105,10 @@ TEST_F(InterpreterLoadTest, ACancelledLoadForARunStartsNothing)
     const std::string start = isolatedVertices(30000);
     wxTEST_DIALOG(EXPECT_TRUE(clickMenu(editor, ModuleEditorFrame::runCommand)),
                   ExpectFileDialog(wxString::FromUTF8(start)));
+    // The run's window is the program's, not the editor's.
     InterpreterFrame* window = nullptr;
-    for (wxWindow* w : editor->GetChildren())
-        if (auto* frame = dynamic_cast<InterpreterFrame*>(w))
+    for (wxTopLevelWindow* w : topLevelWindows())
+        if (auto* frame = dynamic_cast<InterpreterFrame*>(w); frame && frame != m_window)
             window = frame;
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(stages, std::vector<Stage>{Stage::reading});
@@ -116,6 +117,7 @@ TEST_F(InterpreterLoadTest, ACancelledLoadForARunStartsNothing)
     EXPECT_EQ(window->getView()->getGraph()->vertexCount(), 0);
     EXPECT_TRUE(consoleContains("cancelled"));
     EXPECT_FALSE(consoleText().Contains("READY"));
+    window->Destroy();
     editor->Destroy();
 }
 

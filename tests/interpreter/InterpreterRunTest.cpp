@@ -1,9 +1,13 @@
 // Runs in the interpreter window: the example units on their graphs with the
 // console's lines, the scene following every match, intermediate graph and
 // rewrite, pacing by snooze and step dialog, Stop, a refused second start,
-// the run settings, the unit chooser, layout plug-ins and tracing.
+// the run settings, the unit chooser, layout plug-ins (a slow one too) and
+// tracing.
 
 #include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,8 +36,11 @@
 #include "scene/OVXobject.h"
 #include "scene/OVXquaternion.h"
 #include "tests/interpreter/InterpreterFixture.h"
+#include "tests/support/gui/Keys.h"
+#include "tests/support/gui/ToolBarInput.h"
 #include "views/ElementAttributes.h"
 #include "views/GraphView.h"
+#include "views/GroupToolBar.h"
 #include "views/OVXCanvas.h"
 #include "views/RenderLock.h"
 #include "views/SceneCommands.h"
@@ -405,6 +412,145 @@ TEST_F(InterpreterRunTest, CoordinatesLayoutDrawsTheSierpinskiTriangles)
                                 [&](const OVXp3& corner) { return (corner - point).length() < 1e-9; }),
                   1)
             << "one corner at " << point.x << ", " << point.z;
+}
+
+// ---- a layout plug-in that takes its time ----
+
+// Slow.layout chosen for a window: how many calls have begun and ended, and
+// how long the next ones sleep.
+class SlowLayout {
+public:
+    explicit SlowLayout(InterpreterFrame* window) : m_handle(nullptr)
+    {
+        window->useLayout(ZX_SLOW_LAYOUT);
+        m_handle = dlopen(ZX_SLOW_LAYOUT, RTLD_NOW | RTLD_NOLOAD);
+        if (!m_handle)
+            return;
+        begun = reinterpret_cast<int (*)()>(dlsym(m_handle, "slowLayoutCallsBegun"));
+        ended = reinterpret_cast<int (*)()>(dlsym(m_handle, "slowLayoutCallsEnded"));
+        sleep = reinterpret_cast<void (*)(int)>(dlsym(m_handle, "slowLayoutSleep"));
+    }
+    ~SlowLayout()
+    {
+        if (m_handle)
+            dlclose(m_handle);
+    }
+    SlowLayout(const SlowLayout&) = delete;
+    SlowLayout& operator=(const SlowLayout&) = delete;
+
+    bool loaded() const { return begun && ended && sleep; }
+    // Whether the call with that number (counted from 1) has begun and not ended.
+    bool inside(int call) const { return begun() >= call && ended() < call; }
+
+    int (*begun)() = nullptr;
+    int (*ended)() = nullptr;
+    void (*sleep)(int) = nullptr;
+
+private:
+    void* m_handle;
+};
+
+// A run of relabel.all on isolated vertices whose layout plug-in is
+// Slow.layout, each call sleeping that long; `call` is the number its first
+// layout call gets, which the run is inside when started() returns true.
+class SlowRun {
+public:
+    SlowRun(InterpreterFrame* window, int sleepMs) : layout(window), m_window(window)
+    {
+        if (!layout.loaded())
+            return;
+        layout.sleep(sleepMs);
+        call = layout.begun() + 1;
+        window->setSettings(0, 0, 0, 0);
+    }
+    bool started(dorvaTransformationUnit* unit)
+    {
+        return layout.loaded() && m_window->start(unit) && pumpUntil([&] { return layout.inside(call); });
+    }
+
+    SlowLayout layout;
+    int call = 0;
+
+private:
+    InterpreterFrame* m_window;
+};
+
+// While the worker is inside a long layout call, the window goes on
+// answering: a repaint the window system asks for, the CPU menu opened from
+// the keyboard and a tool clicked all happen before that call has returned.
+// Stop then ends the run as soon as the call under way returns, without
+// another.
+TEST_F(InterpreterRunTest, WindowAnswersWhileALayoutTakesItsTimeAndStopWaitsOnlyForTheCallUnderWay)
+{
+    ASSERT_TRUE(loadGraph(isolatedVertices(20)));
+    // Long enough for every action below, also on a loaded machine.
+    SlowRun run(m_window, 4000);
+    ASSERT_TRUE(run.started(unit("relabel.all")));
+    const SlowLayout& slow = run.layout;
+
+    OVXCanvas* canvas = m_window->getCanvas();
+    canvas->Refresh();
+    canvas->Update();
+    EXPECT_TRUE(slow.inside(run.call)) << "the repaint waited for the layout";
+
+    bool opened = false, closed = false;
+    auto onOpen = [&](wxMenuEvent& event) {
+        opened = true;
+        event.Skip();
+    };
+    auto onClose = [&](wxMenuEvent& event) {
+        closed = true;
+        event.Skip();
+    };
+    m_window->Bind(wxEVT_MENU_OPEN, onOpen);
+    m_window->Bind(wxEVT_MENU_CLOSE, onClose);
+    EXPECT_TRUE(pressKeys(m_window, {{'c', wxMOD_ALT}}));
+    EXPECT_TRUE(pumpUntil([&] { return opened; }));
+    EXPECT_TRUE(pressKeys(m_window, {{XK_Escape}}));
+    EXPECT_TRUE(pumpUntil([&] { return closed; }));
+    m_window->Unbind(wxEVT_MENU_OPEN, onOpen);
+    m_window->Unbind(wxEVT_MENU_CLOSE, onClose);
+    EXPECT_TRUE(slow.inside(run.call)) << "the menu waited for the layout";
+
+    ASSERT_TRUE(clickTool(m_window->getToolBar(), InterpreterFrame::topViewTool));
+    EXPECT_TRUE(pumpUntil([&] { return m_window->getView()->getViewpoint() == 1; }));
+    EXPECT_TRUE(slow.inside(run.call)) << "the tool waited for the layout";
+
+    ASSERT_TRUE(clickMenu(m_window, InterpreterFrame::stopCommand));
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(slow.begun(), run.call) << "a layout began after Stop";
+    EXPECT_EQ(slow.ended(), run.call);
+    EXPECT_TRUE(consoleContains("Program aborted by user\nREADY 'all'...")) << consoleText();
+    // The scene shows where the layout put the vertices.
+    for (auto* n = graph()->getVertices()->headNode(); n; n = n->next) {
+        const OVXp3 p = positionOf(*n->item);
+        const OVXp3 shown = m_window->getView()->objectOf(*n->item)->getPosition(0);
+        EXPECT_NEAR((shown - p).length(), 0, 1e-9);
+    }
+}
+
+// Stop, then closing the window, while the worker is inside a slow layout
+// call: the window goes once the call has returned, the plug-in is not
+// called again, and nothing hangs.
+TEST_F(InterpreterRunTest, StopAndCloseWhileTheWorkerIsInsideALayout)
+{
+    ASSERT_TRUE(loadGraph(isolatedVertices(20)));
+    SlowRun run(m_window, 1000);
+    ASSERT_TRUE(run.started(unit("relabel.all")));
+    InterpreterFrame* window = m_window;
+    ASSERT_TRUE(clickMenu(window, InterpreterFrame::stopCommand));
+    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(window, InterpreterFrame::exitCommand)),
+                  ExpectMessageBox(modifiedQuestion, "Alert", wxID_OK));
+    EXPECT_TRUE(pumpUntil([&] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (w == window)
+                return false;
+        return true;
+    }));
+    m_window = nullptr;
+    EXPECT_EQ(run.layout.begun(), run.call);
+    EXPECT_EQ(run.layout.ended(), run.call);
+    EXPECT_TRUE(consoleContains("Program aborted by user\nREADY 'all'...")) << consoleText();
 }
 
 TEST_F(InterpreterRunTest, TracingShowsEachStatementInTheWindowsOwnSourceDisplay)

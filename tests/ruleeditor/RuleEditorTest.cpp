@@ -332,6 +332,74 @@ TEST_F(RuleEditorWindow, CtrlMiddleEditsAttributesAndBindsVariables)
     EXPECT_EQ(label(L, edge(L, 0)), "e(w)");
 }
 
+// Each side keeps its own history: Undo and Redo act on the active side and
+// show that side's state; in interface mode there is nothing to undo. A
+// handle drag and an attribute dialog are steps; a rule variable bound anew
+// ends its side's history.
+TEST_F(RuleEditorWindow, EachSideUndoesItsOwnChanges)
+{
+    auto undoTools = [&](bool undo, bool redo, const char* when) {
+        EXPECT_EQ(editor->getToolBar()->GetToolEnabled(C::undoCommand), undo) << when;
+        EXPECT_EQ(editor->GetMenuBar()->IsEnabled(C::undoCommand), undo) << when;
+        EXPECT_EQ(editor->getToolBar()->GetToolEnabled(C::redoCommand), redo) << when;
+        EXPECT_EQ(editor->GetMenuBar()->IsEnabled(C::redoCommand), redo) << when;
+    };
+    auto editAttributes = [&](const char* label, const char* variable) {
+        RealModal real(RealModal::ofType<RuleAttributeDialog>(), [=](wxDialog* d) {
+            auto* dialog = static_cast<RuleAttributeDialog*>(d);
+            dialog->item<wxTextCtrl>("IDC_LABEL")->SetValue(label);
+            dialog->item<wxTextCtrl>("IDC_VARIABLE")->SetValue(variable);
+            clickWindow(dialog->item<wxButton>("IDC_OK"));
+        });
+        ASSERT_TRUE(clickMenu(editor, C::attributesCommand));
+        EXPECT_TRUE(real.shown());
+    };
+    ASSERT_TRUE(load(twoSides));
+    ASSERT_TRUE(waitFrames());
+    undoTools(false, false, "a new rule");
+    tool(C::selectTool);
+    ASSERT_TRUE(click(L, objectOf(L, vertex(L, 0))));
+    editAttributes("left", "");
+    EXPECT_EQ(label(L, vertex(L, 0)), "left");
+    undoTools(true, false, "left after its change");
+
+    // A real drag of the right-hand side's vertex c, while the left side is active.
+    tool(C::translateTool);
+    OVXobject* c = objectOf(R, vertex(R, 1));
+    const OVXp3 start = c->getPosition(1);
+    ASSERT_TRUE(click(R, c));
+    const wxPoint from = pixelOf(R, c->getPosition(0)) + wxPoint(0, 12);
+    ASSERT_TRUE(dragInWindow(canvas(R), wxMOUSE_BTN_LEFT, from, from + wxPoint(40, 0), [&] { waitFrames(); }));
+    ASSERT_TRUE(waitFrames());
+    const OVXp3 moved = c->getPosition(1);
+    ASSERT_FALSE(moved.nearlyEquals(start, 1e-3));
+    undoTools(true, false, "the left side is still active");
+    tool(C::rightSideTool);
+    undoTools(true, false, "right after its drag");
+
+    ASSERT_TRUE(clickMenu(editor, C::undoCommand));
+    EXPECT_TRUE(c->getPosition(1).nearlyEquals(start, 1e-9));
+    EXPECT_EQ(label(L, vertex(L, 0)), "left") << "the other side keeps its change";
+    undoTools(false, true, "right after Undo");
+    tool(C::leftSideTool);
+    undoTools(true, false, "left, untouched by the right's Undo");
+    ASSERT_TRUE(clickMenu(editor, C::undoCommand));
+    EXPECT_EQ(label(L, vertex(L, 0)), "a");
+    EXPECT_TRUE(c->getPosition(1).nearlyEquals(start, 1e-9));
+    tool(C::interfaceTool);
+    undoTools(false, false, "interface mode");
+    tool(C::rightSideTool);
+    ASSERT_TRUE(clickMenu(editor, C::redoCommand));
+    EXPECT_TRUE(c->getPosition(1).nearlyEquals(moved, 1e-9));
+
+    tool(C::leftSideTool);
+    tool(C::selectTool);
+    ASSERT_TRUE(click(L, objectOf(L, vertex(L, 0))));
+    editAttributes("a", "x");
+    EXPECT_EQ(label(L, vertex(L, 0)), "a(x)");
+    undoTools(false, false, "a variable bound anew");
+}
+
 TEST_F(RuleEditorWindow, RulePropertiesShowTheConditionInTheStatusLine)
 {
     {
@@ -341,6 +409,72 @@ TEST_F(RuleEditorWindow, RulePropertiesShowTheConditionInTheStatusLine)
     EXPECT_EQ(rule()->getName(), "grow");
     EXPECT_EQ(status(1), "Application condition: x.n < 3");
     EXPECT_FALSE(doc()->isModified());
+}
+
+// Cancel takes back whatever was typed, also after an Ok that was refused:
+// the rule keeps its name and condition, and the editor its modified state.
+TEST_F(RuleEditorWindow, CancelInRulePropertiesChangesNothing)
+{
+    const std::string original = dir.write("linked.drl", linkedSides);
+    wxTEST_DIALOG(clickMenu(editor, C::loadCommand), ExpectFileDialog(original));
+    saveThroughMenu("saved.drl");
+    ASSERT_FALSE(doc()->isModified());
+    ASSERT_TRUE(waitFrames());
+    tool(C::translateTool);
+    ASSERT_TRUE(click(L, objectOf(L, vertex(L, 0))));
+    for (bool modified : {false, true}) {
+        if (modified)
+            tool(C::sphereVertex);
+        ASSERT_EQ(doc()->isModified(), modified);
+        {
+            RealModal dialog(RealModal::ofType<RulePropertiesDialog>(), [](wxDialog* d) {
+                auto* properties = static_cast<RulePropertiesDialog*>(d);
+                auto* name = properties->item<wxTextCtrl>("IDC_NAME");
+                auto* condition = properties->item<wxTextCtrl>("IDC_APPCOND");
+                name->SetFocus();
+                name->SelectAll();
+                typeText("renamed");
+                condition->SetFocus();
+                condition->SelectAll();
+                typeText("x.n >");
+                wxTEST_DIALOG(clickWindow(properties->item<wxButton>("IDC_OK")),
+                              ExpectMessageBox::containing("is not an expression", "Warning"));
+                EXPECT_TRUE(properties->IsModal());
+                clickWindow(properties->item<wxButton>("IDC_CANCEL"));
+            });
+            // Opened as a user opens it: the File menu from the keyboard.
+            ASSERT_TRUE(pressKeys(canvas(L), {Key{'f', wxMOD_ALT}, Key{'p'}}));
+            ASSERT_TRUE(pumpUntil([&] { return dialog.shown(); }));
+        }
+        ASSERT_TRUE(waitFrames());
+        EXPECT_EQ(rule()->getName(), "linked");
+        EXPECT_EQ(rule()->getCondition(), "x.n > 1");
+        EXPECT_EQ(status(1), "Application condition: x.n > 1");
+        EXPECT_EQ(doc()->isModified(), modified);
+        EXPECT_EQ(label(L, vertex(L, 0)), "1: a(x)");
+    }
+}
+
+// "&New rule..." starts over as a new window does, title included.
+TEST_F(RuleEditorWindow, NewRuleRetitlesTheWindowAsAtTheStart)
+{
+    const std::string original = dir.write("linked.drl", linkedSides);
+    wxTEST_DIALOG(clickMenu(editor, C::loadCommand), ExpectFileDialog(original));
+    ASSERT_EQ(editor->GetTitle(), wxString("3D Rule Editor - ") + original);
+    wxTEST_DIALOG(clickMenu(editor, C::newCommand), ExpectMessageBox(modifiedQuestion, "Alert", wxID_CANCEL));
+    EXPECT_EQ(editor->GetTitle(), wxString("3D Rule Editor - ") + original);
+    EXPECT_EQ(rule()->getName(), "linked");
+    wxTEST_DIALOG(clickMenu(editor, C::newCommand), ExpectMessageBox(modifiedQuestion, "Alert", wxID_OK));
+    EXPECT_EQ(editor->GetTitle(), "3D Rule Editor - untitled");
+    EXPECT_EQ(rule()->getName(), "unnamed");
+    EXPECT_EQ(status(1), "Application condition: ");
+
+    // A saved rule is not asked about.
+    rule()->setName("fresh");
+    saveThroughMenu("saved.drl");
+    ASSERT_NE(editor->GetTitle(), "3D Rule Editor - untitled");
+    ASSERT_TRUE(clickMenu(editor, C::newCommand));
+    EXPECT_EQ(editor->GetTitle(), "3D Rule Editor - untitled");
 }
 
 TEST_F(RuleEditorWindow, SavingAnUnnamedRuleOffersToNameItFirst)
@@ -372,7 +506,9 @@ TEST_F(RuleEditorWindow, SavingAsksBeforeReplacingAndWarnsNamingAFileItCouldNotW
     const std::string path = dir.write("rule.drl", "kept");
     wxTEST_DIALOG(clickMenu(editor, C::saveCommand), ExpectFileDialog(path),
                   ExpectMessageBox::containing("already exists", "Warning", wxID_YES),
-                  ExpectMessageBox(wxString("Could not write the file '") + path + "'!!!", "Warning"));
+                  ExpectMessageBox(wxString("Could not write the file '") + path
+                                       + "'!!!\nSee console output for more information!",
+                                   "Warning"));
     EXPECT_EQ(editor->GetTitle(), "3D Rule Editor - untitled");
     EXPECT_TRUE(doc()->isModified());
     EXPECT_EQ(readFile(path), "kept");
