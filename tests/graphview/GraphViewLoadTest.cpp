@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/ViewFixture.h"
+#include "views/UndoHistory.h"
 
 namespace {
 
@@ -169,6 +170,7 @@ TEST_F(GraphViewLoad, AStoppedLoadLeavesTheViewAsItWas)
     ASSERT_GT(all.heard[building + 8].done, 3000) << "among the edges";
 
     view->clearModified();
+    view->getHistory()->add(new UndoState(1));
     for (int stopAt : stops) {
         SCOPED_TRACE(stopAt);
         const std::string scene = describeScene(*view, dir);
@@ -184,6 +186,7 @@ TEST_F(GraphViewLoad, AStoppedLoadLeavesTheViewAsItWas)
         EXPECT_EQ(objects(), before);
         EXPECT_EQ(describeScene(*view, dir), scene);
         EXPECT_EQ(view->isModified(), 0);
+        EXPECT_EQ(view->getHistory()->count(), 1) << "the undo history stays";
         EXPECT_TRUE(topLevel(ground));
         for (DirectedGraphVertex* v : vertices())
             EXPECT_EQ(view->findVertex(view->objectOf(v)), v);
@@ -194,8 +197,10 @@ TEST_F(GraphViewLoad, AStoppedLoadLeavesTheViewAsItWas)
     view->deleteVertex(view->objectOf(vertices()[1]));
     view->syncScene();
     EXPECT_EQ(objects().size(), 2u);
+    view->getHistory()->add(new UndoState(2));
     ASSERT_TRUE(view->load(big.c_str(), Recorder().report()));
     EXPECT_EQ(objects().size(), 9000u);
+    EXPECT_EQ(view->getHistory()->count(), 0) << "a new graph has no history";
 }
 
 TEST_F(GraphViewLoad, LoadThroughTheHandlerReportsTheReadingFromInsideIt)
