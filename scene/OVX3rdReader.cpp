@@ -161,6 +161,8 @@ OVX3rdReader::~OVX3rdReader()
         releaseAttribute(d->attribute);
     m_materials.clear();
     releaseAttribute(m_material);
+    for (auto& named : m_textures)
+        releaseAttribute(named.second);
 }
 
 bool OVX3rdReader::parseFile(const char* fileName)
@@ -299,7 +301,7 @@ int OVX3rdReader::onAction(int action)
     case 10:  // $LCOLOR RGB
         return claim(4) && finishFace(new OVXmaterial(color()));
     case 11:  // $LTEXTURE $STRING
-        return claim(2) && finishFace(new OVXtexture(String(tokenText(0)), kTextureFlags));
+        return claim(2) && finishFace(texture());
     case 12:
         return claim(0) && endObject();
     case 13:  // $LPOSITION POINT
@@ -326,7 +328,7 @@ int OVX3rdReader::onAction(int action)
         return claim(0) &&
                defineMaterial(new OVXmaterial(m_ambient, m_diffuse, m_specular, m_emission, m_shininess));
     case 24:  // $LTEXTURE $STRING
-        return claim(2) && defineMaterial(new OVXtexture(String(tokenText(0)), kTextureFlags));
+        return claim(2) && defineMaterial(texture());
     case 25:  // $LMATERIAL $IDENTIFIER
         return claim(2) && beginMaterial();
     case 26:
@@ -507,6 +509,20 @@ int OVX3rdReader::useMaterial()
             return finishFace(d->attribute);
         }
     return 0;
+}
+
+// A texture decodes its image when it is made: a file named by many faces (or
+// by every face of a large object) is decoded once.
+OVXattribute* OVX3rdReader::texture()
+{
+    const char* name = tokenText(0);
+    std::string file(name ? name : "");
+    OVXtexture*& t = m_textures[file];
+    if (!t) {
+        t = new OVXtexture(String(file.c_str()), kTextureFlags);
+        t->AddRef();
+    }
+    return t;
 }
 
 int OVX3rdReader::defineMaterial(OVXattribute* a)

@@ -224,6 +224,31 @@ TEST_F(GeometryFile, TextureFacesGetTheirFileAsWritten)
     EXPECT_EQ(t->getFileName(), String("a\\\"b.ppm"));  // an escaped quote stays escaped
 }
 
+// 64 faces and a material definition naming one image share one texture:
+// the image is decoded once for the whole file, not once per face.
+TEST_F(GeometryFile, FacesNamingOneImageShareOneTexture)
+{
+    ScratchDir dir;
+    std::string image = dir.write("wall.ppm", pnm(coordinatePicture(8, 8), false, true));
+    std::string other = dir.write("floor.ppm", pnm(coordinatePicture(4, 4), false, true));
+    std::string faces;
+    for (int k = 0; k < 64; k++)
+        faces += " 3 0 1 2 TEXTURE \"" + image + "\"";
+    ASSERT_TRUE(read("3rd v1 MATERIAL w { TEXTURE \"" + image + "\" } t { VERTICES 3 0 0 0 1 0 0 0 1 0 FACES 66" +
+                     faces + " 3 2 1 0 MATERIAL w 3 0 2 1 TEXTURE \"" + other + "\" }"));
+    OVXgeometry* g = only()->getGeometry();
+    OVXattribute* shared = g->getPolygon(0)->getAttribute();
+    ASSERT_EQ(shared->getKind(), OVX_TEXTURE);
+    EXPECT_EQ(static_cast<OVXtexture*>(shared)->getImage()->getWidth(), 8);
+    for (int k = 0; k < 65; k++)
+        EXPECT_EQ(g->getPolygon(k)->getAttribute(), shared) << "face " << k;
+    EXPECT_EQ(shared->getReferenceCount(), 65) << "one per face; the reader has let go";
+    OVXattribute* second = g->getPolygon(65)->getAttribute();
+    EXPECT_NE(second, shared);
+    EXPECT_EQ(static_cast<OVXtexture*>(second)->getImage()->getWidth(), 4);
+    EXPECT_EQ(second->getReferenceCount(), 1);
+}
+
 TEST_F(GeometryFile, KeywordsAndOrderAreStrict)
 {
     struct Case {
