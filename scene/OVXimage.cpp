@@ -29,14 +29,14 @@ OVXimageFit OVXimageFit::texture(int maxSide)
     OVXimageFit f;
     f.powersOfTwo = true;
     f.maxSide = maxSide;
-    f.maxPixels = OVXimage::pixelBudget;
+    f.maxPixels = texturePixels;
     return f;
 }
 
 OVXimageFit OVXimageFit::whole()
 {
     OVXimageFit f;
-    f.maxPixels = OVXimage::pixelBudget;
+    f.maxPixels = wholePixels;
     return f;
 }
 

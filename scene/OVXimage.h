@@ -13,9 +13,9 @@ class OVXimageSource;
 struct OVXimageFit {
     // Textures: each side the largest power of two not above it, at most
     // maxSide (0 or less: no maximum), then halved, the longer side first,
-    // until the image has at most maxPixels pixels.
+    // until the image has at most texturePixels pixels.
     static OVXimageFit texture(int maxSide);
-    // The whole image, refused when it has more than maxPixels pixels.
+    // The whole image, refused when it has more than wholePixels pixels.
     static OVXimageFit whole();
 
     // The size a width x height image is decoded at (both 1 or more for an
@@ -25,6 +25,12 @@ struct OVXimageFit {
     bool powersOfTwo = false;
     int maxSide = 0;
     std::int64_t maxPixels = 0;
+
+    // The most pixels of a texture (4096 x 4096, 48 MiB in RGB): every polygon
+    // that carries a texture loads its whole image into GL each time it is
+    // drawn. And of a whole image (8192 x 8192, 192 MiB in RGB).
+    static constexpr std::int64_t texturePixels = std::int64_t(1) << 24;
+    static constexpr std::int64_t wholePixels = std::int64_t(1) << 26;
 };
 
 // A texture image read from a PGM, PPM or SGI RGB file and cut to a size that
@@ -42,9 +48,10 @@ struct OVXimageFit {
 // rows and columns that survive it are decoded, and a file is read piece by
 // piece, never whole. Run-length rows of an SGI file that the cut drops are
 // therefore not decoded, and their faults go unnoticed; their place in the
-// file is still checked. An image of more than pixelBudget pixels after the
-// cut to powers of two and the GL maximum (only possible without a GL maximum
-// or with one above 8192) is cut further, halving its longer side.
+// file is still checked. An image of more than OVXimageFit::texturePixels
+// (4096 x 4096) after the cut to powers of two and the GL maximum (only
+// possible without a GL maximum or with one above 4096) is cut further,
+// halving its longer side.
 //
 // Pixels: rows one after the other in file order, one byte per pixel for a
 // grey image (luminance), else three (red, green, blue).
@@ -76,10 +83,6 @@ public:
     // The largest power of two not above n, counting at most 16 bits (n of
     // 65536 and more gives 32768, 0 gives 0).
     static int powerOfTwoBelow(int n);
-
-    // The most pixels an image read here may have (8192 x 8192, 192 MiB in
-    // RGB): textures are cut to it, whole images beyond it are refused.
-    static constexpr std::int64_t pixelBudget = std::int64_t(1) << 26;
 
     // Fields filled by the readers.
     struct Raster {

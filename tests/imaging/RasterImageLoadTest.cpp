@@ -35,7 +35,7 @@ std::string sparseFile(const zxtest::TempDir& dir, const std::string& name, cons
 TEST(RasterImageLoad, ImagesOverThePixelBudgetAreRefused)
 {
     zxtest::TempDir dir;
-    ASSERT_EQ(OVXimage::pixelBudget, 8192ll * 8192);
+    ASSERT_EQ(OVXimageFit::wholePixels, 8192ll * 8192);
     RasterImage image;
     std::string atBudget = sparseFile(dir, "edge.pgm", "P5 8192 8192 255\n", 8192ull * 8192);
     ASSERT_EQ(image.load(atBudget.c_str()), 1);
