@@ -533,14 +533,6 @@ int OVX3rdReader::defineMaterial(OVXattribute* a)
     return 1;
 }
 
-OVXobject* OVX3rdReader::findParent() const
-{
-    for (auto* n = m_objects.headNode(); n; n = n->next)
-        if (OVXobject* hit = (*n->item)->findByName(m_parentName))
-            return hit;
-    return nullptr;
-}
-
 int OVX3rdReader::endObject()
 {
     if (m_polygon)
@@ -555,17 +547,40 @@ int OVX3rdReader::endObject()
     if (m_hasPivot)
         s->setPivot(m_pivot);
     s->setScale(m_hasScale ? m_scale : OVXp3::one);
+    // No action after this one reads a token of this object: the scanner
+    // need not keep them (it would keep every token of the file).
+    m_scanner.clearHistory();
+    return placeObject(s) ? 1 : 0;
+}
+
+// A parent is the object the format's search over the objects made so far
+// meets first with the parent's name; the table of names knows it without a
+// search, so that a long CHILD chain reads in linear time.
+// Once the object hangs in the trees it is no longer the reader's current
+// one: a failure after that leaves it to discard() with the rest.
+bool OVX3rdReader::placeObject(OVXshape* s)
+{
+    OVXobject* parent = nullptr;
+    bool asSibling = m_parentRelation == tokSibling;
     if (m_parentRelation == 0) {
         if (!m_objects.prepend(s))
-            return 0;
+            return false;
         if (m_objects.count() > 1)
             m_single = 0;
     } else {
-        OVXobject* parent = findParent();
-        if (!parent || !parent->attach(s, m_parentRelation == tokSibling ? 1 : 0, 0))
-            return 0;
+        parent = m_parents.find(m_parentName);
+        if (!parent || !parent->attach(s, asSibling ? 1 : 0, 0))
+            return false;
     }
     m_shape = nullptr;
     m_geometry = nullptr;
-    return 1;
+    try {
+        if (!parent) {
+            m_parents.addTopLevel(s);
+            return true;
+        }
+        return m_parents.addBelow(s, parent, asSibling);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }

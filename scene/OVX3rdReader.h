@@ -7,6 +7,7 @@
 #include "foundation/include/List.h"
 #include "foundation/parser/Parser.h"
 #include "foundation/parser/Scanner.h"
+#include "scene/OVX3rdParents.h"
 #include "scene/OVXcolor.h"
 #include "scene/OVXp3.h"
 
@@ -104,7 +105,8 @@ private:
     int finishFace(OVXattribute* a);
     int useMaterial();
     int endObject();
-    OVXobject* findParent() const;
+    // Lists or attaches the finished object; false when that cannot be done.
+    bool placeObject(OVXshape* s);
     int beginMaterial();
     int setColor(OVXcolor& value);
     int setShininess();
@@ -132,6 +134,7 @@ private:
     bool m_used = false;
     int m_countLimit = defaultCountLimit;
     List<OVXobject*> m_objects;
+    OVX3rdParents m_parents;  // every object made, for the parents later objects name
     int m_single = 1;
     List<MaterialDef> m_materials;  // newest first
     std::unordered_map<std::string, OVXtexture*> m_textures;  // by file name, one reference held each

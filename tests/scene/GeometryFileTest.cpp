@@ -6,7 +6,11 @@
 
 #include <sys/stat.h>
 
+#include <deque>
+#include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "scene/OVX3rdReader.h"
 #include "scene/OVXmaterial.h"
@@ -169,6 +173,90 @@ TEST_F(GeometryFile, TheNewestObjectOfANameIsTheParent)
     EXPECT_EQ(several, 1);
     EXPECT_EQ(objects[0]->getChildren().count(), 1);  // the second x, listed first
     EXPECT_EQ(objects[1]->getChildren().count(), 0);
+}
+
+// The parent a name gives is the object the format's search meets first (the
+// top-level objects newest first, each searched depth first, children before
+// siblings), checked against a model of the trees over random files whose
+// objects share a few names and hang as children and siblings at any depth.
+TEST_F(GeometryFile, ParentsAreTheObjectsTheSearchMeetsFirst)
+{
+    struct Node {
+        std::string name;
+        std::vector<Node*> children, siblings;  // newest first
+    };
+    struct Model {
+        std::deque<Node> nodes;
+        std::vector<Node*> top;  // newest first
+        Node* search(Node* n, const std::string& name)
+        {
+            if (n->name == name)
+                return n;
+            for (auto* list : {&n->children, &n->siblings})
+                for (Node* e : *list)
+                    if (Node* hit = search(e, name))
+                        return hit;
+            return nullptr;
+        }
+        Node* parent(const std::string& name)
+        {
+            for (Node* t : top)
+                if (Node* hit = search(t, name))
+                    return hit;
+            return nullptr;
+        }
+    };
+    std::function<bool(OVXobject*, Node*)> same = [&](OVXobject* o, Node* n) {
+        if (o->getName() != String(n->name.c_str()) || o->getChildren().count() != int(n->children.size()) ||
+            o->getSiblings().count() != int(n->siblings.size()))
+            return false;
+        auto* c = o->getChildren().headNode();
+        for (Node* e : n->children) {
+            if (!same(*c->item, e))
+                return false;
+            c = c->next;
+        }
+        auto* s = o->getSiblings().headNode();
+        for (Node* e : n->siblings) {
+            if (!same(*s->item, e))
+                return false;
+            s = s->next;
+        }
+        return true;
+    };
+    std::mt19937 random(45);
+    // The last files are long and mostly hang each object below the one
+    // before, so that places run out and are spread out again many times.
+    for (int file = 0; file < 306; file++) {
+        Model model;
+        std::string text = "3rd v1\n";
+        bool chain = file >= 300;
+        int count = chain ? 3000 : 1 + int(random() % 80);
+        for (int k = 0; k < count; k++) {
+            std::string name = "n" + std::to_string(random() % (chain ? 40 : 4));
+            Node* made = &model.nodes.emplace_back(Node{name, {}, {}});
+            int relation = model.nodes.size() == 1 || random() % 5 == 0 ? 0 : 1 + int(random() % 2);
+            if (relation == 0) {
+                model.top.insert(model.top.begin(), made);
+                text += object(name);
+                continue;
+            }
+            std::size_t older = model.nodes.size() - 1;
+            const std::string& parentName =
+                model.nodes[chain && random() % 8 ? older - 1 : random() % older].name;
+            Node* parent = model.parent(parentName);
+            auto& list = relation == 1 ? parent->children : parent->siblings;
+            list.insert(list.begin(), made);
+            text += object(name + (relation == 1 ? " CHILD " : " SIBLING ") + parentName);
+        }
+        ASSERT_TRUE(read(text)) << text;
+        ASSERT_EQ(objects.size(), model.top.size());
+        for (std::size_t t = 0; t < objects.size(); t++)
+            ASSERT_TRUE(same(objects[t], model.top[t])) << text;
+        for (OVXobject* o : objects)
+            delete o;
+        objects.clear();
+    }
 }
 
 TEST_F(GeometryFile, NormalsSwitchTheWholeObjectToSmoothShading)

@@ -1,0 +1,138 @@
+// Shape files and their texture images, without a GL context.
+//   BM_LoadChain/N         OVXscene::load, with a placement, of a .3rd file
+//                          whose N objects (a triangle each) form one CHILD
+//                          chain, then the scene freed. Counter per_object:
+//                          the time per object, flat when loading is linear.
+//   BM_ReadSharedRows/s    an SGI file of 850 KB that declares 32768 x 32768
+//                          pixels in three channels, all its rows lying in
+//                          one stored row, read for a 2048 x 2048 texture.
+//                          s = 0: every row names the same bytes; s = 64:
+//                          rows start at 64 places in turn, so no decoded row
+//                          can be used again. Counter peak_MiB: how far the
+//                          peak resident memory grew while reading.
+//   BM_LoadTexturedFaces   a .3rd object whose 64 TEXTURE faces name one
+//                          99 KB SGI file of that kind (32768 x 4096
+//                          declared), cut to the texture pixel budget
+//                          (4096 x 4096). Counter peak_MiB as above.
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "scene/OVXimage.h"
+#include "scene/OVXscene.h"
+#include "scene/OVXshape.h"
+#include "support/ImageFiles.h"
+
+namespace {
+
+// A field of /proc/self/status in KiB ("VmHWM", "VmRSS"), or -1.
+long statusKiB(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    std::string key = std::string(field) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(key, 0) == 0)
+            return std::atol(line.c_str() + key.size());
+    return -1;
+}
+
+// Peak resident memory from now on: the kernel's high-water mark is reset to
+// the current size.
+class PeakMemory {
+public:
+    PeakMemory()
+    {
+        if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", f);
+            std::fclose(f);
+        }
+        m_start = statusKiB("VmRSS");
+    }
+    double grownMiB() const { return (statusKiB("VmHWM") - m_start) / 1024.0; }
+
+private:
+    long m_start;
+};
+
+std::string chainText(int n)
+{
+    std::string t = "3rd v1\n";
+    t.reserve(std::size_t(n) * 90);
+    for (int k = 0; k < n; k++) {
+        t += "o" + std::to_string(k);
+        if (k > 0)
+            t += " CHILD o" + std::to_string(k - 1);
+        t += " { POSITION 0 0.1 0 VERTICES 3 0 0 0 1 0 0 0 1 0 FACES 1 3 0 1 2 COLOR 1 0 0 }\n";
+    }
+    return t;
+}
+
+void BM_LoadChain(benchmark::State& state)
+{
+    ScratchDir dir;
+    int n = static_cast<int>(state.range(0));
+    std::string file = dir.write("chain.3rd", text(chainText(n)));
+    for (auto _ : state) {
+        OVXscene scene(nullptr);
+        OVXshape* top = scene.load(String(file.c_str()), OVXp3(1, 2, 3), OVXquaternion(0, 0, 30), OVXp3(1, 1, 1),
+                                   nullptr, 0);
+        if (!top) {
+            state.SkipWithError("the chain did not load");
+            return;
+        }
+    }
+    state.counters["per_object"] =
+        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_ReadSharedRows(benchmark::State& state)
+{
+    ScratchDir dir;
+    std::string file = dir.write("rows.rgb", sgiSharedRows(32768, 32768, static_cast<std::uint32_t>(state.range(0))));
+    double peak = 0;
+    for (auto _ : state) {
+        PeakMemory memory;
+        OVXimage image(file.c_str(), 2048);
+        if (image.getWidth() != 2048) {
+            state.SkipWithError("no 2048 x 2048 texture");
+            return;
+        }
+        peak = std::max(peak, memory.grownMiB());
+    }
+    state.counters["peak_MiB"] = peak;
+}
+
+void BM_LoadTexturedFaces(benchmark::State& state)
+{
+    ScratchDir dir;
+    std::string image = dir.write("rows.rgb", sgiSharedRows(32768, 4096));
+    std::string t = "3rd v1 t { VERTICES 3 0 0 0 1 0 0 0 1 0 FACES 64";
+    for (int k = 0; k < 64; k++)
+        t += " 3 0 1 2 TEXTURE \"" + image + "\"";
+    std::string file = dir.write("faces.3rd", text(t + " }\n"));
+    double peak = 0;
+    for (auto _ : state) {
+        PeakMemory memory;
+        OVXscene scene(nullptr);
+        if (!scene.load(String(file.c_str()), nullptr, 0)) {
+            state.SkipWithError("the object did not load");
+            return;
+        }
+        peak = std::max(peak, memory.grownMiB());
+    }
+    state.counters["peak_MiB"] = peak;
+}
+
+}  // namespace
+
+BENCHMARK(BM_LoadChain)->Arg(10000)->Arg(40000)->Arg(300000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadSharedRows)->Arg(0)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTexturedFaces)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
