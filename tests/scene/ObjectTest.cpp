@@ -11,10 +11,12 @@
 #include <memory>
 #include <vector>
 
+#include "scene/OVXbounds.h"
 #include "scene/OVXlink.h"
 #include "scene/OVXnodePool.h"
 #include "scene/OVXobject.h"
 #include "scene/OVXserials.h"
+#include "scene/OVXshape.h"
 #include "scene/OVXshared.h"
 #include "scene/OVXtext.h"
 
@@ -182,10 +184,8 @@ TEST_F(OVXobjectTest, DeleteAllOfTypeAtEveryDepth)
 
 // A chain 100,000 nodes deep, hanging alternately as child and as sibling,
 // in a thread whose call stack holds 256 KiB: searching, refreshes, a
-// transform pass, deleteAllOfType, detaching and deleting all walk it without
-// recursion (a recursive walk needs tens of bytes per level at least).
-// Bounds, which walk shapes only, are walked in the loaded chain of a
-// million shapes (SceneRenderTest).
+// transform pass, bounds, deleteAllOfType, detaching and deleting all walk it
+// without recursion (a recursive walk needs tens of bytes per level at least).
 TEST_F(OVXobjectTest, DeepTreesAreWalkedWithABoundedCallStack)
 {
     bool done = false;
@@ -215,6 +215,21 @@ TEST_F(OVXobjectTest, DeepTreesAreWalkedWithABoundedCallStack)
             return;
         delete chain[depth / 4];
         if (liveProbes != depth / 4 + 1)
+            return;
+        // Bounds walk shapes only: a chain of shapes, each 0.00001 further right.
+        OVXshape* shapes = new OVXshape();
+        OVXobject* end = shapes;
+        for (int k = 0; k < depth; k++) {
+            OVXshape* s = new OVXshape();
+            s->setPosition(OVXp3(0.00001, 0, 0));
+            end->attach(s, k % 2, 0);
+            end = s;
+        }
+        root.attach(shapes, 0, 0);
+        pass(root);
+        OVXp3 min, max;
+        OVXgetBounds(&root, min, max, 1);
+        if (std::fabs(max.x - 0.5) > 1e-6 || min.x != 0)  // a sibling shares its parent's frame
             return;
         done = true;
     };
