@@ -9,7 +9,8 @@
 //                          s = 0: every row names the same bytes; s = 64:
 //                          rows start at 64 places in turn, so no decoded row
 //                          can be used again. Counter peak_MiB: how far the
-//                          peak resident memory grew while reading.
+//                          peak resident memory grew while reading (once, in a
+//                          child process).
 //   BM_LoadTexturedFaces   a .3rd object whose 64 TEXTURE faces name one
 //                          99 KB SGI file of that kind (32768 x 4096
 //                          declared), cut to the texture pixel budget
@@ -17,49 +18,15 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "scene/OVXimage.h"
 #include "scene/OVXscene.h"
 #include "scene/OVXshape.h"
 #include "support/ImageFiles.h"
+#include "tests/support/PeakMemory.h"
 
 namespace {
-
-// A field of /proc/self/status in KiB ("VmHWM", "VmRSS"), or -1.
-long statusKiB(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::atol(line.c_str() + key.size());
-    return -1;
-}
-
-// Peak resident memory from now on: the kernel's high-water mark is reset to
-// the current size.
-class PeakMemory {
-public:
-    PeakMemory()
-    {
-        if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
-            std::fputs("5", f);
-            std::fclose(f);
-        }
-        m_start = statusKiB("VmRSS");
-    }
-    double grownMiB() const { return (statusKiB("VmHWM") - m_start) / 1024.0; }
-
-private:
-    long m_start;
-};
 
 std::string chainText(int n)
 {
@@ -96,17 +63,15 @@ void BM_ReadSharedRows(benchmark::State& state)
 {
     ScratchDir dir;
     std::string file = dir.write("rows.rgb", sgiSharedRows(32768, 32768, static_cast<std::uint32_t>(state.range(0))));
-    double peak = 0;
-    for (auto _ : state) {
-        PeakMemory memory;
-        OVXimage image(file.c_str(), 2048);
-        if (image.getWidth() != 2048) {
-            state.SkipWithError("no 2048 x 2048 texture");
-            return;
-        }
-        peak = std::max(peak, memory.grownMiB());
+    auto read = [&] { return OVXimage(file.c_str(), 2048).getWidth() == 2048; };
+    long long peak = zxtest::peakMemoryGrowth(read);
+    if (peak < 0) {
+        state.SkipWithError("no 2048 x 2048 texture");
+        return;
     }
-    state.counters["peak_MiB"] = peak;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read());
+    state.counters["peak_MiB"] = double(peak) / (1 << 20);
 }
 
 void BM_LoadTexturedFaces(benchmark::State& state)
@@ -117,17 +82,18 @@ void BM_LoadTexturedFaces(benchmark::State& state)
     for (int k = 0; k < 64; k++)
         t += " 3 0 1 2 TEXTURE \"" + image + "\"";
     std::string file = dir.write("faces.3rd", text(t + " }\n"));
-    double peak = 0;
-    for (auto _ : state) {
-        PeakMemory memory;
+    auto load = [&] {
         OVXscene scene(nullptr);
-        if (!scene.load(String(file.c_str()), nullptr, 0)) {
-            state.SkipWithError("the object did not load");
-            return;
-        }
-        peak = std::max(peak, memory.grownMiB());
+        return scene.load(String(file.c_str()), nullptr, 0) != nullptr;
+    };
+    long long peak = zxtest::peakMemoryGrowth(load);
+    if (peak < 0) {
+        state.SkipWithError("the object did not load");
+        return;
     }
-    state.counters["peak_MiB"] = peak;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(load());
+    state.counters["peak_MiB"] = double(peak) / (1 << 20);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "scene/OVXimage.h"
 #include "support/ImageFiles.h"
@@ -341,6 +342,18 @@ TEST(OVXimage, TexturesAreCutToPowersOfTwoTheMaximumAndThePixelBudget)
     EXPECT_FALSE(OVXimageFit::whole().cut(32768, 32768, w, h));
 }
 
+// The measure the memory tests below rely on sees memory that is touched and
+// freed again.
+TEST(PeakMemory, SeesMemoryTouchedAndFreed)
+{
+    long long grown = zxtest::peakMemoryGrowth([] {
+        std::vector<unsigned char> block(64 << 20, 1);
+        return block[12345] == 1;
+    });
+    EXPECT_GE(grown, 64ll << 20);
+    EXPECT_LT(grown, 80ll << 20);
+}
+
 // 850 KB that declare 32768 x 32768 pixels in three channels, every row
 // naming one stored row: read for a 2048 texture, it decodes only the rows
 // the texture keeps, once each, and holds little beyond the 12 MiB texture.
@@ -361,7 +374,8 @@ TEST(OVXimage, SgiFileOfSharedRowsIsReadWithinTheTextureItYields)
         return true;
     });
     ASSERT_GE(grown, 0) << "the texture is 2048 x 2048 with the row's sampled columns";
-    EXPECT_LT(grown, 128ll << 20);
+    EXPECT_GE(grown, 12ll << 20);  // the texture itself
+    EXPECT_LT(grown, 64ll << 20);
 }
 
 // Rows that start at different places in the stored packets are each decoded

@@ -1,20 +1,44 @@
 #pragma once
 
 // How far a piece of work makes a process's resident memory grow at its peak.
-// The work runs in a child process (fork), whose peak resident set size is its
-// own, so nothing the test process held before counts; memory the work only
-// reserves and never touches does not count either.
+// The work runs in a child process (fork), so that nothing the test process
+// holds or frees meanwhile counts: the child gives the free memory of its heap
+// back, resets the kernel's high-water mark of its resident set to what it
+// holds then, runs the work and reads the mark. Memory the work only reserves
+// and never touches does not count.
 
-#include <sys/resource.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 namespace zxtest {
 
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM"), or -1.
+inline long long statusKiB(const char* field)
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long long value = -1;
+    std::size_t n = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, n) == 0 && line[n] == ':')
+            value = std::atoll(line + n + 1);
+    std::fclose(f);
+    return value;
+}
+
 // Runs work() (returning bool) in a child process; the growth of the child's
-// peak resident set size while it ran, in bytes, or -1 when work() returned
-// false or the child did not end normally. Call it while the test process runs
-// a single thread.
+// peak resident set while it ran, in bytes, or -1 when work() returned false,
+// the child could not measure or did not end normally. Where the kernel
+// cannot reset the mark, the child's resident set at the fork counts as well
+// (too much, never too little). Call it while the test process runs a single
+// thread.
 template <class Work>
 long long peakMemoryGrowth(Work work)
 {
@@ -24,11 +48,15 @@ long long peakMemoryGrowth(Work work)
     pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pipeFds[0]);
-        struct rusage before, after;
-        ::getrusage(RUSAGE_SELF, &before);
+        ::malloc_trim(0);
+        if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", f);  // the high-water mark := the resident set now
+            std::fclose(f);
+        }
+        long long before = statusKiB("VmRSS");
         bool ok = work();
-        ::getrusage(RUSAGE_SELF, &after);
-        long long grown = ok ? (after.ru_maxrss - before.ru_maxrss) * 1024LL : -1;
+        long long peak = statusKiB("VmHWM");
+        long long grown = ok && before >= 0 && peak >= 0 ? (peak - before) * 1024 : -1;
         bool written = ::write(pipeFds[1], &grown, sizeof grown) == sizeof grown;
         ::_exit(written ? 0 : 1);  // no exit handlers, no leak check of the copy
     }
