@@ -26,10 +26,11 @@ struct OVXimageFit {
     int maxSide = 0;
     std::int64_t maxPixels = 0;
 
-    // The most pixels of a texture (4096 x 4096, 48 MiB in RGB): every polygon
+    // The most pixels of a texture (2048 x 2048, 12 MiB in RGB): every polygon
     // that carries a texture loads its whole image into GL each time it is
-    // drawn. And of a whole image (8192 x 8192, 192 MiB in RGB).
-    static constexpr std::int64_t texturePixels = std::int64_t(1) << 24;
+    // drawn, so a large texture slows every frame. And of a whole image
+    // (8192 x 8192, 192 MiB in RGB).
+    static constexpr std::int64_t texturePixels = std::int64_t(1) << 22;
     static constexpr std::int64_t wholePixels = std::int64_t(1) << 26;
 };
 
@@ -49,8 +50,8 @@ struct OVXimageFit {
 // piece, never whole. Run-length rows of an SGI file that the cut drops are
 // therefore not decoded, and their faults go unnoticed; their place in the
 // file is still checked. An image of more than OVXimageFit::texturePixels
-// (4096 x 4096) after the cut to powers of two and the GL maximum (only
-// possible without a GL maximum or with one above 4096) is cut further,
+// (2048 x 2048) after the cut to powers of two and the GL maximum (only
+// possible without a GL maximum or with one above 2048) is cut further,
 // halving its longer side.
 //
 // Pixels: rows one after the other in file order, one byte per pixel for a

@@ -14,7 +14,7 @@
 //   BM_LoadTexturedFaces   a .3rd object whose 64 TEXTURE faces name one
 //                          99 KB SGI file of that kind (32768 x 4096
 //                          declared), cut to the texture pixel budget
-//                          (4096 x 4096). Counter peak_MiB as above.
+//                          (2048 x 2048). Counter peak_MiB as above.
 
 #include <benchmark/benchmark.h>
 
