@@ -1,12 +1,13 @@
 #include "scene/OVXimageInput.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
+
+#include "foundation/RegularFile.h"
 
 namespace {
 
@@ -27,11 +28,11 @@ OVXimageSource::OVXimageSource(const char* fileName)
 {
     if (!fileName)
         return;
-    int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = zx::openRegularFile(fileName, nullptr);
     if (fd < 0)
         return;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+    if (::fstat(fd, &st) != 0 || st.st_size < 0) {
         ::close(fd);
         return;
     }
