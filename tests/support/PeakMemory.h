@@ -37,8 +37,10 @@ inline long long statusKiB(const char* field)
 // peak resident set while it ran, in bytes, or -1 when work() returned false,
 // the child could not measure or did not end normally. Where the kernel
 // cannot reset the mark, the child's resident set at the fork counts as well
-// (too much, never too little). Call it while the test process runs a single
-// thread.
+// (too much). The kernel's figures are approximate and pages of mapped files
+// may be reclaimed while the work runs, so the growth may fall short by a
+// little (a few hundred KiB seen on a busy machine). Call it while the test
+// process runs a single thread.
 template <class Work>
 long long peakMemoryGrowth(Work work)
 {
