@@ -1,8 +1,16 @@
 // Shape files and their texture images, without a GL context.
-//   BM_LoadChain/N         OVXscene::load, with a placement, of a .3rd file
+//   BM_LoadChain/N/warm:w  OVXscene::load, with a placement, of a .3rd file
 //                          whose N objects (a triangle each) form one CHILD
 //                          chain, then the scene freed. Counter per_object:
 //                          the time per object, flat when loading is linear.
+//                          warm:0 as a program meets it: a large chain runs
+//                          once and takes most of its memory (about 1.8 KB
+//                          per object) fresh from the system, whose first
+//                          touch costs much on a virtual machine, while small
+//                          ones reuse what the heap kept. warm:1 keeps freed
+//                          memory in the heap and loads once before timing,
+//                          so every size reads into touched memory: the
+//                          reader's own cost.
 //   BM_ReadSharedRows/s    an SGI file of 850 KB that declares 32768 x 32768
 //                          pixels in three channels, all its rows lying in
 //                          one stored row, read for a 2048 x 2048 texture.
@@ -18,6 +26,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <limits>
 #include <string>
 
 #include "scene/OVXimage.h"
@@ -33,9 +44,12 @@ std::string chainText(int n)
     std::string t = "3rd v1\n";
     t.reserve(std::size_t(n) * 90);
     for (int k = 0; k < n; k++) {
-        t += "o" + std::to_string(k);
-        if (k > 0)
-            t += " CHILD o" + std::to_string(k - 1);
+        t += 'o';
+        t += std::to_string(k);
+        if (k > 0) {
+            t += " CHILD o";
+            t += std::to_string(k - 1);
+        }
         t += " { POSITION 0 0.1 0 VERTICES 3 0 0 0 1 0 0 0 1 0 FACES 1 3 0 1 2 COLOR 1 0 0 }\n";
     }
     return t;
@@ -46,6 +60,14 @@ void BM_LoadChain(benchmark::State& state)
     ScratchDir dir;
     int n = static_cast<int>(state.range(0));
     std::string file = dir.write("chain.3rd", text(chainText(n)));
+    if (state.range(1)) {
+        // Keeps what is freed in the heap, and fills it with one load and
+        // freeing, so that every size reads into memory it has touched.
+        ::mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+        ::mallopt(M_MMAP_THRESHOLD, std::numeric_limits<int>::max());
+        OVXscene scene(nullptr);
+        scene.load(String(file.c_str()), OVXp3(1, 2, 3), OVXquaternion(0, 0, 30), OVXp3(1, 1, 1), nullptr, 0);
+    }
     for (auto _ : state) {
         OVXscene scene(nullptr);
         OVXshape* top = scene.load(String(file.c_str()), OVXp3(1, 2, 3), OVXquaternion(0, 0, 30), OVXp3(1, 1, 1),
@@ -98,7 +120,10 @@ void BM_LoadTexturedFaces(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_LoadChain)->Arg(10000)->Arg(40000)->Arg(300000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadChain)
+    ->ArgsProduct({{10000, 40000, 300000}, {0, 1}})
+    ->ArgNames({"", "warm"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSharedRows)->Arg(0)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTexturedFaces)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
