@@ -209,6 +209,7 @@ void walkCurve(const OVXp3& p0, const OVXp3& p1, const OVXp3& p2, const OVXp3& p
 OVXlink::OVXlink(OVXobject* from, OVXobject* to, float width, const OVXcolor& colour, int heads)
     : OVXobject(OVX_LINK), m_from(from), m_to(to), m_colour(colour), m_width(width)
 {
+    useOwnRender();
     setArrows(heads);
 }
 
