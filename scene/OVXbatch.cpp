@@ -699,8 +699,9 @@ void OVXbatch::triangleTexts(TextGroup& g, TextRun& run)
 }
 
 // The same with a rectangle per glyph, textured from the font's atlas: a
-// fragment is kept where its texel is covered. Without the atlas's texture
-// the texts are drawn as triangles.
+// fragment is kept where the sampled distance lies inside the glyph's
+// outline (above 0.5). Without the atlas's texture the texts are drawn as
+// triangles.
 void OVXbatch::tileTexts(TextGroup& g, TextRun& run)
 {
     glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT);

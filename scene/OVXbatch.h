@@ -76,7 +76,7 @@ private:
 //    is larger than smallText pixels on screen as the glyphs' triangles
 //    (OVXfont::glyphMesh), smaller text as one rectangle per glyph from the
 //    font's atlas (OVXfont::glyphTile), which lights the same pixels but for
-//    a few along the glyphs' edges (see OVXglyphAtlas) at a fraction of the
+//    a few at the glyphs' corners (see OVXglyphAtlas) at a fraction of the
 //    cost. A text with a glyph that has no tile is drawn as triangles.
 // Objects that lie wholly outside the view volume are left out (GL would
 // clip all of them away): instances and texts as they are gathered, by the
@@ -145,7 +145,7 @@ public:
     // The em in pixels at and below which a text is drawn from its font's
     // atlas: text too small to read, where the atlas's few differing edge
     // pixels (at most em / 256 of a pixel off) go unseen.
-    static constexpr double smallText = 8.0;
+    static constexpr double smallText = 32.0;
 
 private:
     friend class OVXbatchFrame;

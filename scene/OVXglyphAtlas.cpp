@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "scene/OVXfont.h"
 
@@ -15,8 +16,8 @@ const OVXglyphAtlas::Tile* OVXglyphAtlas::tile(int code, const OVXglyphMesh& mes
     if (mesh.indices.empty())
         return nullptr;
     const double s = texelsPerUnit;
-    const double box[4] = {std::floor(mesh.left * s) - 1, std::floor(mesh.bottom * s) - 1,
-                           std::ceil(mesh.right * s) + 1, std::ceil(mesh.top * s) + 1};
+    const double box[4] = {std::floor(mesh.left * s) - margin, std::floor(mesh.bottom * s) - margin,
+                           std::ceil(mesh.right * s) + margin, std::ceil(mesh.top * s) + margin};
     // A glyph is an em or two across; anything larger (or not a number) is
     // left to its polygons.
     for (double v : box)
@@ -69,11 +70,61 @@ bool OVXglyphAtlas::place(int w, int h, int& x, int& y)
     return true;
 }
 
-// A texel is covered when its centre lies in one of the triangles (edges
-// included): the sampling GL does for a pixel of a polygon.
+namespace {
+
+// A triangle's edge with its ends in order, for finding the outline.
+struct Edge {
+    float x0, y0, x1, y1;
+    bool operator<(const Edge& o) const
+    {
+        return std::tie(x0, y0, x1, y1) < std::tie(o.x0, o.y0, o.x1, o.y1);
+    }
+    bool operator==(const Edge& o) const { return x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1; }
+};
+
+// The edges of the mesh's triangles that lie on the outline of what they
+// cover: those of an odd number of triangles (an edge between two triangles
+// is met twice, whatever the corners' numbers).
+std::vector<Edge> outline(const OVXglyphMesh& mesh)
+{
+    std::vector<Edge> edges;
+    const size_t corners = mesh.xy.size() / 2;
+    for (size_t k = 0; k + 2 < mesh.indices.size(); k += 3)
+        for (int e = 0; e < 3; e++) {
+            const unsigned a = mesh.indices[k + e], b = mesh.indices[k + (e + 1) % 3];
+            if (a >= corners || b >= corners)
+                continue;
+            Edge edge{mesh.xy[2 * a], mesh.xy[2 * a + 1], mesh.xy[2 * b], mesh.xy[2 * b + 1]};
+            if (std::tie(edge.x1, edge.y1) < std::tie(edge.x0, edge.y0)) {
+                std::swap(edge.x0, edge.x1);
+                std::swap(edge.y0, edge.y1);
+            }
+            edges.push_back(edge);
+        }
+    std::sort(edges.begin(), edges.end());
+    std::vector<Edge> kept;
+    for (size_t k = 0; k < edges.size();) {
+        size_t same = k;
+        while (same < edges.size() && edges[same] == edges[k])
+            same++;
+        if ((same - k) % 2)
+            kept.push_back(edges[k]);
+        k = same;
+    }
+    return kept;
+}
+
+}  // namespace
+
+// Coverage first: a texel is covered when its centre lies in one of the
+// triangles (edges included), the sampling GL does for a pixel of a polygon.
+// Then the distance of each texel centre near the outline to the outline,
+// up to `band` texels: a texel holds 0.5 plus (covered) or minus that
+// distance over twice the band, and never 0.5 itself.
 void OVXglyphAtlas::rasterise(const OVXglyphMesh& mesh, int x, int y, int w, int h, int originX, int originY)
 {
     const double s = texelsPerUnit;
+    std::vector<std::uint8_t> covered(static_cast<size_t>(w) * h, 0);
     auto corner = [&](unsigned i, double& cx, double& cy) {
         cx = mesh.xy[2 * i] * s - originX;
         cy = mesh.xy[2 * i + 1] * s - originY;
@@ -96,15 +147,41 @@ void OVXglyphAtlas::rasterise(const OVXglyphMesh& mesh, int x, int y, int w, int
         const int j1 = std::min(h - 1, static_cast<int>(std::ceil(std::max({ay, by, cy}) - 0.5)));
         for (int j = j0; j <= j1; j++) {
             const double py = j + 0.5;
-            std::uint8_t* row = &m_texels[static_cast<size_t>(y + j) * width + x];
             for (int i = i0; i <= i1; i++) {
                 const double px = i + 0.5;
                 const double e0 = sign * ((bx - ax) * (py - ay) - (by - ay) * (px - ax));
                 const double e1 = sign * ((cx - bx) * (py - by) - (cy - by) * (px - bx));
                 const double e2 = sign * ((ax - cx) * (py - cy) - (ay - cy) * (px - cx));
                 if (e0 >= 0 && e1 >= 0 && e2 >= 0)
-                    row[i] = 255;
+                    covered[static_cast<size_t>(j) * w + i] = 1;
             }
+        }
+    }
+    std::vector<float> distance(static_cast<size_t>(w) * h, static_cast<float>(band));
+    for (const Edge& e : outline(mesh)) {
+        const double ax = e.x0 * s - originX, ay = e.y0 * s - originY;
+        const double dx = e.x1 * s - originX - ax, dy = e.y1 * s - originY - ay;
+        const double length2 = dx * dx + dy * dy;
+        const int i0 = std::max(0, static_cast<int>(std::floor(std::min(ax, ax + dx) - band - 0.5)));
+        const int i1 = std::min(w - 1, static_cast<int>(std::ceil(std::max(ax, ax + dx) + band - 0.5)));
+        const int j0 = std::max(0, static_cast<int>(std::floor(std::min(ay, ay + dy) - band - 0.5)));
+        const int j1 = std::min(h - 1, static_cast<int>(std::ceil(std::max(ay, ay + dy) + band - 0.5)));
+        for (int j = j0; j <= j1; j++)
+            for (int i = i0; i <= i1; i++) {
+                const double px = i + 0.5 - ax, py = j + 0.5 - ay;
+                const double t = length2 > 0 ? std::clamp((px * dx + py * dy) / length2, 0.0, 1.0) : 0.0;
+                const double d = std::hypot(px - t * dx, py - t * dy);
+                float& kept = distance[static_cast<size_t>(j) * w + i];
+                kept = std::min(kept, static_cast<float>(d));
+            }
+    }
+    for (int j = 0; j < h; j++) {
+        std::uint8_t* row = &m_texels[static_cast<size_t>(y + j) * width + x];
+        for (int i = 0; i < w; i++) {
+            const size_t k = static_cast<size_t>(j) * w + i;
+            const double value = 127.5 + (covered[k] ? 1 : -1) * 127.5 * distance[k] / band;
+            const long level = std::lround(value);
+            row[i] = static_cast<std::uint8_t>(covered[k] ? std::clamp(level, 128L, 255L) : std::clamp(level, 0L, 127L));
         }
     }
 }
@@ -126,8 +203,8 @@ bool OVXglyphAtlas::bind()
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     if (fresh) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);

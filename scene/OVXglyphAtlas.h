@@ -14,13 +14,17 @@ struct OVXglyphMesh;
 // small on screen: a glyph drawn as one textured rectangle costs a software
 // renderer two triangles instead of the dozens of its polygons.
 //
-// A tile holds the glyph's polygons (OVXglyphMesh) sampled at the centres of
-// its texels, texelsPerUnit texels to a unit of the glyph's frame, with an
-// empty texel all round. Drawn with nearest-texel sampling and texels of
-// coverage 0 discarded (an alpha test), a rectangle then lights the pixels
-// whose centres fall on covered texels: the pixels the polygons would light,
-// but for centres within half a texel of an edge. At an em of e pixels that
-// is e / 256 of a pixel, so text of a few pixels looks as its polygons do.
+// A tile holds the signed distance of its texels' centres to the outline of
+// the glyph's polygons (OVXglyphMesh), texelsPerUnit texels to a unit of the
+// glyph's frame, up to `band` texels either way: 0.5 on the outline, above
+// inside, below outside (a texel whose centre lies on the outline counts as
+// inside, as the polygons' pixels do), with an empty margin all round.
+// Sampled bilinearly and drawn where the sample is above 0.5 (an alpha
+// test), a rectangle lights the pixels whose centres lie in the polygons:
+// interpolating samples of a distance that grows linearly across a straight
+// edge gives that edge back exactly, so only pixels within a texel or so of
+// a corner (or of two edges closer than the band) may differ, by less than a
+// texel: at an em of e pixels, e / 128 of a pixel.
 //
 // The texture belongs to the GL context in which it was first bound (see
 // OVXglLists), which must be the context of the font's display lists.
@@ -31,6 +35,10 @@ public:
     // Texels to a unit of the glyph's frame: 128 to an em of a font made at 1
     // point and 96 dpi (OVXfont), which is 4/3 of a unit.
     static constexpr double texelsPerUnit = 96.0;
+    // How far from the outline distances are told apart, in texels, and the
+    // empty texels round a glyph (a bilinear sample reads one texel beyond).
+    static constexpr double band = 2.0;
+    static constexpr int margin = 3;
 
     // A glyph's rectangle, relative to the pen (baseline y = 0), and its
     // texture coordinates at the corners (left, bottom) and (right, top).
@@ -65,8 +73,8 @@ private:
 
     std::array<Tile, 256> m_tiles{};
     std::array<std::uint8_t, 256> m_state{};
-    // The texels, a byte each (0 or 255), rows from the bottom; allocated
-    // with the first tile.
+    // The texels, a byte each (255 * the distance value), rows from the
+    // bottom; allocated with the first tile.
     std::vector<std::uint8_t> m_texels;
     // Shelves: the row the newest shelf starts at, its height so far, and
     // where its next tile goes.

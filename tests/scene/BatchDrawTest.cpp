@@ -202,8 +202,7 @@ TEST_F(BatchDraw, AGrowingSceneKeepsItsPicture)
 
 // Labels small on screen are drawn from their font's atlas, larger ones as
 // triangles, and labels out of view not at all: the picture is the one the
-// labels draw one by one, but for pixels whose centres lie within a small
-// fraction of a pixel of a glyph's edge.
+// labels draw one by one, but for a few pixels at the glyphs' corners.
 TEST_F(BatchDraw, SmallLabelsComeFromTheAtlasAndLookAsTheirPolygons)
 {
     const double sizes[] = {0.03, 0.05, 0.08, 0.12, 0.17, 0.24, 0.33, 0.45};
@@ -240,7 +239,7 @@ TEST_F(BatchDraw, SmallLabelsComeFromTheAtlasAndLookAsTheirPolygons)
     EXPECT_EQ(culled, 1);
     const int labelPixels = lit(one);
     EXPECT_GT(labelPixels, kSize * kSize / 20);
-    EXPECT_LE(differing(one, batched), labelPixels / 100);
+    EXPECT_LE(differing(one, batched), labelPixels / 200);
 }
 
 TEST_F(BatchDraw, OnlyAFrameOutsideAPickPassGathers)
