@@ -1,10 +1,17 @@
 #include "app/EditorSupport.h"
 
+#include <cerrno>
+#include <sys/stat.h>
+
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/toolbar.h>
 #include <wx/window.h>
 
+#include "foundation/RegularFile.h"
 #include "graph/Attribute.h"
 #include "graph/DirectedGraph.h"
 #include "scene/OVXobject.h"
@@ -14,6 +21,7 @@
 #include "views/GraphView.h"
 #include "views/RepresentationDialog.h"
 #include "views/SceneNavigator.h"
+#include "views/UndoHistory.h"
 
 namespace EA = ElementAttributes;
 
@@ -180,12 +188,16 @@ void changeSelectedRepresentation(wxWindow* parent, GraphView* view)
     RepresentationDialog dialog(parent, representation, colour);
     if (!dialog.Show(true) || !dialog.getPreviewShape())
         return;
+    constexpr int parts = VertexState::ColorPart | VertexState::RepresentationPart;
+    SceneNavigator* navigator = view->getNavigator();
+    navigator->recordSelectedVertex(SceneNavigator::BeforeChange, parts);
     writeRepresentation(vertex, dialog.getRepresentation());
     const OVXcolor chosen = dialog.getColor();
     EA::writePoint(vertex, EA::color, OVXp3(chosen.r, chosen.g, chosen.b));
     static_cast<OVXshape*>(object)->setGeometry(dialog.getPreviewShape()->getGeometry());
     // The vertex changed: the document counts as modified.
     view->update(vertex);
+    navigator->recordSelectedVertex(SceneNavigator::AfterChange, parts);
 }
 
 void deleteSelectedObject(GraphView* view)
@@ -201,7 +213,70 @@ void deleteSelectedObject(GraphView* view)
         view->deleteEdge(selected);
 }
 
+void applyAttributes(GraphView* view, AttributedObject* element, const std::function<void()>& apply,
+                     const std::function<bool()>& undoable)
+{
+    constexpr int parts = VertexState::AttributesPart | VertexState::LabelPart;
+    SceneNavigator* navigator = view->getNavigator();
+    OVXobject* selected = navigator ? navigator->getSelected() : nullptr;
+    const bool recorded = selected && view->findVertex(selected) == element;
+    if (recorded)
+        navigator->recordSelectedVertex(SceneNavigator::BeforeChange, parts);
+    apply();
+    view->update(element);
+    if (!recorded)
+        return;
+    if (undoable())
+        navigator->recordSelectedVertex(SceneNavigator::AfterChange, parts);
+    else
+        view->getHistory()->clear();
+}
+
+// ---- undo and redo ------------------------------------------------------------------------------
+
+void undoOnView(GraphView* view, bool redo)
+{
+    if (!view)
+        return;
+    if (redo)
+        view->getHistory()->redo();
+    else
+        view->getHistory()->undo();
+    if (SceneNavigator* navigator = view->getNavigator())
+        navigator->snapHandles();
+}
+
+void showUndoState(wxFrame* frame, wxToolBar* tools, GraphView* view)
+{
+    const UndoHistory* history = view ? view->getHistory() : nullptr;
+    const bool undo = history && history->canUndo();
+    const bool redo = history && history->canRedo();
+    if (tools) {
+        tools->EnableTool(EditorTool::Undo, undo);
+        tools->EnableTool(EditorTool::Redo, redo);
+    }
+    // Every mouse event comes here: the menu items are touched only when they change.
+    wxMenuBar* menus = frame ? frame->GetMenuBar() : nullptr;
+    for (auto [id, enable] : {std::pair{EditorTool::Undo, undo}, std::pair{EditorTool::Redo, redo}})
+        if (menus && menus->FindItem(id) && menus->IsEnabled(id) != enable)
+            menus->Enable(id, enable);
+}
+
 // ---- saving -----------------------------------------------------------------------------------
+
+namespace {
+
+// Why a save failed: the writer's errno; without one, the writers have
+// refused a target that is no regular file, or said why on the console (0).
+int savingFailure(const wxString& path, int error)
+{
+    struct stat info;
+    if (!error && ::stat(path.fn_str(), &info) == 0)
+        error = zx::refusalOf(info.st_mode);
+    return error;
+}
+
+}  // namespace
 
 wxString saveThroughDialog(wxWindow* parent, const wxString& description, const wxString& extension,
                            const std::function<bool(const wxString& path)>& write)
@@ -213,8 +288,14 @@ wxString saveThroughDialog(wxWindow* parent, const wxString& description, const 
         && wxMessageBox("The file '" + path + "' already exists.\nDo you want to replace it?", "Warning",
                         wxYES_NO | wxICON_QUESTION, parent) != wxYES)
         return wxString();
+    errno = 0;
     if (!write(path)) {
-        wxMessageBox("Could not write the file '" + path + "'!!!", "Warning", wxOK | wxICON_WARNING, parent);
+        const int reason = savingFailure(path, errno);
+        wxMessageBox(reason ? "Could not write the file '" + path + "' ("
+                                  + wxString::FromUTF8(zx::fileErrorText(reason).c_str()) + ")!!!"
+                            : "Could not write the file '" + path
+                                  + "'!!!\nSee console output for more information!",
+                     "Warning", wxOK | wxICON_WARNING, parent);
         return wxString();
     }
     return path;

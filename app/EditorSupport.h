@@ -13,14 +13,17 @@ class DirectedGraphVertex;
 class GraphView;
 class OVXobject;
 class SceneNavigator;
+class wxFrame;
 class wxMouseEvent;
+class wxToolBar;
 class wxWindow;
 
 // What the 3D editors (the graph editor and the rule editor) do the same way:
 // their pop-up menu and how its choice reaches the editor that owns it, the
 // vertex check of "Copy object" and "Change representation", the element
-// commands on one graph view (copy, representation, delete), saving through a
-// save-file selector, and the mouse capture of a canvas.
+// commands on one graph view (copy, representation, attributes, delete, undo
+// and redo), saving through a save-file selector, and the mouse capture of a
+// canvas.
 //
 // GUI thread only.
 
@@ -135,14 +138,60 @@ void changeSelectedRepresentation(wxWindow* parent, GraphView* view);
 // edges) or the edge.
 void deleteSelectedObject(GraphView* view);
 
+// An accepted attribute dialog's results go into element, a vertex or an
+// edge of the view: apply() writes them, then the element's scene object is
+// brought up to date. For a vertex (the selected one) the change is recorded
+// in the view's undo history (attribute list and label), unless
+// undoable() says after apply() that it cannot be undone (a rule variable
+// bound anew, say): then the history is emptied.
+void applyAttributes(GraphView* view, AttributedObject* element, const std::function<void()>& apply,
+                     const std::function<bool()>& undoable);
+
+// ---- undo and redo ------------------------------------------------------------------------------
+
+// "Undo" (redo false) or "Redo" on the view's history; handles stay on their
+// vertices. Nothing for a null view.
+void undoOnView(GraphView* view, bool redo);
+
+// Enables Undo (EditorTool::Undo) and Redo (EditorTool::Redo) in the tool bar
+// and the frame's menu bar exactly when the view's history has a step to undo
+// or to redo; both are disabled for a null view.
+void showUndoState(wxFrame* frame, wxToolBar* tools, GraphView* view);
+
+// Keeps Undo and Redo showing the state of a history that a command or a
+// mouse event may change: when it goes out of scope, showUndoState for the
+// view `view()` gives then (the view may change meanwhile, such as the rule
+// editor's active side).
+class UndoStateFollows {
+public:
+    UndoStateFollows(wxFrame* frame, wxToolBar* tools, std::function<GraphView*()> view)
+        : m_frame(frame), m_tools(tools), m_view(std::move(view))
+    {
+    }
+    ~UndoStateFollows() { showUndoState(m_frame, m_tools, m_view()); }
+    UndoStateFollows(const UndoStateFollows&) = delete;
+    UndoStateFollows& operator=(const UndoStateFollows&) = delete;
+
+private:
+    wxFrame* m_frame;
+    wxToolBar* m_tools;
+    std::function<GraphView*()> m_view;
+};
+
 // ---- saving -----------------------------------------------------------------------------------
 
 // Saves a document where the user says: a save-file selector over parent
 // (description such as "Graph file (*.dg)", extension "dg"; a new name may be
 // typed); an existing file is replaced only after the user confirmed
 // "The file '<path>' already exists.\nDo you want to replace it?" ("Warning",
-// Yes and No). write(path) writes the file and says whether it succeeded; a
-// failure shows "Could not write the file '<path>'!!!" ("Warning").
+// Yes and No). write(path) writes the file and says whether it succeeded,
+// leaving the system's reason in errno on failure (0 when the writer said
+// why on the console), as the graph and rule writers do. A failure shows
+// "Could not write the file '<path>' (<reason>)!!!" ("Warning"), the reason
+// being the system's ("No space left on device") or, for a target that is
+// no regular file, "Is a directory" or "Not a regular file"; without a
+// reason "Could not write the file '<path>'!!!\nSee console output for more
+// information!".
 // Returns the path written; empty when cancelled, not confirmed or failed
 // (the caller then leaves its title and modified state as they were).
 wxString saveThroughDialog(wxWindow* parent, const wxString& description, const wxString& extension,

@@ -131,6 +131,7 @@ GraphEditorFrame::GraphEditorFrame(wxFrame* parent, const char* title)
     Bind(wxEVT_SIZE, &GraphEditorFrame::onSize, this);
     Bind(wxEVT_CLOSE_WINDOW, &GraphEditorFrame::onCloseWindow, this);
     OnSize(0, 0);
+    showUndoState(this, m_toolBar, m_view);
     Show();
 }
 
@@ -199,6 +200,7 @@ void GraphEditorFrame::createToolBar()
 
 void GraphEditorFrame::OnMenuCommand(int id)
 {
+    const UndoStateFollows follows(this, m_toolBar, [this] { return m_view; });
     switch (id) {
     case ExitCommand:
     case wxID_CLOSE:
@@ -213,8 +215,8 @@ void GraphEditorFrame::OnMenuCommand(int id)
         break;
     case LoadGraph: loadGraph(); break;
     case SaveGraph: saveGraph(); break;
-    case Undo: m_view->getHistory()->undo(); break;
-    case Redo: m_view->getHistory()->redo(); break;
+    case Undo: undoOnView(m_view, false); break;
+    case Redo: undoOnView(m_view, true); break;
     case Copy: copySelectedVertex(this, m_view); break;
     case Delete: deleteSelection(); break;
     case Background: ViewCommands::backgroundColour(this, {m_canvas}); break;
@@ -294,8 +296,7 @@ void GraphEditorFrame::editAttributes()
     GraphAttributeDialog dialog(this, element);
     if (!dialog.Show(true))
         return;
-    dialog.applyTo(element);
-    m_view->update(element);
+    applyAttributes(m_view, element, [&] { dialog.applyTo(element); }, [] { return true; });
 }
 
 // ---- files ------------------------------------------------------------------------------------
@@ -362,6 +363,8 @@ void GraphEditorFrame::layoutWith(LayoutPlugin& plugin)
             ~Running() { current = nullptr; }
         } running{m_progress};
         plugin.completeLayout(m_view->getGraph(), this);
+        // The plug-in may have changed any vertex: no snapshot undoes that.
+        m_view->getHistory()->clear();
         if (progress.cancelled()) {
             before.restore();
             m_view->update(nullptr);
@@ -395,6 +398,7 @@ void GraphEditorFrame::notify(int event, void* data1, void* data2, void* data3, 
 
 void GraphEditorFrame::OnEvent(wxMouseEvent& event)
 {
+    const UndoStateFollows follows(this, m_toolBar, [this] { return m_view; });
     SceneNavigator* navigator = m_view->getNavigator();
     if (isMiddleRelease(event)) {
         OVXobject* selected = navigator->getSelected();
@@ -411,6 +415,7 @@ void GraphEditorFrame::OnEvent(wxMouseEvent& event)
 
 void GraphEditorFrame::OnMouseCaptureLost()
 {
+    const UndoStateFollows follows(this, m_toolBar, [this] { return m_view; });
     mouseCaptureLost(m_view->getNavigator());
 }
 

@@ -30,6 +30,11 @@ class wxMenu;
 // ViewCommands.h). The document state is the view's modified flag; the file
 // name is shown only in the title ("3D Graph Editor - " and the path).
 //
+// Undo: handle moves, representation changes and vertex attribute dialogs
+// are steps of the view's undo history; the edits of the graph's structure
+// and a layout run end it. Undo and Redo (tool and menu item) are enabled
+// exactly while the history has a step for them.
+//
 // Mouse: the canvas hands every event here (OnEvent). The middle button is the
 // window's own: released, it opens the pop-up menu over the selection (with
 // Ctrl, the attribute dialog); the left and right buttons go to the view's

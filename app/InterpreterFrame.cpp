@@ -7,6 +7,7 @@
 
 #include "app/AttributeDisplayDialog.h"
 #include "app/CpuDialogs.h"
+#include "app/EditorSupport.h"
 #include "app/LayoutDialog.h"
 #include "app/LayoutPlugin.h"
 #include "app/SourceDisplayFrame.h"
@@ -96,8 +97,10 @@ const int idleOnlyCommands[] = {
 const char* const graphTypes = "Graph file (*.dg)";
 const char* const modifiedQuestion = "Document was modified!\nAll changes will be lost.\nContinue?";
 
-// How often the GUI thread looks whether a run has ended (milliseconds).
+// How often the GUI thread looks whether a run has ended (milliseconds), and
+// how often once it has asked the run to stop.
 constexpr int runWatchInterval = 20;
+constexpr int stopWatchInterval = 5;
 
 wxMenu* makeMenu(const MenuEntry* entries, std::size_t count, bool checkable = false)
 {
@@ -298,9 +301,10 @@ void InterpreterFrame::saveGraph()
 {
     if (m_cpu.isRunning())
         return;
-    const wxString path = wxSaveFileSelector(graphTypes, "dg", wxEmptyString, this);
-    if (!path.empty())
-        m_view->save(String(path.utf8_str()));
+    // As the editors save: an existing file only after the user agreed, a
+    // failure in a "Warning" box with the reason.
+    saveThroughDialog(this, graphTypes, "dg",
+                      [this](const wxString& file) { return m_view->save(String(file.utf8_str())); });
 }
 
 void InterpreterFrame::chooseLayout()
@@ -309,10 +313,16 @@ void InterpreterFrame::chooseLayout()
     if (m_cpu.isRunning())
         return;
     LayoutDialog dialog(this);
-    if (!dialog.Show(true))
+    if (dialog.Show(true))
+        useLayout(dialog.getSelectedPath());
+}
+
+void InterpreterFrame::useLayout(const String& path)
+{
+    if (m_cpu.isRunning())
         return;
     m_layout.reset();
-    m_layout = LayoutPlugin::open(dialog.getSelectedPath());
+    m_layout = LayoutPlugin::open(path);
     configureLayout();
 }
 
@@ -422,9 +432,11 @@ void InterpreterFrame::runUnit(dorvaTransformationUnit* unit)
         start(unit);
 }
 
+// The window is not the editor's child: closing the editor must not take a
+// run and its result graph with it.
 void InterpreterFrame::runInNewWindow(wxFrame* editor, dorvaTransformationUnit* unit)
 {
-    (new InterpreterFrame(editor))->runUnit(unit);
+    (new InterpreterFrame(editor ? editor->GetParent() : nullptr))->runUnit(unit);
 }
 
 void InterpreterFrame::stopRun()
@@ -451,7 +463,7 @@ void InterpreterFrame::afterRun(std::function<void()> then)
             m_afterRun = std::move(then);
     }
     m_cpu.requestAbort();
-    m_runWatch.Start(runWatchInterval);
+    m_runWatch.Start(stopWatchInterval);
 }
 
 void InterpreterFrame::watchRun()
@@ -548,13 +560,23 @@ void InterpreterFrame::OnSize(int, int)
         m_canvas->SetSize(0, height, client.x, client.y - height);
 }
 
+// The window system sends events that do not move the pointer while the
+// middle button is held (crossings as the display appears over the canvas,
+// motions on a busy machine): they leave the display open.
+bool InterpreterFrame::closesAttributeDisplay(const wxMouseEvent& event) const
+{
+    return event.GetPosition() != m_attributeDisplayPress || event.ButtonDown() ||
+           event.GetEventType() == wxEVT_MIDDLE_UP;
+}
+
 void InterpreterFrame::OnEvent(wxMouseEvent& event)
 {
-    if (m_attributeDisplay) {
+    if (m_attributeDisplay && closesAttributeDisplay(event)) {
         m_attributeDisplay->Destroy();
         m_attributeDisplay = nullptr;
     }
     if (!m_cpu.isRunning() && !event.Dragging() && event.MiddleDown()) {
+        m_attributeDisplayPress = event.GetPosition();
         OVXobject* hit = OVXpick(m_view->getContext(), event.GetX(), event.GetY(), 4, 4);
         if (!hit)
             return;

@@ -43,9 +43,10 @@ class dorvaTransformationUnit;
 //  - Everything but notify() and what it calls runs on the GUI thread, which
 //    owns the window, its menus, dialogs and source display.
 //  - notify() runs on the worker of m_cpu. It changes the scene only under
-//    the render lock of the view's context (never during a pause) and never
-//    touches a window: the step dialog and the source display are handed to
-//    the GUI thread (runOnGuiThread), and the worker waits for the answer.
+//    the render lock of the view's context (never during a pause or the
+//    layout plug-in's call) and never touches a window: the step dialog and
+//    the source display are handed to the GUI thread (runOnGuiThread), and
+//    the worker waits for the answer.
 //    Every such wait ends when the run is aborted (the CPU's abort listener
 //    wakes it), so the GUI thread never has to serve the worker to stop it.
 //    When nothing pauses, marks or lays out after a step, the worker does not
@@ -68,8 +69,18 @@ class dorvaTransformationUnit;
 //  - The four settings are atomics: the GUI thread writes them (Properties
 //    only while idle; Step and the step dialog at any time), the worker reads
 //    each once where an event needs it.
-//  - m_layout is replaced only while no run goes on; the worker calls it
-//    under the render lock.
+//  - m_layout is replaced only while no run goes on. The worker calls it
+//    after each rewrite without holding the render lock: the plug-in changes
+//    only the graph's attributes, which during a run nothing but the worker
+//    touches (the scene holds copies, drawn meanwhile as the last step left
+//    them); then it takes the lock to move the scene objects to the new
+//    positions. Once an abort was asked for, it calls the plug-in no more, so
+//    Stop waits at most for a layout already under way.
+//  - The GUI thread never waits for the render lock while it repaints, on
+//    its timer or for the window system (see OVXCanvas): a frame the worker
+//    holds up is drawn a poll later. Where it does take the lock (a resize,
+//    the window's own scene commands, the end of a run), the worker holds it
+//    only to bring the scene up to date with a step.
 //  - m_bridgeLock guards m_pendingCall's flags only; the worker waits on
 //    m_bridgeWake with it. Nothing else is taken while holding it.
 class InterpreterFrame : public CommandFrame, public GraphObserver, public MouseEventSink, public DocumentWindow {
@@ -116,9 +127,11 @@ public:
     void OnMenuCommand(int id) override;
     // Lays out the tool bar along the top and the canvas below it.
     virtual void OnSize(int w, int h);
-    // Every mouse event of the canvas: closes an open attribute display,
-    // opens one for the vertex or edge under a middle-button press while no
-    // run goes on, and hands the rest to the navigator.
+    // Every mouse event of the canvas: closes an open attribute display on a
+    // real move (a position other than the press's), on the middle button's
+    // release or on another press; opens one for the vertex or edge under a
+    // middle-button press while no run goes on; hands the event to the
+    // navigator.
     void OnEvent(wxMouseEvent& event) override;
     void OnMouseCaptureLost() override;
     // Whether the window may close: true unless the graph is modified and the
@@ -139,8 +152,14 @@ public:
     // Asks for the initial graph ("Graph file (*.dg)") and, once it has
     // loaded, starts unit on it; for the module editor's "&Run unit...".
     void runUnit(dorvaTransformationUnit* unit);
-    // The module editor's "&Run unit...": a new window, a child of editor,
-    // that runs unit on the graph the user chooses for it.
+    // The second half of "Choose l&ayout algorithm...": the plug-in at path
+    // replaces the current one (none when it cannot be loaded) and is
+    // configured. Nothing while a run goes on.
+    void useLayout(const String& path);
+    // The module editor's "&Run unit...": a new window, a child of the
+    // editor's parent (the main window; none when the editor has none), so
+    // that it outlives the editor, that runs unit on the graph the user
+    // chooses for it.
     static void runInNewWindow(wxFrame* editor, dorvaTransformationUnit* unit);
 
     // The run settings (see CpuPropertiesDialog).
@@ -176,6 +195,9 @@ private:
 
     // ---- commands ----
     void loadGraph();
+    // Asks for a file and saves the graph there (saveThroughDialog: an
+    // existing file is replaced only when the user agrees; a failure is shown
+    // with its reason). Nothing while a unit runs.
     void saveGraph();
     void chooseLayout();
     void configureLayout();
@@ -212,6 +234,7 @@ private:
     void markMatch(GraphMorphism* match);
     void unmarkAll();
     void completeRewrite();
+    void layOut();
     // GUI thread, before the worker starts: the pacing of the run's
     // synchronisations counts from now.
     void startPacing();
@@ -222,10 +245,12 @@ private:
     void onSize(wxSizeEvent& event);
     void onParentDestroyed(wxWindowDestroyEvent& event);
     void waitForWorker();
+    bool closesAttributeDisplay(const wxMouseEvent& event) const;
 
     // Members in the order the window's description gives them.
     GroupToolBar* m_toolBar = nullptr;
     AttributeDisplayDialog* m_attributeDisplay = nullptr;
+    wxPoint m_attributeDisplayPress;  // where the middle button went down for it
     OVXCanvas* m_canvas = nullptr;
     OVXshape* m_ground = nullptr;
     OVXmaterial* m_groundMaterial1 = nullptr;

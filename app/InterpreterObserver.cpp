@@ -3,10 +3,10 @@
 // the traced statement) and how the run is paced (snooze, step dialog).
 //
 // notify() runs on the worker. Scene changes happen under the render lock of
-// the view's context and never during a pause; windows (the step dialog, the
-// source display) are touched only on the GUI thread, which the worker asks
-// through runOnGuiThread and waits for. Every such wait, and every snooze,
-// ends at once when the run is aborted.
+// the view's context and never during a pause or a layout; windows (the step
+// dialog, the source display) are touched only on the GUI thread, which the
+// worker asks through runOnGuiThread and waits for. Every such wait, and every
+// snooze, ends at once when the run is aborted.
 
 #include <time.h>
 
@@ -145,13 +145,30 @@ void InterpreterFrame::completeRewrite()
             m_sceneBehind.store(true);
         return;
     }
+    {
+        RenderLock lock(m_view->getContext());
+        if (m_showMorphism.load())
+            unmarkAll();
+        m_view->syncScene();
+        m_sceneBehind.store(false);
+    }
+    layOut();
+}
+
+// The plug-in runs without the render lock: it changes only the attributes of
+// the graph, which nothing but this worker touches during a run (the scene
+// holds copies, drawn meanwhile as the last step left them), so the GUI
+// thread draws and answers while a long layout goes on. The lock is taken
+// again only to move the scene objects to the new positions. A run that was
+// asked to stop lays out no more: the scene stays in step with the graph, and
+// Stop waits for no layout that has not begun.
+void InterpreterFrame::layOut()
+{
+    if (!m_layout || !m_layout->hasCompleteLayout() || m_cpu.isAborted())
+        return;
+    m_layout->completeLayout(m_view->getGraph(), nullptr);
     RenderLock lock(m_view->getContext());
-    if (m_showMorphism.load())
-        unmarkAll();
-    m_view->syncScene();
-    m_sceneBehind.store(false);
-    if (m_layout && m_layout->completeLayout(m_view->getGraph(), nullptr))
-        m_view->update(nullptr);
+    m_view->update(nullptr);
 }
 
 // The first synchronisation of a run is paced like the others, from the

@@ -26,7 +26,9 @@ class GraphObserver;
 //       may call observer->notify any number of times on the calling thread;
 //       with a null observer it reports nothing. The graph editor calls it on
 //       the GUI thread with itself as the observer; the interpreter window on
-//       its worker thread, holding the render lock, with a null observer.
+//       its worker thread, with a null observer and without the render lock
+//       (the window's GUI thread meanwhile draws the scene, which holds
+//       copies of the positions, and leaves the graph alone).
 //
 // Graph and GraphObserver cross the boundary in the layout of the core
 // library's headers, so plug-ins are built against those headers with the

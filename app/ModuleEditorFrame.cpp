@@ -210,8 +210,8 @@ bool ModuleEditorFrame::OnClose()
 {
     if (!m_canvas->isModified())
         return true;
-    return wxMessageBox("Document was modified!\nAll changes will be lost.\nContinue?", "Alert",
-                        wxOK | wxCANCEL | wxICON_EXCLAMATION, this) == wxOK;
+    return wxMessageBox("This file has been modified.\n\nAre you sure you want to quit?", "Warning",
+                        wxYES_NO | wxICON_WARNING, this) != wxNO;
 }
 
 void ModuleEditorFrame::load()
@@ -244,20 +244,16 @@ void ModuleEditorFrame::save()
                      wxOK | wxICON_WARNING, this);
 }
 
-// The module of the file the editor shows, compiled now; null (after the
-// reasons on the console) when there is none or it does not compile.
+// The module of the text the editor shows, compiled now from that text (after
+// offering to save it); null (after the reasons on the console) when it does
+// not compile.
 dorvaCompiler* ModuleEditorFrame::compileFresh()
 {
     if (m_canvas->isModified()
         && wxMessageBox("This file has been modified.\n\nDo you want to save?", "Warning",
                         wxYES_NO | wxICON_QUESTION, this) == wxYES)
         save();
-    const wxString file = m_canvas->getFilename();
-    if (file.empty()) {
-        *consoleStream << "Module 'untitled' has no file to compile: save it first!!!" << '\n';
-        return nullptr;
-    }
-    return theModuleManager.compileModule(String(file.fn_str()));
+    return theModuleManager.compileModuleText(String(m_canvas->getFilename().fn_str()), m_canvas->getText());
 }
 
 void ModuleEditorFrame::compile()
@@ -289,11 +285,7 @@ void ModuleEditorFrame::runUnit()
 // there is none or the user cancels.
 dorvaTransformationUnit* ModuleEditorFrame::chooseUnit(dorvaCompiler* module)
 {
-    // The module lists its units the last declared first.
-    std::vector<dorvaTransformationUnit*> units;
-    List<dorvaTransformationUnit*> exports = module->getExports();
-    for (auto* n = exports.headNode(); n; n = n->next)
-        units.insert(units.begin(), *n->item);
+    const std::vector<dorvaTransformationUnit*> units = module->getExportsInOrder();
     if (units.empty()) {
         wxMessageBox("The module exports no transformation unit!", "Alert", wxOK | wxCENTRE, this);
         return nullptr;

@@ -39,11 +39,14 @@ struct EditorToken {
 // styles always stay those a whole scan would give. A scan stops at the first
 // character no token matches, and the text behind it keeps the styles it had.
 //
-// Compiling takes the module file the editor shows, after offering to save
-// it, and compiles it afresh (dorvaModuleManager::compileModule): the module
-// manager holds the new module under its name from then on, while older
-// modules of the name stay alive for runs that still use them. Compile
-// errors go to the console.
+// Compiling takes the text the editor shows, after offering to save it, and
+// compiles it afresh from memory as the content of the editor's file
+// (dorvaModuleManager::compileModuleText; the modules it uses are looked for
+// in the file's folder first): the module manager holds the new module under
+// its name from then on, while older modules of the name stay alive for runs
+// that still use them. Compile errors go to the console. "&Run unit..." runs
+// a unit of such a module in a new interpreter window that lives on its own,
+// a child of the editor's parent (the main window), not of the editor.
 //
 // GUI thread only.
 class ModuleEditorFrame : public wxFrame, public Scanner, public DocumentWindow {
@@ -72,8 +75,9 @@ public:
         stringToken = 1002,
     };
 
-    // Opens a new interpreter window, a child of `editor`, to run `unit`, a
-    // unit of a module compiled just before (see runUnit()).
+    // Opens a new interpreter window for `editor` (a child of the editor's
+    // parent, so that it outlives the editor) to run `unit`, a unit of a
+    // module compiled just before (see runUnit()).
     using UnitRunner = void (*)(wxFrame* editor, dorvaTransformationUnit* unit);
 
     // Builds and shows an empty editor titled "DORVA Editor v2", 600 x 400.
@@ -91,8 +95,9 @@ public:
     // Places the editor in the client area, 2 pixels inside its border.
     virtual void OnSize(int w, int h);
     // Whether the window may close: true when the text is not modified,
-    // otherwise the user's answer to "Document was modified!\nAll changes
-    // will be lost.\nContinue?".
+    // otherwise true unless the user answers No to "This file has been
+    // modified.\n\nAre you sure you want to quit?" (caption "Warning", Yes
+    // and No). Load asks it too, and so does the program's Exit.
     virtual bool OnClose();
     bool mayClose() override { return OnClose(); }
 

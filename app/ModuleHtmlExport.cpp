@@ -1,6 +1,7 @@
 #include "app/ModuleHtmlExport.h"
 
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include <wx/filedlg.h>
@@ -10,6 +11,7 @@
 #include "app/ModuleEditorFrame.h"
 #include "app/RuleSnapshotFrame.h"
 #include "app/editor/TextEditor.h"
+#include "foundation/RegularFile.h"
 #include "graph/DirectedGraphRule.h"
 #include "graph/ReplacingFile.h"
 #include "language/ModuleManager.h"
@@ -92,13 +94,19 @@ bool isLetter(char c)
 
 // ---- the files ----
 
-// The picture of the rule named name, made beside the page; false when it
-// could not be drawn or written.
-bool makePicture(RuleSnapshotFrame* pictures, DirectedGraphRule* rule, const std::filesystem::path& file)
+// The picture of the rule named name, made beside the page; false (with the
+// reason) when it could not be drawn or written.
+bool makePicture(RuleSnapshotFrame* pictures, DirectedGraphRule* rule, const std::filesystem::path& file,
+                 int* reason)
 {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
-    return pictures->renderRule(rule, String(file.c_str()), 2, OVXcolor::black, OVXcolor::white) == 1;
+    return pictures->renderRule(rule, String(file.c_str()), 2, OVXcolor::black, OVXcolor::white, reason) == 1;
+}
+
+wxString reasonText(int reason)
+{
+    return reason ? " (" + wxString::FromUTF8(zx::fileErrorText(reason).c_str()) + ")" : wxString();
 }
 
 DirectedGraphRule* ruleNamed(const std::string& name)
@@ -178,24 +186,35 @@ std::string moduleHtmlPage(const std::string& text, List<EditorToken>& records, 
 HtmlExportResult exportModuleHtml(ModuleEditorFrame* editor, const std::string& pagePath)
 {
     HtmlExportResult result;
-    ReplacingFile file(pagePath.c_str());
-    if (file.open() != ReplacingFile::Opened::yes)
+    ReplacingFile file(pagePath.c_str(), ReplacingFile::Links::replace);
+    if (file.open() != ReplacingFile::Opened::yes) {
+        result.pageReason = file.reason();
         return result;
+    }
     const std::filesystem::path directory = std::filesystem::path(pagePath).parent_path();
     auto* pictures = new RuleSnapshotFrame(editor);
     List<EditorToken> records = editor->collectTokens();
+    // Whether each name looked up so far names a rule; its picture was made
+    // at the first lookup.
+    std::map<std::string, bool> named;
     const std::string page =
         moduleHtmlPage(editor->getCanvas()->getText(), records, pagePath, [&](const std::string& name) {
+            auto known = named.find(name);
+            if (known != named.end())
+                return known->second;
             DirectedGraphRule* rule = ruleNamed(name);
+            named.emplace(name, rule != nullptr);
             if (!rule)
                 return false;
             const std::filesystem::path picture = directory / picturePath(name);
-            if (!makePicture(pictures, rule, picture))
-                result.failedPictures.push_back(picture.string());
+            int reason = 0;
+            result.picturesDrawn++;
+            if (!makePicture(pictures, rule, picture, &reason))
+                result.failedPictures.push_back({picture.string(), reason});
             return true;
         });
-    file.write(page);
-    result.pageWritten = file.commit();
+    result.pageWritten = file.write(page) && file.commit();
+    result.pageReason = result.pageWritten ? 0 : file.reason();
     pictures->Destroy();
     return result;
 }
@@ -210,14 +229,15 @@ bool saveModuleAsHtml(ModuleEditorFrame* editor)
         return true;
     const HtmlExportResult result = exportModuleHtml(editor, std::string(path.fn_str()));
     if (!result.pageWritten) {
-        wxMessageBox("Could not write the page '" + path + "'!!!", "Warning", wxOK | wxICON_WARNING, editor);
+        wxMessageBox("Could not write the page '" + path + "'" + reasonText(result.pageReason) + "!!!", "Warning",
+                     wxOK | wxICON_WARNING, editor);
         return false;
     }
     if (!result.failedPictures.empty()) {
         wxString lines;
-        for (const std::string& picture : result.failedPictures)
+        for (const HtmlExportResult::FailedPicture& picture : result.failedPictures)
             lines += wxString(lines.empty() ? "" : "\n") + "Could not write the rule picture '" +
-                     wxString(picture.c_str(), *wxConvFileName) + "'!!!";
+                     wxString(picture.path.c_str(), *wxConvFileName) + "'" + reasonText(picture.reason) + "!!!";
         wxMessageBox(lines, "Warning", wxOK | wxICON_WARNING, editor);
         return true;
     }

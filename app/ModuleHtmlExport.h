@@ -60,22 +60,34 @@ struct HtmlExportResult {
     // Whether the page file was written completely (it replaces an existing
     // file only then).
     bool pageWritten = false;
-    // The pictures that could not be made or written, as file paths.
-    std::vector<std::string> failedPictures;
+    // Why it was not, for zx::fileErrorText (0 when it was).
+    int pageReason = 0;
+    // A picture that could not be made or written: its file path, and why
+    // for zx::fileErrorText (0 when it could not be drawn).
+    struct FailedPicture {
+        std::string path;
+        int reason;
+    };
+    std::vector<FailedPicture> failedPictures;
+    // The pictures drawn: one per rule named, however often the text names it.
+    int picturesDrawn = 0;
 };
 
 // Writes the page of the editor's text to pagePath and the picture of every
 // rule it names beside it (size code 2: 502 x 200 pixels, the left-hand side
 // on black, the right-hand side on white), with a rule-picture window of the
-// editor open meanwhile. Rules are looked up in theModuleManager; a picture
-// is made again for every identifier that names its rule. Nothing is drawn
-// when the page file cannot be created.
+// editor open meanwhile. Rules are looked up in theModuleManager; each rule's
+// picture is drawn and written once, at its first mention. Every file is
+// written all or nothing, as ReplacingFile writes the windows' files (links
+// at the targets replaced, a FIFO or device refused without being opened, no
+// temporary file left behind). Nothing is drawn when the page file cannot be
+// created.
 HtmlExportResult exportModuleHtml(ModuleEditorFrame* editor, const std::string& pagePath);
 
 // The command: a save dialog "Hypertext files (*.html)" (confirming the
 // replacement of an existing file), the export, then the box "HMTL export
 // successfull!!!" (caption "MOD 2 HTML v1") or a "Warning" box naming the
-// page or the pictures that could not be written. False when no page could
-// be written (the editor keeps its title then); true after a cancelled dialog
-// too.
+// page or the pictures that could not be written, each with the reason. False
+// when no page could be written (the editor keeps its title then); true after
+// a cancelled dialog too.
 bool saveModuleAsHtml(ModuleEditorFrame* editor);

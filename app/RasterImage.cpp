@@ -1,6 +1,5 @@
 #include "app/RasterImage.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,8 @@
 
 #include <png.h>
 
+#include "foundation/RegularFile.h"
+#include "graph/ReplacingFile.h"
 #include "scene/OVXimage.h"
 
 namespace {
@@ -34,15 +35,15 @@ int typeFromName(const char* file)
     return RasterImage::NoType;
 }
 
-// The bytes of a regular file. A FIFO or a device is refused: reading one
-// could block or never end.
+// The bytes of a regular file. A FIFO or a device is refused without
+// waiting: reading one could block or never end.
 bool readFileBytes(const char* file, std::unique_ptr<unsigned char[]>& bytes, std::size_t& size)
 {
-    const int fd = ::open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = zx::openRegularFile(file, nullptr);
     if (fd < 0)
         return false;
     struct stat info;
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    bool ok = ::fstat(fd, &info) == 0;
     size = ok ? static_cast<std::size_t>(info.st_size) : 0;
     if (ok)
         bytes.reset(new (std::nothrow) unsigned char[size + 1]);
@@ -58,16 +59,35 @@ bool readFileBytes(const char* file, std::unique_ptr<unsigned char[]>& bytes, st
 
 // ---- writing ------------------------------------------------------------------
 
-// Closes the file; true when everything written reached it.
-bool closeWritten(std::FILE* f, bool written)
+// What a save that wrote nothing says: there was nothing to write.
+int refused(int* reason)
 {
-    const bool flushed = std::fflush(f) == 0;
-    return std::fclose(f) == 0 && written && flushed;
+    if (reason)
+        *reason = 0;
+    return 0;
 }
 
-// The rows through libpng. Nothing here owns a resource that a libpng error
-// (a longjmp back into this function) would skip over.
-bool writePngFile(std::FILE* f, int width, int height, int colourType, const unsigned char* pixels,
+// Commits the file when everything was written; 1, or 0 with the reason.
+int finish(ReplacingFile& file, bool written, int* reason)
+{
+    if (written && file.ok() && file.commit())
+        return 1;
+    if (reason)
+        *reason = file.reason();
+    return 0;
+}
+
+void writeToFile(png_structp png, png_bytep data, png_size_t length)
+{
+    // A failed write fails every later one and commit(): nothing to do here.
+    static_cast<ReplacingFile*>(png_get_io_ptr(png))->write(reinterpret_cast<const char*>(data), length);
+}
+
+void flushNothing(png_structp) {}
+
+// The rows through libpng into the file. Nothing here owns a resource that a
+// libpng error (a longjmp back into this function) would skip over.
+bool writePngFile(ReplacingFile& file, int width, int height, int colourType, const unsigned char* pixels,
                   std::size_t rowBytes)
 {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -82,7 +102,7 @@ bool writePngFile(std::FILE* f, int width, int height, int colourType, const uns
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, &file, writeToFile, flushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, colourType,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     static char titleKey[] = "Title", titleText[] = "graphrule";
@@ -211,50 +231,52 @@ int RasterImage::reload(const char* file)
     return load(file);
 }
 
-int RasterImage::save(const char* file, int format) const
+int RasterImage::save(const char* file, int format, int* reason) const
 {
     if (format == PNG)
-        return savePNG(file);
+        return savePNG(file, reason);
     if (format == PNM && m_type == RGB)
-        return savePPM(file);
+        return savePPM(file, reason);
     if (format == PNM && m_type == Grey)
-        return savePGM(file);
-    return 0;
+        return savePGM(file, reason);
+    return refused(reason);
 }
 
-int RasterImage::savePPM(const char* file) const
+int RasterImage::savePPM(const char* file, int* reason) const
 {
-    return m_type == RGB ? writePNM(file, "P6") : 0;
+    return m_type == RGB ? writePNM(file, "P6", reason) : refused(reason);
 }
 
-int RasterImage::savePGM(const char* file) const
+int RasterImage::savePGM(const char* file, int* reason) const
 {
-    return m_type == Grey ? writePNM(file, "P5") : 0;
+    return m_type == Grey ? writePNM(file, "P5", reason) : refused(reason);
 }
 
-int RasterImage::writePNM(const char* file, const char* magic) const
+int RasterImage::writePNM(const char* file, const char* magic, int* reason) const
 {
     if (!m_pixels || !file)
-        return 0;
-    std::FILE* f = std::fopen(file, "wb+");
-    if (!f)
-        return 0;
-    bool written = std::fprintf(f, "%s\n%i %i\n255\n", magic, m_width, m_height) > 0;
-    written = written && std::fwrite(m_pixels.get(), 1, byteCount(), f) == byteCount();
-    return closeWritten(f, written) ? 1 : 0;
+        return refused(reason);
+    ReplacingFile out(file, ReplacingFile::Links::replace);
+    if (out.open() != ReplacingFile::Opened::yes)
+        return finish(out, false, reason);
+    char header[64];
+    const int n = std::snprintf(header, sizeof header, "%s\n%i %i\n255\n", magic, m_width, m_height);
+    const bool written = out.write(header, static_cast<std::size_t>(n))
+        && out.write(reinterpret_cast<const char*>(m_pixels.get()), byteCount());
+    return finish(out, written, reason);
 }
 
-int RasterImage::savePNG(const char* file) const
+int RasterImage::savePNG(const char* file, int* reason) const
 {
     if (!m_pixels || !file || (m_type != RGB && m_type != Grey))
-        return 0;
-    std::FILE* f = std::fopen(file, "wb");
-    if (!f)
-        return 0;
+        return refused(reason);
+    ReplacingFile out(file, ReplacingFile::Links::replace);
+    if (out.open() != ReplacingFile::Opened::yes)
+        return finish(out, false, reason);
     const bool rgb = m_type == RGB;
-    const bool written = writePngFile(f, m_width, m_height, rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY,
+    const bool written = writePngFile(out, m_width, m_height, rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY,
                                       m_pixels.get(), std::size_t(m_width) * (rgb ? 3 : 1));
-    return closeWritten(f, written) ? 1 : 0;
+    return finish(out, written, reason);
 }
 
 // ---- conversions --------------------------------------------------------------------

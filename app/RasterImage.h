@@ -78,21 +78,30 @@ public:
     int load(const char* file);
     // Drops the pixels, then load(file).
     int reload(const char* file);
+    // Every save writes all or nothing (ReplacingFile, links replaced): an
+    // existing file is replaced only once the whole new one is on the disk
+    // and stays as it was on any failure; a target that is no regular file
+    // (a directory, a FIFO, a device) is refused without being opened, and a
+    // symbolic link there is replaced without touching the file it names. On
+    // 0, *reason (when given) says why for zx::fileErrorText: the system's
+    // errno, the refusal (EISDIR, zx::notRegularFile), or 0 when there was
+    // nothing to write or libpng failed.
+    //
     // Format PNG: savePNG; format PNM: savePPM for an RGB image, savePGM for a
     // grey one. 0 for any other format or type.
-    int save(const char* file, int format) const;
+    int save(const char* file, int format, int* reason = nullptr) const;
     // A binary PPM (RGB images) or PGM (grey images) file: "P6\n" or "P5\n",
     // "<width> <height>\n", "255\n", then the rows. 1 when the whole file was
     // written; 0 (nothing written) for an image of another type or without
     // pixels, or when the file cannot be created or written.
-    int savePPM(const char* file) const;
-    int savePGM(const char* file) const;
+    int savePPM(const char* file, int* reason = nullptr) const;
+    int savePGM(const char* file, int* reason = nullptr) const;
     // A PNG file through libpng: 8 bits per sample, RGB (colour type 2) for an
     // RGB image, grey (colour type 0) for a grey one, with the text chunks
     // "Title" = "graphrule" and "Source" = the program's name and version.
     // 1 when written; 0 for an image without pixels or of no type, a file that
-    // cannot be created, or a libpng failure.
-    int savePNG(const char* file) const;
+    // cannot be created or written, or a libpng failure.
+    int savePNG(const char* file, int* reason = nullptr) const;
 
     // ---- fields and pixels ------------------------------------------------------
     int getWidth() const { return m_width; }
@@ -226,7 +235,7 @@ private:
     RasterImage morphology(const StructuringElement& se, int sign, unsigned char start, Combine step,
                            unsigned char untouched) const;
     void scanFill(int x, int y, int value, RasterImage* labels, FillWork& work);
-    int writePNM(const char* file, const char* magic) const;
+    int writePNM(const char* file, const char* magic, int* reason) const;
     void clear();
 
     int m_binary;

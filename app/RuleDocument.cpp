@@ -12,6 +12,7 @@
 #include "views/ElementAttributes.h"
 #include "views/GraphView.h"
 #include "views/SceneNavigator.h"
+#include "views/UndoHistory.h"
 
 namespace {
 
@@ -118,13 +119,16 @@ void RuleDocument::markPair(AttributedObject* left, AttributedObject* right)
         m_rightView->setMark(object, mark);
 }
 
-// The lists are walked by their nodes: the interface's cursors stay where they are.
+// In the order the pairs were added, which is the order of the file's lines:
+// the interface puts each new pair in front, so its lists are walked from the
+// back. The lists are walked by their nodes: the interface's cursors stay
+// where they are.
 void RuleDocument::numberPairs()
 {
     GraphMorphism* interface = m_rule->getInterface();
-    for (auto* n = interface->getVertexPairs()->headNode(); n; n = n->next)
+    for (auto* n = interface->getVertexPairs()->tailNode(); n; n = n->prev)
         markPair(n->item->from, n->item->to);
-    for (auto* n = interface->getEdgePairs()->headNode(); n; n = n->next)
+    for (auto* n = interface->getEdgePairs()->tailNode(); n; n = n->prev)
         markPair(n->item->from, n->item->to);
 }
 
@@ -187,6 +191,8 @@ void RuleDocument::dropMark(AttributedObject* partner, GraphView* view)
 {
     if (!partner || !partner->removeAttribute(ElementAttributes::mark))
         return;
+    // The partner's side had snapshots with the mark: undoing them would bring it back.
+    view->getHistory()->clear();
     view->update(partner);
 }
 

@@ -58,7 +58,8 @@ public:
 
     // Reads a .drl file into the rule, all or nothing. On success both scenes
     // are rebuilt and the interface pairs are numbered afresh from 1, vertex
-    // pairs first, then edge pairs, in the interface's order; true. On
+    // pairs first, then edge pairs, each in the order they were added (the
+    // order of the file's lines; the interface lists the newest first); true. On
     // failure (the reader's report is on the console) rule, scenes and
     // numbering stay exactly as they were; false.
     bool load(const String& fileName);

@@ -38,6 +38,14 @@ const char* const titlePrefix = "3D Rule Editor - ";
 const char* const ruleFiles = "Rule file (*.drl)";
 const char* const conditionPrefix = "Application condition: ";
 const char* const modifiedQuestion = "Document was modified!\nAll changes will be lost.\nContinue?";
+const char* const noSideForVertices = "Choose the left-hand or right-hand side to add vertices";
+
+// While the interface is edited no side is active: the new-vertex tools say
+// why they add nothing, in the field where the tools' help shows.
+void explainNoSideForVertices(wxFrame* frame)
+{
+    frame->SetStatusText(noSideForVertices, 0);
+}
 
 // ---- the tool bar ----
 
@@ -162,6 +170,7 @@ RuleEditorFrame::RuleEditorFrame(wxFrame* parent)
     Bind(wxEVT_SIZE, &RuleEditorFrame::onSize, this);
     Bind(wxEVT_CLOSE_WINDOW, &RuleEditorFrame::onCloseWindow, this);
     OnSize(0, 0);
+    showUndoState(this, m_toolBar, m_document->getActiveView());
     Show();
 }
 
@@ -211,6 +220,7 @@ void RuleEditorFrame::createToolBar()
 
 void RuleEditorFrame::OnMenuCommand(int id)
 {
+    const UndoStateFollows follows(this, m_toolBar, [this] { return activeView(); });
     GraphView* active = m_document->getActiveView();
     if (isConstraintTool(id)) {
         toggleConstraint(constraintBit(id));
@@ -219,6 +229,8 @@ void RuleEditorFrame::OnMenuCommand(int id)
     if (const char* representation = builtInRepresentation(id)) {
         if (active)
             active->addVertex(representation, OVXp3(0, 0, 0), OVXp3(0, 0, 0), OVXp3(1, 1, 1), GraphView::vertexColor);
+        else
+            explainNoSideForVertices(this);
         return;
     }
     switch (id) {
@@ -240,12 +252,10 @@ void RuleEditorFrame::OnMenuCommand(int id)
         ruleProperties();
         break;
     case undoCommand:
-        if (active)
-            active->getHistory()->undo();
+        undoOnView(active, false);
         break;
     case redoCommand:
-        if (active)
-            active->getHistory()->redo();
+        undoOnView(active, true);
         break;
     case copyCommand:
         if (active)
@@ -328,6 +338,11 @@ void RuleEditorFrame::OnMenuCommand(int id)
     }
 }
 
+GraphView* RuleEditorFrame::activeView() const
+{
+    return m_document ? m_document->getActiveView() : nullptr;
+}
+
 OVXCanvas* RuleEditorFrame::canvasOf(int side) const
 {
     return side == RuleDocument::LeftHandSide ? m_leftCanvas
@@ -384,13 +399,14 @@ void RuleEditorFrame::ruleProperties()
     showCondition();
 }
 
-// Like the graph editor's "&New graph...": after the question, an empty rule;
-// the title stays.
+// Like the graph editor's "&New graph...": after the question, an empty rule,
+// titled as at the start.
 void RuleEditorFrame::newRule()
 {
     if (!OnClose())
         return;
     m_document->clear();
+    SetTitle(wxString(titlePrefix) + "untitled");
     showCondition();
 }
 
@@ -474,17 +490,27 @@ void RuleEditorFrame::editAttributes()
     RuleAttributeDialog dialog(this, element, m_document->getRule());
     if (!dialog.Show(true))
         return;
+    DirectedGraphRule* rule = m_document->getRule();
+    String variable;
+    const bool bound = rule->getVariable(element, &variable);
     // Attributes, label, then the variable (unbound when renamed or emptied):
     // the element's "__var__" stays the variable's, for edges as for vertices.
-    dialog.applyTo(element);
-    view->update(element);
+    // The rule's variables are not in the undo history: an element bound
+    // anew ends it.
+    applyAttributes(view, element, [&] { dialog.applyTo(element); },
+                    [&] {
+                        String now;
+                        return rule->getVariable(element, &now) == bound && now == variable;
+                    });
 }
 
 void RuleEditorFrame::addUserVertex()
 {
     GraphView* view = m_document->getActiveView();
-    if (!view)
+    if (!view) {
+        explainNoSideForVertices(this);
         return;
+    }
     const wxString path = wxLoadFileSelector("3D Model (*.3rd)", "3rd", wxEmptyString, this);
     if (!path.empty())
         view->addVertex(fromWx(path), OVXp3(0, 0, 0), OVXp3(0, 0, 0), OVXp3(1, 1, 1), GraphView::vertexColor);
@@ -497,6 +523,7 @@ void RuleEditorFrame::OnEvent(wxMouseEvent& event)
     int side;
     if (!m_document)
         return;  // the frame is being destroyed
+    const UndoStateFollows follows(this, m_toolBar, [this] { return activeView(); });
     if (event.GetEventObject() == m_leftCanvas)
         side = RuleDocument::LeftHandSide;
     else if (event.GetEventObject() == m_rightCanvas)
@@ -559,6 +586,7 @@ void RuleEditorFrame::OnMouseCaptureLost()
     m_captured = nullptr;
     if (!lost || !m_document)
         return;
+    const UndoStateFollows follows(this, m_toolBar, [this] { return activeView(); });
     mouseCaptureLost(m_document->getView(lost == m_leftCanvas ? RuleDocument::LeftHandSide
                                                                : RuleDocument::RightHandSide)
                          ->getNavigator());

@@ -25,7 +25,10 @@ class wxSplitterWindow;
 // One side is active (tool 41 left, 42 right) or the interface is edited
 // (tool 43). Editing commands (delete, copy, attributes, representation, new
 // vertices, viewpoints, walk and fly, constraints, undo and redo) act on the
-// active side and do nothing in interface mode; the editing modes (select,
+// active side and do nothing in interface mode (the new-vertex tools then
+// say "Choose the left-hand or right-hand side to add vertices" in field 0 of
+// the status line); each side has its own undo history, and Undo and Redo are
+// enabled while the active side's has a step for them; the editing modes (select,
 // translate, rotate, scale, connect) act on both navigators; ground,
 // background, VR interface and zoom to fit on both canvases. The middle button
 // over a canvas makes its side active (and opens the pop-up menu, or with Ctrl
@@ -33,11 +36,13 @@ class wxSplitterWindow;
 // first mouse event after a selection on each side links the two into the
 // interface (same type) or says "Two different types of entities connected!!!".
 //
-// Files: "&Load rule..." asks before unsaved changes are dropped; "&Save
-// rule..." offers to name an "unnamed" rule, asks for the file (confirming an
-// overwrite) and reports a failed write in a "Warning" box naming the file,
-// leaving title and modified state as they were. A successful save makes the
-// rule count as saved. Closing asks while there are unsaved changes.
+// Files: "&New rule..." asks before unsaved changes are dropped, then starts
+// an empty rule titled "3D Rule Editor - untitled" as at the start; "&Load
+// rule..." asks before unsaved changes are dropped; "&Save rule..." offers
+// to name an "unnamed" rule, asks for the file (confirming an overwrite) and
+// reports a failed write in a "Warning" box naming the file, leaving title
+// and modified state as they were. A successful save makes the rule count as
+// saved. Closing asks while there are unsaved changes.
 //
 // Lifetime: shown by the constructor; closing destroys it once the current
 // event is done. The document goes with the frame, before the canvases and
@@ -143,6 +148,8 @@ private:
     void onSize(wxSizeEvent& event);
     void onCloseWindow(wxCloseEvent& event);
 
+    // The document's active view; null in interface mode or without a document.
+    GraphView* activeView() const;
     OVXCanvas* canvasOf(int side) const;
     OVXshape* groundOf(OVXCanvas* canvas) const;
 

@@ -82,7 +82,9 @@ void markPairs(List<MorphismPair>* pairs, const List<Element*>& left, const List
     const auto rightPlaces = placesIn(right);
     const std::vector<Element*> leftCopies = elementsOf(leftCopy);
     const std::vector<Element*> rightCopies = elementsOf(rightCopy);
-    for (auto* n = pairs->headNode(); n; n = n->next) {
+    // In the order the pairs were added, as the rule editor numbers them: the
+    // morphism lists the newest first.
+    for (auto* n = pairs->tailNode(); n; n = n->prev) {
         const String mark = String(counter++) + ":";
         auto l = leftPlaces.find(n->item->from);
         if (l != leftPlaces.end() && l->second < static_cast<int>(leftCopies.size()))
@@ -234,14 +236,19 @@ RasterImage RuleSnapshotFrame::rulePicture(DirectedGraphRule* rule, int sizeCode
 }
 
 int RuleSnapshotFrame::renderRule(DirectedGraphRule* rule, const String& file, int sizeCode,
-                                  OVXcolor leftBackground, OVXcolor rightBackground)
+                                  OVXcolor leftBackground, OVXcolor rightBackground, int* reason)
 {
+    if (reason)
+        *reason = 0;
     RasterImage image = rulePicture(rule, sizeCode, leftBackground, rightBackground);
-    return !image.isEmpty() && image.save(file.cstr(), RasterImage::PNG) ? 1 : 0;
+    return !image.isEmpty() && image.save(file.cstr(), RasterImage::PNG, reason) ? 1 : 0;
 }
 
-int RuleSnapshotFrame::renderSide(DirectedGraphRule* rule, const String& file, int sizeCode, OVXcolor background)
+int RuleSnapshotFrame::renderSide(DirectedGraphRule* rule, const String& file, int sizeCode, OVXcolor background,
+                                  int* reason)
 {
+    if (reason)
+        *reason = 0;
     int w, h;
     if (!rule || !halfSize(sizeCode, w, h))
         return 0;
@@ -254,5 +261,5 @@ int RuleSnapshotFrame::renderSide(DirectedGraphRule* rule, const String& file, i
     showSize(w, h);
     if (!drawSide(std::move(side), background, image, 0, w, h))
         return 0;
-    return image.save(file.cstr(), RasterImage::PNG) ? 1 : 0;
+    return image.save(file.cstr(), RasterImage::PNG, reason) ? 1 : 0;
 }

@@ -70,12 +70,16 @@ public:
     // w - 1, the right-hand side on rightBackground in the rest, the interface
     // pairs numbered on both. 1 when the file was written; 0 for a null rule
     // or another size code (nothing is drawn or changed then), or when the
-    // picture could not be drawn or the file not written.
+    // picture could not be drawn or the file not written. The file is written
+    // as RasterImage::savePNG writes it (all or nothing, links replaced, no
+    // FIFO or device opened); on 0, *reason (when given) is savePNG's reason,
+    // 0 when nothing was drawn.
     int renderRule(DirectedGraphRule* rule, const String& file, int sizeCode, OVXcolor leftBackground,
-                   OVXcolor rightBackground);
+                   OVXcolor rightBackground, int* reason = nullptr);
     // The left-hand side alone, w x h, without numbers, on background; 1 when
     // written, 0 as for renderRule.
-    int renderSide(DirectedGraphRule* rule, const String& file, int sizeCode, OVXcolor background);
+    int renderSide(DirectedGraphRule* rule, const String& file, int sizeCode, OVXcolor background,
+                   int* reason = nullptr);
     // The picture renderRule writes, without the file: empty when renderRule
     // would give 0 before writing.
     RasterImage rulePicture(DirectedGraphRule* rule, int sizeCode, const OVXcolor& leftBackground,

@@ -1,45 +1,49 @@
 #include "app/TextFiles.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <unistd.h>
+
+#include "foundation/RegularFile.h"
+#include "graph/ReplacingFile.h"
 
 namespace {
 
 constexpr std::size_t largestFile = std::size_t(1) << 30;
 
-wxString describe(int error, int otherwise)
+wxString describe(int error)
 {
-    return wxString::FromUTF8(std::strerror(error ? error : otherwise));
+    return wxString::FromUTF8(zx::fileErrorText(error).c_str());
 }
 
 }  // namespace
 
 bool readWholeFile(const wxString& path, std::string& bytes, wxString& reason)
 {
-    errno = 0;
-    FILE* f = std::fopen(path.fn_str(), "rb");
-    if (!f) {
-        reason = describe(errno, ENOENT);
+    int error = 0;
+    const int fd = zx::openRegularFile(path.fn_str(), &error);
+    if (fd < 0) {
+        reason = describe(error);
         return false;
     }
     std::string read;
     char block[65536];
-    std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0) {
-        read.append(block, n);
+    ssize_t n;
+    while ((n = ::read(fd, block, sizeof block)) != 0) {
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        read.append(block, static_cast<std::size_t>(n));
         if (read.size() >= largestFile) {
-            std::fclose(f);
-            reason = describe(EFBIG, EFBIG);
-            return false;
+            error = EFBIG;
+            break;
         }
     }
-    // A directory opens, but reading it fails.
-    const bool failed = std::ferror(f) != 0;
-    const int error = errno;
-    std::fclose(f);
-    if (failed) {
-        reason = describe(error, EIO);
+    ::close(fd);
+    if (error) {
+        reason = describe(error);
         return false;
     }
     bytes = std::move(read);
@@ -48,20 +52,9 @@ bool readWholeFile(const wxString& path, std::string& bytes, wxString& reason)
 
 bool writeWholeFile(const wxString& path, const std::string& bytes, wxString& reason)
 {
-    errno = 0;
-    FILE* f = std::fopen(path.fn_str(), "wb");
-    if (!f) {
-        reason = describe(errno, ENOENT);
-        return false;
-    }
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    int error = ok ? 0 : errno;
-    // Buffered data is written only now: a full disk shows up here.
-    if (std::fclose(f) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok)
-        reason = describe(error, EIO);
-    return ok;
+    ReplacingFile file(path.fn_str(), ReplacingFile::Links::replace);
+    if (file.open() == ReplacingFile::Opened::yes && file.write(bytes) && file.commit())
+        return true;
+    reason = describe(file.reason() ? file.reason() : EIO);
+    return false;
 }

@@ -5,7 +5,6 @@
 #include <wx/msgdlg.h>
 
 #include "language/Compiler.h"
-#include "language/Library.h"
 #include "language/Statement.h"
 #include "views/DialogText.h"
 
@@ -20,9 +19,6 @@ const DialogResource unitsResource = {
         {DialogItem::Button, "IDC_LOAD", "Load", 238, 144, 64, 23},
     },
 };
-
-// The module's extension, which the chosen file's name loses.
-constexpr int extensionLength = 4;  // ".mod"
 
 }  // namespace
 
@@ -41,11 +37,8 @@ void TransformationUnitDialog::fillList()
 
 void TransformationUnitDialog::addModule(dorvaCompiler* module)
 {
-    const List<dorvaTransformationUnit*> units = module->getExports();
-    for (auto* n = units.headNode(); n; n = n->next) {
-        dorvaTransformationUnit* unit = *n->item;
+    for (dorvaTransformationUnit* unit : module->getExportsInOrder())
         m_units->Append(zx::toWx(module->getName() + "." + unit->getName()), unit);
-    }
 }
 
 void TransformationUnitDialog::OnCommand(wxWindow& item, wxCommandEvent&)
@@ -82,14 +75,15 @@ void TransformationUnitDialog::onCancel()
     Show(false);
 }
 
+// The chosen file itself is compiled (its folder first for the modules it
+// uses), in place of a module of its name loaded before; the console says why
+// when it does not compile.
 void TransformationUnitDialog::onLoad()
 {
     const wxString path = wxLoadFileSelector("DORVA module (*.mod)", "mod", wxEmptyString, this);
     if (path.empty())
         return;
-    const String file = dorvaBaseName(zx::fromWx(path));
-    const String name = file.substring(0, file.length() - extensionLength - 1);
-    if (!m_modules->findModule(name)) {
+    if (!m_modules->compileModule(zx::fromWx(path))) {
         wxMessageBox("The selected module contains errors!\nSee console output for more information!", "Alert",
                      wxOK | wxCENTRE, this);
         return;

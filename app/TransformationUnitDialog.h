@@ -10,10 +10,14 @@ class wxListBox;
 // "Choose transformation unit..." (resource IDD_TUNITS): the interpreter
 // window asks with it which unit to run. IDC_TUNITS lists every exported unit
 // of every module the module manager holds, as module name + "." + unit name
-// (the names the module and the unit declare), in the manager's order and
-// each module's order of exports. Load (IDC_LOAD) compiles a further module
-// chosen by file: the file's name without ".mod" is looked up along the
-// module search path (dorvaModules), not the chosen directory.
+// (the names the module and the unit declare), in the manager's order and,
+// within a module, in the order the module declares its units. Load
+// (IDC_LOAD) compiles the module file the user chooses, wherever it lies: the
+// modules it uses are looked for in its folder first, then along the module
+// search path (dorvaModules); it takes the place of a module of the same
+// name loaded before (dorvaModuleManager::compileModule). A
+// chosen file that is no regular file (a FIFO, a device) is refused at once,
+// with "Module '<path>' is not a regular file!!!" on the console.
 //
 // The window makes one on the stack with itself as parent, calls Show(true)
 // and, when that returned true (Ok on a listed unit), runs

@@ -202,7 +202,8 @@ public:
 
     // Reads a .dg file into this graph, replacing its vertices and edges; 1 on
     // success. On failure the graph is left exactly as it was, the report goes to
-    // consoleStream, and the result is 0.
+    // consoleStream, and the result is 0. A vertex, edge, label or attribute
+    // that stops after its keyword ("real x = }") is a syntax error there.
     bool load(const String& fileName);
     // The reader's semantic actions (only while load() runs).
     int onAction(int action) override;

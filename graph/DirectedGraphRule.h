@@ -76,7 +76,9 @@ public:
     // elements are deleted). On failure the report goes to consoleStream, the
     // rule is exactly as it was, and the result is false. An interface number
     // that names no element of its side leaves a null end in its pair: such a
-    // rule loads but is not consistent.
+    // rule loads but is not consistent. An interface line, vertex, edge, label,
+    // attribute or condition that stops after its keyword, and an attribute
+    // whose value is the empty expression "[]", are syntax errors there.
     bool load(const String& fileName);
     // Writes the rule as a .drl file, replacing the file only when everything
     // was written. False when the file cannot be created (nothing reported),
@@ -119,6 +121,7 @@ private:
     int readEdge();
     int readInterfacePair();
     int resolveInterface();
+    int syntaxErrorHere();
     int addReadAttribute(Attribute* a);
     bool onLeftSide() const;
 

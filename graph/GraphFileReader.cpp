@@ -21,6 +21,7 @@ struct DirectedGraph::Reading {
     zx::VertexNumbers vertices;
     zx::ReadAttributes attributes;
     zx::ReadTexts texts;
+    zx::SyntaxErrorPlace incomplete;  // where action 15 found a part broken off
 };
 
 // Files as the writer writes them, and any other without comments, syntax
@@ -119,10 +120,10 @@ bool DirectedGraph::load(const String& fileName)
 {
     prepareReader();
     DirectedGraph fresh;
-    Reading reading{&fresh, zx::VertexNumbers(fresh.m_vertices), {}, {}};
+    Reading reading{&fresh, zx::VertexNumbers(fresh.m_vertices), {}, {}, {}};
     m_reading = &reading;
     m_currentElement = nullptr;
-    char dump[6 + 16 + 1] = "";
+    char dump[zx::dumpBefore + zx::dumpAfter + 1] = "";
     int errorPos = -1;
     bool ok;
     switch (zx::quickGraphReading ? readQuickly(fileName.cstr()) : QuickReader::gaveUp) {
@@ -133,7 +134,11 @@ bool DirectedGraph::load(const String& fileName)
         ok = false;  // as an action that stops the walk: at no position
         break;
     default:
-        ok = parseFile(fileName.cstr(), 6, 16, dump, &errorPos);
+        ok = parseFile(fileName.cstr(), zx::dumpBefore, zx::dumpAfter, dump, &errorPos);
+    }
+    if (!ok && reading.incomplete.pos >= 0) {
+        errorPos = reading.incomplete.pos;
+        std::memcpy(dump, reading.incomplete.dump, sizeof dump);
     }
     m_reading = nullptr;
     m_currentElement = nullptr;
@@ -237,8 +242,10 @@ void reportBadNumber(const char* text)
 //   STRING  = $LSTRING $IDENTIFIER "=" $LLSTRING <6>
 //   VECTOR  = $LVECTOR $IDENTIFIER <7> "=" "(" $NUMBER <8> { $NUMBER <8>} ")" <9>
 //   EDGE    = $LEDGE $NUMBER $LARROW $NUMBER <10> ["{" [LABEL] {ATTRIBUTE} "}" ]
-// T0 is the most recent token's text, T1 the one before it; literals such as
-// "=" and "{" are not tokens. The quick reader below calls the same actions.
+// and <15> where a vertex, edge, label or attribute ends after its keyword
+// (graphFileGrammar writes each rest as a rule of its own). T0 is the most
+// recent token's text, T1 the one before it; literals such as "=" and "{" are
+// not tokens. The quick reader below calls the same actions.
 int DirectedGraph::onAction(int action)
 {
     if (!m_reading)
@@ -278,6 +285,10 @@ int DirectedGraph::readAction(int action)
         return readEdge(t(2), t(0));
     case 11:
         return readLabel(t(0));
+    case 15:
+        // A syntax error, reported where the walk stands.
+        m_reading->incomplete.take(*getCache());
+        return 0;
     default:
         *consoleStream << "Unkown callback number !!!" << '\n';
         return 0;

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/RegularFile.h"
+
 namespace {
 
 std::atomic<long> writeBudget{-1};
@@ -83,14 +85,25 @@ void ReplacingFile::failWritesAfterForTesting(long bytes)
     writeBudget.store(bytes);
 }
 
-ReplacingFile::ReplacingFile(const char* target)
-    : m_file(nullptr), m_ok(false), m_committed(false), m_resolved(false), m_error(0)
+ReplacingFile::ReplacingFile(const char* target, Links links)
+    : m_file(nullptr),
+      m_ok(false),
+      m_committed(false),
+      m_resolved(false),
+      m_links(links),
+      m_error(0),
+      m_refusal(0)
 {
     if (!target || !*target)
         return;
-    m_resolved = resolveTarget(target, &m_target);
-    if (!m_resolved)
-        m_error = errno;
+    if (links == Links::replace) {
+        m_target = target;
+        m_resolved = true;
+    } else {
+        m_resolved = resolveTarget(target, &m_target);
+        if (!m_resolved)
+            m_error = errno;
+    }
     m_directory = directoryOf(m_target);
 }
 
@@ -113,19 +126,24 @@ ReplacingFile::Opened ReplacingFile::open()
         fail(m_error ? m_error : EINVAL);
         return Opened::cannotCreate;
     }
+    // A link to be replaced is only a name: what it names is not looked at.
     struct stat st;
-    bool exists = stat(m_target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode))
+    const bool exists =
+        (m_links == Links::replace ? lstat(m_target.c_str(), &st) : stat(m_target.c_str(), &st)) == 0;
+    const bool file = exists && !S_ISLNK(st.st_mode);
+    if (file && !S_ISREG(st.st_mode)) {
+        m_refusal = zx::refusalOf(st.st_mode);
         return Opened::notAFile;
+    }
     // A file the user may not write stays as it is, as with a plain fopen.
-    if (exists && access(m_target.c_str(), W_OK) != 0) {
+    if (file && access(m_target.c_str(), W_OK) != 0) {
         fail(errno);
         return Opened::cannotCreate;
     }
     removeStaleTemporaries();
     if (!createTemporary())
         return Opened::cannotCreate;
-    if (exists)
+    if (file)
         (void)fchmod(fileno(m_file), st.st_mode & 07777);
     m_ok = true;
     return Opened::yes;

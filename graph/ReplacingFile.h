@@ -9,12 +9,18 @@
 // written, flushed and synced, is renamed over the target (keeping an existing
 // target's permissions), and the directory is synced after the rename. Until
 // then, and after any failure, the target stays as it was. The graph and rule
-// writers use it.
+// writers use it, and so does every save of the windows (texts, the console,
+// pictures, screenshots, HTML pages).
 //
-// Targets: a symbolic link is followed (also one whose file does not exist
-// yet), so the link stays a link and the file it names gets the content. A
-// target that exists but is no regular file (a directory, a device, a FIFO, a
-// socket) is refused: renaming over it would put a regular file in its place.
+// Targets: by default (Links::follow, the graph and rule writers) a symbolic
+// link is followed (also one whose file does not exist yet), so the link
+// stays a link and the file it names gets the content. With Links::replace
+// (the windows' saves of the user's files) a link at the target is replaced
+// by the new file and the file it names is neither opened nor changed,
+// whatever it is. A target that exists but is no regular file (a directory, a
+// device, a FIFO, a socket) is refused without being opened: renaming over it
+// would put a regular file in its place, and opening a FIFO would wait for a
+// reader.
 //
 // Temporary files: "<name>.zxsave-<pid>-<n>" beside the target "<name>" (or,
 // when that name is too long, ".zxsave-<hash of name>-<pid>-<n>"). A writer
@@ -23,8 +29,10 @@
 // process was killed): open() removes those of its target before it starts.
 //
 // Errors: after a failure, error() is the system's reason (an errno value), or
-// 0 when the target was refused (nothing of the system failed). The
-// destructor leaves errno as it was.
+// 0 when the target was refused (nothing of the system failed); reason() is
+// error() or, for a refused target, the refusal (EISDIR or
+// zx::notRegularFile, see foundation/RegularFile.h), for zx::fileErrorText.
+// The destructor leaves errno as it was.
 //
 // Not thread-safe: one thread per object.
 class ReplacingFile {
@@ -35,7 +43,13 @@ public:
         notAFile,      // the target exists and is no regular file
     };
 
-    explicit ReplacingFile(const char* target);
+    // What becomes of a symbolic link at the target (see above).
+    enum class Links {
+        follow,   // the file it names gets the content
+        replace,  // the link is replaced; the file it names stays as it is
+    };
+
+    explicit ReplacingFile(const char* target, Links links = Links::follow);
     // Removes the temporary file unless commit() succeeded.
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
@@ -54,6 +68,8 @@ public:
     // The system's reason for the first failure (errno), 0 for none or a
     // refused target.
     int error() const { return m_error; }
+    // error(), or the refusal of a target that is no regular file; 0 for none.
+    int reason() const { return m_refusal ? m_refusal : m_error; }
 
     // Test seam: after this many more bytes, every write fails as on a full
     // disk; a negative count switches it off.
@@ -65,12 +81,14 @@ private:
     void removeStaleTemporaries() const;
     void discard();
 
-    std::string m_target;     // the file to replace (links followed)
+    std::string m_target;     // the file to replace (links followed unless replaced)
     std::string m_directory;  // its directory, ending in "/"
     std::string m_temporary;
     FILE* m_file;
     bool m_ok;
     bool m_committed;
     bool m_resolved;          // m_target could be worked out
+    Links m_links;
     int m_error;
+    int m_refusal;            // why open() refused the target, else 0
 };

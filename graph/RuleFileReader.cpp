@@ -1,6 +1,7 @@
 // Reading .drl files: DirectedGraphRule::load and the reader's semantic actions.
 
 #include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -36,6 +37,7 @@ struct DirectedGraphRule::Reading {
     std::vector<Pair> pairs;
     Numbers vertexNumbers, edgeNumbers;
     zx::ReadAttributes attributes;
+    zx::SyntaxErrorPlace incomplete;  // where a part broken off was found
 
     Vertices& vertices() { return left ? leftVertices : rightVertices; }
     Edges& edges() { return left ? leftEdges : rightEdges; }
@@ -58,9 +60,13 @@ bool DirectedGraphRule::load(const String& fileName)
     m_currentGraph = nullptr;
     m_currentElement = nullptr;
     m_scanner.forgetKinds();
-    char dump[6 + 16 + 1];
+    char dump[zx::dumpBefore + zx::dumpAfter + 1];
     int errorPos = 0;
-    bool ok = parseFile(fileName.cstr(), 6, 16, dump, &errorPos);
+    bool ok = parseFile(fileName.cstr(), zx::dumpBefore, zx::dumpAfter, dump, &errorPos);
+    if (!ok && reading.incomplete.pos >= 0) {
+        errorPos = reading.incomplete.pos;
+        std::memcpy(dump, reading.incomplete.dump, sizeof dump);
+    }
     m_reading = nullptr;
     m_currentGraph = nullptr;
     m_currentElement = nullptr;
@@ -131,8 +137,10 @@ bool readReal(const char* text, double* value)
 //   EDGE      = $LEDGE $NUMBER ":" $NUMBER $LARROW $NUMBER <10> ["=" $IDENTIFIER <12>]
 //               ["{" [LABEL] {ATTRIBUTE} "}"]
 //   APPCOND   = $LAPPCOND "=" $EXPRESSION <13>
-// T0 is the most recent token's text, T1 the one before it and so on; literals
-// such as "=", ":" and braces are not tokens.
+// and <15> where an interface line, a vertex, an edge, a label, an attribute
+// or the condition ends after its keyword (ruleFileGrammar writes each rest as
+// a rule of its own). T0 is the most recent token's text, T1 the one before it
+// and so on; literals such as "=", ":" and braces are not tokens.
 int DirectedGraphRule::onAction(int action)
 {
     if (!m_reading)
@@ -192,6 +200,8 @@ int DirectedGraphRule::onAction(int action)
         return resolveInterface();
     case 13:
         return rule.setCondition(String(textOr(tokenText(0)))) ? 1 : 0;
+    case 15:
+        return syntaxErrorHere();
     case 1:
         return 1;
     default:
@@ -265,13 +275,22 @@ int DirectedGraphRule::addReadAttribute(Attribute* a)
     return m_reading->attributes.add(m_currentElement, a) ? 1 : 0;
 }
 
+// A syntax error, reported where the walk stands; 0 ends the parse.
+int DirectedGraphRule::syntaxErrorHere()
+{
+    m_reading->incomplete.take(*getCache());
+    return 0;
+}
+
 // Actions 3 to 6: the value is T0 (a constant, or an expression text on the
-// right-hand side), the name T1.
+// right-hand side), the name T1. An empty expression "[]" is no value.
 int DirectedGraphRule::readAttribute(int action)
 {
     String name(textOr(tokenText(1)));
     const char* text = textOr(tokenText(0));
     if (m_scanner.kind(0) == zx::tokExpression) {
+        if (!*text)
+            return syntaxErrorHere();
         if (onLeftSide()) {
             say("Expressions are only allowed on the right hand side of the rule!!!");
             return 0;

@@ -1,11 +1,15 @@
 #include "language/Compiler.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 #include "foundation/MessageStream.h"
+#include "foundation/RegularFile.h"
+#include "foundation/parser/ErrorDump.h"
 #include "graph/GraphRule.h"
 #include "language/ApplyStatement.h"
 #include "language/CallStatement.h"
@@ -95,37 +99,18 @@ int integerPart(const char* text)
     return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
 }
 
-String escapedDump(const char* dump)
+// False with *error the reason when the file cannot be opened or is no
+// regular file (refused without waiting: a FIFO would block the reader).
+bool readWholeFile(const char* path, std::vector<char>* bytes, int* error)
 {
-    String out;
-    for (const char* p = dump; *p; p++) {
-        switch (*p) {
-        case '\n':
-            out += String("\\n");
-            break;
-        case '\t':
-            out += String("\\t");
-            break;
-        case '\r':
-            out += String("\\r");
-            break;
-        default:
-            out += String(*p);
-        }
-    }
-    return out;
-}
-
-bool readWholeFile(const char* path, std::vector<char>* bytes)
-{
-    std::FILE* f = std::fopen(path, "rb");
-    if (!f)
+    const int fd = zx::openRegularFile(path, error);
+    if (fd < 0)
         return false;
     char block[65536];
-    std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+    ssize_t n;
+    while ((n = ::read(fd, block, sizeof block)) > 0)
         bytes->insert(bytes->end(), block, block + n);
-    std::fclose(f);
+    ::close(fd);
     return true;
 }
 
@@ -175,17 +160,50 @@ dorvaCompiler::~dorvaCompiler()
 
 int dorvaCompiler::compile(const String& path)
 {
-    if (m_compiled || !m_ready)
+    if (!startCompile(path))
         return 0;
-    m_compiled = true;
-    m_sourceFile = path;
-    readWholeFile(path.cstr(), &m_text);
-    for (std::size_t i = 0; i < m_text.size(); i++)
-        if (m_text[i] == '\n')
-            m_lineFeeds.push_back(static_cast<int>(i));
+    int error = 0;
+    if (!readWholeFile(path.cstr(), &m_text, &error) && (error == EISDIR || error == zx::notRegularFile)) {
+        *consoleStream << "Module '" << m_sourceFile << "' is not a regular file!!!" << '\n';
+        return 0;
+    }
+    indexLines();
     char dump[dumpBefore + dumpAfter + 1];
     int errorPos = -1;
     bool ok = parseFile(path.cstr(), dumpBefore, dumpAfter, dump, &errorPos);
+    return finishCompile(ok, errorPos, dump);
+}
+
+int dorvaCompiler::compileText(const String& path, const std::string& text)
+{
+    if (!startCompile(path))
+        return 0;
+    m_text.assign(text.begin(), text.end());
+    indexLines();
+    char dump[dumpBefore + dumpAfter + 1];
+    int errorPos = -1;
+    bool ok = parseString(text.c_str(), dumpBefore, dumpAfter, dump, &errorPos);
+    return finishCompile(ok, errorPos, dump);
+}
+
+bool dorvaCompiler::startCompile(const String& path)
+{
+    if (m_compiled || !m_ready)
+        return false;
+    m_compiled = true;
+    m_sourceFile = path;
+    return true;
+}
+
+void dorvaCompiler::indexLines()
+{
+    for (std::size_t i = 0; i < m_text.size(); i++)
+        if (m_text[i] == '\n')
+            m_lineFeeds.push_back(static_cast<int>(i));
+}
+
+int dorvaCompiler::finishCompile(bool ok, int errorPos, const char* dump)
+{
     releaseOpenBlocks();
     // The text was needed for the spans only.
     std::vector<char>().swap(m_text);
@@ -202,13 +220,22 @@ void dorvaCompiler::reportSyntaxError(int errorPos, const char* dump)
 {
     *consoleStream << "Module '" << m_sourceFile << "' contains errors near position " << errorPos << " in line "
                    << lineOf(errorPos) << '\n';
-    *consoleStream << "Dump '" << escapedDump(dump) << "' !!!" << '\n';
+    *consoleStream << "Dump '" << zx::escapeDump(dump) << "' !!!" << '\n';
 }
 
 // 1 + the line feeds before offset.
 int dorvaCompiler::lineOf(int offset) const
 {
     return 1 + static_cast<int>(std::lower_bound(m_lineFeeds.begin(), m_lineFeeds.end(), offset) - m_lineFeeds.begin());
+}
+
+std::vector<dorvaTransformationUnit*> dorvaCompiler::getExportsInOrder() const
+{
+    std::vector<dorvaTransformationUnit*> units;
+    for (auto* unit : m_exported)
+        units.push_back(unit);
+    std::reverse(units.begin(), units.end());
+    return units;
 }
 
 dorvaTransformationUnit* dorvaCompiler::getExportedUnit(const String& name) const
@@ -344,7 +371,14 @@ int dorvaCompiler::defineModule()
 // qualified names.
 int dorvaCompiler::useModule()
 {
-    return m_manager->findModule(String(tokenText(0))) ? 1 : 0;
+    String name(tokenText(0));
+    if (m_manager->findModule(name))
+        return 1;
+    // A module that does not compile has said why already.
+    if (m_manager->findModuleFile(name).isEmpty())
+        *consoleStream << "Module '" << name << "' not found: no file '" << zx::dorvaPathForm(name) << ".mod' in "
+                       << m_manager->moduleFolders() << "!!!" << '\n';
+    return 0;
 }
 
 int dorvaCompiler::declareUnit()
@@ -358,6 +392,7 @@ int dorvaCompiler::declareUnit()
     m_initialMode = m_terminalMode = 0;
     m_current = m_currentUnit = unit;
     m_currentApply = nullptr;
+    m_manager->unitStarts(this);
     locate(unit, "UNIT", 4004, name.length(), 0);
     return 1;
 }

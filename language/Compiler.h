@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "foundation/String.h"
@@ -49,8 +50,14 @@ public:
     // succeeded; 0 after the messages (a syntax error: "Module '<path>'
     // contains errors near position P in line L" and "Dump '<text>' !!!"; a
     // refused action: its own message, then "Module '<path>' contains
-    // errors!!!"). An object is compiled once; a second call gives 0.
+    // errors!!!"; a directory, a FIFO or a device, refused without reading:
+    // "Module '<path>' is not a regular file!!!"). An object is compiled
+    // once; a second call gives 0.
     int compile(const String& path);
+    // The same for a module text in memory (read up to its first 0 byte), as
+    // if it were the content of the file at path: messages name path, and the
+    // source locations are offsets in text under that file name.
+    int compileText(const String& path, const std::string& text);
 
     // The name after "module".
     String getName() const { return m_moduleName; }
@@ -60,6 +67,9 @@ public:
     String getSourceFile() const { return m_sourceFile; }
     // A copy of the exported units, the last declared first.
     List<dorvaTransformationUnit*> getExports() const { return m_exported; }
+    // The exported units in the order the module declares them, as the
+    // windows list them.
+    std::vector<dorvaTransformationUnit*> getExportsInOrder() const;
     // The exported unit of that name, or null.
     dorvaTransformationUnit* getExportedUnit(const String& name) const;
     // The unit of that name among the exported units, then the others; or null.
@@ -105,6 +115,9 @@ private:
     void locate(dorvaStatement* s, const String& key, int code, int tokenLength, int extra);
     void reportSyntaxError(int errorPos, const char* dump);
     void releaseOpenBlocks();
+    bool startCompile(const String& path);
+    void indexLines();
+    int finishCompile(bool ok, int errorPos, const char* dump);
     int lineOf(int offset) const;
 
     dorvaModuleManager* m_manager;

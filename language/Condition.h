@@ -36,8 +36,9 @@ using gcLoadGraphFunction = Graph* (*)(String* path);
 using gcLoadGraphRuleFunction = GraphRule* (*)(String* path);
 //   gcCloneGraphRule (optional): a new rule that is a copy of rule, one of the
 //   handler's own (the caller owns it), or null. The module manager reads a
-//   rule file once per compilation and hands each reference such a copy; a
-//   handler without this export has its rule files read at every reference.
+//   rule file once per compilation and gives each transformation unit such a
+//   copy of the reading, shared by the unit's references to the file; a
+//   handler without this export has its rule files read for each unit.
 using gcCloneGraphRuleFunction = GraphRule* (*)(GraphRule* rule);
 //   gcSaveGraph: writes graph to the file; non-zero when written.
 using gcSaveGraphFunction = int (*)(Graph* graph, String* file);

@@ -1,11 +1,12 @@
 #include "language/Library.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 
+#include "foundation/RegularFile.h"
 #include "language/DorvaException.h"
 
 namespace {
@@ -128,13 +129,10 @@ int dorvaFileExists(const String& path)
 {
     if (path.isEmpty())
         return 0;
-    struct stat info;
-    if (stat(path.cstr(), &info) != 0 || !S_ISREG(info.st_mode))
+    const int fd = zx::openRegularFile(path.cstr(), nullptr);
+    if (fd < 0)
         return 0;
-    std::FILE* f = std::fopen(path.cstr(), "r");
-    if (!f)
-        return 0;
-    std::fclose(f);
+    ::close(fd);
     return 1;
 }
 

@@ -69,7 +69,8 @@ String dorvaSearchFile(const String& fileName, const String& envVarName);
 String dorvaBaseName(const String& path);
 // The part before the last "/" or "\" (without it); empty without either.
 String dorvaDirName(const String& path);
-// 1 when path names a file (not a directory) that can be opened for reading.
+// 1 when path names a regular file that can be opened for reading (a FIFO or
+// a device is not opened: see zx::openRegularFile).
 int dorvaFileExists(const String& path);
 // The program's own plug-in directory: "plugins" in the directory of the core
 // library (where the build puts DirectedGraph.gc).

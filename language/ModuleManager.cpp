@@ -48,7 +48,7 @@ dorvaModuleManager::~dorvaModuleManager()
     for (GraphRule* r : m_rules)
         delete r;
     m_rules.clear();
-    releaseParsedRules();
+    releaseReadings();
     m_handlers.clear();
 }
 
@@ -63,6 +63,9 @@ int dorvaModuleManager::takeChanged()
 
 dorvaCompiler* dorvaModuleManager::findModule(const String& name)
 {
+    String first = fileInFirstFolders(name);
+    if (!first.isEmpty())
+        return moduleOfFile(first);
     String key = zx::dorvaKey(name);
     for (auto* module : m_modules)
         if (module->getName() == key)
@@ -78,31 +81,135 @@ dorvaCompiler* dorvaModuleManager::loadModule(const String& name)
     for (const Compiling& c : m_compiling)
         if (c.path == path)
             return c.module;
-    return compileFile(path);
+    return compileFile(path, nullptr, String());
+}
+
+String dorvaModuleManager::findModuleFile(const String& name) const
+{
+    String first = fileInFirstFolders(name);
+    return first.isEmpty() ? dorvaSearchFile(zx::dorvaPathForm(name) + ".mod", "dorvaModules") : first;
+}
+
+namespace {
+
+// Where a file of folder is: the folder "." stands for the current directory.
+String fileIn(const String& folder, const String& file)
+{
+    if (folder == ".")
+        return file;
+    return folder == "/" ? folder + file : folder + "/" + file;
+}
+
+// Each folder once, in the order met.
+void addFolder(std::vector<String>* folders, const String& folder)
+{
+    for (const String& f : *folders)
+        if (f == folder)
+            return;
+    folders->push_back(folder);
+}
+
+}  // namespace
+
+// The folders of the files the user picked, innermost compilation first.
+String dorvaModuleManager::fileInFirstFolders(const String& name) const
+{
+    String file = zx::dorvaPathForm(name) + ".mod";
+    for (auto c = m_compiling.rbegin(); c != m_compiling.rend(); ++c)
+        if (!c->folder.isEmpty() && dorvaFileExists(fileIn(c->folder, file)))
+            return fileIn(c->folder, file);
+    return String();
+}
+
+String dorvaModuleManager::moduleFolders() const
+{
+    const String here("the current directory");
+    std::vector<String> folders;
+    for (auto c = m_compiling.rbegin(); c != m_compiling.rend(); ++c)
+        if (!c->folder.isEmpty())
+            addFolder(&folders, c->folder == "." ? here : String("'") + c->folder + "'");
+    String path = environmentValue("dorvaModules");
+    if (path.isEmpty())
+        addFolder(&folders, here);
+    for (int from = 0; from < path.length();) {
+        int end = path.find(';', from);
+        if (end < 0)
+            end = path.length();
+        if (end > from)
+            addFolder(&folders, String("'") + path.substring(from, end - 1) + "'");
+        from = end + 1;
+    }
+    String text;
+    for (const String& f : folders)
+        text += (text.isEmpty() ? String() : String(", ")) + f;
+    return text;
+}
+
+// A file that is compiled or compiling already is not compiled again.
+dorvaCompiler* dorvaModuleManager::moduleOfFile(const String& path)
+{
+    for (const Compiling& c : m_compiling)
+        if (c.path == path)
+            return c.module;
+    for (auto* module : m_modules)
+        if (module->getSourceFile() == path)
+            return module;
+    return compileModule(path);
 }
 
 dorvaCompiler* dorvaModuleManager::compileModule(const String& path)
 {
-    dorvaCompiler* module = compileFile(path);
+    return replaceByCompile(path, nullptr);
+}
+
+dorvaCompiler* dorvaModuleManager::compileModuleText(const String& path, const std::string& text)
+{
+    return replaceByCompile(path, &text);
+}
+
+// The picked file's folder is searched first for the modules it uses; a text
+// without a file has none.
+dorvaCompiler* dorvaModuleManager::replaceByCompile(const String& file, const std::string* text)
+{
+    const String path = file.isEmpty() ? String("untitled") : file;
+    String folder;
+    if (!file.isEmpty() && dorvaFileExists(path)) {
+        folder = dorvaDirName(path);
+        if (folder.isEmpty())
+            folder = path.charAt(0) == '/' ? "/" : ".";
+    }
+    dorvaCompiler* module = compileFile(path, text, folder);
     if (!module)
         return nullptr;
-    for (dorvaCompiler** m = m_modules.first(); m; m = m_modules.next())
-        if (*m != module && (*m)->getName() == module->getName()) {
-            m_replaced.emplace_back(*m);
-            m_modules.removeCurrent();
-        }
+    for (dorvaCompiler** m = m_modules.first(); m; m = m_modules.next()) {
+        if (*m == module || !((*m)->getName() == module->getName()) || isCompiling(*m))
+            continue;
+        if (!((*m)->getSourceFile() == path))
+            *consoleStream << "Using module '" << module->getName() << "' of '" << path << "' in place of the one of '"
+                           << (*m)->getSourceFile() << "'" << '\n';
+        m_replaced.emplace_back(*m);
+        m_modules.removeCurrent();
+    }
     return module;
 }
 
-dorvaCompiler* dorvaModuleManager::compileFile(const String& path)
+bool dorvaModuleManager::isCompiling(const dorvaCompiler* module) const
+{
+    for (const Compiling& c : m_compiling)
+        if (c.module == module)
+            return true;
+    return false;
+}
+
+dorvaCompiler* dorvaModuleManager::compileFile(const String& path, const std::string* text, const String& folder)
 {
     auto* module = new dorvaCompiler(this);
     m_modules.prepend(module);
-    m_compiling.push_back(Compiling{path, module});
-    int ok = module->compile(path);
+    m_compiling.push_back(Compiling{path, module, folder, {}});
+    int ok = text ? module->compileText(path, *text) : module->compile(path);
     m_compiling.pop_back();
     if (m_compiling.empty())
-        releaseParsedRules();
+        releaseReadings();
     if (ok) {
         m_changed = 1;
         return module;
@@ -193,20 +300,27 @@ GraphRule* dorvaModuleManager::findExternalRule(const String& name, const String
     return loadExternalRule(name, graphClass);
 }
 
+// During a compilation each rule file is read once, and the references of one
+// unit share one copy of that reading (see unitStarts).
 GraphRule* dorvaModuleManager::loadExternalRule(const String& name, const String& graphClass)
 {
     String extension = environmentValue(graphClass + "EXTRULE");
     String path = dorvaSearchFile(zx::dorvaPathForm(name) + "." + extension, "dorvaGraphRules");
     if (path.isEmpty())
         return nullptr;
+    const std::string key = std::string(graphClass.cstr()) + '\n' + path.cstr();
+    if (!m_compiling.empty()) {
+        auto& shared = m_compiling.back().unitRules;
+        if (auto found = shared.find(key); found != shared.end())
+            return found->second;
+    }
     dorvaLibrary* handler = getHandler(graphClass);
     if (!handler)
         return nullptr;
     try {
-        GraphRule* rule = readRule(handler, path, graphClass);
-        if (!rule)
-            return nullptr;
-        addRule(rule);
+        GraphRule* rule = m_compiling.empty() ? loadRule(handler, path) : unitCopy(handler, path, key);
+        if (rule)
+            addRule(rule);
         return rule;
     } catch (const dorvaException&) {
         *consoleStream << "Could not find the function 'gcLoadGraphRule' of graph class handler for '" << graphClass
@@ -215,32 +329,57 @@ GraphRule* dorvaModuleManager::loadExternalRule(const String& name, const String
     }
 }
 
-// Outside a compilation the file is read. During one it is read once: each
-// reference gets its own copy of that reading (the handler's
-// gcCloneGraphRule), which costs far less than reading the file again. A
-// handler without that export has the file read at every reference.
-GraphRule* dorvaModuleManager::readRule(dorvaLibrary* handler, const String& path, const String& graphClass)
+// Throws dorvaException when the handler has no gcLoadGraphRule.
+GraphRule* dorvaModuleManager::loadRule(dorvaLibrary* handler, const String& path)
 {
     auto load = reinterpret_cast<gcLoadGraphRuleFunction>(handler->getFunction("gcLoadGraphRule"));
-    gcCloneGraphRuleFunction clone = nullptr;
-    if (!m_compiling.empty()) {
+    String file = path;
+    return load(&file);
+}
+
+// The unit's copy of the compilation's one reading of the file: the
+// handler's gcCloneGraphRule, which costs far less than reading the file
+// again, and holds the rule alone (a reading of the DirectedGraph handler is
+// also its reader, with the compiled grammar: some 90 KB). A handler without
+// that export has the file read again for each unit.
+GraphRule* dorvaModuleManager::unitCopy(dorvaLibrary* handler, const String& path, const std::string& key)
+{
+    auto reading = m_readings.find(key);
+    if (reading == m_readings.end())
+        reading = m_readings.emplace(key, loadRule(handler, path)).first;
+    GraphRule* copy = nullptr;
+    if (reading->second) {
+        gcCloneGraphRuleFunction clone = nullptr;
         try {
             clone = reinterpret_cast<gcCloneGraphRuleFunction>(handler->getFunction("gcCloneGraphRule"));
         } catch (const dorvaException&) {
             clone = nullptr;
         }
+        copy = clone ? clone(reading->second) : nullptr;
+        if (!copy)
+            copy = loadRule(handler, path);
     }
-    String file = path;
-    if (!clone)
-        return load(&file);
-    std::string key = std::string(graphClass.cstr()) + '\n' + path.cstr();
-    auto parsed = m_parsedRules.find(key);
-    if (parsed == m_parsedRules.end())
-        parsed = m_parsedRules.emplace(key, load(&file)).first;
-    if (!parsed->second)
-        return nullptr;
-    GraphRule* copy = clone(parsed->second);
-    return copy ? copy : load(&file);
+    m_compiling.back().unitRules.emplace(key, copy);
+    return copy;
+}
+
+// Rules hold the state of their latest application (the condition's bindings,
+// the match search's shortcuts), so one rule object is applied by one run at
+// a time. Two interpreter windows may run two units of a module at once:
+// sharing stops at the unit, which one run alone goes through at a time.
+void dorvaModuleManager::unitStarts(const dorvaCompiler* module)
+{
+    for (Compiling& c : m_compiling)
+        if (c.module == module)
+            c.unitRules.clear();
+}
+
+// The readings of one compilation go when it ends; the copies stay.
+void dorvaModuleManager::releaseReadings()
+{
+    for (auto& reading : m_readings)
+        delete reading.second;
+    m_readings.clear();
 }
 
 void dorvaModuleManager::addRule(GraphRule* rule)
@@ -268,14 +407,6 @@ const std::vector<GraphRule*>& dorvaModuleManager::rulesOfClass(const String& gr
     static const std::vector<GraphRule*> none;
     auto found = m_rulesByClass.find(graphClass.cstr());
     return found == m_rulesByClass.end() ? none : found->second;
-}
-
-// The readings of one compilation go when it ends; the copies stay.
-void dorvaModuleManager::releaseParsedRules()
-{
-    for (auto& parsed : m_parsedRules)
-        delete parsed.second;
-    m_parsedRules.clear();
 }
 
 Graph* dorvaModuleManager::loadGraph(const String& name, const String& graphClass)

@@ -27,8 +27,13 @@ class dorvaTransformationUnit;
 // together with its class name (a handler whose rules report another class
 // name than the graph class, as the DirectedGraph handler's do, has every
 // reference get a rule of its own). During a compilation (the outermost one
-// and the modules it compiles on the way) each rule file is read only once:
-// the references get copies made by the handler's gcCloneGraphRule.
+// and the modules it compiles on the way) each rule file is read only once,
+// and the references to it within one transformation unit (its apply
+// statements and conditions) share one copy of that reading, made by the
+// handler's gcCloneGraphRule (without that export, the file read again for
+// each unit). Units never share a rule object: a rule carries the state of
+// its latest application, and two runs may go through two units at once. The
+// next compilation reads the file again, so that it sees what changed.
 //
 // Environment variables (read at each use; unset counts as empty):
 //   dorvaModules       search path of module files: path form + ".mod".
@@ -61,15 +66,33 @@ public:
     // While a module compiles it is already in the list, so that the modules
     // it uses (and that use it back) find it; a lookup that comes back to a
     // file being compiled gets that module, even under another declared name.
+    // While a module picked by file compiles (compileModule,
+    // compileModuleText), the folder of that file comes first: a file of the
+    // name there is the module (compiled now in place of a loaded module of
+    // the name from elsewhere, unless it is that module's file).
     dorvaCompiler* findModule(const String& name);
+    // The file findModule would compile for name now (the folders of picked
+    // files first, then dorvaModules); empty when there is none.
+    String findModuleFile(const String& name) const;
+    // Those folders in the order they are searched, for messages: each in
+    // quotes, separated by ", "; "the current directory" for the current one.
+    String moduleFolders() const;
     // Compiles the module file at path now, also when a module of the same
-    // declared name is loaded. On success the new module takes that name's
-    // place: findModule finds it and getModules lists it from now on. Older
-    // modules of the name leave the list but stay until the manager goes
-    // (runs and other modules may still use their units). Null when the file
-    // does not compile (its errors go to the console); the older modules then
-    // stay in the list.
+    // declared name is loaded; the modules it uses are looked for in the
+    // file's folder first (see findModule). On success the new module takes
+    // that name's place: findModule finds it and getModules lists it from now
+    // on ("Using module '<name>' of '<path>' in place of the one of '<other
+    // path>'" on the console when the older one came from another file).
+    // Older modules of the name leave the list but stay until the manager
+    // goes (runs and other modules may still use their units). Null when the
+    // file does not compile (its errors go to the console); the older modules
+    // then stay in the list.
     dorvaCompiler* compileModule(const String& path);
+    // The same for text, the module as an editor shows it, compiled from
+    // memory as the content of the file at path (messages and source
+    // locations name path; its folder counts only when the file exists). An
+    // empty path stands for a text without a file, named "untitled".
+    dorvaCompiler* compileModuleText(const String& path, const std::string& text);
     // The unit of a qualified name (module "." unit, cut at the last "."),
     // loading the module when needed: an exported unit first, then any other.
     // Null without a module part, for a module of another graph class (unless
@@ -85,9 +108,13 @@ public:
     // The external rule of that dotted name and class: one loaded before whose
     // name is the name's last component and whose class name is graphClass,
     // else read now through the handler's gcLoadGraphRule (while a module
-    // compiles: a copy of the compilation's one reading of the file). Null
+    // compiles: the current unit's copy of the compilation's one reading of
+    // the file, shared by that unit's references). Null
     // when there is no file (silently), no handler, or the handler gives none.
     GraphRule* findExternalRule(const String& name, const String& graphClass);
+    // Called by module as it begins a transformation unit: the external rules
+    // found from now on are that unit's own.
+    void unitStarts(const dorvaCompiler* module);
     // A new graph read through the class's handler from name + "." +
     // <Class>EXTGRAPH (name used as a path as it stands); the caller owns it.
     // Null on failure.
@@ -108,9 +135,10 @@ protected:
     // The library of a handler, or throws dorvaException.
     dorvaLibrary* loadHandler(const String& graphClass);
     dorvaCompiler* loadModule(const String& name);
-    dorvaCompiler* compileFile(const String& path);
+    // Compiles path (text, when given, in its place) with folder as the
+    // first folder of the lookups it makes (none when empty).
+    dorvaCompiler* compileFile(const String& path, const std::string* text, const String& folder);
     GraphRule* loadExternalRule(const String& name, const String& graphClass);
-    GraphRule* readRule(dorvaLibrary* handler, const String& path, const String& graphClass);
 
 private:
     struct HandlerRecord {
@@ -121,12 +149,23 @@ private:
     struct Compiling {
         String path;
         dorvaCompiler* module;
+        // The folder of a picked file, searched first; empty for none.
+        String folder;
+        // The external rules of the unit being compiled, by class and path
+        // (null: none could be made); the rules are in m_rules.
+        std::unordered_map<std::string, GraphRule*> unitRules;
     };
 
+    String fileInFirstFolders(const String& name) const;
+    dorvaCompiler* moduleOfFile(const String& path);
+    dorvaCompiler* replaceByCompile(const String& path, const std::string* text);
+    bool isCompiling(const dorvaCompiler* module) const;
     dorvaTransformationUnit* unitOf(const String& qualifiedName, const String& graphClass, bool exportedOnly);
+    GraphRule* loadRule(dorvaLibrary* handler, const String& path);
+    GraphRule* unitCopy(dorvaLibrary* handler, const String& path, const std::string& key);
+    void releaseReadings();
     void addRule(GraphRule* rule);
     const std::vector<GraphRule*>& rulesOfClass(const String& graphClass);
-    void releaseParsedRules();
 
     std::vector<HandlerRecord> m_handlers;
     List<dorvaCompiler*> m_modules;
@@ -144,8 +183,8 @@ private:
     std::unordered_map<std::string, std::vector<GraphRule*>> m_rulesByClass;
     int m_indexedRules = 0;
     // The rule files read during the compilation going on, by class and path
-    // (null: the file did not load); the references got copies.
-    std::unordered_map<std::string, GraphRule*> m_parsedRules;
+    // (null: the file did not load); the units got copies.
+    std::unordered_map<std::string, GraphRule*> m_readings;
 };
 
 // The program's module manager.

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include "scene/OVXglLists.h"
 #include "scene/OVXprimitives.h"
 
 namespace {
@@ -78,7 +79,12 @@ void OVXshape::draw(OVXmatrixStack& stack, OVXtransparentList* transparent)
         return;
     if (m_culling == 0)
         glDisable(GL_CULL_FACE);
-    if (isSelected() == 1) {
+    if (isSelected() == 1 && OVXglInPickPass()) {
+        // A click inside the outline is a click on the shape: picking sees
+        // it filled, and the outline's dashes do not move for a frame
+        // nobody sees.
+        m_geometry->render(stack, transparent, OVX_SOLID, &m_scale);
+    } else if (isSelected() == 1) {
         glEnable(GL_LINE_STIPPLE);
         m_dash = static_cast<std::uint16_t>(m_dash << 1 | m_dash >> 15);
         glLineStipple(1, m_dash);

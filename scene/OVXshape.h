@@ -8,7 +8,8 @@
 // A node (type 4) that draws one shared geometry with its own scale and draw
 // mode. The scale stretches the geometry at drawing time only; children are
 // not scaled. A selected shape is drawn as a wire frame with a dashed line
-// pattern that moves by one pixel each time it is drawn.
+// pattern that moves by one pixel each time it is drawn; a pick pass sees it
+// filled, so that a click inside the outline hits it.
 class OVXshape : public OVXobject {
 public:
     // No geometry, draw mode 0, scale (0, 0, 0).

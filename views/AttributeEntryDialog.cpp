@@ -66,23 +66,68 @@ Attribute* zeroOfType(int typeCode, const String& name)
     }
 }
 
+String quotedValue(const String& value)
+{
+    return String("'") + zx::shortenForMessage(value) + "'";
+}
+
+// Why the value is no integer an attribute can hold, or "" (then *n is it).
+String whyNotAnInteger(const String& value, int* n)
+{
+    switch (zx::readWholeInt(value.cstr(), n)) {
+    case zx::WholeNumber::read:
+        return String();
+    case zx::WholeNumber::outOfRange:
+        return String("The value ") + quotedValue(value)
+            + " is out of the range of an integer:\nan integer lies between -2147483648 and 2147483647.";
+    default:
+        return String("The value ") + quotedValue(value)
+            + " is not an integer:\nan integer is written as decimal digits with an optional sign.";
+    }
+}
+
+// Why the value is no real number an attribute can hold, or "" (then *x is it).
+String whyNotAReal(const String& value, double* x)
+{
+    switch (zx::readWholeReal(value.cstr(), x)) {
+    case zx::WholeNumber::read:
+        return String();
+    case zx::WholeNumber::outOfRange:
+        return String("The value ") + quotedValue(value) + " is out of the range of a real number.";
+    default:
+        return String("The value ") + quotedValue(value)
+            + " is not a real number:\na real number is written as decimal digits with an optional sign, "
+              "decimal point and exponent, as in -1.5e3.";
+    }
+}
+
 // 1 for "true", 0 for "false", -1 for anything else.
 int booleanOf(const String& value)
 {
     return value == "true" ? 1 : value == "false" ? 0 : -1;
 }
 
-// The components of a vector value; null when it cannot be read or has none
-// (a vector has at least one component).
-std::unique_ptr<Vector<double>> vectorOf(const String& value)
+// Why the value is no vector an attribute can hold, or "" (then *vector is
+// it); `size`, when not 0, is the number of components it must have.
+String whyNotAVector(const String& value, std::unique_ptr<Vector<double>>* vector, int size = 0)
 {
     std::vector<double> components;
-    if (!zx::readVectorValue(value, &components) || components.empty())
-        return nullptr;
-    auto vector = std::make_unique<Vector<double>>(static_cast<int>(components.size()));
+    switch (zx::readVectorValue(value, &components)) {
+    case zx::VectorText::read:
+        break;
+    case zx::VectorText::outOfRange:
+        return String("The value ") + quotedValue(value) + " has a component out of the range of a real number.";
+    default:
+        return String("The value ") + quotedValue(value)
+            + " is not a vector:\na vector is written as real numbers separated by blanks, in parentheses, "
+              "as in (1 2.5 -3).";
+    }
+    if (size != 0 && static_cast<int>(components.size()) != size)
+        return String("The value ") + quotedValue(value) + " does not have " + String(size) + " components.";
+    *vector = std::make_unique<Vector<double>>(static_cast<int>(components.size()));
     for (std::size_t i = 0; i < components.size(); i++)
-        (*vector)[static_cast<int>(i)] = components[i];
-    return vector;
+        (**vector)[static_cast<int>(i)] = components[i];
+    return String();
 }
 
 }  // namespace
@@ -184,15 +229,19 @@ Attribute* AttributeEntryDialog::createAttribute(const String& value)
         return created;
     }
     switch (typeCode) {
-    case Attribute::IntegerType:
-        return new IntegerAttribute(name, zx::readLeadingInt(value.cstr()));
-    case Attribute::RealType:
-        return new RealAttribute(name, zx::readLeadingReal(value.cstr()));
+    case Attribute::IntegerType: {
+        int n = 0;
+        return accept(whyNotAnInteger(value, &n)) ? new IntegerAttribute(name, n) : nullptr;
+    }
+    case Attribute::RealType: {
+        double x = 0.0;
+        return accept(whyNotAReal(value, &x)) ? new RealAttribute(name, x) : nullptr;
+    }
     case Attribute::StringType:
         return accept(zx::whyStringCannotBeStored(value)) ? new StringAttribute(name, value) : nullptr;
     case Attribute::VectorType: {
-        auto components = vectorOf(value);
-        return components ? new VectorAttribute(name, *components) : nullptr;
+        std::unique_ptr<Vector<double>> components;
+        return accept(whyNotAVector(value, &components)) ? new VectorAttribute(name, *components) : nullptr;
     }
     default: {
         const int truth = booleanOf(value);
@@ -221,12 +270,20 @@ int AttributeEntryDialog::changeAttribute(const String& value)
         static_cast<BooleanAttribute*>(a)->getValue() = truth;
         break;
     }
-    case Attribute::IntegerType:
-        static_cast<IntegerAttribute*>(a)->getValue() = zx::readLeadingInt(value.cstr());
+    case Attribute::IntegerType: {
+        int n = 0;
+        if (!accept(whyNotAnInteger(value, &n)))
+            return 0;
+        static_cast<IntegerAttribute*>(a)->getValue() = n;
         break;
-    case Attribute::RealType:
-        static_cast<RealAttribute*>(a)->getValue() = zx::readLeadingReal(value.cstr());
+    }
+    case Attribute::RealType: {
+        double x = 0.0;
+        if (!accept(whyNotAReal(value, &x)))
+            return 0;
+        static_cast<RealAttribute*>(a)->getValue() = x;
         break;
+    }
     case Attribute::StringType:
         if (!accept(zx::whyStringCannotBeStored(value)))
             return 0;
@@ -234,8 +291,8 @@ int AttributeEntryDialog::changeAttribute(const String& value)
         break;
     default: {
         Vector<double>& old = static_cast<VectorAttribute*>(a)->getValue();
-        auto components = vectorOf(value);
-        if (!components || components->size() != old.size())
+        std::unique_ptr<Vector<double>> components;
+        if (!accept(whyNotAVector(value, &components, old.size())))
             return 0;
         old = *components;
         break;

@@ -25,9 +25,11 @@ class wxTextCtrl;
 // Refusals keep the dialog open: silently for a boolean that is neither
 // "true" nor "false" and for a vector value that cannot be read, has no
 // components or (when edited) another number of them; with a message box
-// saying why for a name, a string or an expression that the files of
-// `files` could not read back. Editing and pressing Ok on an unchanged value
-// changes nothing.
+// "Warning" saying why for an integer or real value that is not wholly a
+// number of its kind (blanks around it allowed; "12abc", "abc", "" or
+// "1.5" for an integer are not) or that the kind cannot hold, and for a
+// name, a string or an expression that the files of `files` could not read
+// back. Editing and pressing Ok on an unchanged value changes nothing.
 //
 // Ownership: the dialog never owns the attribute. A new one belongs to
 // whoever takes it with getAttribute() after an accepted Ok (the attribute

@@ -1,5 +1,7 @@
 #include "views/AttributeValueText.h"
 
+#include <algorithm>
+
 #include "graph/FileTexts.h"
 #include "views/DialogText.h"
 
@@ -56,28 +58,40 @@ bool isProtectedAttribute(const String& name)
     return name == "position" || name == "orientation" || name == "scale";
 }
 
-bool readVectorValue(const String& value, std::vector<double>* components)
+VectorText readVectorValue(const String& value, std::vector<double>* components)
 {
     components->clear();
-    if (value.isEmpty())
-        return false;
     const std::string v(value.cstr(), static_cast<std::size_t>(value.length()));
-    const std::size_t n = v.size();
-    std::size_t p = v.find('(');
-    p = p == std::string::npos ? 0 : p + 1;
-    std::size_t e = 0;
-    while (e >= n || v[e] != ')') {
-        while (p < n && v[p] == ' ')
-            p++;
-        e = v.find(' ', p);
-        if (e == std::string::npos)
-            e = v.find(')', p);
-        if (e == std::string::npos)
-            return false;
-        components->push_back(readLeadingReal(v.substr(p, e - p).c_str()));
-        p = e;
+    std::size_t p = v.find_first_not_of(' ');
+    if (p == std::string::npos)
+        return VectorText::notAVector;
+    if (v[p] == '(')
+        p++;
+    const std::size_t close = v.find(')', p);
+    if (close == std::string::npos || close + 1 != v.size())
+        return VectorText::notAVector;
+    bool outOfRange = false;
+    while (true) {
+        p = v.find_first_not_of(' ', p);
+        if (p == close)
+            break;
+        const std::size_t end = std::min(v.find(' ', p), close);
+        double x = 0;
+        switch (readWholeReal(v.substr(p, end - p).c_str(), &x)) {
+        case WholeNumber::read:
+            components->push_back(x);
+            break;
+        case WholeNumber::outOfRange:
+            outOfRange = true;
+            break;
+        default:
+            return VectorText::notAVector;
+        }
+        p = end;
     }
-    return true;
+    if (outOfRange)
+        return VectorText::outOfRange;
+    return components->empty() ? VectorText::notAVector : VectorText::read;
 }
 
 }  // namespace zx

@@ -29,11 +29,18 @@ bool isHiddenAttribute(const String& name, bool onVertex);
 // "orientation" and "scale".
 bool isProtectedAttribute(const String& name);
 
-// The components of a vector value, each read as readLeadingReal does. A
-// component ends at the next blank, the last one at the next ")"; a "(" before
-// the first is optional; runs of blanks separate like one; a value that begins
-// with ")" has no components, "()" has one (0). False for an empty value and
-// for a value without a ")" where the reading needs one.
-bool readVectorValue(const String& value, std::vector<double>* components);
+// How a text reads as a vector value.
+enum class VectorText {
+    read,        // *components holds the vector
+    notAVector,  // the text is something else
+    outOfRange,  // a component is a number that a double cannot hold
+};
+
+// The components of a vector value written as whole real numbers (as
+// readWholeReal reads them) separated by blanks, between "(" and ")": "(1 2.5
+// -3)". The "(" may be left out, blanks may stand before and after each
+// component, and nothing may follow the ")". "(1,2,3)", "(1 x)", "()" and
+// "(1 2" are not vectors. *components is emptied first.
+VectorText readVectorValue(const String& value, std::vector<double>* components);
 
 }  // namespace zx

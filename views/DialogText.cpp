@@ -1,5 +1,6 @@
 #include "views/DialogText.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <clocale>
@@ -120,6 +121,48 @@ int readLeadingInt(const char* text)
     if (negative)
         return static_cast<int>(-value);
     return value > INT_MAX ? INT_MAX : static_cast<int>(value);
+}
+
+WholeNumber readWholeInt(const char* text, int* value)
+{
+    if (!text)
+        return WholeNumber::notANumber;
+    const char* p = skipBlanks(text);
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        p++;
+    const char* digits = p;
+    p = skipDigits(p);
+    if (p == digits || *skipBlanks(p) != 0)
+        return WholeNumber::notANumber;
+    // Counted up to one beyond the largest magnitude (that of INT_MIN).
+    const long long limit = static_cast<long long>(INT_MAX) + 1;
+    long long magnitude = 0;
+    for (const char* d = digits; d != p; d++)
+        magnitude = std::min(magnitude * 10 + (*d - '0'), limit + 1);
+    if (magnitude > (negative ? limit : limit - 1))
+        return WholeNumber::outOfRange;
+    *value = static_cast<int>(negative ? -magnitude : magnitude);
+    return WholeNumber::read;
+}
+
+WholeNumber readWholeReal(const char* text, double* value)
+{
+    if (!text)
+        return WholeNumber::notANumber;
+    const char* p = skipBlanks(text);
+    const char* end = endOfNumber(p);
+    if (end == p || *skipBlanks(end) != 0)
+        return WholeNumber::notANumber;
+    const std::string number(p, end);
+    const double v = strtod_l(number.c_str(), nullptr, cLocale());
+    // A mantissa with a digit other than 0 is no zero, whatever the exponent.
+    const std::string mantissa = number.substr(0, number.find_first_of("eE"));
+    const bool zero = mantissa.find_first_of("123456789") == std::string::npos;
+    if (std::isinf(v) || (v == 0.0 && !zero))
+        return WholeNumber::outOfRange;
+    *value = v;
+    return WholeNumber::read;
 }
 
 double readLeadingReal(const char* text)

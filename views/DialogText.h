@@ -33,6 +33,28 @@ bool acceptUnlessRefused(wxWindow* parent, const String& whyNot);
 // give its smallest or largest value.
 int readLeadingInt(const char* text);
 
+// How a text reads as one whole number of a kind.
+enum class WholeNumber {
+    read,        // the text is such a number; it was stored
+    notANumber,  // the text is something else (or empty)
+    outOfRange,  // a number of that form, but the kind cannot hold it
+};
+
+// The whole text as an int: an optional sign and decimal digits, with blanks
+// before and after allowed ("12", " -7 ", "+5"); "12abc", "1.0", "1e3", "0x10"
+// and "" are not integers, and values below -2147483648 or above 2147483647
+// are out of range. *value is set only when the result is read.
+WholeNumber readWholeInt(const char* text, int* value);
+
+// The whole text as a double: an optional sign, decimal digits with an
+// optional decimal point (".5", "2.") and an optional exponent ("1e3",
+// "-2.5E-2"), with blanks before and after allowed. The decimal point is "."
+// whatever the process locale says. "4x0", "1,5", "inf", "nan", "0x10" and ""
+// are not numbers; a number beyond a double's range, or one that is not zero
+// but would be stored as zero, is out of range. *value is set only when the
+// result is read.
+WholeNumber readWholeReal(const char* text, double* value);
+
 // The number at the start of a text as atof reads a decimal number: leading
 // white space, then the longest prefix that is a number with optional sign,
 // fraction and exponent ("-1.5e3", ".5", "2."); 0.0 when there is none. The

@@ -277,7 +277,7 @@ void GLCanvas::onPaintEvent(wxPaintEvent&)
 {
     // The window system counts the area as drawn once a paint context existed.
     wxPaintDC dc(this);
-    OnPaint();
+    OnPaintRequest();
 }
 
 void GLCanvas::onSizeEvent(wxSizeEvent&)

@@ -148,10 +148,12 @@ public:
     void swapBuffers();
     void setColour(const char* colourName);
 
-    // The GUI library's events, GUI thread. OnPaint: the window system asks
-    // for a picture (the handler made the window's paint context). OnSize:
-    // the new client size. OnEvent: every mouse event. OnMouseCaptureLost: a
-    // mouse capture the canvas had taken was taken away. All do nothing here.
+    // The GUI library's events, GUI thread. OnPaintRequest: the window system
+    // asks for a picture (the handler made the window's paint context); it
+    // calls OnPaint here. OnSize: the new client size. OnEvent: every mouse
+    // event. OnMouseCaptureLost: a mouse capture the canvas had taken was
+    // taken away. The others do nothing here.
+    virtual void OnPaintRequest() { OnPaint(); }
     virtual void OnPaint() {}
     virtual void OnSize(int /*width*/, int /*height*/) {}
     virtual void OnEvent(wxMouseEvent& /*event*/) {}

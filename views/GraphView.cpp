@@ -13,6 +13,7 @@
 #include "scene/OVXscene.h"
 #include "views/ElementAttributes.h"
 #include "views/SceneNavigator.h"
+#include "views/UndoHistory.h"
 
 const OVXcolor GraphView::labelColor(1, 0.5, 0);
 const OVXcolor GraphView::vertexColor(0, 0.5, 1);
@@ -111,6 +112,7 @@ void GraphView::setViewpoint(int i)
 
 void GraphView::buildScene()
 {
+    history->clear();
     if (navigator)
         navigator->forgetAll();
     completed.reset();

@@ -51,6 +51,12 @@ struct ViewNavigatorLink;
 // a new geometry (OVXshape::setGeometry), never by changing the materials of
 // the geometry it has.
 //
+// Undo: the navigator records handle moves, and the editors' representation
+// and attribute changes, of vertices in the view's history (SceneDocument);
+// the edits that change the graph's structure (addVertex, connect,
+// copyVertex, deleteVertex, deleteEdge, a new mark, buildScene and so every
+// load, clear and setGraph) empty it, since its snapshots cannot undo them.
+//
 // Ownership: the view owns its graph, the three cameras "top", "front" and
 // "left" while the world does not hold them, and (through SceneDocument) its
 // undo history. The world, its context and the navigator (a controller of the

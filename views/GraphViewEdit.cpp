@@ -11,6 +11,7 @@
 #include "scene/OVXshape.h"
 #include "views/ElementAttributes.h"
 #include "views/GraphView.h"
+#include "views/UndoHistory.h"
 
 namespace EA = ElementAttributes;
 
@@ -24,6 +25,7 @@ DirectedGraphVertex* GraphView::addVertex(const String& representation, const OV
                                           const OVXp3& orientation, const OVXp3& scale, const OVXcolor& color)
 {
     modified = 1;
+    history->clear();
     OVXshape* object = createShape(representation, position, orientation, scale, color);
     DirectedGraphVertex* v = graph->addVertex();
     EA::appendPoint(v, EA::position, position);
@@ -47,6 +49,7 @@ DirectedGraphEdge* GraphView::connect(OVXobject* from, OVXobject* to)
     DirectedGraphEdge* edge = graph->addEdge(source, target);
     if (!edge)
         return nullptr;
+    history->clear();
     auto* link = new OVXlink(from, to, linkWidth, OVXcolor(1, 0, 0), 1);
     link->setSubtype(-1);
     world->add(link, nullptr, 1);
@@ -81,6 +84,7 @@ void GraphView::deleteVertex(OVXobject* node)
     if (!v)
         return;
     modified = 1;
+    history->clear();
     // A loop is in both lists of its vertex; its link goes once.
     std::vector<OVXobject*> links;
     std::unordered_set<OVXobject*> seen;
@@ -105,6 +109,7 @@ void GraphView::deleteEdge(OVXobject* link)
     DirectedGraphVertex* source = e->getSource();
     DirectedGraphVertex* target = e->getTarget();
     modified = 1;
+    history->clear();
     if (!graph->removeEdge(e))
         return;
     deleteObject(link);
@@ -122,7 +127,9 @@ void GraphView::setMark(OVXobject* node, const String& mark)
     if (!element)
         return;
     auto* a = new StringAttribute(EA::mark, mark);
-    if (!element->addAttribute(a))
+    if (element->addAttribute(a))
+        history->clear();  // snapshots taken before would drop the mark
+    else
         delete a;
     update(element);
 }

@@ -48,12 +48,13 @@ GroupToolBar::GroupToolBar(wxFrame* parent, int x, int y, int width, int height,
 GroupToolBar::~GroupToolBar() = default;
 
 wxToolBarToolBase* GroupToolBar::addTool(int toolId, const wxBitmap& picture, const wxBitmap& downPicture,
-                                          bool toggle)
+                                          bool toggle, const wxString& label)
 {
     if (toggle && downPicture.IsOk())
         m_pictures[toolId] = Pictures{picture, downPicture};
-    // The down picture is no "disabled" picture of the library.
-    return AddTool(toolId, wxString(), picture, wxNullBitmap, toggle ? wxITEM_CHECK : wxITEM_NORMAL);
+    // The down picture is no "disabled" picture of the library. Without the
+    // text style the label shows only in the overflow menu.
+    return AddTool(toolId, label, picture, wxNullBitmap, toggle ? wxITEM_CHECK : wxITEM_NORMAL);
 }
 
 void GroupToolBar::addGroup(const ToolGroup& group)

@@ -40,7 +40,8 @@ public:
 //
 // The frame builds it from a table (buildToolBar, ToolBarBuilder.h) and places
 // it itself. The GUI library's tool bar has one row on GTK: tools that do not
-// fit the frame's width go into the tool bar's overflow menu.
+// fit the frame's width go into the tool bar's overflow menu, whose entries
+// GTK names by the tools' labels.
 //
 // GUI thread only.
 class GroupToolBar : public wxToolBar {
@@ -56,8 +57,11 @@ public:
     GroupToolBar& operator=(const GroupToolBar&) = delete;
 
     // Adds a tool with its picture; a toggle tool shows downPicture while it
-    // is down (an invalid downPicture: the picture stays). No help texts.
-    wxToolBarToolBase* addTool(int toolId, const wxBitmap& picture, const wxBitmap& downPicture, bool toggle);
+    // is down (an invalid downPicture: the picture stays). No help texts. The
+    // label is not shown on the tool bar (it shows pictures only); it names
+    // the tool's entry in the overflow menu.
+    wxToolBarToolBase* addTool(int toolId, const wxBitmap& picture, const wxBitmap& downPicture, bool toggle,
+                               const wxString& label = wxString());
 
     // Appends a copy of the group: later changes to `group` do not reach the
     // tool bar.

@@ -195,13 +195,54 @@ void OVXCanvas::OnPaint()
         return;
     OVXlock(m_context);
     if (OVXglContextIsCurrent()) {
+        const auto begin = std::chrono::steady_clock::now();
         dropFrame();
         OVXrender(m_context);
         swapBuffers();
+        m_lastFrameWork = std::chrono::steady_clock::now() - begin;
     }
     OVXunlock();
     if (GetInterval() == 0)
         drawNotice();
+}
+
+void OVXCanvas::OnPaintRequest()
+{
+    if (!getGLContext() || !IsShownOnScreen())
+        return;
+    if (GetInterval() != 0 && m_lastFrameWork > std::chrono::milliseconds(paintAtOnce)) {
+        if (!isFrameOnItsWay())
+            Notify();
+        return;
+    }
+    paintSoon();
+}
+
+bool OVXCanvas::paintIfFree()
+{
+    if (!getGLContext() || !IsShownOnScreen())
+        return true;
+    const auto begin = std::chrono::steady_clock::now();
+    if (!tryLocks())
+        return false;
+    if (OVXglContextIsCurrent()) {
+        dropFrame();
+        OVXrender(m_context);
+        swapBuffers();
+        m_lastFrameWork = std::chrono::steady_clock::now() - begin;
+    }
+    unlockAll();
+    if (GetInterval() == 0)
+        drawNotice();
+    return true;
+}
+
+void OVXCanvas::paintSoon()
+{
+    if (paintIfFree())
+        return;
+    m_frameWanted = true;
+    m_frameTimer.StartOnce(pollInterval);
 }
 
 void OVXCanvas::dropFrame()
@@ -317,7 +358,10 @@ void OVXCanvas::onFrameTimer()
         showFrame();
     } else if (m_frameWanted) {
         m_frameWanted = false;
-        Notify();
+        if (GetInterval() != 0)
+            Notify();
+        else
+            paintSoon();
     }
 }
 
@@ -345,6 +389,7 @@ void OVXCanvas::showFrame()
         m_frameTimer.StartOnce(pollInterval);
         return;
     }
+    m_lastFrameWork = m_frameWork;
     m_nextFrame = m_frameWork > std::chrono::milliseconds(repaintInterval / 2) ? end + m_frameWork : end;
 }
 
@@ -391,7 +436,11 @@ void OVXCanvas::Notify()
     case cannotStart:
         break;
     }
-    OnPaint();
+    if (!paintIfFree()) {
+        m_frameWanted = true;
+        m_frameTimer.StartOnce(pollInterval);
+        return;
+    }
     // A frame longer than half the interval would leave the GUI thread little
     // or no time between ticks (an overdue tick comes at once): the next frame
     // waits until as long again has passed.

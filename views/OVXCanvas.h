@@ -35,7 +35,15 @@ struct OVXcontext;
 // its way; OnPaint() drops a frame on its way and draws at once. A tick (and
 // a poll) never waits for the render lock: when another thread holds it, the
 // frame is tried again at the next poll. Without fences (GL below 3.2) a tick
-// paints as OnPaint() does.
+// paints as OnPaint() does, but only when the locks are free.
+//
+// A paint the window system asks for (OnPaintRequest: an expose, a capture)
+// never waits for the render lock either. While the timer runs and the last
+// picture took the GUI thread more than paintAtOnce, it leaves the picture to
+// a timer frame (started now unless one is on its way; until it is shown the
+// window may show what the window system left there); otherwise it draws at
+// once, as OnPaint() does, when the locks are free, and at a poll soon after
+// when another thread holds them.
 //
 // A large timer frame is drawn over several callbacks of the event loop, so
 // that the GUI thread answers its other events meanwhile: a callback draws
@@ -69,6 +77,7 @@ public:
     static constexpr int repaintInterval = 100;  // milliseconds
     static constexpr int pollInterval = 2;       // milliseconds between looks at a frame's fence
     static constexpr int frameSlice = 15;        // milliseconds a callback draws of a timer frame
+    static constexpr int paintAtOnce = 50;       // milliseconds of a picture a paint request draws at once
     static const char* const disabledNotice;     // "*** VR Interface disabled ***"
 
     // The canvas window "OVXCanvas" at (x, y), width x height (-1: the GUI
@@ -118,10 +127,13 @@ public:
     void setBackgroundColour(const OVXcolor& colour);
 
     // Renders the world and shows it, under the render lock (and the extra
-    // lock); then, when the timer is stopped, the notice. Nothing without a
-    // context or while the window is not shown (no lock is taken then). Owners
-    // may call it directly.
+    // lock), waiting for them; then, when the timer is stopped, the notice.
+    // Nothing without a context or while the window is not shown (no lock is
+    // taken then). Owners may call it directly.
     void OnPaint() override;
+    // The window system asks for the picture: as OnPaint, without waiting for
+    // the locks (see the top).
+    void OnPaintRequest() override;
     // The camera takes the new size and the viewport follows (under the render
     // lock); nothing is drawn.
     void OnSize(int width, int height) override;
@@ -182,6 +194,11 @@ private:
     // Swaps once the fence is signalled (and the locks are free), else polls
     // again soon.
     void showFrame();
+    // What OnPaint does, when the locks are free: false, with nothing drawn,
+    // when another thread holds them.
+    bool paintIfFree();
+    // paintIfFree, or the same at a poll soon.
+    void paintSoon();
     // Both locks of a paint without waiting: the extra lock, then the render
     // lock with the context current; false with neither held.
     bool tryLocks();
@@ -210,5 +227,7 @@ private:
     CanvasTimer m_frameTimer;
     std::chrono::steady_clock::duration m_frameWork{};
     int m_fences = -1;  // whether the context has fences: -1 not known yet
-    bool m_frameWanted = false;  // a tick found the locks held
+    bool m_frameWanted = false;  // a tick or a paint request found the locks held
+    // The GUI thread's time on the last picture shown (see OnPaintRequest).
+    std::chrono::steady_clock::duration m_lastFrameWork{};
 };

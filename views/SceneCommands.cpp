@@ -10,6 +10,7 @@
 #include "scene/OVXbounds.h"
 #include "scene/OVXcamera.h"
 #include "scene/OVXcontext.h"
+#include "scene/OVXeuler.h"
 #include "scene/OVXprimitives.h"
 #include "scene/OVXscene.h"
 #include "scene/OVXshape.h"
@@ -110,6 +111,87 @@ void SceneBounds(OVXobject* node, OVXp3& min, OVXp3& max, int reset)
         }
 }
 
+namespace {
+
+// The perspective view looks at the graph from the front (+z), this many
+// degrees down.
+constexpr double fitPitch = 30.0;
+// The box fills at most 1 / fitMargin of the view's width and height.
+constexpr double fitMargin = 1.1;
+// A box of one point is framed as a box of this size.
+constexpr double smallestBox = 1.0;
+
+// What the camera sees: the tangents of half its horizontal and vertical
+// field of view, and its near and far planes.
+struct Lens {
+    double tanX;
+    double tanY;
+    double nearPlane;
+    double farPlane;
+};
+
+Lens lensOf(const OVXcamera* camera)
+{
+    auto* perspective = dynamic_cast<const OVXperspectiveCamera*>(camera);
+    const double fovy = perspective ? perspective->getFieldOfView() : 45.0;
+    double aspect = perspective ? perspective->getAspect() : 1.0;
+    if (!perspective && camera->getHeight() > 0)
+        aspect = static_cast<double>(camera->getWidth()) / camera->getHeight();
+    if (!(aspect > 0.0))
+        aspect = 1.0;
+    const double tanY = std::tan(OVXdegToRad(fovy) / 2.0);
+    return Lens{tanY * aspect, tanY, perspective ? perspective->getNear() : 0.1,
+                perspective ? perspective->getFar() : 1000.0};
+}
+
+bool finite(const OVXp3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
+// The camera applies its Euler angles (ax, ay, az) as GL turns about x, then
+// y, then z (counterclockwise); OVXp3's turns go the other way round.
+OVXp3 towardsEye(const OVXp3& v, const OVXp3& turn) { return v.rotate(-turn.x, -turn.y, -turn.z); }
+OVXp3 towardsWorld(const OVXp3& v, const OVXp3& turn)
+{
+    return v.rotateAxis(0, turn.x).rotateAxis(1, turn.y).rotateAxis(2, turn.z);
+}
+
+// Where the box ends along the line of sight: how far the eye must stand from
+// the box centre for every corner to lie inside the view with the margin, and
+// how far behind the centre the farthest corner lies.
+struct Fit {
+    double distance;
+    double behind;
+};
+
+Fit fitBox(const OVXp3& min, const OVXp3& max, const OVXp3& turn, const Lens& lens)
+{
+    const OVXp3 half = (max - min) / 2.0;
+    Fit fit{0.0, 0.0};
+    for (int corner = 0; corner < 8; corner++) {
+        const OVXp3 offset((corner & 1) ? half.x : -half.x, (corner & 2) ? half.y : -half.y,
+                           (corner & 4) ? half.z : -half.z);
+        // In the eye's frame the view looks along -z: a corner at v stands
+        // distance - v.z in front of the eye.
+        const OVXp3 v = towardsEye(offset, turn);
+        fit.distance = std::max({fit.distance, v.z + fitMargin * std::fabs(v.x) / lens.tanX,
+                                 v.z + fitMargin * std::fabs(v.y) / lens.tanY, v.z + 2.0 * lens.nearPlane});
+        fit.behind = std::max(fit.behind, -v.z);
+    }
+    return fit;
+}
+
+// A box of one point is widened to a small cube around it.
+void widenPoint(OVXp3& min, OVXp3& max)
+{
+    const OVXp3 size = max - min;
+    if (std::max({size.x, size.y, size.z}) > 0.0)
+        return;
+    const OVXp3 half(smallestBox / 2.0, smallestBox / 2.0, smallestBox / 2.0);
+    min = min - half;
+    max = max + half;
+}
+
+}  // namespace
+
 // Under the render lock: the interpreter's worker may change the same world
 // meanwhile.
 bool zoomToFit(GraphView* view)
@@ -121,48 +203,42 @@ bool zoomToFit(GraphView* view)
         return false;
     OVXp3 min, max;
     SceneBounds(world->getRoot(), min, max, 1);
-    if (min.x > max.x)
+    if (min.x > max.x || !finite(min) || !finite(max))
         return false;
-    OVXp3 c = (min + max) / 2.0;
-    OVXp3 p = -c;
-    double depth = max.z - min.z;
-    switch (view->getViewpoint()) {
-    case 0:
-        if (std::fabs(min.y) + std::fabs(max.y) >= 3.0)
-            p.y = -max.y;
-        else
-            p.y = -0.75 * std::max(std::fabs(max.x - min.x), std::fabs(max.z - min.z));
-        p.z = min.z;
-        camera->setPosition(p);
-        camera->setOrientation(p.directionAngles(-c));
-        camera->rotate(OVXp3(0, 90, 0));
-        break;
-    case 1:
-        p.y = -0.5 * depth;
-        camera->setPosition(p);
-        break;
-    case 2:
-        p.z = -0.5 * depth;
-        camera->setPosition(p);
-        break;
-    case 3:
-        p.x = 0.5 * depth;
-        camera->setPosition(p);
-        break;
-    default:
-        break;
-    }
+    const int viewpoint = view->getViewpoint();
+    if (viewpoint < 0 || viewpoint > 3)
+        return true;
+    widenPoint(min, max);
+    // The top, front and left cameras keep the way they look; the
+    // perspective camera looks at the centre from the front and above.
+    if (viewpoint == 0)
+        camera->setOrientation(OVXp3(fitPitch, 0, 0));
+    const OVXp3 turn = camera->getOrientation(1).getEuler();
+    const Lens lens = lensOf(camera);
+    const Fit fit = fitBox(min, max, turn, lens);
+    const OVXp3 centre = (min + max) / 2.0;
+    const OVXp3 forward = towardsWorld(OVXp3(0, 0, -1), turn);
+    // The camera's position is the world's offset from the eye.
+    camera->setPosition(forward * fit.distance - centre);
+    auto* perspective = dynamic_cast<OVXperspectiveCamera*>(camera);
+    if (perspective && fit.distance + fit.behind > lens.farPlane)
+        perspective->setFar(fitMargin * (fit.distance + fit.behind));
     return true;
 }
 
 // ---- screenshots ---------------------------------------------------------------------------------
 
 bool writeScreenshot(const String& file, int width, int height,
-                     const std::function<void(int row, unsigned char* rgb)>& readRow)
+                     const std::function<void(int row, unsigned char* rgb)>& readRow, int* reason)
 {
-    ReplacingFile out(file.cstr());
-    if (out.open() != ReplacingFile::Opened::yes)
+    ReplacingFile out(file.cstr(), ReplacingFile::Links::replace);
+    auto failed = [&] {
+        if (reason)
+            *reason = out.reason();
         return false;
+    };
+    if (out.open() != ReplacingFile::Opened::yes)
+        return failed();
     char header[64];
     int n = std::snprintf(header, sizeof header, "P6\n%i %i\n255\n", width, height);
     out.write(header, static_cast<std::size_t>(n));
@@ -171,11 +247,13 @@ bool writeScreenshot(const String& file, int width, int height,
         readRow(y, row.data());
         out.write(reinterpret_cast<const char*>(row.data()), row.size());
     }
-    return out.commit();
+    return out.commit() || failed();
 }
 
-bool writeSceneScreenshot(OVXcontext* context, int width, int height, const String& file)
+bool writeSceneScreenshot(OVXcontext* context, int width, int height, const String& file, int* reason)
 {
+    if (reason)
+        *reason = 0;
     if (!context)
         return false;
     std::size_t rowBytes = static_cast<std::size_t>(std::max(width, 0)) * 3;
@@ -188,7 +266,10 @@ bool writeSceneScreenshot(OVXcontext* context, int width, int height, const Stri
         for (int y = 0; y < height; y++)
             glReadPixels(0, y, width, 1, GL_RGB, GL_UNSIGNED_BYTE, pixels.data() + rowBytes * y);
     }
-    return writeScreenshot(file, width, height, [&](int y, unsigned char* rgb) {
-        std::memcpy(rgb, pixels.data() + rowBytes * static_cast<std::size_t>(y), rowBytes);
-    });
+    return writeScreenshot(
+        file, width, height,
+        [&](int y, unsigned char* rgb) {
+            std::memcpy(rgb, pixels.data() + rowBytes * static_cast<std::size_t>(y), rowBytes);
+        },
+        reason);
 }

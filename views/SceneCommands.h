@@ -52,10 +52,17 @@ bool setGroundMode(int id, std::initializer_list<OVXshape*> grounds, OVXmaterial
 // (1e39 / -1e39). A turned shape counts with the box of its turned extent.
 void SceneBounds(OVXobject* node, OVXp3& min, OVXp3& max, int reset);
 
-// Places the world camera of the view so that every vertex shape is seen,
-// by the view's viewpoint (0 perspective, 1 top, 2 front, 3 left; others do
-// nothing). False, and the camera unchanged, when the world has no vertex
-// shape. Takes the render lock for the view's context.
+// Places the world camera of the view so that the box of its vertex shapes
+// (SceneBounds) fills the view with a small margin: the camera looks at the
+// box centre from the distance at which every corner of the box lies inside
+// its field of view, for the camera's aspect (the canvas's). The top, front
+// and left cameras (viewpoints 1, 2, 3) keep their orientation; the
+// perspective camera (0) looks at the centre from the front (+z), 30 degrees
+// down. A box of one point is framed as a unit cube around it. The far plane
+// of a perspective camera is moved out when the box reaches beyond it. Other
+// viewpoints change nothing. False, and the camera unchanged, when the world
+// has no vertex shape (or a shape stands at no finite place). Takes the
+// render lock for the view's context.
 bool zoomToFit(GraphView* view);
 
 // ---- screenshots ---------------------------------------------------------------------------------
@@ -64,13 +71,17 @@ bool zoomToFit(GraphView* view);
 // first, 3 bytes per pixel) whose rows readRow fills, asked for row numbers
 // counted from the bottom as GL does (height - 1 first). The file is replaced
 // only when it was written completely; false otherwise (an existing file
-// stays as it was, nothing is left under the name).
+// stays as it was, nothing is left under the name), with *reason (when
+// given) why, for zx::fileErrorText: the system's errno, or the refusal of a
+// target that is no regular file (EISDIR, zx::notRegularFile; such a target
+// is not opened). A symbolic link at the target is replaced; the file it
+// names is not touched.
 bool writeScreenshot(const String& file, int width, int height,
-                     const std::function<void(int row, unsigned char* rgb)>& readRow);
+                     const std::function<void(int row, unsigned char* rgb)>& readRow, int* reason = nullptr);
 
 // The picture a GL window shows, as a PPM file: under the render lock the
 // context's world is drawn once more into the back buffer and read back
 // (width x height pixels from the lower left corner); the file is written
 // afterwards, outside the lock, as writeScreenshot does. False for a null
-// context or when the file cannot be written.
-bool writeSceneScreenshot(OVXcontext* context, int width, int height, const String& file);
+// context (*reason 0) or when the file cannot be written.
+bool writeSceneScreenshot(OVXcontext* context, int width, int height, const String& file, int* reason = nullptr);

@@ -11,6 +11,7 @@
 #include "scene/OVXscene.h"
 #include "views/GraphView.h"
 #include "views/RenderLock.h"
+#include "views/UndoHistory.h"
 
 SceneNavigator::SceneNavigator(GraphView* owner, int, int) : OVXcontroller(relative), m_owner(owner) {}
 
@@ -67,8 +68,8 @@ void SceneNavigator::releaseButtons()
 
 void SceneNavigator::preRender() { dispatch(Tick, 0, 0); }
 
-// In Select and Connect the camera walks first; the select handler compares
-// a drag with where the cursor was before this event.
+// In Select and Connect the camera walks first; the select and connect
+// handlers compare a drag with where the cursor was before this event.
 void SceneNavigator::dispatch(int code, double x, double y)
 {
     switch (m_mode) {
@@ -88,10 +89,12 @@ void SceneNavigator::dispatch(int code, double x, double y)
         selectHandler(code, x, y, previousX, previousY);
         break;
     }
-    case Connect:
+    case Connect: {
+        double previousX = m_currentX, previousY = m_currentY;
         navigate(Walk, code, x, y);
-        connectHandler(code, x, y);
+        connectHandler(code, x, y, previousX, previousY);
         break;
+    }
     default:
         break;
     }

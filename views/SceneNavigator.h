@@ -11,6 +11,8 @@
 class GraphView;
 class OVXwidget;
 class SceneNavigator;
+class UndoState;
+class VertexState;
 class wxMouseEvent;
 
 // The tie between a graph view and its navigator, which the world owns: each
@@ -133,6 +135,27 @@ public:
     // orientation and scale to the owner's history, numbering the vertex
     // ("__NR__") on its first snapshot.
     void recordSelectedVertex();
+    // When recordSelectedVertex(moment, parts) is called.
+    enum Moment : int {
+        BeforeChange,
+        AfterChange,
+    };
+    // Records one change of the vertices being edited (every vertex wrapped
+    // in a handle, else the selected vertex) in the owner's history so that
+    // Undo puts them back as they were and Redo makes the change again:
+    // called with BeforeChange just before the change and with AfterChange
+    // just after it, which snapshots the same vertices again. Each call
+    // snapshots the given parts (VertexState part bits) of each vertex:
+    // position, orientation and scale from its object, colour (the default
+    // vertex colour when it has none), representation, attribute list and
+    // label from the vertex. The pair goes into the history
+    // (UndoHistory::addChange) only when something differs; an AfterChange
+    // without a BeforeChange records nothing, and so does one after the
+    // vertices' objects were deleted.
+    void recordSelectedVertex(Moment moment, int parts);
+    // Every handle is put back onto its vertex object (after the objects
+    // were moved by other means, an undo say).
+    void snapHandles();
 
     // The view is about to delete node: no selection, handle or pending
     // write-back may keep it. The caller holds the render lock or is the GUI
@@ -157,7 +180,7 @@ private:
 
     // Selection, handles and connecting (SceneNavigatorEdit.cpp).
     void selectHandler(int code, double x, double y, double previousX, double previousY);
-    void connectHandler(int code, double x, double y);
+    void connectHandler(int code, double x, double y, double previousX, double previousY);
     void manipulationHandler(int code, double x, double y);
     void clickHandles();
     void dragStep();
@@ -173,6 +196,13 @@ private:
     void dropSelection();
     void selectOnly(OVXobject*& slot, OVXobject* hit);
     void storeHandled();
+    // The vertices recordSelectedVertex(moment, parts) records.
+    std::vector<OVXobject*> editedVertices() const;
+    // A snapshot of node's vertex; null when node belongs to no vertex of the
+    // owner. A vertex without a number gets `number`, or the next one when
+    // that is negative.
+    VertexState* snapshotOf(OVXobject* node, int parts, int number = -1);
+    void recordHandles(Moment moment);
 
     GraphView* m_owner;
     int m_changed = 0;
@@ -191,5 +221,9 @@ private:
 
     // Targets whose handles were applied since the last write-back.
     std::vector<OVXobject*> m_applied;
+    // The snapshots of a change begun (recordSelectedVertex BeforeChange),
+    // with the objects they are of, in order.
+    std::vector<std::unique_ptr<VertexState>> m_before;
+    std::vector<OVXobject*> m_beforeObjects;
     std::shared_ptr<ViewNavigatorLink> m_link;
 };

@@ -119,24 +119,109 @@ List<OVXobject*> SceneNavigator::getHandledObjects()
 void SceneNavigator::recordSelectedVertex()
 {
     RenderLock lock;
-    DirectedGraphVertex* v = m_owner && m_selectedVertex ? m_owner->findVertex(m_selectedVertex) : nullptr;
-    if (!v)
+    if (VertexState* state = snapshotOf(m_selectedVertex, VertexState::PositionPart | VertexState::OrientationPart |
+                                                               VertexState::ScalePart))
+        m_owner->getHistory()->add(state);
+}
+
+void SceneNavigator::recordSelectedVertex(Moment moment, int parts)
+{
+    RenderLock lock;
+    if (moment == BeforeChange) {
+        m_before.clear();
+        m_beforeObjects.clear();
+        for (OVXobject* node : editedVertices())
+            if (VertexState* state = snapshotOf(node, parts)) {
+                m_before.emplace_back(state);
+                m_beforeObjects.push_back(node);
+            }
         return;
+    }
+    std::vector<std::unique_ptr<VertexState>> before, after;
+    before.swap(m_before);
+    std::vector<OVXobject*> objects;
+    objects.swap(m_beforeObjects);
+    bool changed = false;
+    for (std::size_t i = 0; i < objects.size(); i++) {
+        // The change may have replaced the vertex's attributes, its number among them.
+        after.emplace_back(snapshotOf(objects[i], parts, before[i]->getId()));
+        if (!after.back())
+            return;  // the vertex went: a structural edit, which empties the history
+        changed = changed || !after.back()->sameAs(*before[i]);
+    }
+    if (!changed || !m_owner)
+        return;
+    // One snapshot, or a group of them, for each side of the change.
+    auto pack = [](std::vector<std::unique_ptr<VertexState>>& states) -> UndoState* {
+        if (states.size() == 1)
+            return states.front().release();
+        auto* group = new UndoGroup;
+        for (auto& state : states)
+            group->append(state.release());
+        return group;
+    };
+    m_owner->getHistory()->addChange(pack(before), pack(after));
+}
+
+void SceneNavigator::snapHandles()
+{
+    RenderLock lock;
+    for (auto* n = m_handles.headNode(); n; n = n->next)
+        n->item->m_widget->setMode(m_handleKind);
+}
+
+// A drag edits every handled vertex; otherwise the selection is edited.
+std::vector<OVXobject*> SceneNavigator::editedVertices() const
+{
+    std::vector<OVXobject*> objects;
+    for (auto* n = m_handles.headNode(); n; n = n->next)
+        objects.push_back(n->item->m_target);
+    if (objects.empty() && m_hasSelection && m_selectedVertex)
+        objects.push_back(m_selectedVertex);
+    return objects;
+}
+
+VertexState* SceneNavigator::snapshotOf(OVXobject* node, int parts, int number)
+{
+    namespace EA = ElementAttributes;
+    DirectedGraphVertex* v = m_owner && node ? m_owner->findVertex(node) : nullptr;
+    if (!v)
+        return nullptr;
     int id;
-    if (auto* nr = static_cast<IntegerAttribute*>(
-            ElementAttributes::find(v, ElementAttributes::number, Attribute::IntegerType))) {
+    if (auto* nr = static_cast<IntegerAttribute*>(EA::find(v, EA::number, Attribute::IntegerType))) {
         id = nr->value();
     } else {
-        if (!v->addAttribute(new IntegerAttribute(ElementAttributes::number, m_nextNumber)))
-            return;
-        id = m_nextNumber++;
+        id = number >= 0 ? number : m_nextNumber++;
+        if (!v->addAttribute(new IntegerAttribute(EA::number, id)))
+            return nullptr;
     }
     auto* state = new VertexState(id);
-    state->setPosition(SceneDocument::pointToVector(m_selectedVertex->getPosition(1)));
-    state->setOrientation(SceneDocument::pointToVector(m_selectedVertex->getOrientation(1).getEuler()));
-    if (m_selectedVertex->getType() == OVX_SHAPE)
-        state->setScale(SceneDocument::pointToVector(static_cast<OVXshape*>(m_selectedVertex)->getScale()));
-    m_owner->getHistory()->add(state);
+    if (parts & VertexState::PositionPart)
+        state->setPosition(SceneDocument::pointToVector(node->getPosition(1)));
+    if (parts & VertexState::OrientationPart)
+        state->setOrientation(SceneDocument::pointToVector(node->getOrientation(1).getEuler()));
+    if ((parts & VertexState::ScalePart) && node->getType() == OVX_SHAPE)
+        state->setScale(SceneDocument::pointToVector(static_cast<OVXshape*>(node)->getScale()));
+    if (parts & VertexState::ColorPart) {
+        // A vertex without a colour is drawn in the default one.
+        OVXcolor colour = GraphView::vertexColor;
+        EA::readColor(v, EA::color, colour);
+        state->setColor(SceneDocument::colorToVector(colour));
+    }
+    String representation;
+    if ((parts & VertexState::RepresentationPart) && EA::readString(v, EA::representation, representation))
+        state->setRepresentation(representation);
+    if (parts & VertexState::AttributesPart)
+        state->setAttributes(*v->getAttributes());
+    if (parts & VertexState::LabelPart)
+        state->setLabel(v->label());
+    return state;
+}
+
+// A release that applies the handles is one change of the handled vertices.
+void SceneNavigator::recordHandles(Moment moment)
+{
+    recordSelectedVertex(moment, VertexState::PositionPart | VertexState::OrientationPart | VertexState::ScalePart);
 }
 
 void SceneNavigator::forgetObject(OVXobject* node)
@@ -156,6 +241,10 @@ void SceneNavigator::forgetObject(OVXobject* node)
         }
     removeTarget(node);
     m_applied.erase(std::remove(m_applied.begin(), m_applied.end(), node), m_applied.end());
+    if (std::find(m_beforeObjects.begin(), m_beforeObjects.end(), node) != m_beforeObjects.end()) {
+        m_before.clear();
+        m_beforeObjects.clear();
+    }
 }
 
 void SceneNavigator::forgetAll()
@@ -163,6 +252,8 @@ void SceneNavigator::forgetAll()
     deselectAll();
     m_applied.clear();
     m_changed = 0;
+    m_before.clear();
+    m_beforeObjects.clear();
 }
 
 void SceneNavigator::ownerGone()
@@ -201,13 +292,15 @@ void SceneNavigator::selectHandler(int code, double x, double y, double previous
         selectOnly(m_selectedEdge, hit);
 }
 
-void SceneNavigator::connectHandler(int code, double x, double y)
+// As in Select, a motion event that leaves the pointer where it was (the
+// window system sends some) is no drag: it must not swallow the click.
+void SceneNavigator::connectHandler(int code, double x, double y, double previousX, double previousY)
 {
     if (code == Tick)
         return;
     m_currentX = x;
     m_currentY = y;
-    if (code == Drag && m_buttons)
+    if (code == Drag && m_buttons && (x != previousX || y != previousY))
         m_dragged = 1;
     if (!clickEnds(code))
         return;
@@ -286,7 +379,9 @@ void SceneNavigator::manipulationHandler(int code, double x, double y)
         m_currentY = y;
         m_dragged = 0;
         if (!m_handles.isEmpty()) {
+            recordHandles(BeforeChange);
             applyHandles();
+            recordHandles(AfterChange);
             m_changed = 1;
         }
         break;
@@ -294,7 +389,9 @@ void SceneNavigator::manipulationHandler(int code, double x, double y)
         m_currentX = x;
         m_currentY = y;
         if (m_dragged) {
+            recordHandles(BeforeChange);
             applyHandles();
+            recordHandles(AfterChange);
             m_changed = 1;
         } else {
             clickHandles();

@@ -51,8 +51,10 @@ GroupToolBar* buildToolBar(wxFrame* frame, const ToolBarTable& table)
     for (const ToolFamily& family : table.families) {
         for (const ToolEntry& tool : family.tools) {
             const wxBitmap down = tool.toggle ? loadToolPicture(toolDownPictureName(tool.name)) : wxBitmap();
-            bar->addTool(tool.id, loadToolPicture(toolPictureName(tool.name)), down, tool.toggle);
-            bar->SetToolShortHelp(tool.id, wxString::FromUTF8(tool.shortHelp));
+            const wxString help = wxString::FromUTF8(tool.shortHelp);
+            // The help names the tool in the overflow menu too.
+            bar->addTool(tool.id, loadToolPicture(toolPictureName(tool.name)), down, tool.toggle, help);
+            bar->SetToolShortHelp(tool.id, help);
         }
         if (family.separatorAfter)
             bar->AddSeparator();

@@ -54,8 +54,9 @@ wxBitmap loadToolPicture(const wxString& resourceName);
 //  1. GroupToolBar(frame, -1, -1, -1, -1, horizontal, table.toolsPerRow);
 //  2. margins (5, 5), light grey ground;
 //  3. each family's tools with their pictures (down pictures for toggle
-//     tools) and short help, a separator after the family when it asks for
-//     one, then its downAtStart tool set down;
+//     tools) and short help (also their label, which names them in the
+//     overflow menu), a separator after the family when it asks for one,
+//     then its downAtStart tool set down;
 //  4. the groups, in order;
 //  5. the tool bar laid out.
 // The frame owns the tool bar (a child window) and places it.

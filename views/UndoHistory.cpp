@@ -1,5 +1,7 @@
 #include "views/UndoHistory.h"
 
+#include <cmath>
+
 #include "graph/DirectedGraph.h"
 #include "scene/OVXscene.h"
 #include "scene/OVXshape.h"
@@ -11,6 +13,24 @@ namespace EA = ElementAttributes;
 // ---- snapshots --------------------------------------------------------------------------------
 
 int UndoState::apply(SceneDocument*) { return 0; }
+
+UndoGroup::~UndoGroup()
+{
+    for (UndoState** s = m_members.first(); s; s = m_members.next())
+        delete *s;
+}
+
+void UndoGroup::append(UndoState* state)
+{
+    m_members.append(state);
+}
+
+int UndoGroup::apply(SceneDocument* target)
+{
+    for (auto* n = m_members.headNode(); n; n = n->next)
+        (*n->item)->apply(target);
+    return 0;
+}
 
 VertexState::VertexState(int id)
     : UndoState(id), m_position(3), m_orientation(3), m_scale(3), m_color(3), m_present(0)
@@ -58,6 +78,53 @@ void VertexState::setAttributes(const List<Attribute*>& attributes)
     for (auto* n = attributes.headNode(); n; n = n->next)
         m_attributes.append((*n->item)->clone());
     m_present |= AttributesPart;
+}
+
+void VertexState::setLabel(const String& label)
+{
+    m_label = label;
+    m_present |= LabelPart;
+}
+
+namespace {
+
+bool samePoint(const Vector<double>& a, const Vector<double>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); i++)
+        if (std::fabs(a[i] - b[i]) > 1e-9)
+            return false;
+    return true;
+}
+
+// Expressions count too: a rule's right-hand side edits them.
+bool sameAttributes(const List<Attribute*>& a, const List<Attribute*>& b)
+{
+    if (a.count() != b.count())
+        return false;
+    for (auto *x = a.headNode(), *y = b.headNode(); x && y; x = x->next, y = y->next) {
+        const Attribute* p = *x->item;
+        const Attribute* q = *y->item;
+        if (p->getType() != q->getType() || !p->equals(q) || p->getExpression() != q->getExpression())
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool VertexState::sameAs(const VertexState& other) const
+{
+    if (m_id != other.m_id || m_present != other.m_present)
+        return false;
+    return (!(m_present & PositionPart) || samePoint(m_position, other.m_position))
+           && (!(m_present & OrientationPart) || samePoint(m_orientation, other.m_orientation))
+           && (!(m_present & ScalePart) || samePoint(m_scale, other.m_scale))
+           && (!(m_present & ColorPart) || samePoint(m_color, other.m_color))
+           && (!(m_present & RepresentationPart) || m_representation == other.m_representation)
+           && (!(m_present & AttributesPart) || sameAttributes(m_attributes, other.m_attributes))
+           && (!(m_present & LabelPart) || m_label == other.m_label);
 }
 
 namespace {
@@ -125,10 +192,16 @@ int VertexState::apply(SceneDocument* target)
         }
         if (m_present & AttributesPart)
             v->setAttributes(&m_attributes);
+        if (m_present & LabelPart)
+            v->setLabel(m_label);
+        // The label, and placement attributes that came with the list, show.
+        view->update(v);
     }
     if (DirectedGraphEdge* e = view->getGraph()->findEdgeByAttribute(&key))
-        if (m_present & AttributesPart)
+        if (m_present & AttributesPart) {
             e->setAttributes(&m_attributes);
+            view->update(e);
+        }
     return 0;
 }
 
@@ -137,6 +210,32 @@ int VertexState::apply(SceneDocument* target)
 UndoHistory::UndoHistory(SceneDocument* target, int capacity) : m_current(0), m_document(target), m_capacity(capacity) {}
 
 UndoHistory::~UndoHistory() { clear(); }
+
+void UndoHistory::addChange(UndoState* before, UndoState* after)
+{
+    if (m_states.isEmpty()) {
+        add(before);
+        add(after);
+        return;
+    }
+    // An undo to the state shown now must put back what this change alters,
+    // a redo to it what the change before did: one snapshot does both.
+    UndoState** shown = m_states.at(m_current ? m_current - 1 : 0);
+    auto* group = dynamic_cast<UndoGroup*>(*shown);
+    if (!group) {
+        group = new UndoGroup;
+        group->append(*shown);
+    }
+    group->append(before);
+    if (m_current == 0) {
+        *shown = group;
+    } else {
+        // add drops the undone snapshots, this one's old place among them.
+        *shown = new UndoState(-1);
+        add(group);
+    }
+    add(after);
+}
 
 void UndoHistory::add(UndoState* state)
 {

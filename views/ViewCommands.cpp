@@ -5,6 +5,7 @@
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 
+#include "foundation/RegularFile.h"
 #include "scene/OVXcolor.h"
 #include "views/GraphView.h"
 #include "views/GroupToolBar.h"
@@ -64,10 +65,12 @@ bool screenshot(wxWindow* parent, OVXCanvas* canvas)
     if (path.empty() || !canvas)
         return false;
     wxSize size = canvas->GetClientSize();
-    if (writeSceneScreenshot(canvas->getContext(), size.x, size.y, path.utf8_str().data()))
+    int reason = 0;
+    if (writeSceneScreenshot(canvas->getContext(), size.x, size.y, path.utf8_str().data(), &reason))
         return true;
-    wxMessageBox("The screenshot could not be written to '" + path + "'!!!", "Warning", wxOK | wxICON_WARNING,
-                 parent);
+    const wxString why = reason ? " (" + wxString::FromUTF8(zx::fileErrorText(reason).c_str()) + ")" : wxString();
+    wxMessageBox("The screenshot could not be written to '" + path + "'" + why + "!!!", "Warning",
+                 wxOK | wxICON_WARNING, parent);
     return false;
 }
 

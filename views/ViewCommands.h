@@ -56,9 +56,10 @@ void vrInterface(wxMenuBar* bar, int id, std::initializer_list<OVXCanvas*> canva
 
 // Asks for a file ("Portable Pixmap file (*.ppm)", extension "ppm") and
 // writes what the canvas shows into it as a binary PPM file of the canvas's
-// client size. A cancelled selector does nothing; a file that cannot be
-// written gets a "Warning" box naming it, and nothing is left under its name.
-// True when the file was written.
+// client size, all or nothing (writeScreenshot). A cancelled selector does
+// nothing; a file that cannot be written gets a "Warning" box naming it and
+// the reason ("The screenshot could not be written to '<path>' (<reason>)!!!"),
+// and an existing file stays as it was. True when the file was written.
 bool screenshot(wxWindow* parent, OVXCanvas* canvas);
 
 // Viewpoint `index` of the view (0 perspective, 1 top, 2 front, 3 left): the

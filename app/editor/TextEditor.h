@@ -46,12 +46,14 @@ public:
 
     // Replaces the text with the bytes of the file, which the buffer then
     // names; not modified, no undo, caret at the start, every character in
-    // the normal style. False (and `reason`) when the file cannot be read:
-    // then nothing changes.
+    // the normal style. False (and `reason`) when the file cannot be read or
+    // is no regular file (readWholeFile: a FIFO is not waited for): then
+    // nothing changes.
     bool loadFile(const wxString& path, wxString& reason);
-    // Writes the text to the file, byte for byte, replacing it; the buffer
-    // then names that file and is not modified. False (and `reason`) when the
-    // file cannot be written: then the name and the modified state stay.
+    // Writes the text to the file, byte for byte, all or nothing
+    // (writeWholeFile); the buffer then names that file and is not modified.
+    // False (and `reason`) when the file cannot be written: then the file,
+    // the name and the modified state stay as they were.
     bool saveFile(const wxString& path, wxString& reason);
     // The file the buffer was last loaded from or saved to; empty when none.
     wxString getFilename() const { return m_filename; }

@@ -1,6 +1,7 @@
 // What "&Save as HTML..." costs for the example modules: the page and a
-// picture (502 x 200, drawn off screen) for every identifier that names a
-// rule; next to one rule picture alone and the page without pictures. Needs
+// picture (502 x 200, drawn off screen) for every rule an identifier names;
+// a module naming its rule 500 times; next to one rule picture alone and the
+// page without pictures. Needs
 // an X display:
 //   LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/htmlexport_bench
 
@@ -64,6 +65,30 @@ void BM_ExportWithPictures(benchmark::State& state)
     editor->Destroy();
 }
 BENCHMARK(BM_ExportWithPictures)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// A module that names its one rule many times (relabel.mod and n more
+// mentions of relabel.mark): one picture is drawn, however large n is.
+void BM_ExportManyMentions(benchmark::State& state)
+{
+    ModuleEditorFrame* editor = editorWith("relabel");
+    std::string mentions;
+    for (int64_t i = 0; i < state.range(0); i++)
+        mentions += "relabel.mark\n";
+    editor->getCanvas()->AddTextRaw(mentions.data(), static_cast<int>(mentions.size()));
+    const std::string page = outputDir + "/many.html";
+    int drawn = 0;
+    for (auto _ : state) {
+        HtmlExportResult result = exportModuleHtml(editor, page);
+        if (!result.pageWritten || !result.failedPictures.empty())
+            state.SkipWithError("the export failed");
+        drawn = result.picturesDrawn;
+        wxTheApp->ProcessIdle();
+    }
+    state.counters["mentions"] = static_cast<double>(state.range(0) + 1);
+    state.counters["pictures"] = drawn;
+    editor->Destroy();
+}
+BENCHMARK(BM_ExportManyMentions)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond);
 
 // The page alone: the scan and the walk, no rule found.
 void BM_PageWithoutPictures(benchmark::State& state)

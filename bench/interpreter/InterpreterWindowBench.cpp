@@ -17,6 +17,20 @@
 // given drawn in one callback and split as the canvas splits it. The window's
 // best run is also given in two parts: from the start until the GUI thread
 // finds the worker ended, and the scene's catch-up after that.
+//
+//   LaidOut/g      a watched run with the ForceDirected layout plug-in:
+//                  sierpinski.g1 on generation g of the triangles (made first
+//                  by sierpinski.g<g> on the bare worker; generation 8 has
+//                  16,400 vertices), snooze 0. After a warm-up (the plug-in's
+//                  first, fresh layout among it) the run is watched for a
+//                  while, then stopped.
+// Counters: the longest turn of the event loop while watched (each handler
+// the loop runs, timed apart) and how many turns took over 100 ms; the worst
+// wait of a queued call; vertices the run added per second (from its start);
+// and Stop: from
+// the command until the worker has ended, and until the window shows
+// "CPU idle". Last, the first callback of a timer frame of the final scene
+// (the frame's gathering and its first slice), the best of three.
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +49,7 @@
 #include "bench/support/ExampleRuns.h"
 #include "bench/support/GuiBench.h"
 #include "foundation/MessageStream.h"
+#include "graph/DirectedGraph.h"
 #include "language/ModuleManager.h"
 #include "tests/language/runner/RunUnit.h"
 #include "views/GraphView.h"
@@ -222,7 +237,170 @@ void Relabel(benchmark::State& state)
     compare(state, "relabel.all", isolatedGraph(static_cast<int>(state.range(0))));
 }
 
+// ---- a watched run with a layout plug-in ----
+
+// The event loop as dispatchOnce runs it, each handler timed: the longest,
+// and how many took over 100 ms.
+struct TurnWatch {
+    Clock::duration longest{};
+    int overLimit = 0;
+
+    template <class Handler>
+    void timed(Handler&& handler)
+    {
+        const auto begin = Clock::now();
+        handler();
+        const auto took = Clock::now() - begin;
+        longest = std::max(longest, took);
+        overLimit += took > std::chrono::milliseconds(100) ? 1 : 0;
+    }
+    void dispatchOnce()
+    {
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        while (loop->Pending())
+            timed([&] { loop->Dispatch(); });
+        timed([] { wxTheApp->ProcessPendingEvents(); });
+        timed([] { wxTheApp->ProcessIdle(); });
+        // At most a millisecond of it is waiting for more.
+        timed([&] { loop->DispatchTimeout(1); });
+    }
+};
+
+double ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Generation g of the Sierpinski triangles as a graph file, made once.
+std::string sierpinskiGraph(int generation)
+{
+    const std::string file = scratchFile("sierpinski" + std::to_string(generation) + ".dg");
+    static std::vector<int> made;
+    if (std::find(made.begin(), made.end(), generation) != made.end())
+        return file;
+    zxrun::Options o;
+    o.unit = "sierpinski.g" + std::to_string(generation);
+    o.graphFile = examples() + "/sierpinski/start.dg";
+    o.outFile = file;
+    o.modules = examples();
+    o.rules = examples();
+    o.quiet = true;
+    o.deterministic = true;
+    if (zxrun::runUnit(o).exitCode != 0)
+        return std::string();
+    made.push_back(generation);
+    return file;
+}
+
+void LaidOut(benchmark::State& state)
+{
+    static Silent silent;
+    consoleStream = &silent;
+    const auto warmUp = std::chrono::seconds(state.range(1));
+    const auto watched = std::chrono::seconds(state.range(2));
+    const std::string graphFile = sierpinskiGraph(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto* window = new InterpreterFrame(nullptr);
+        window->Move(0, 0);
+        while (!window->IsShownOnScreen())
+            dispatchOnce();
+        dorvaTransformationUnit* unit = theModuleManager.findExportedUnit("sierpinski.g1", String());
+        window->useLayout(ZX_PLUGIN_DIR "/ForceDirected.layout");
+        if (graphFile.empty() || !unit || !window->getLayout() ||
+            !window->getView()->loadByClass(graphFile.c_str())) {
+            state.SkipWithError("the run could not be set up");
+            window->Destroy();
+            break;
+        }
+        window->setSettings(0, 0, 0, 0);
+        window->getCanvas()->OnPaint();
+        while (window->getCanvas()->isFrameOnItsWay())
+            dispatchOnce();
+        const int verticesBefore = window->getView()->getGraph()->vertexCount();
+        if (!window->start(unit)) {
+            state.SkipWithError("the run did not start");
+            window->Destroy();
+            break;
+        }
+        const auto started = Clock::now();
+        while (Clock::now() - started < warmUp && window->getCPU().isRunning())
+            dispatchOnce();
+
+        TurnWatch turns;
+        double worstQueuedMs = 0;
+        const auto watchFrom = Clock::now();
+        while (Clock::now() - watchFrom < watched && window->getCPU().isRunning()) {
+            bool ran = false;
+            const auto posted = Clock::now();
+            wxTheApp->CallAfter([&ran] { ran = true; });
+            while (!ran)
+                turns.dispatchOnce();
+            worstQueuedMs = std::max(worstQueuedMs, ms(Clock::now() - posted));
+        }
+        const double watchedSeconds = std::chrono::duration<double>(Clock::now() - watchFrom).count();
+        const bool stillRunning = window->getCPU().isRunning();
+
+        const auto stopAt = Clock::now();
+        window->OnMenuCommand(InterpreterFrame::stopCommand);
+        Clock::time_point workerEnded{};
+        while (window->runShown()) {
+            turns.dispatchOnce();
+            if (workerEnded == Clock::time_point{} && !window->getCPU().isRunning())
+                workerEnded = Clock::now();
+        }
+        if (workerEnded == Clock::time_point{})
+            workerEnded = Clock::now();
+        const auto idle = Clock::now();
+        const int verticesAfter = window->getView()->getGraph()->vertexCount();
+
+        // The first callback of a timer frame of the final scene (gathering
+        // the frame, then drawing its first slice), the best of three.
+        double firstCallbackMs = 0;
+        OVXCanvas* canvas = window->getCanvas();
+        canvas->Stop();
+        for (int i = 0; i < 3; i++) {
+            Clock::duration took{};
+            const auto giveUp = Clock::now() + std::chrono::seconds(5);
+            do {
+                while (canvas->isFrameOnItsWay())
+                    dispatchOnce();
+                dispatchOnce();
+                const auto begin = Clock::now();
+                canvas->Notify();
+                took = Clock::now() - begin;
+            } while (!canvas->isFrameOnItsWay() && Clock::now() < giveUp);
+            firstCallbackMs = i == 0 ? ms(took) : std::min(firstCallbackMs, ms(took));
+        }
+
+        state.SetIterationTime(watchedSeconds);
+        state.counters["vertices"] = verticesBefore;
+        state.counters["frame_first_callback_ms"] = firstCallbackMs;
+        state.counters["longest_turn_ms"] = ms(turns.longest);
+        state.counters["turns_over_100ms"] = turns.overLimit;
+        state.counters["worst_queued_call_ms"] = worstQueuedMs;
+        state.counters["vertices_added_per_s"] =
+            (verticesAfter - verticesBefore) / std::max(std::chrono::duration<double>(stopAt - started).count(), 1e-9);
+        state.counters["stop_to_worker_end_ms"] = ms(workerEnded - stopAt);
+        state.counters["stop_to_idle_shown_ms"] = ms(idle - stopAt);
+        if (!stillRunning)
+            state.SkipWithError("the run ended before it was stopped");
+
+        window->Destroy();
+        while (wxTopLevelWindows.GetCount())
+            dispatchOnce();
+    }
+}
+
 }  // namespace
+
+// Generation, warm-up seconds, watched seconds.
+BENCHMARK(LaidOut)
+    ->Args({6, 3, 5})
+    ->Args({8, 8, 10})
+    ->ArgNames({"g", "warmup_s", "watched_s"})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // The second argument: 1 the canvas repaints every 100 ms as in the program,
 // 0 its repaint timer is stopped (the "VR interface" off), so that the figure

@@ -1,5 +1,6 @@
 #include "bench/language/BaselineWorkloads.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <vector>
@@ -30,9 +31,24 @@ struct Vertex {
     std::int32_t in = -1;    // first incoming edge
     std::int32_t slot = -1;  // place in its label's bucket; -1: removed
     Kind kind = Kind::none;
+    bool placed = false;     // carries a position
     double x = 0, y = 0;     // point
     std::int32_t n = 0, d = 0;  // depth
+    double position[3] = {0, 0, 0};
 };
+
+// Where the example rules' right-hand sides draw their vertices: a step
+// copies every attribute of the right-hand side, the drawing's "position"
+// included, so the baseline writes the same.
+using Place = std::array<double, 3>;
+
+void place(Vertex& v, const Place& p)
+{
+    v.placed = true;
+    v.position[0] = p[0];
+    v.position[1] = p[1];
+    v.position[2] = p[2];
+}
 
 struct Edge {
     std::int32_t source, target, label;
@@ -148,6 +164,15 @@ public:
                 appendInt(text, v.d);
                 text += "\n";
             }
+            if (v.placed) {
+                text += "\t\tvector position = (";
+                for (int k = 0; k < 3; k++) {
+                    if (k > 0)
+                        text += " ";
+                    appendReal(text, v.position[k]);
+                }
+                text += ")\n";
+            }
             text += "\t}\n";
         }
         text += "\n";
@@ -212,17 +237,22 @@ Outcome sierpinski(int generations, std::uint64_t seed, const std::string& outFi
     enum { T, P, N };
     Graph g({"T", "P", "N"}, {"p1", "p2", "p3"});
     Random random{seed};
-    auto point = [&](double x, double y) {
-        std::int32_t v = g.addVertex(P);
+    auto point = [&](std::int32_t label, double x, double y, const Place& p) {
+        std::int32_t v = g.addVertex(label);
         g.vertices[v].kind = Kind::point;
         g.vertices[v].x = x;
         g.vertices[v].y = y;
+        place(g.vertices[v], p);
         return v;
     };
-    std::int32_t t = g.addVertex(T);
-    g.addEdge(t, point(0.0, 0.0), 0);
-    g.addEdge(t, point(1.0, 0.0), 1);
-    g.addEdge(t, point(0.5, 0.866), 2);
+    // examples/modules/sierpinski/start.dg and split.drl's drawing.
+    std::int32_t t = point(T, 0.0, -0.577333, {0, 1, 2.30933});
+    g.addEdge(t, point(P, -2.0, -1.732, {-8, 1, 6.928}), 0);
+    g.addEdge(t, point(P, 2.0, -1.732, {8, 1, 6.928}), 1);
+    g.addEdge(t, point(P, 0.0, 1.732, {0, 1, -6.928}), 2);
+    const Place cornerPlace[3] = {{-2.5, 0.5, -2}, {1.7, 0.5, -2}, {-0.4, 3, -3.25}};
+    const Place sidePlace[3] = {{-0.4, 0.5, -2}, {0.65, 1.75, -2.62}, {-1.45, 1.75, -2.62}};
+    const Place markerPlace[3] = {{-1.45, 0.92, -2.21}, {0.65, 0.92, -2.21}, {-0.4, 2.17, -2.83}};
     Outcome o;
     for (int generation = 0; generation < generations; generation++) {
         while (!g.bucket(T).empty()) {
@@ -235,15 +265,22 @@ Outcome sierpinski(int generations, std::uint64_t seed, const std::string& outFi
             for (std::int32_t e : side)
                 g.removeEdge(e);
             g.removeVertex(m);
-            const Vertex &a = g.vertices[corner[0]], &b = g.vertices[corner[1]], &c = g.vertices[corner[2]];
-            double ab[2] = {(a.x + b.x) / 2.0, (a.y + b.y) / 2.0}, bc[2] = {(b.x + c.x) / 2.0, (b.y + c.y) / 2.0},
-                   ca[2] = {(c.x + a.x) / 2.0, (c.y + a.y) / 2.0};
-            std::int32_t mab = point(ab[0], ab[1]), mbc = point(bc[0], bc[1]), mca = point(ca[0], ca[1]);
+            const double ax = g.vertices[corner[0]].x, ay = g.vertices[corner[0]].y;
+            const double bx = g.vertices[corner[1]].x, by = g.vertices[corner[1]].y;
+            const double cx = g.vertices[corner[2]].x, cy = g.vertices[corner[2]].y;
+            for (int k = 0; k < 3; k++)
+                place(g.vertices[corner[k]], cornerPlace[k]);
+            std::int32_t mab = point(P, (ax + bx) / 2.0, (ay + by) / 2.0, sidePlace[0]);
+            std::int32_t mbc = point(P, (bx + cx) / 2.0, (by + cy) / 2.0, sidePlace[1]);
+            std::int32_t mca = point(P, (cx + ax) / 2.0, (cy + ay) / 2.0, sidePlace[2]);
             std::int32_t triangles[3][3] = {{corner[0], mab, mca}, {mab, corner[1], mbc}, {mca, mbc, corner[2]}};
-            for (auto& tri : triangles) {
-                std::int32_t n = g.addVertex(N);
+            const double weight[3][3] = {{4, 1, 1}, {1, 4, 1}, {1, 1, 4}};
+            for (int i = 0; i < 3; i++) {
+                const double* w = weight[i];
+                std::int32_t n = point(N, (w[0] * ax + w[1] * bx + w[2] * cx) / 6.0,
+                                       (w[0] * ay + w[1] * by + w[2] * cy) / 6.0, markerPlace[i]);
                 for (int k = 0; k < 3; k++)
-                    g.addEdge(n, tri[k], k);
+                    g.addEdge(n, triangles[i][k], k);
             }
             o.steps++;
         }
@@ -262,14 +299,18 @@ Outcome tree(int depth, std::uint64_t seed, const std::string& outFile)
     enum { leaf, node };
     Graph g({"leaf", "node"}, {"left", "right"});
     Random random{seed};
-    auto grown = [&](std::int32_t n) {
+    // tree/grow.drl's drawing: the grown vertex and its two children.
+    const Place parentPlace = {-0.4, 1.4, -3}, leftPlace = {-2, 0.5, -0.5}, rightPlace = {1.2, 0.5, -0.5};
+    auto grown = [&](std::int32_t n, const Place* p) {
         std::int32_t v = g.addVertex(leaf);
         g.vertices[v].kind = Kind::depth;
         g.vertices[v].n = n;
         g.vertices[v].d = depth;
+        if (p)
+            place(g.vertices[v], *p);
         return v;
     };
-    grown(0);
+    grown(0, nullptr);
     long growing = depth > 0 ? 1 : 0;  // leaves whose n is below d
     Outcome o;
     while (growing > 0) {
@@ -279,8 +320,9 @@ Outcome tree(int depth, std::uint64_t seed, const std::string& outFile)
         while (!(g.vertices[v].n < g.vertices[v].d));
         std::int32_t n = g.vertices[v].n + 1;
         g.relabel(v, node);
-        std::int32_t left = grown(n);
-        std::int32_t right = grown(n);
+        place(g.vertices[v], parentPlace);
+        std::int32_t left = grown(n, &leftPlace);
+        std::int32_t right = grown(n, &rightPlace);
         g.addEdge(v, left, 0);
         g.addEdge(v, right, 1);
         growing += (n < depth ? 2 : 0) - 1;

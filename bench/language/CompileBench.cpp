@@ -1,11 +1,18 @@
 // Compiling modules whose size lies in their alternatives and rule references:
-//   Alternatives/k  one apply with k alternatives, each naming the rule x.r
-//                   ("apply once x.r | x.r | ...")
-//   References/k    k apply statements, each naming the rule r
-// Both should grow linearly: items_per_second (alternatives or statements
-// per second) stays flat from the smaller size to the larger.
+//   Alternatives/k    one apply with k alternatives, each naming the rule x.r
+//                     ("apply once x.r | x.r | ...")
+//   References/k      k apply statements, each naming the rule r
+//   RuleReferences/k  the same, for what a reference costs beside the rule
+// The first two should grow linearly: items_per_second (alternatives or
+// statements per second) stays flat from the smaller size to the larger.
 // bytes_per_element is the heap the compiled module holds per alternative or
-// statement, its own copy of the rule included.
+// statement (the one rule they share spread over them).
+// RuleReferences gives bytes_per_reference, the heap each further "apply once
+// r" holds beside the first (its statement, entry and source locations: the
+// references share one rule), rule_bytes, the heap of that rule (a module
+// applying r against one whose unit applies itself), and reading_bytes, the
+// heap of r as its file's reader leaves it (a lookup outside a compilation
+// keeps that; a compilation keeps a copy).
 
 #include <benchmark/benchmark.h>
 
@@ -94,6 +101,14 @@ void compileEach(benchmark::State& state, const std::string& body)
     state.counters["bytes_per_element"] = held / k;
 }
 
+std::string references(long k)
+{
+    std::string body = "\t\tapply once r";
+    for (long i = 1; i < k; i++)
+        body += ";\n\t\tapply once r";
+    return body;
+}
+
 void BM_Alternatives(benchmark::State& state)
 {
     std::string body = "\t\tapply once x.r";
@@ -104,14 +119,50 @@ void BM_Alternatives(benchmark::State& state)
 
 void BM_References(benchmark::State& state)
 {
-    std::string body = "\t\tapply once r";
-    for (long i = 1; i < state.range(0); i++)
-        body += ";\n\t\tapply once r";
-    compileEach(state, body);
+    compileEach(state, references(state.range(0)));
+}
+
+// The heap a manager holds after compiling the module of body (its handler
+// loaded before, so that only the module and its rules count).
+double heldByModule(const std::string& body)
+{
+    writeFile(scratch() + "/m.mod", module(body));
+    auto manager = std::make_unique<dorvaModuleManager>();
+    manager->getHandler("DirectedGraph");
+    std::size_t before = heapInUse();
+    if (!manager->findModule("m"))
+        std::abort();
+    return static_cast<double>(heapInUse() - before);
+}
+
+// A second reading in the same manager, so that what a manager makes at its
+// first reading (its index of rules by class) is not counted.
+double heldByRule()
+{
+    auto manager = std::make_unique<dorvaModuleManager>();
+    if (!manager->findExternalRule("r", "DirectedGraph"))
+        std::abort();
+    std::size_t before = heapInUse();
+    if (!manager->findExternalRule("r", "DirectedGraph"))
+        std::abort();
+    return static_cast<double>(heapInUse() - before);
+}
+
+void BM_RuleReferences(benchmark::State& state)
+{
+    const long k = state.range(0);
+    heldByModule(references(k));
+    const double one = heldByModule(references(1));
+    const double many = heldByModule(references(k));
+    compileEach(state, references(k));
+    state.counters["bytes_per_reference"] = (many - one) / static_cast<double>(k - 1);
+    state.counters["rule_bytes"] = one - heldByModule("\t\tapply once u");
+    state.counters["reading_bytes"] = heldByRule();
 }
 
 }  // namespace
 
+BENCHMARK(BM_RuleReferences)->Arg(500)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Alternatives)->Arg(4000)->Arg(16000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_References)->Arg(4000)->Arg(16000)->Iterations(5)->Unit(benchmark::kMillisecond);
 

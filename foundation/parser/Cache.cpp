@@ -3,8 +3,10 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include "foundation/Assert.h"
+#include "foundation/RegularFile.h"
 
 Cache::Cache(int size)
     : m_file(nullptr),
@@ -27,9 +29,15 @@ bool Cache::open(const char* fileName)
 {
     if (!fileName)
         return false;
-    FILE* f = std::fopen(fileName, "rb");
-    if (!f)
+    // Only a regular file: opening a FIFO for reading would wait for a writer.
+    const int fd = zx::openRegularFile(fileName, nullptr);
+    if (fd < 0)
         return false;
+    FILE* f = fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
+        return false;
+    }
     return open(f);
 }
 

@@ -39,9 +39,10 @@ public:
     Cache& operator=(const Cache&) = delete;
 
     // Opens the file for binary reading and reads its first block; position 0.
-    // False when it cannot be opened, is a directory, or its size cannot be
-    // found (the Cache is then closed). A file already open in this Cache is
-    // closed first.
+    // False when it cannot be opened, is not a regular file (a directory, a
+    // FIFO, a device: refused without waiting, see zx::openRegularFile), or
+    // its size cannot be found (the Cache is then closed). A file already
+    // open in this Cache is closed first.
     bool open(const char* fileName);
     // The same for a file the caller opened (false for null). The Cache takes
     // the file over: close() closes it.

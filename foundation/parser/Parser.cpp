@@ -32,7 +32,39 @@ bool Parser::parseFile(const char* fileName, int before, int after, char* dump, 
     if (!m_start || !cache.open(fileName))
         return false;
     scanner->setCache(&cache);
-    int result = run();
+    bool matched = finishParse(run(), before, after, dump, errorPos);
+    cache.close();
+    scanner->clearHistory();
+    return matched;
+}
+
+bool Parser::parseFile(const char* fileName)
+{
+    return parseFile(fileName, 0, 0, nullptr, nullptr);
+}
+
+bool Parser::parseString(const char* text, int before, int after, char* dump, int* errorPos)
+{
+    if (dump)
+        dump[0] = 0;
+    if (errorPos)
+        *errorPos = 0;
+    if (!m_start || !cache.setString(text))
+        return false;
+    scanner->setCache(&cache);
+    bool matched = finishParse(run(), before, after, dump, errorPos);
+    cache.clearString();
+    return matched;
+}
+
+bool Parser::parseString(const char* text)
+{
+    return parseString(text, 0, 0, nullptr, nullptr);
+}
+
+// The error details of a walk that has just ended on the current input.
+bool Parser::finishParse(int result, int before, int after, char* dump, int* errorPos)
+{
     if (result != 1 && m_stop != Stop::aborted) {
         int pos = cache.getPos();
         if (errorPos)
@@ -42,23 +74,6 @@ bool Parser::parseFile(const char* fileName, int before, int after, char* dump, 
     } else if (errorPos) {
         *errorPos = -1;
     }
-    cache.close();
-    scanner->clearHistory();
-    return result == 1;
-}
-
-bool Parser::parseFile(const char* fileName)
-{
-    return parseFile(fileName, 0, 0, nullptr, nullptr);
-}
-
-bool Parser::parseString(const char* text)
-{
-    if (!m_start || !cache.setString(text))
-        return false;
-    scanner->setCache(&cache);
-    int result = run();
-    cache.clearString();
     return result == 1;
 }
 

@@ -117,8 +117,12 @@ public:
     bool parseFile(const char* fileName, int before, int after, char* dump, int* errorPos);
     // The same without error details.
     bool parseFile(const char* fileName);
-    // Parses a 0-terminated text in memory (read in place; false for null).
-    // The scanner's history is kept: tokenText() still gives the last tokens.
+    // Parses a 0-terminated text in memory (read in place; false for null),
+    // with the error details of parseFile (offsets in the text; errorPos 0
+    // and an empty dump for a null text). The scanner's history is kept:
+    // tokenText() still gives the last tokens.
+    bool parseString(const char* text, int before, int after, char* dump, int* errorPos);
+    // The same without error details.
     bool parseString(const char* text);
 
     // Called for each action the walk reaches: non-zero goes on, 0 aborts the
@@ -151,6 +155,7 @@ private:
 
     // Runs the walk over the current input; 1 matched, 0 failed, -1 stopped.
     int run();
+    bool finishParse(int result, int before, int after, char* dump, int* errorPos);
     void walk(const GrammarRule* rule, int& result, int depth);
     int matchElement(const GrammarNode* node, int result, int depth);
     bool matchLiteral(const String& literal);

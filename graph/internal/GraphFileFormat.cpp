@@ -7,8 +7,10 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <sys/stat.h>
 
 #include "foundation/MessageStream.h"
+#include "foundation/RegularFile.h"
 #include "foundation/parser/Cache.h"
 #include "foundation/parser/TextBuffer.h"
 #include "graph/AttributedObject.h"
@@ -66,19 +68,34 @@ const char* const graphFileTokens = ZX_GRAPH_COMMENT ZX_GRAPH_KEYWORD ZX_GRAPH_A
     ZX_GRAPH_WILDCARD ZX_GRAPH_VALUES ".\n";
 
 // ORDER: the action numbers are those of DirectedGraph::onAction.
+//
+// The walk keeps what a rule read before it failed and goes on with what
+// follows, so a vertex, an edge, a label or an attribute broken off after its
+// keyword ("real x = }") would vanish without a word wherever the text after
+// it fits on. Once its keyword is read, the rest of such a part must follow:
+// the rest is a rule of its own, and when it fails action 15 ends the parse
+// as a syntax error at the position reached.
 const char* const graphFileGrammar = R"TXT(
 GRAPH = $LGRAPH <0> [$IDENTIFIER <1>] "{" VERTICES EDGES "}".
 VERTICES = { VERTEX }.
 EDGES = { EDGE }.
-VERTEX = $LVERTEX $NUMBER <2> ["{" [LABEL] {ATTRIBUTE} "}"].
+VERTEX = $LVERTEX (VERTEXREST | <15>).
+VERTEXREST = $NUMBER <2> ["{" BODY].
+BODY = [LABEL] {ATTRIBUTE} "}".
 ATTRIBUTE = BOOLEAN | INTEGER | REAL | STRING | VECTOR.
-LABEL = $LLABEL ($IDENTIFIER | $WILDCARD) <11>.
-BOOLEAN = $LBOOLEAN $IDENTIFIER "=" ($LTRUE | $LFALSE) <3>.
-INTEGER = $LINTEGER $IDENTIFIER "=" $NUMBER <4>.
-REAL = $LREAL $IDENTIFIER "=" $NUMBER <5>.
-STRING = $LSTRING $IDENTIFIER "=" $LLSTRING <6>.
-VECTOR = $LVECTOR $IDENTIFIER <7> "=" "(" $NUMBER <8> { $NUMBER <8>} ")" <9>.
-EDGE = $LEDGE $NUMBER $LARROW $NUMBER <10> ["{" [LABEL] {ATTRIBUTE} "}" ].
+LABEL = $LLABEL (($IDENTIFIER | $WILDCARD) <11> | <15>).
+BOOLEAN = $LBOOLEAN (BOOLEANREST | <15>).
+BOOLEANREST = $IDENTIFIER "=" ($LTRUE | $LFALSE) <3>.
+INTEGER = $LINTEGER (INTEGERREST | <15>).
+INTEGERREST = $IDENTIFIER "=" $NUMBER <4>.
+REAL = $LREAL (REALREST | <15>).
+REALREST = $IDENTIFIER "=" $NUMBER <5>.
+STRING = $LSTRING (STRINGREST | <15>).
+STRINGREST = $IDENTIFIER "=" $LLSTRING <6>.
+VECTOR = $LVECTOR (VECTORREST | <15>).
+VECTORREST = $IDENTIFIER <7> "=" "(" $NUMBER <8> { $NUMBER <8>} ")" <9>.
+EDGE = $LEDGE (EDGEREST | <15>).
+EDGEREST = $NUMBER $LARROW $NUMBER <10> ["{" BODY].
 #GRAPH..
 )TXT";
 
@@ -404,6 +421,12 @@ bool parseReal(std::string_view digits, double* value)
 
 // ---- error reports -----------------------------------------------------------------
 
+void SyntaxErrorPlace::take(Cache& input)
+{
+    pos = input.getPos();
+    input.copy(pos - dumpBefore, pos + dumpAfter, dump);
+}
+
 int lineOfPosition(const char* fileName, int pos)
 {
     if (pos <= 0 || !fileName)
@@ -417,32 +440,15 @@ int lineOfPosition(const char* fileName, int pos)
     return line;
 }
 
-String escapeDump(const char* dump)
-{
-    String out;
-    if (!dump)
-        return out;
-    std::string text;
-    for (const char* p = dump; *p; p++) {
-        switch (*p) {
-        case '\n':
-            text += "\\n";
-            break;
-        case '\t':
-            text += "\\t";
-            break;
-        case '\r':
-            text += "\\r";
-            break;
-        default:
-            text += *p;
-        }
-    }
-    return String(text.c_str());
-}
-
 void reportSyntaxError(const String& fileName, int errorPos, const char* dump)
 {
+    // The readers refuse what is not a regular file (see Cache::open): that,
+    // not an error at position 0, is what the user needs to hear.
+    struct stat info;
+    if (errorPos <= 0 && (!dump || !*dump) && stat(fileName.cstr(), &info) == 0 && refusalOf(info.st_mode)) {
+        *consoleStream << "File '" << fileName << "' is not a regular file!!!" << '\n';
+        return;
+    }
     int line = lineOfPosition(fileName.cstr(), errorPos);
     *consoleStream << "File '" << fileName << "' contains errors near position " << errorPos << " in line " << line
                    << '\n';

@@ -11,10 +11,12 @@
 #include "foundation/String.h"
 #include "foundation/include/List.h"
 #include "foundation/include/Vector.h"
+#include "foundation/parser/ErrorDump.h"
 #include "graph/FileTexts.h"
 
 class Attribute;
 class AttributedObject;
+class Cache;
 class DirectedGraphVertex;
 
 // The texts and value forms of graph files (.dg), shared by the graph reader
@@ -180,16 +182,34 @@ private:
 // emptied.
 Vector<double> takeVectorValue(List<double>& values);
 
+// How much of the file a syntax error's report shows around its position.
+constexpr int dumpBefore = 6;
+constexpr int dumpAfter = 16;
+
+// A syntax error that a reader's action finds (a part broken off after its
+// keyword, action 15 of both grammars): the position the walk has reached in
+// the parser's input and the text around it, as Parser::parseFile gives them
+// for a walk that fails there. pos is -1 until take() is called.
+struct SyntaxErrorPlace {
+    int pos = -1;
+    char dump[dumpBefore + dumpAfter + 1] = "";
+
+    // Records input's position and the dump around it (input's position moves;
+    // the action then ends the parse).
+    void take(Cache& input);
+};
+
 // The report of a syntax error in a file on consoleStream:
 //   File '<name>' contains errors near position <pos> in line <line>
 //   Dump '<dump>' !!!
-// line is 1 + the line feeds before pos in the file (1 for pos -1 and 0); in the
-// dump line feeds, tabs and carriage returns are written as \n, \t and \r.
+// line is 1 + the line feeds before pos in the file (1 for pos -1 and 0); the
+// dump is written as escapeDump (foundation/parser/ErrorDump.h) gives it.
+// A file that the reader refused for not being a regular file (a directory,
+// a FIFO, a device; position 0 or -1, empty dump) is reported as
+//   File '<name>' is not a regular file!!!
 void reportSyntaxError(const String& fileName, int errorPos, const char* dump);
 // 1 + the number of line feeds before pos in the file; 1 for pos <= 0 and for a
 // file that cannot be opened.
 int lineOfPosition(const char* fileName, int pos);
-// The dump with \n, \t and \r written out.
-String escapeDump(const char* dump);
 
 }  // namespace zx

@@ -2,15 +2,20 @@
 // ForceModel.h.
 //
 // A layout either starts afresh (every vertex scattered anew) or continues
-// from the positions the vertices have (vertices without one are placed near
-// their placed neighbours). The first layout after the plug-in is loaded and
-// the first after each lyConfigure start afresh; the others continue, so that
-// a graph laid out again after a small change (the interpreter lays out after
-// every rewrite) keeps its shape.
+// from the positions the vertices have (vertices without one, or at the very
+// place of an earlier vertex, are placed near their placed neighbours). The
+// first layout after the plug-in is loaded and the first after each
+// lyConfigure start afresh; the others continue, so that a graph laid out
+// again after a small change (the interpreter lays out after every rewrite)
+// keeps its shape.
 //
 // Bounds: at most freshSteps steps for a fresh start and continueSteps when
-// continuing (one step costs time in proportion to the vertices and edges),
-// fewer once no vertex moves noticeably. 1,000 vertices take about 0.1 s.
+// continuing, fewer once no vertex moves noticeably; a call that nobody can
+// cut short (continuing, or without an observer) takes fewer steps on a large
+// graph (see stepsFor). A step costs time in proportion to the vertices and
+// edges, the model's refreshes about n log n (see ForceModel.h); a continued
+// layout of a graph that changed a little needs one or two of them. 10,000
+// vertices continue in a few tens of milliseconds.
 //
 // Threads: lyCompleteLayout keeps its state on its own stack, so two graphs
 // can be laid out at once on two threads; the "start afresh" flag is shared
@@ -19,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <tuple>
 #include <unordered_map>
 
 #include "graph/DirectedGraph.h"
@@ -30,6 +36,11 @@ namespace {
 constexpr int freshSteps = 100;
 constexpr int continueSteps = 30;
 constexpr int stepsPerReport = 10;
+// The most vertex steps of a call that nobody can cut short (a continued
+// layout, or any with a null observer), and the fewest steps such a call
+// takes however large the graph.
+constexpr long quickWork = 120000;
+constexpr int quickSteps = 6;
 constexpr double settled = 0.01;       // the last temperature; a step that moves no vertex further ends the layout
 constexpr double lowestHeight = 1.0;   // the lowest vertex ends this far above the ground
 
@@ -55,6 +66,24 @@ std::vector<std::pair<int, int>> edgeIndices(DirectedGraph* g, const std::vector
     return edges;
 }
 
+// The vertices that stand at the very place of a vertex earlier in the list
+// lose their place (the model could only part them in fixed directions, each
+// pair at a cost).
+void unplaceDuplicates(const std::vector<Point3>& positions, std::vector<char>& placed)
+{
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < positions.size(); i++)
+        if (placed[i])
+            order.push_back(i);
+    const auto key = [&](std::size_t i) { return std::tie(positions[i].x, positions[i].y, positions[i].z); };
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return key(a) < key(b) || (key(a) == key(b) && a < b);
+    });
+    for (std::size_t k = 1; k < order.size(); k++)
+        if (key(order[k]) == key(order[k - 1]))
+            placed[order[k]] = 0;
+}
+
 // Continuing: the vertices keep their positions; one without is put near the
 // mean of its placed neighbours, or scattered around the placed vertices'
 // centre when it has none.
@@ -63,10 +92,13 @@ std::vector<Point3> continuedPositions(const Layout& layout)
     const std::size_t n = layout.vertices.size();
     std::vector<Point3> positions(n);
     std::vector<char> placed(n, 0);
+    for (std::size_t i = 0; i < n; i++)
+        placed[i] = readPosition(layout.vertices[i], positions[i]);
+    unplaceDuplicates(positions, placed);
     Point3 centre{0, 0, 0};
     std::size_t count = 0;
     for (std::size_t i = 0; i < n; i++)
-        if ((placed[i] = readPosition(layout.vertices[i], positions[i]))) {
+        if (placed[i]) {
             centre = {centre.x + positions[i].x, centre.y + positions[i].y, centre.z + positions[i].z};
             count++;
         }
@@ -156,6 +188,19 @@ void writePositions(const Layout& layout, std::vector<Point3> positions)
         writePosition(layout.vertices[i], positions[i]);
 }
 
+// The steps of a layout. A layout that nobody can cut short keeps to
+// quickWork: the interpreter lays out after every rewrite without an observer,
+// and a large graph goes on settling over the next calls. A fresh start that
+// reports its progress (the graph editor, which can cancel it) takes them all.
+int stepsFor(bool fresh, bool reporting, std::size_t vertices)
+{
+    const int all = fresh ? freshSteps : continueSteps;
+    if (fresh && reporting)
+        return all;
+    const long affordable = quickWork / static_cast<long>(std::max<std::size_t>(vertices, 1));
+    return static_cast<int>(std::clamp<long>(affordable, std::min(quickSteps, all), all));
+}
+
 }  // namespace
 
 extern "C" {
@@ -188,7 +233,7 @@ __attribute__((visibility("default"))) void lyCompleteLayout(Graph* graph, Graph
     // The temperature falls geometrically from the first to `settled` over
     // the steps: a fresh start may move a vertex across the graph, a
     // continued layout about a quarter of an edge.
-    const int steps = fresh ? freshSteps : continueSteps;
+    const int steps = stepsFor(fresh, observer != nullptr, layout.vertices.size());
     const double k = ForceModel::edgeLength;
     double temperature = fresh ? std::max(k, std::cbrt(double(layout.vertices.size())) * k / 2) : k / 4;
     const double cooling = std::pow(settled / temperature, 1.0 / steps);

@@ -11,9 +11,21 @@ namespace {
 constexpr double strength = 0.2;                               // C
 constexpr double K = ForceModel::edgeLength * 1.2;
 constexpr double repulsion = strength * K * K;                 // C K^2
-constexpr double openingRatio = 0.9;   // a cube this small for its distance acts as one vertex
 constexpr double tooClose = 1e-9;      // squared distance of two vertices in one place
-constexpr int deepest = 24;            // octree depth at which vertices count as in one place
+// The octree: a cube with no more than leafSize vertices is a leaf, and so is
+// one at the deepest level (its vertices count as in one place); a group of
+// vertices whose reach and the leaf's together are less than openingRatio
+// times its distance from the leaf acts on the leaf as one vertex.
+constexpr int leafSize = 8;
+constexpr int deepest = 24;
+constexpr double openingRatio = 0.9;
+// The split, in shares of the graph's length scale (see lengthScale): the
+// near radius, and the drift after which the split is made anew; and the
+// most near pairs per vertex (more count with the far field).
+constexpr double nearShare = 0.35;
+constexpr double refreshShare = 0.5;
+constexpr std::size_t driftedMost = 100;  // one vertex in so many may drift further
+constexpr std::size_t nearPairsPerVertex = 32;
 
 // A fixed direction for two vertices in one place, opposite for the other
 // vertex of the pair, so that they part the same way every time.
@@ -40,6 +52,24 @@ double gravityFor(std::size_t n)
     return 0.05 / std::cbrt(static_cast<double>(std::max<std::size_t>(n, 1)));
 }
 
+double distance(const Point3& a, const Point3& b)
+{
+    return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
+}
+
+// C K^2 / d on vertex i from vertex j, along e (from j to i); two vertices in
+// one place part by K.
+Point3 repulsionBetween(int i, int j, const Point3& e)
+{
+    const double e2 = e.x * e.x + e.y * e.y + e.z * e.z;
+    if (e2 < tooClose) {
+        const Point3 d = partingDirection(i, j);
+        return {d.x * K, d.y * K, d.z * K};
+    }
+    const double f = repulsion / e2;
+    return {e.x * f, e.y * f, e.z * f};
+}
+
 }  // namespace
 
 ForceModel::ForceModel(std::vector<Point3> positions, const std::vector<std::pair<int, int>>& edges)
@@ -53,9 +83,9 @@ ForceModel::ForceModel(std::vector<Point3> positions, const std::vector<std::pai
 
 double ForceModel::step(double temperature)
 {
-    std::fill(m_moves.begin(), m_moves.end(), Point3{0, 0, 0});
-    buildTree();
-    repel();
+    if (m_refreshes == 0 || m_stale)
+        refresh();
+    repelNear();
     attract();
     pullToCentre();
     double largest = 0;
@@ -65,20 +95,110 @@ double ForceModel::step(double temperature)
         if (length <= 0 || !std::isfinite(length))
             continue;
         const double scale = std::min(length, temperature) / length;
-        m_positions[i].x += d.x * scale;
-        m_positions[i].y += d.y * scale;
-        m_positions[i].z += d.z * scale;
+        Point3& p = m_positions[i];
+        p = {p.x + d.x * scale, p.y + d.y * scale, p.z + d.z * scale};
         largest = std::max(largest, length * scale);
     }
+    measureDrift();
     return largest;
 }
 
+// How the vertices moved since the last refresh, apart from a stretch of the
+// whole about its centre: a far field of 1 / d forces shrinks by the stretch
+// as it is (so a graph that mainly spreads, as a continued layout does, keeps
+// its split longer). The split is stale once more than one vertex in
+// driftedMost (any vertex, in a graph of fewer) has moved otherwise by more
+// than refreshShare of the stretched length scale: a few vertices that find
+// their place after a change do not make the far field of all the others
+// wrong.
+void ForceModel::measureDrift()
+{
+    const Centre now = centreOf(m_positions);
+    m_stretch = m_refreshCentre.spread > 0 && now.spread > 0 ? now.spread / m_refreshCentre.spread : 1.0;
+    const Point3& c = now.point;
+    const Point3& c0 = m_refreshCentre.point;
+    const double allowed = refreshShare * m_scale * m_stretch;
+    std::size_t drifted = 0;
+    for (std::size_t i = 0; i < m_positions.size(); i++) {
+        const Point3& p = m_positions[i];
+        const Point3& r = m_refreshed[i];
+        const Point3 e{p.x - c.x - m_stretch * (r.x - c0.x), p.y - c.y - m_stretch * (r.y - c0.y),
+                       p.z - c.z - m_stretch * (r.z - c0.z)};
+        drifted += !(e.x * e.x + e.y * e.y + e.z * e.z <= allowed * allowed);
+    }
+    m_stale = drifted > m_positions.size() / driftedMost;
+}
+
+ForceModel::Centre ForceModel::centreOf(const std::vector<Point3>& positions)
+{
+    Centre centre{{0, 0, 0}, 0};
+    const double n = double(positions.size());
+    if (positions.empty())
+        return centre;
+    Point3& c = centre.point;
+    for (const Point3& p : positions)
+        c = {c.x + p.x / n, c.y + p.y / n, c.z + p.z / n};
+    double sum = 0;
+    for (const Point3& p : positions)
+        sum += (p.x - c.x) * (p.x - c.x) + (p.y - c.y) * (p.y - c.y) + (p.z - c.z) * (p.z - c.z);
+    centre.spread = std::sqrt(sum / n);
+    return centre;
+}
+
 // ---- the octree ---------------------------------------------------------------
+
+void ForceModel::refresh()
+{
+    m_refreshes++;
+    m_stale = false;
+    m_refreshed = m_positions;
+    m_refreshCentre = centreOf(m_positions);
+    m_stretch = 1;
+    buildTree();
+    const std::size_t n = m_positions.size();
+    m_scale = lengthScale();
+    m_nearRadius = nearShare * m_scale;
+    m_far.assign(n, Point3{0, 0, 0});
+    m_nearPairs.clear();
+    m_nearPairsMost = nearPairsPerVertex * n;
+    // Leaf by leaf, in the tree's order: the vertices of a leaf are next to
+    // each other in space, and so are their pairs in the list.
+    for (std::size_t c = 0; c < m_cubes.size(); c++)
+        if (m_cubes[c].children == 0)
+            splitRepulsion(static_cast<int>(c));
+}
+
+// The typical distance of neighbours: the median edge, but no more than the
+// spacing the vertices would have if they filled the sphere that holds them
+// evenly (a graph without edges, or a fresh start whose edges still cross
+// it). Needs the tree.
+double ForceModel::lengthScale()
+{
+    const std::size_t n = m_positions.size();
+    if (n == 0)
+        return 1;
+    double spacing = 2 * m_cubes.front().reach / std::cbrt(double(n));
+    if (!m_edges.empty()) {
+        m_lengths.clear();
+        for (const auto& [a, b] : m_edges) {
+            const Point3& p = m_positions[std::size_t(a)];
+            const Point3& q = m_positions[std::size_t(b)];
+            m_lengths.push_back((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
+        }
+        auto middle = m_lengths.begin() + std::ptrdiff_t(m_lengths.size() / 2);
+        std::nth_element(m_lengths.begin(), middle, m_lengths.end());
+        spacing = std::min(spacing, std::sqrt(*middle));
+    }
+    return std::max(spacing, 1e-6);
+}
 
 void ForceModel::buildTree()
 {
     m_cubes.clear();
     const int n = static_cast<int>(m_positions.size());
+    m_order.resize(std::size_t(n));
+    for (int i = 0; i < n; i++)
+        m_order[std::size_t(i)] = i;
     if (n == 0)
         return;
     Point3 low = m_positions[0], high = m_positions[0];
@@ -87,29 +207,32 @@ void ForceModel::buildTree()
         high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
     }
     const double half = std::max({high.x - low.x, high.y - low.y, high.z - low.z, 1e-6}) / 2 * 1.0001;
-    m_order.resize(std::size_t(n));
-    for (int i = 0; i < n; i++)
-        m_order[std::size_t(i)] = i;
     m_scratch.resize(std::size_t(n));
-    buildCube(0, n, {(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2}, half, 0);
+    m_cubes.resize(1);
+    buildCube(0, 0, n, {(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2}, half, 0);
 }
 
-// The cube around middle with the vertices m_order[first, first + count):
-// their centre of mass, then (unless one vertex or the deepest level) the
-// vertices sorted by octant and a child cube per octant that has any.
-int ForceModel::buildCube(int first, int count, const Point3& middle, double half, int depth)
+// Cube index, already in m_cubes, around middle with the vertices
+// m_order[first, first + count): their centre of mass; unless a leaf, the
+// vertices sorted by octant and a child cube per octant that has any (the
+// children next to each other); last the sphere around the centre of mass
+// that holds them all.
+void ForceModel::buildCube(int index, int first, int count, const Point3& middle, double half, int depth)
 {
-    const int index = static_cast<int>(m_cubes.size());
     Point3 mass{0, 0, 0};
     for (int s = first; s < first + count; s++) {
         const Point3& p = m_positions[std::size_t(m_order[std::size_t(s)])];
         mass = {mass.x + p.x, mass.y + p.y, mass.z + p.z};
     }
-    const bool leaf = count == 1 || depth == deepest;
-    m_cubes.push_back({{mass.x / count, mass.y / count, mass.z / count}, 2 * half, first, count, leaf,
-                       {-1, -1, -1, -1, -1, -1, -1, -1}});
-    if (leaf)
-        return index;
+    mass = {mass.x / count, mass.y / count, mass.z / count};
+    m_cubes[std::size_t(index)] = {mass, 0, first, count, 0, 0};
+    double reach = 0;
+    if (count <= leafSize || depth == deepest) {
+        for (int s = first; s < first + count; s++)
+            reach = std::max(reach, distance(m_positions[std::size_t(m_order[std::size_t(s)])], mass));
+        m_cubes[std::size_t(index)].reach = reach;
+        return;
+    }
     const auto octant = [&](int vertex) {
         const Point3& p = m_positions[std::size_t(vertex)];
         return (p.x >= middle.x ? 1 : 0) | (p.y >= middle.y ? 2 : 0) | (p.z >= middle.z ? 4 : 0);
@@ -126,6 +249,14 @@ int ForceModel::buildCube(int first, int count, const Point3& middle, double hal
         m_scratch[std::size_t(first + fill[octant(v)]++)] = v;
     }
     std::copy(m_scratch.begin() + first, m_scratch.begin() + first + count, m_order.begin() + first);
+    int children = 0;
+    for (int o = 0; o < 8; o++)
+        children += starts[o + 1] > starts[o] ? 1 : 0;
+    const int firstChild = static_cast<int>(m_cubes.size());
+    m_cubes.resize(m_cubes.size() + std::size_t(children));
+    m_cubes[std::size_t(index)].firstChild = firstChild;
+    m_cubes[std::size_t(index)].children = children;
+    int child = firstChild;
     for (int o = 0; o < 8; o++) {
         const int size = starts[o + 1] - starts[o];
         if (size == 0)
@@ -133,60 +264,113 @@ int ForceModel::buildCube(int first, int count, const Point3& middle, double hal
         const double quarter = half / 2;
         const Point3 centre{middle.x + (o & 1 ? quarter : -quarter), middle.y + (o & 2 ? quarter : -quarter),
                             middle.z + (o & 4 ? quarter : -quarter)};
-        const int child = buildCube(first + starts[o], size, centre, quarter, depth + 1);
-        m_cubes[std::size_t(index)].children[o] = child;
+        buildCube(child, first + starts[o], size, centre, quarter, depth + 1);
+        const Cube& c = m_cubes[std::size_t(child++)];
+        reach = std::max(reach, distance(c.massCentre, mass) + c.reach);
     }
-    return index;
+    m_cubes[std::size_t(index)].reach = reach;
 }
 
-void ForceModel::repel()
+// The far field and near pairs of the vertices of one leaf. A cube whose
+// vertices are all further than nearRadius from every vertex of the leaf, and
+// that is small for its distance (its reach and the leaf's together, against
+// the opening ratio), counts as its vertices at their centre of mass, felt at
+// the leaf's centre of mass. The vertices of the leaf cubes met otherwise are
+// taken one by one (leafOnVertex).
+void ForceModel::splitRepulsion(int leafIndex)
 {
-    for (int i = 0; i < static_cast<int>(m_positions.size()); i++) {
-        const Point3 push = repulsionOn(i);
-        Point3& m = m_moves[std::size_t(i)];
-        m = {m.x + push.x, m.y + push.y, m.z + push.z};
-    }
-}
-
-// C K^2 / d from every other vertex, along the unit vector away from it; a
-// cube seen under less than the opening ratio counts as its vertices in one
-// place. Two vertices in one place part by K.
-Point3 ForceModel::repulsionOn(int i) const
-{
-    const Point3 p = m_positions[std::size_t(i)];
-    Point3 push{0, 0, 0};
+    const Cube& leaf = m_cubes[std::size_t(leafIndex)];
+    const Point3 c = leaf.massCentre;
+    Point3 group{0, 0, 0};
     int stack[8 * deepest + 8];
     int top = 0;
     stack[top++] = 0;
     while (top > 0) {
-        const Cube& cube = m_cubes[std::size_t(stack[--top])];
-        const Point3 d{p.x - cube.massCentre.x, p.y - cube.massCentre.y, p.z - cube.massCentre.z};
-        const double d2 = d.x * d.x + d.y * d.y + d.z * d.z;
-        if (!cube.leaf && cube.size * cube.size < openingRatio * openingRatio * d2) {
-            const double f = cube.count * repulsion / d2;
-            push = {push.x + d.x * f, push.y + d.y * f, push.z + d.z * f};
-        } else if (!cube.leaf) {
-            for (int child : cube.children)
-                if (child >= 0)
-                    stack[top++] = child;
-        } else {
-            for (int s = cube.first; s < cube.first + cube.count; s++) {
-                const int j = m_order[std::size_t(s)];
-                if (j == i)
-                    continue;
-                const Point3& q = m_positions[std::size_t(j)];
-                Point3 e{p.x - q.x, p.y - q.y, p.z - q.z};
-                const double e2 = e.x * e.x + e.y * e.y + e.z * e.z;
-                double f = repulsion / e2;
-                if (e2 < tooClose) {
-                    e = partingDirection(i, j);
-                    f = K;
-                }
-                push = {push.x + e.x * f, push.y + e.y * f, push.z + e.z * f};
+        const int index = stack[--top];
+        const Cube& cube = m_cubes[std::size_t(index)];
+        if (index != leafIndex) {
+            const Point3 d{c.x - cube.massCentre.x, c.y - cube.massCentre.y, c.z - cube.massCentre.z};
+            const double d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+            const double reach = cube.reach + leaf.reach;
+            const double gap = m_nearRadius + reach;
+            if (d2 >= gap * gap && reach * reach < openingRatio * openingRatio * d2) {
+                const double f = cube.count * repulsion / d2;
+                group = {group.x + d.x * f, group.y + d.y * f, group.z + d.z * f};
+                continue;
             }
         }
+        if (cube.children > 0) {
+            for (int child = cube.firstChild; child < cube.firstChild + cube.children; child++)
+                stack[top++] = child;
+            continue;
+        }
+        for (int s = leaf.first; s < leaf.first + leaf.count; s++)
+            leafOnVertex(cube, index == leafIndex, m_order[std::size_t(s)]);
     }
-    return push;
+    for (int s = leaf.first; s < leaf.first + leaf.count; s++) {
+        Point3& far = m_far[std::size_t(m_order[std::size_t(s)])];
+        far = {far.x + group.x, far.y + group.y, far.z + group.z};
+    }
+}
+
+// The vertices of a leaf cube on vertex i: as one vertex when the leaf is
+// beyond nearRadius of i and small for its distance, else one by one. A
+// vertex j beyond nearRadius goes to i's far field. One within it makes a
+// near pair, taken when i < j (the pass of the other vertex skips it: near
+// vertices always meet one by one); past the most near pairs, the pair's
+// force goes to both far fields as it is now.
+void ForceModel::leafOnVertex(const Cube& cube, bool own, int i)
+{
+    const Point3& p = m_positions[std::size_t(i)];
+    Point3& far = m_far[std::size_t(i)];
+    if (!own) {
+        const Point3 d{p.x - cube.massCentre.x, p.y - cube.massCentre.y, p.z - cube.massCentre.z};
+        const double d2 = d.x * d.x + d.y * d.y + d.z * d.z;
+        const double gap = m_nearRadius + cube.reach;
+        if (d2 >= gap * gap && cube.reach * cube.reach < openingRatio * openingRatio * d2) {
+            const double f = cube.count * repulsion / d2;
+            far = {far.x + d.x * f, far.y + d.y * f, far.z + d.z * f};
+            return;
+        }
+    }
+    const double near2 = m_nearRadius * m_nearRadius;
+    for (int s = cube.first; s < cube.first + cube.count; s++) {
+        const int j = m_order[std::size_t(s)];
+        if (j == i)
+            continue;
+        const Point3& q = m_positions[std::size_t(j)];
+        const Point3 e{p.x - q.x, p.y - q.y, p.z - q.z};
+        const bool near = e.x * e.x + e.y * e.y + e.z * e.z < near2;
+        if (near && i > j)
+            continue;
+        if (near && m_nearPairs.size() < m_nearPairsMost) {
+            m_nearPairs.emplace_back(i, j);
+            continue;
+        }
+        const Point3 f = repulsionBetween(i, j, e);
+        far = {far.x + f.x, far.y + f.y, far.z + f.z};
+        if (near) {
+            Point3& other = m_far[std::size_t(j)];
+            other = {other.x - f.x, other.y - f.y, other.z - f.z};
+        }
+    }
+}
+
+void ForceModel::repelNear()
+{
+    for (std::size_t i = 0; i < m_positions.size(); i++) {
+        const Point3& far = m_far[i];
+        m_moves[i] = {far.x / m_stretch, far.y / m_stretch, far.z / m_stretch};
+    }
+    for (const auto& [i, j] : m_nearPairs) {
+        const Point3& p = m_positions[std::size_t(i)];
+        const Point3& q = m_positions[std::size_t(j)];
+        const Point3 f = repulsionBetween(i, j, {p.x - q.x, p.y - q.y, p.z - q.z});
+        Point3& mi = m_moves[std::size_t(i)];
+        Point3& mj = m_moves[std::size_t(j)];
+        mi = {mi.x + f.x, mi.y + f.y, mi.z + f.z};
+        mj = {mj.x - f.x, mj.y - f.y, mj.z - f.z};
+    }
 }
 
 // ---- springs and centre ------------------------------------------------------------

@@ -13,12 +13,22 @@
 // settles at a scale that grows with the graph; the plug-in scales the result
 // so that its edges are about edgeLength long.
 //
-// Repulsion is summed with a Barnes-Hut octree: a group of vertices that is
-// far away compared to its size acts as one vertex at its centre of mass, so
-// one step costs about n log n for n vertices (plus the edges).
+// Repulsion is split by distance. Each vertex keeps the list of the vertices
+// near it (closer than a third of the graph's length scale, about its median
+// edge) and feels them exactly at every step. The rest, its far field, is
+// summed with a Barnes-Hut octree, where a group of vertices that is far away
+// compared to its size acts as one vertex at its centre of mass, and is then
+// held fixed for the next steps: far vertices move little compared to their
+// distance, and shrink as the graph spreads. The lists and the far fields are
+// made anew (a refresh, about n log n for n vertices) once vertices have moved
+// half a length scale from where they were at the last one (beyond spreading
+// with the rest); a step in between costs about n plus the edges. A graph
+// that changed a little since it was laid out thus needs a few refreshes, a
+// fresh start one every few steps.
 //
 // Each step moves every vertex by its summed force, cut to the temperature;
-// the caller lowers the temperature from step to step.
+// the caller lowers the temperature from step to step. The model is
+// deterministic: the same positions and edges give the same steps.
 class ForceModel {
 public:
     static constexpr double edgeLength = 2.0;
@@ -31,30 +41,55 @@ public:
     double step(double temperature);
 
     const std::vector<Point3>& positions() const { return m_positions; }
+    // How many refreshes the steps so far took (the first step always does).
+    int refreshes() const { return m_refreshes; }
 
 private:
     // A cube of the octree: its vertices are m_order[first, first + count).
     struct Cube {
         Point3 massCentre;
-        double size;       // edge length of the cube
+        double reach;      // no vertex of the cube is further from its centre of mass
         int first, count;
-        bool leaf;         // one vertex, or vertices in one place
-        int children[8];   // -1 where empty
+        int firstChild, children;  // the children are m_cubes[firstChild, firstChild + children); none: a leaf
     };
 
+    // The mean of positions and their root mean square distance from it.
+    struct Centre {
+        Point3 point;
+        double spread;
+    };
+    static Centre centreOf(const std::vector<Point3>& positions);
+
+    void refresh();
+    void measureDrift();
     void buildTree();
-    int buildCube(int first, int count, const Point3& middle, double half, int depth);
-    void repel();
-    Point3 repulsionOn(int i) const;
+    void buildCube(int index, int first, int count, const Point3& middle, double half, int depth);
+    double lengthScale();
+    void splitRepulsion(int leaf);
+    void leafOnVertex(const Cube& cube, bool own, int i);
+    void repelNear();
     void attract();
     void pullToCentre();
 
     std::vector<Point3> m_positions;
     std::vector<std::pair<int, int>> m_edges;
     std::vector<Point3> m_moves;
+    // At the last refresh: where each vertex was, its far field, and the
+    // pairs of near vertices (the first of each pair the lower).
+    std::vector<Point3> m_refreshed;
+    std::vector<Point3> m_far;
+    std::vector<std::pair<int, int>> m_nearPairs;
+    std::size_t m_nearPairsMost = 0;
     std::vector<Cube> m_cubes;
     std::vector<int> m_order, m_scratch;
+    std::vector<double> m_lengths;
     double m_gravity;
+    int m_refreshes = 0;
+    bool m_stale = false;      // the next step makes the split anew
+    double m_scale = 1;        // lengthScale() at the last refresh
+    double m_nearRadius = 1;   // nearShare of it
+    Centre m_refreshCentre{};  // centreOf() at the last refresh
+    double m_stretch = 1;      // how much the graph has spread since
 };
 
 // Start positions for vertices that have none: a deterministic scatter in a

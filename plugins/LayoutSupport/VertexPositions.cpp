@@ -36,11 +36,19 @@ bool readPosition(DirectedGraphVertex* vertex, Point3& p)
 
 void writePosition(DirectedGraphVertex* vertex, const Point3& p)
 {
+    Attribute* a = vertex->findAttribute(positionName);
+    if (a && a->getType() == Attribute::VectorType && static_cast<VectorAttribute*>(a)->value().size() == 3) {
+        // In place: a layout writes every vertex, often many times.
+        Vector<double>& v = static_cast<VectorAttribute*>(a)->getValue();
+        v[0] = p.x;
+        v[1] = p.y;
+        v[2] = p.z;
+        return;
+    }
     Vector<double> value(3);
     value[0] = p.x;
     value[1] = p.y;
     value[2] = p.z;
-    Attribute* a = vertex->findAttribute(positionName);
     if (a && a->getType() == Attribute::VectorType) {
         static_cast<VectorAttribute*>(a)->getValue() = value;
         return;

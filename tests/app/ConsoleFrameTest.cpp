@@ -5,6 +5,7 @@
 #include <future>
 #include <mutex>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
 
 #include <wx/dir.h>
@@ -13,7 +14,9 @@
 
 #include "app/ConsoleFrame.h"
 #include "foundation/MessageStream.h"
+#include "graph/ReplacingFile.h"
 #include "tests/app/AppFixture.h"
+#include "tests/support/Watchdog.h"
 
 using namespace zxtest;
 
@@ -252,23 +255,41 @@ TEST_F(AppTest, CancelledSaveChangesNothing)
     EXPECT_EQ(consoleText(), "Zentabrix v2 r5\nREADY.\n");
 }
 
-TEST_F(AppTest, SaveThatCannotWriteWarnsNamingTheFile)
+// A save writes all or nothing: a failure names the file and the reason, an
+// old file stays as it was, and a FIFO or a device is not opened (the window
+// would wait for a reader for good).
+TEST_F(AppTest, SaveThatCannotWriteWarnsNamingTheFileAndKeepsTheOldOne)
 {
     ASSERT_TRUE(consoleShows("Zentabrix v2 r5\nREADY.\n"));
     TempDir dir;
+    const wxString old = dir.file("old.txt");
+    {
+        std::ofstream(old.utf8_string(), std::ios::binary) << "old content";
+    }
+    ASSERT_EQ(mkfifo(dir.file("fifo.txt").utf8_string().c_str(), 0600), 0);
     const struct {
         wxString path;
         const char* reason;
+        bool diskFull;
     } cases[] = {
-        {"/dev/full", "No space left on device"},  // the disk fills up while writing
-        {dir.path(), "Is a directory"},
+        {"/dev/full", "Not a regular file", false},
+        {dir.path(), "Is a directory", false},
+        {dir.file("fifo.txt"), "Not a regular file", false},
+        {old, "No space left on device", true},  // the disk fills up while writing
     };
     for (const auto& c : cases) {
+        Watchdog watchdog("saving the console to " + c.path.utf8_string());
+        ReplacingFile::failWritesAfterForTesting(c.diskFull ? 5 : -1);
         wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_console, ConsoleFrame::saveCommand)), ExpectFileDialog(c.path),
                       ExpectMessageBox("Could not write the console's content to '" + c.path + "' (" + c.reason +
                                            ")!!!",
                                        "Warning"));
+        ReplacingFile::failWritesAfterForTesting(-1);
     }
+    EXPECT_EQ(readFile(old), "old content");
+    wxArrayString files;
+    wxDir::GetAllFiles(dir.path(), &files, wxEmptyString, wxDIR_FILES | wxDIR_HIDDEN);
+    EXPECT_EQ(files.size(), 2u);  // old.txt and the FIFO: no temporary file stays
     EXPECT_EQ(consoleText(), "Zentabrix v2 r5\nREADY.\n");
 }
 

@@ -165,7 +165,10 @@ TEST_F(AppTest, CloseBoxEndsTheProgramWithAllItsWindows)
 
 TEST_F(AppTest, ExitAsksEveryWindowWithUnsavedWork)
 {
-    const char* const question = "Document was modified!\nAll changes will be lost.\nContinue?";
+    const auto question = [](int answer) {
+        return ExpectMessageBox("This file has been modified.\n\nAre you sure you want to quit?", "Warning", answer)
+            .withButtons(wxYES_NO);
+    };
     ModuleEditorFrame* saved = nullptr;
     ModuleEditorFrame* edited = nullptr;
     ASSERT_TRUE(clickMenu(m_main, MainFrame::newModuleCommand));
@@ -176,16 +179,14 @@ TEST_F(AppTest, ExitAsksEveryWindowWithUnsavedWork)
     ASSERT_TRUE(saved && edited);
     edited->getCanvas()->SetText("module m;");
 
-    // Cancel: nothing closes, the program goes on.
+    // No: nothing closes, the program goes on.
     wxTheApp->CallAfter([&] {
-        wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_main, MainFrame::exitCommand)),
-                      ExpectMessageBox(question, "Alert", wxID_CANCEL));
+        wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_main, MainFrame::exitCommand)), question(wxID_NO));
         EXPECT_TRUE(m_main->IsShown());
-        wxTEST_DIALOG(EXPECT_TRUE(clickCloseBox(m_main)), ExpectMessageBox(question, "Alert", wxID_CANCEL));
+        wxTEST_DIALOG(EXPECT_TRUE(clickCloseBox(m_main)), question(wxID_NO));
         EXPECT_TRUE(m_main->IsShown());
-        // Ok: the program ends with every window; the unmodified editor is not asked.
-        wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_main, MainFrame::exitCommand)),
-                      ExpectMessageBox(question, "Alert", wxID_OK));
+        // Yes: the program ends with every window; the unmodified editor is not asked.
+        wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_main, MainFrame::exitCommand)), question(wxID_YES));
     });
     EXPECT_TRUE(runMainLoop());
     EXPECT_TRUE(wxTopLevelWindows.empty());

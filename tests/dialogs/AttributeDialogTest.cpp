@@ -211,7 +211,8 @@ TEST_F(AttributeDialogTest, NewEditAndDeleteWorkOnTheWorkingCopy)
 
     // An edit that the entry dialog refuses, or that is cancelled, changes nothing.
     select(dialog, 0);
-    wxTEST_DIALOG(press(dialog, "IDC_EDIT_ATTRIBUTE"), AnswerEntry::value("(1 2)"));
+    wxTEST_DIALOG(press(dialog, "IDC_EDIT_ATTRIBUTE"), AnswerEntry::value("(1 2)"),
+                  zxtest::ExpectMessageBox("The value '(1 2)' does not have 3 components.", "Warning"));
     wxTEST_DIALOG(press(dialog, "IDC_EDIT_ATTRIBUTE"), AnswerEntry::cancel());
     EXPECT_EQ(linesOf(dialog), lines);
 

@@ -10,6 +10,7 @@
 
 #include "graph/Attribute.h"
 #include "tests/dialogs/DialogLayout.h"
+#include "tests/support/CommaLocale.h"
 #include "tests/support/gui/GuiTest.h"
 #include "views/AttributeEntryDialog.h"
 #include "views/AttributeValueText.h"
@@ -89,8 +90,7 @@ TEST(AttributeEntryDialog, NewEntriesOfEveryForm)
     };
     const Case cases[] = {
         {E::integerEntry, "42", "integer a = 42"},
-        {E::integerEntry, " -7abc", "integer a = -7"},
-        {E::integerEntry, "abc", "integer a = 0"},
+        {E::integerEntry, " -7 ", "integer a = -7"},
         {E::integerEntry, "[n+1]", "integer a = [n+1]"},
         {E::realEntry, "3.75", "real a = 3.750000"},
         {E::realEntry, "[x*2]", "real a = [x*2]"},
@@ -102,12 +102,6 @@ TEST(AttributeEntryDialog, NewEntriesOfEveryForm)
         {E::stringEntry, "'quoted'", "string a = 'quoted'"},
         {E::vectorEntry, "(1 2 3)", "vector a = (1.000000 2.000000 3.000000)"},
         {E::vectorEntry, "1 2 3)", "vector a = (1.000000 2.000000 3.000000)"},
-        {E::vectorEntry, "()", "vector a = (0.000000)"},
-        {E::vectorEntry, "([1] 2)", "vector a = (0.000000 2.000000)"},
-        {E::vectorEntry, ")", nullptr},
-        {E::vectorEntry, "(1 2", nullptr},
-        {E::vectorEntry, "", nullptr},
-        {E::vectorEntry, "   ", nullptr},
         {E::booleanEntry, "true", "boolean a = true"},
         {E::booleanEntry, "false", "boolean a = false"},
         {E::booleanEntry, "[n>1]", "boolean a = [n>1]"},
@@ -130,6 +124,101 @@ TEST(AttributeEntryDialog, NewEntriesOfEveryForm)
     EXPECT_STREQ(real->getExpression().cstr(), "x*2");
     EXPECT_EQ(static_cast<RealAttribute*>(real.get())->value(), 0.0);
     EXPECT_FALSE(enter(E::realEntry, "r", "[]")->hasExpression());
+}
+
+// An integer or real value is taken only when the whole text is a number of
+// that kind (blanks around it allowed), in any locale; anything else is
+// refused with a "Warning" naming the kind, and nothing is created or changed.
+TEST(AttributeEntryDialog, NumbersThatAreNotWhollyOfTheirKindAreRefusedWithAWarning)
+{
+    using E = AttributeEntryDialog;
+    const std::string notInteger = "is not an integer:\nan integer is written as decimal digits with an optional sign.";
+    const std::string integerRange =
+        "is out of the range of an integer:\nan integer lies between -2147483648 and 2147483647.";
+    const std::string notReal = "is not a real number:\na real number is written as decimal digits with an optional "
+                                "sign, decimal point and exponent, as in -1.5e3.";
+    const std::string realRange = "is out of the range of a real number.";
+    struct Case {
+        int entry;
+        const char* value;
+        const char* line;            // the attribute made, or null when refused
+        const std::string* refusal;  // the message's end when refused
+    };
+    const Case cases[] = {
+        {E::integerEntry, "12", "integer a = 12", nullptr},
+        {E::integerEntry, " 12 ", "integer a = 12", nullptr},
+        {E::integerEntry, "+5", "integer a = 5", nullptr},
+        {E::integerEntry, "-2147483648", "integer a = -2147483648", nullptr},
+        {E::integerEntry, "12abc", nullptr, &notInteger},
+        {E::integerEntry, "4x0", nullptr, &notInteger},
+        {E::integerEntry, "abc", nullptr, &notInteger},
+        {E::integerEntry, "", nullptr, &notInteger},
+        {E::integerEntry, "  ", nullptr, &notInteger},
+        {E::integerEntry, "1 2", nullptr, &notInteger},
+        {E::integerEntry, "1.5", nullptr, &notInteger},
+        {E::integerEntry, "1e3", nullptr, &notInteger},
+        {E::integerEntry, "0x10", nullptr, &notInteger},
+        {E::integerEntry, "- 3", nullptr, &notInteger},
+        {E::integerEntry, "2147483648", nullptr, &integerRange},
+        {E::integerEntry, "99999999999999999999", nullptr, &integerRange},
+        {E::realEntry, "3.75", "real a = 3.750000", nullptr},
+        {E::realEntry, " -2.5 ", "real a = -2.500000", nullptr},
+        {E::realEntry, "1e3", "real a = 1000.000000", nullptr},
+        {E::realEntry, "-2.5E-1", "real a = -0.250000", nullptr},
+        {E::realEntry, ".5", "real a = 0.500000", nullptr},
+        {E::realEntry, "2.", "real a = 2.000000", nullptr},
+        {E::realEntry, "0e999", "real a = 0.000000", nullptr},
+        {E::realEntry, "99999999999999999999", "real a = 100000000000000000000.000000", nullptr},
+        {E::realEntry, "4x0", nullptr, &notReal},
+        {E::realEntry, "12abc", nullptr, &notReal},
+        {E::realEntry, "abc", nullptr, &notReal},
+        {E::realEntry, "", nullptr, &notReal},
+        {E::realEntry, "1,5", nullptr, &notReal},
+        {E::realEntry, "1e", nullptr, &notReal},
+        {E::realEntry, "0x10", nullptr, &notReal},
+        {E::realEntry, "inf", nullptr, &notReal},
+        {E::realEntry, "nan", nullptr, &notReal},
+        {E::realEntry, "1e999", nullptr, &realRange},
+        {E::realEntry, "-1e999", nullptr, &realRange},
+        {E::realEntry, "1e-400", nullptr, &realRange},
+    };
+    auto check = [&](const Case& c) {
+        if (c.line) {
+            std::unique_ptr<Attribute> a = enter(c.entry, "a", c.value);
+            ASSERT_NE(a, nullptr) << c.value;
+            EXPECT_EQ(shown(a.get()), c.line) << c.value;
+            return;
+        }
+        const wxString message = wxString::FromUTF8("The value '" + std::string(c.value) + "' " + *c.refusal);
+        std::unique_ptr<Attribute> a;
+        wxTEST_DIALOG(a = enter(c.entry, "a", c.value), zxtest::ExpectMessageBox(message, "Warning"));
+        EXPECT_EQ(a, nullptr) << c.value;
+        // Editing: the attribute keeps its value.
+        IntegerAttribute n("n", 7);
+        RealAttribute r("r", 2.5);
+        Attribute* edited = c.entry == E::integerEntry ? static_cast<Attribute*>(&n) : &r;
+        const std::string before = shown(edited);
+        bool accepted = true;
+        wxTEST_DIALOG(accepted = edit(edited, c.value), zxtest::ExpectMessageBox(message, "Warning"));
+        EXPECT_FALSE(accepted) << c.value;
+        EXPECT_EQ(shown(edited), before) << c.value;
+    };
+    for (const Case& c : cases)
+        check(c);
+    // A decimal comma of the process locale changes nothing.
+    ASSERT_TRUE(zxtest::useCommaLocale());
+    for (const Case& c : cases)
+        check(c);
+    zxtest::restoreCLocale();
+
+    // An edit takes a whole number and drops the expression.
+    IntegerAttribute k("k", 1);
+    k.setExpression("n+1");
+    EXPECT_TRUE(edit(&k, " 42 "));
+    EXPECT_EQ(shown(&k), "integer k = 42");
+    RealAttribute w("w", 1.0);
+    EXPECT_TRUE(edit(&w, "1e-3"));
+    EXPECT_EQ(w.value(), 0.001);
 }
 
 TEST(AttributeEntryDialog, NamesAndStringsTheFilesCannotReadBackAreRefusedWithAReason)
@@ -207,14 +296,49 @@ TEST(AttributeEntryDialog, EditingShowsTheAttributeLockedAndChangesItInPlace)
 
     Vector<double> three(3, 1.0);
     VectorAttribute v("v", three);
-    EXPECT_FALSE(edit(&v, "(1 2)"));
-    EXPECT_FALSE(edit(&v, ")"));
-    EXPECT_FALSE(edit(&v, "(1 2 3"));
-    EXPECT_EQ(shown(&v), "vector v = (1.000000 1.000000 1.000000)");
     EXPECT_TRUE(edit(&v, "(4 5 6)"));
     EXPECT_EQ(shown(&v), "vector v = (4.000000 5.000000 6.000000)");
-    EXPECT_TRUE(edit(&v, "[7 8 9)"));  // a vector is never an expression
-    EXPECT_EQ(shown(&v), "vector v = (0.000000 8.000000 9.000000)");
+}
+
+// A vector value is taken only when it is whole real numbers separated by
+// blanks in parentheses (the opening one may be left out) and, when an
+// attribute is edited, has as many components as it; anything else is
+// refused with a "Warning", and nothing is created or changed. A vector is
+// never an expression.
+TEST(AttributeEntryDialog, VectorsThatAreNotWhollyNumbersAreRefusedWithAWarning)
+{
+    using E = AttributeEntryDialog;
+    const std::string notVector = "is not a vector:\na vector is written as real numbers separated by blanks, in "
+                                  "parentheses, as in (1 2.5 -3).";
+    const std::string range = "has a component out of the range of a real number.";
+    const std::string notThree = "does not have 3 components.";
+    std::unique_ptr<Attribute> made = enter(E::vectorEntry, "a", " ( -1 2.5e1 3 )");
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(shown(made.get()), "vector a = (-1.000000 25.000000 3.000000)");
+    const std::pair<const char*, const std::string*> refused[] = {
+        {"(1,2,3)", &notVector}, {"(1 2 x)", &notVector}, {"[7 8 9)", &notVector}, {"()", &notVector},
+        {"([1] 2 3)", &notVector}, {")", &notVector},      {"(1 2 3", &notVector}, {"", &notVector},
+        {"   ", &notVector},     {"(1e999 2 3)", &range},
+    };
+    for (const auto& [value, refusal] : refused) {
+        const wxString message = wxString::FromUTF8("The value '" + std::string(value) + "' " + *refusal);
+        std::unique_ptr<Attribute> a;
+        wxTEST_DIALOG(a = enter(E::vectorEntry, "a", value), zxtest::ExpectMessageBox(message, "Warning"));
+        EXPECT_EQ(a, nullptr) << value;
+    }
+    Vector<double> three(3, 1.0);
+    VectorAttribute v("v", three);
+    for (const auto& [value, refusal] : refused) {
+        const wxString message = wxString::FromUTF8("The value '" + std::string(value) + "' " + *refusal);
+        bool accepted = true;
+        wxTEST_DIALOG(accepted = edit(&v, value), zxtest::ExpectMessageBox(message, "Warning"));
+        EXPECT_FALSE(accepted) << value;
+    }
+    bool accepted = true;
+    wxTEST_DIALOG(accepted = edit(&v, "(1 2)"),
+                  zxtest::ExpectMessageBox(wxString("The value '(1 2)' ") + notThree, "Warning"));
+    EXPECT_FALSE(accepted);
+    EXPECT_EQ(shown(&v), "vector v = (1.000000 1.000000 1.000000)");
 }
 
 TEST(AttributeEntryDialog, OkOnTheValueAsShownChangesNothing)
@@ -254,9 +378,10 @@ TEST(AttributeEntryDialog, TypedAndAcceptedInARealModalLoop)
         zxtest::typeText("position");
         valueItem(dialog)->SetFocus();
         zxtest::typeText("(1 2");
-        // Without its closing parenthesis the value is refused: the dialog
-        // stays open with the text as typed.
-        ASSERT_TRUE(zxtest::clickWindow(dialog.item<wxButton>("IDC_OK")));
+        // Without its closing parenthesis the value is refused with a
+        // warning: the dialog stays open with the text as typed.
+        wxTEST_DIALOG(ASSERT_TRUE(zxtest::clickWindow(dialog.item<wxButton>("IDC_OK"))),
+                      zxtest::ExpectMessageBox::containing("The value '(1 2' is not a vector", "Warning"));
         EXPECT_TRUE(dialog.IsModal());
         EXPECT_EQ(valueItem(dialog)->GetValue(), "(1 2");
         valueItem(dialog)->SetFocus();
@@ -269,6 +394,28 @@ TEST(AttributeEntryDialog, TypedAndAcceptedInARealModalLoop)
     std::unique_ptr<Attribute> a(dialog.getAttribute());
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(shown(a.get()), "vector position = (1.000000 2.000000 3.000000)");
+}
+
+TEST(AttributeEntryDialog, ARefusedNumberKeepsTheDialogOpenWithTheTextAsTyped)
+{
+    IntegerAttribute n("n", 7);
+    AttributeEntryDialog dialog(nullptr, &n);
+    zxtest::RealModal real(zxtest::RealModal::ofType<AttributeEntryDialog>(), [&](wxDialog*) {
+        valueItem(dialog)->SetFocus();
+        valueItem(dialog)->SelectAll();
+        zxtest::typeText("12abc");
+        wxTEST_DIALOG(zxtest::clickWindow(dialog.item<wxButton>("IDC_OK")),
+                      zxtest::ExpectMessageBox::containing("The value '12abc' is not an integer", "Warning"));
+        EXPECT_TRUE(dialog.IsModal());
+        EXPECT_EQ(valueItem(dialog)->GetValue(), "12abc");
+        EXPECT_EQ(n.value(), 7);
+        valueItem(dialog)->SetFocus();
+        valueItem(dialog)->SelectAll();
+        zxtest::typeText("12");
+        zxtest::clickWindow(dialog.item<wxButton>("IDC_OK"));
+    });
+    EXPECT_TRUE(dialog.Show(true));
+    EXPECT_EQ(n.value(), 12);
 }
 
 TEST(AttributeEntryDialog, CancelChangesAndCreatesNothing)

@@ -92,31 +92,37 @@ TEST(AttributeLine, HiddenAndProtectedNames)
 
 TEST(VectorValue, ReadAsTheDialogReadsIt)
 {
+    using V = zx::VectorText;
     struct Case {
         const char* text;
-        bool read;
+        V read;
         std::vector<double> components;
     };
     const Case cases[] = {
-        {"(1 2 3)", true, {1, 2, 3}},
-        {"1 2 3)", true, {1, 2, 3}},
-        {"(  1    2 3)", true, {1, 2, 3}},
-        {"(1,2,3)", true, {1}},
-        {"()", true, {0}},
-        {"(-2.5e1 .5 x)", true, {-25, 0.5, 0}},
-        {"abc (4 5)", true, {4, 5}},
-        {")", true, {}},
-        {") 1 2", true, {}},
-        {"(1 2 3", false, {}},
-        {"(1 2 3) ", false, {}},
-        {"", false, {}},
-        {"   ", false, {}},
-        {"(1 2 3 )", true, {1, 2, 3, 0}},
+        {"(1 2 3)", V::read, {1, 2, 3}},
+        {"1 2 3)", V::read, {1, 2, 3}},
+        {"  (  1    2 3 )", V::read, {1, 2, 3}},
+        {"(-2.5e1 .5 2.)", V::read, {-25, 0.5, 2}},
+        {"(7)", V::read, {7}},
+        {"(1,2,3)", V::notAVector, {}},
+        {"(-2.5e1 .5 x)", V::notAVector, {}},
+        {"[7 8 9)", V::notAVector, {}},
+        {"abc (4 5)", V::notAVector, {}},
+        {"()", V::notAVector, {}},
+        {"( )", V::notAVector, {}},
+        {")", V::notAVector, {}},
+        {") 1 2", V::notAVector, {}},
+        {"(1 2 3", V::notAVector, {}},
+        {"(1 2 3) ", V::notAVector, {}},
+        {"(1 2) 3)", V::notAVector, {}},
+        {"", V::notAVector, {}},
+        {"   ", V::notAVector, {}},
+        {"(1e999 2)", V::outOfRange, {}},
     };
     for (const Case& c : cases) {
         std::vector<double> components{99};
         EXPECT_EQ(zx::readVectorValue(c.text, &components), c.read) << c.text;
-        if (c.read) {
+        if (c.read == V::read) {
             EXPECT_EQ(components, c.components) << c.text;
         }
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include <wx/button.h>
@@ -12,6 +13,7 @@
 #include "tests/language/support/ModuleFixture.h"
 #include "tests/dialogs/DialogLayout.h"
 #include "tests/dialogs/DialogTestSupport.h"
+#include "tests/support/Watchdog.h"
 #include "tests/support/gui/GuiTest.h"
 
 using namespace zxtest;
@@ -93,17 +95,10 @@ TEST_F(TransformationUnitDialogTest, ListsTheExportedUnitsByTheDeclaredNamesAndR
     dorvaCompiler* second = compile("m", moduleExporting("n", {"w"}));
     ASSERT_NE(second, nullptr);
 
+    // The modules the most recently loaded first; each module's units in the
+    // order it declares them.
     TransformationUnitDialog dialog(nullptr, &manager);
-    std::vector<std::string> expected;
-    for (auto* m = manager.getModules()->headNode(); m; m = m->next) {
-        const List<dorvaTransformationUnit*> units = (*m->item)->getExports();
-        for (auto* u = units.headNode(); u; u = u->next)
-            expected.push_back(std::string((*m->item)->getName().cstr()) + "." + (*u->item)->getName().cstr());
-    }
-    EXPECT_EQ(entries(dialog), expected);
-    std::vector<std::string> sorted = entries(dialog);
-    std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(sorted, (std::vector<std::string>{"first.u", "first.v", "n.w"}));
+    EXPECT_EQ(entries(dialog), (std::vector<std::string>{"n.w", "first.u", "first.v"}));
 
     const int chosen = dialog.item<wxListBox>("IDC_TUNITS")->FindString("first.v");
     zxtest::RealModal real(zxtest::RealModal::ofType<TransformationUnitDialog>(), [&](wxDialog*) {
@@ -114,7 +109,7 @@ TEST_F(TransformationUnitDialogTest, ListsTheExportedUnitsByTheDeclaredNamesAndR
     EXPECT_EQ(dialog.getSelectedUnit(), first->getExportedUnit("v"));
 }
 
-TEST_F(TransformationUnitDialogTest, LoadCompilesTheModuleOfTheChosenNameAlongTheSearchPath)
+TEST_F(TransformationUnitDialogTest, LoadCompilesTheChosenFile)
 {
     compile("first", moduleExporting("first", {"u"}));
     TransformationUnitDialog dialog(nullptr, &manager);
@@ -123,32 +118,96 @@ TEST_F(TransformationUnitDialogTest, LoadCompilesTheModuleOfTheChosenNameAlongTh
     // A file of the search path: compiled and listed.
     const std::string second = put("second.mod", moduleExporting("second", {"s"}));
     wxTEST_DIALOG(pressLoad(dialog), chooseFile(second));
-    EXPECT_EQ(manager.getModules()->count(), 2);
-    std::vector<std::string> lines = entries(dialog);
-    std::sort(lines.begin(), lines.end());
-    EXPECT_EQ(lines, (std::vector<std::string>{"first.u", "second.s"}));
+    EXPECT_EQ(entries(dialog), (std::vector<std::string>{"second.s", "first.u"}));
 
-    // A module already compiled: the list is made again, nothing compiles.
-    const std::vector<std::string> before = entries(dialog);
+    // Chosen again after an edit: the file as it is now takes the module's place.
+    put("second.mod", moduleExporting("second", {"s", "t"}));
     wxTEST_DIALOG(pressLoad(dialog), chooseFile(second));
-    EXPECT_EQ(entries(dialog), before);
+    EXPECT_EQ(entries(dialog), (std::vector<std::string>{"second.s", "second.t", "first.u"}));
     EXPECT_EQ(manager.getModules()->count(), 2);
+    const std::vector<std::string> before = entries(dialog);
 
     // No file chosen: nothing happens.
     wxTEST_DIALOG(pressLoad(dialog), zxtest::ExpectFileDialog("", wxID_CANCEL));
     EXPECT_EQ(entries(dialog), before);
 
-    // A file that does not compile, and one outside the search path whose
-    // name the path does not have: the same message, the list unchanged.
+    // A file that does not compile: the box, with the reason on the console.
     const std::string broken = put("broken.mod", "module broken\ngraph class : DirectedGraph\nexports\n");
+    console.lines.clear();
+    wxTEST_DIALOG(pressLoad(dialog), chooseFile(broken),
+                  zxtest::ExpectMessageBox(
+                      "The selected module contains errors!\nSee console output for more information!", "Alert"));
+    EXPECT_EQ(entries(dialog), before);
+    ASSERT_FALSE(console.lines.empty());
+    EXPECT_EQ(console.lines[0].rfind("Module '" + broken + "' contains errors near position ", 0), 0u)
+        << console.lines[0];
+}
+
+// Modules outside the search path: the chosen file is compiled, never another
+// file of its name, and its own folder comes first for the modules it uses.
+TEST_F(TransformationUnitDialogTest, LoadTakesModulesFromTheChosenFolder)
+{
+    // On the search path: "second" and a "helper" without the unit h2.
+    compile("second", moduleExporting("second", {"s"}));
+    put("helper.mod", moduleExporting("helper", {"h1"}));
     TempDir elsewhere;
+    TransformationUnitDialog dialog(nullptr, &manager);
+
     const std::string outside = elsewhere.write("outside.mod", moduleExporting("outside", {"o"}));
-    for (const std::string& file : {broken, outside}) {
+    wxTEST_DIALOG(pressLoad(dialog), chooseFile(outside));
+    EXPECT_EQ(entries(dialog), (std::vector<std::string>{"outside.o", "second.s"}));
+    EXPECT_EQ(manager.findModule("outside")->getSourceFile(), String(outside.c_str()));
+
+    // An edited copy of a module of the path: the copy, said on the console.
+    const std::string copy = elsewhere.write("second.mod", moduleExporting("second", {"changed"}));
+    console.lines.clear();
+    wxTEST_DIALOG(pressLoad(dialog), chooseFile(copy));
+    EXPECT_EQ(entries(dialog), (std::vector<std::string>{"second.changed", "outside.o"}));
+    EXPECT_EQ(console.lines, std::vector<std::string>{"Using module 'second' of '" + copy +
+                                                      "' in place of the one of '" + modulePath("second") + "'"});
+
+    // A module that uses another of its folder, which the path has too but
+    // without the unit it applies (the used module is compiled, and listed,
+    // while the user is).
+    elsewhere.write("helper.mod", moduleExporting("helper", {"h2"}));
+    std::string text = moduleExporting("user", {"x"});
+    text.replace(text.find("exports"), 0, "uses helper;\n");
+    text.replace(text.find("apply once r"), 12, "apply once helper.h2");
+    const std::string user = elsewhere.write("user.mod", text);
+    wxTEST_DIALOG(pressLoad(dialog), chooseFile(user));
+    EXPECT_EQ(entries(dialog),
+              (std::vector<std::string>{"helper.h2", "user.x", "second.changed", "outside.o"}));
+
+    // A module it uses that is nowhere: named with the folders searched.
+    std::string lost = moduleExporting("lost", {"l"});
+    lost.replace(lost.find("exports"), 0, "uses absent;\n");
+    const std::string lostFile = elsewhere.write("lost.mod", lost);
+    console.lines.clear();
+    wxTEST_DIALOG(pressLoad(dialog), chooseFile(lostFile),
+                  zxtest::ExpectMessageBox(
+                      "The selected module contains errors!\nSee console output for more information!", "Alert"));
+    EXPECT_EQ(console.lines, (std::vector<std::string>{
+                                 "Module 'absent' not found: no file 'absent.mod' in '" + elsewhere.path() + "', '" +
+                                     dir.path() + "'!!!",
+                                 "Module '" + lostFile + "' contains errors!!!"}));
+}
+
+// A FIFO or a device chosen is not read: the console says why at once.
+TEST_F(TransformationUnitDialogTest, LoadRefusesWhatIsNoRegularFileWithoutWaiting)
+{
+    const std::string fifo = modulePath("piped");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    TransformationUnitDialog dialog(nullptr, &manager);
+    for (const std::string& file : {fifo, std::string("/dev/null")}) {
+        console.lines.clear();
+        Watchdog watchdog("loading " + file);
         wxTEST_DIALOG(pressLoad(dialog), chooseFile(file),
                       zxtest::ExpectMessageBox(
                           "The selected module contains errors!\nSee console output for more information!", "Alert"));
-        EXPECT_EQ(entries(dialog), before) << file;
+        EXPECT_EQ(console.lines, Lines{"Module '" + file + "' is not a regular file!!!"});
     }
+    EXPECT_TRUE(entries(dialog).empty());
+    EXPECT_TRUE(manager.getModules()->isEmpty());
 }
 
 TEST_F(TransformationUnitDialogTest, LoadsAnExampleModule)

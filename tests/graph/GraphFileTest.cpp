@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <random>
@@ -30,11 +32,14 @@
 #include "graph/internal/GraphScanner.h"
 #include "tests/graph/support/GraphTestSupport.h"
 #include "tests/support/CommaLocale.h"
+#include "tests/support/Watchdog.h"
 
 using zxtest::ConsoleCapture;
 using zxtest::graphIsSound;
 using zxtest::Lines;
 using zxtest::operator+;
+using zxtest::markedError;
+using zxtest::MarkedError;
 using zxtest::readFile;
 using zxtest::report;
 using zxtest::sameGraph;
@@ -79,8 +84,9 @@ std::string squeezed(const std::string& s)
 TEST(GraphFile, ReaderTextsAreTheFormatWithTheWildcardLabel)
 {
     // The token of the label "*" is one of the pieces the rule reader shares,
-    // and the label rule takes it beside an identifier.
-    EXPECT_NE(squeezed(zx::graphFileGrammar).find("LABEL=$LLABEL($IDENTIFIER|$WILDCARD)<11>."), std::string::npos);
+    // and the label rule takes it beside an identifier (or ends the parse).
+    EXPECT_NE(squeezed(zx::graphFileGrammar).find("LABEL=$LLABEL(($IDENTIFIER|$WILDCARD)<11>|<15>)."),
+              std::string::npos);
     EXPECT_EQ(squeezed(zx::graphFileTokens),
               squeezed(std::string(zx::graphCommentToken) + "$LGRAPH:1=\"directedgraph\"." + zx::graphAttributeTokens
                        + zx::graphEdgeTokens + "$WILDCARD:24=\"*\"." + zx::graphValueTokens + "."));
@@ -502,11 +508,6 @@ TEST(GraphFile, ReadsWhatTheFormatAllows)
     EXPECT_EQ((*g.getEdges()->first())->getLabel(), String("loop"));
     EXPECT_TRUE(graphIsSound(g));
 
-    // A name that begins with a keyword is read as that keyword; here the
-    // attribute falls through to the next kind. The writer never writes one.
-    ASSERT_TRUE(g.load(dir.write("k.dg", "directed graph { vertex 1 { integer realValue = 3 } }").c_str()));
-    EXPECT_NE(attr<RealAttribute>(g.vertexAt(0), "Value"), nullptr);
-
     // A comment ends at a tab: the rest of its line is read as tokens.
     ASSERT_TRUE(g.load(dir.write("e.dg", "% note\tdirected graph { vertex 3 }").c_str()));
     EXPECT_EQ(g.vertexCount(), 1);
@@ -541,6 +542,63 @@ TEST(GraphFile, SyntaxErrorReport)
         EXPECT_FALSE(g.load(f.c_str())) << c.content;
         EXPECT_EQ(console.lines, report(f, c.pos, c.line, zx::escapeDump(c.dump).cstr())) << c.content;
     }
+}
+
+// A vertex, edge, label or attribute that stops after its keyword fails the
+// load where its rest should be; the graph keeps what it held.
+TEST(GraphFile, APartBrokenOffAfterItsKeywordIsASyntaxError)
+{
+    TempDir dir;
+    DirectedGraph g;
+    ASSERT_TRUE(g.load(dir.write("old.dg", "directed graph { vertex 1 { label old } }").c_str()));
+    ConsoleCapture console;
+    for (const char* marked : {
+             "directed graph {\n\tvertex 1 { label a real x = ^}\n}",
+             "directed graph { vertex 1 { integer n = ^} }",
+             "directed graph { vertex 1 { integer n ^} }",
+             "directed graph { vertex 1 { integer ^} }",
+             "directed graph { vertex 1 { integer ^realValue = 3 } }",  // the name begins with a keyword
+             "directed graph { vertex 1 { boolean b = ^} }",
+             "directed graph { vertex 1 { string s = ^} }",
+             "directed graph { vertex 1 { vector v = (1 2 ^} }",
+             "directed graph { vertex 1 { vector v ^} }",
+             "directed graph { vertex 1 { label ^} }",
+             "directed graph { vertex 1 { label a ^edge 1 -> 1 }",  // the vertex's "}" missing
+             "directed graph { vertex 1 vertex ^}",
+             "directed graph { vertex 1 edge 1 -> ^}",
+             "directed graph { vertex 1 edge 1 ^{ label e } }",
+         }) {
+        const MarkedError e = markedError(marked);
+        const std::string f = dir.write("half.dg", e.text);
+        console.lines.clear();
+        EXPECT_FALSE(g.load(f.c_str())) << e.text;
+        EXPECT_EQ(console.lines, report(f, e.pos, e.line, e.dump)) << e.text;
+        ASSERT_EQ(g.vertexCount(), 1) << e.text;
+        EXPECT_EQ(g.vertexAt(0)->getLabel(), String("old"));
+    }
+}
+
+// A file that is no text shows its bytes escaped in the report, however
+// long the file.
+TEST(GraphFile, ABinaryFileIsReportedWithItsBytesEscaped)
+{
+    TempDir dir;
+    DirectedGraph g;
+    ConsoleCapture console;
+    const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    std::string f = dir.write("picture.dg", png + std::string(5000, '\xff'));
+    EXPECT_FALSE(g.load(f.c_str()));
+    // The dump ends at the first 0 byte, as the input does.
+    EXPECT_EQ(console.lines, report(f, 0, 1, "\\x89PNG\\r\\n\\x1A\\n"));
+
+    std::string noise;
+    for (int i = 0; i < 4096; i++)
+        noise += static_cast<char>(128 + i % 128);
+    f = dir.write("noise.dg", noise);
+    console.lines.clear();
+    EXPECT_FALSE(g.load(f.c_str()));
+    ASSERT_EQ(console.lines.size(), 2u);
+    EXPECT_EQ(console.lines[1], "Dump '\\x80\\x81\\x82\\x83\\x84\\x85\\x86\\x87\\x88\\x89\\x8A\\x8B\\x8C\\x8D\\x8E\\x8F' !!!");
 }
 
 TEST(GraphFile, EdgeToAMissingVertex)
@@ -632,17 +690,29 @@ TEST(GraphFile, NumbersOutOfRangeFailTheLoad)
     EXPECT_EQ(g.edgeCount(), 1);
 }
 
-TEST(GraphFile, MissingFile)
+// A missing file reads as an error at position 0. What is no regular file is
+// refused without being read, and without waiting: a FIFO opened for reading
+// would wait for a writer for good.
+TEST(GraphFile, MissingFileAndWhatIsNoRegularFile)
 {
     TempDir dir;
     DirectedGraph g;
+    g.addVertex()->setLabel("kept");
     ConsoleCapture console;
-    std::string p = dir.path("nothing.dg");
-    EXPECT_FALSE(g.load(p.c_str()));
-    EXPECT_EQ(console.lines, report(p, 0, 1, ""));
-    console.lines.clear();
-    EXPECT_FALSE(g.load(dir.path().c_str()));  // a directory
-    EXPECT_EQ(console.lines, report(dir.path(), 0, 1, ""));
+    std::string missing = dir.path("nothing.dg");
+    EXPECT_FALSE(g.load(missing.c_str()));
+    EXPECT_EQ(console.lines, report(missing, 0, 1, ""));
+
+    ASSERT_EQ(mkfifo(dir.path("fifo.dg").c_str(), 0644), 0);
+    ASSERT_EQ(symlink(dir.path("fifo.dg").c_str(), dir.path("tofifo.dg").c_str()), 0);
+    for (const std::string& p : {dir.path(), dir.path("fifo.dg"), dir.path("tofifo.dg"), std::string("/dev/null")}) {
+        console.lines.clear();
+        zxtest::Watchdog watchdog("loading " + p);
+        EXPECT_FALSE(g.load(p.c_str())) << p;
+        EXPECT_EQ(console.lines, Lines{"File '" + p + "' is not a regular file!!!"});
+    }
+    ASSERT_EQ(g.vertexCount(), 1);
+    EXPECT_EQ(std::string(g.vertexAt(0)->label().cstr()), "kept");
 }
 
 TEST(GraphFile, FailedLoadLeavesTheGraphAsItWas)
@@ -1299,6 +1369,37 @@ TEST(GraphFile, ExampleGraphsLoadAndReadBack)
         ASSERT_TRUE(back.load(dir.path(name).c_str()));
         EXPECT_TRUE(sameGraph(g, back)) << name;
     }
+}
+
+// Every example graph, the modules' start graphs too, places its vertices
+// (a vector "position") apart from each other, so that the windows do not
+// show them in one heap.
+TEST(GraphFile, ExampleGraphsPlaceTheirVerticesApart)
+{
+    const double minimumGap = 0.8;  // the built-in shapes are 0.75 wide
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(ZX_SOURCE_DIR) + "/examples")) {
+        if (entry.path().extension() != ".dg")
+            continue;
+        files++;
+        const std::string name = entry.path().string();
+        DirectedGraph g;
+        ASSERT_TRUE(g.load(name.c_str())) << name;
+        std::vector<std::array<double, 3>> places;
+        for (DirectedGraphVertex* v : *g.getVertices()) {
+            auto* position = dynamic_cast<VectorAttribute*>(v->findAttribute("position"));
+            ASSERT_TRUE(position && position->value().size() == 3) << name << ": vertex " << v->label().cstr();
+            const Vector<double>& p = position->value();
+            places.push_back({p[0], p[1], p[2]});
+        }
+        for (std::size_t i = 0; i < places.size(); i++)
+            for (std::size_t j = i + 1; j < places.size(); j++)
+                EXPECT_GE(std::hypot(places[i][0] - places[j][0], places[i][1] - places[j][1],
+                                     places[i][2] - places[j][2]),
+                          minimumGap)
+                    << name << ": vertices " << i << " and " << j;
+    }
+    EXPECT_GE(files, 8);
 }
 
 // ---- the quick reader against the grammar walk ----------------------------------------

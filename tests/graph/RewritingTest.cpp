@@ -1085,19 +1085,23 @@ TEST_F(Rewriting, ExampleRulesApplyToTheExampleGraphs)
 
 	vertex 1 {
 		label A
+		vector position = (-2 0.5 -2)
 	}
 
 	vertex 2 {
 		label B
+		vector position = (1.2 0.5 -2)
 	}
 
 	vertex 3 {
 		label C
+		vector position = (-0.4 3.1 -3.3)
 	}
 
 	vertex 4 {
 		label Middle
 		string between = "AB"
+		vector position = (-0.4 1.7 -2.6)
 	}
 
 
@@ -1132,9 +1136,11 @@ TEST_F(Rewriting, ExampleRulesApplyToTheExampleGraphs)
 
 	vertex 1 {
 		label *
+		vector position = (1.2 0.5 -2)
 	}
 
 	vertex 2 {
+		vector position = (-0.4 2.9 -3.2)
 	}
 
 	vertex 3 {

@@ -5,11 +5,15 @@
 
 #include <sys/stat.h>
 
+#include <array>
+#include <cmath>
+#include <filesystem>
 #include <memory>
 
 #include "graph/DirectedGraphRule.h"
 #include "graph/ReplacingFile.h"
 #include "tests/graph/support/RuleTestSupport.h"
+#include "tests/support/Watchdog.h"
 
 using namespace zxtest;
 
@@ -196,7 +200,7 @@ TEST_F(RuleFile, ErrorMessages)
     }
 }
 
-TEST_F(RuleFile, SyntaxErrors)
+TEST_F(RuleFile, SyntaxErrorsAndFilesThatCannotBeRead)
 {
     // A vector needs a component; "labels" begins with the keyword "label".
     struct Case {
@@ -219,6 +223,58 @@ TEST_F(RuleFile, SyntaxErrors)
     DirectedGraphRule r;
     EXPECT_FALSE(r.load(dir.path("missing.drl").c_str()));
     EXPECT_EQ(report(dir.path("missing.drl"), 0, 1, ""), console.lines);
+    // Refused without being read or waited for.
+    ASSERT_EQ(mkfifo(dir.path("fifo.drl").c_str(), 0644), 0);
+    for (const std::string& p : {dir.path(), dir.path("fifo.drl"), std::string("/dev/null")}) {
+        console.lines.clear();
+        zxtest::Watchdog watchdog("loading " + p);
+        EXPECT_FALSE(r.load(p.c_str())) << p;
+        EXPECT_EQ(Lines{"File '" + p + "' is not a regular file!!!"}, console.lines);
+    }
+}
+
+// An interface line, vertex, edge, label, attribute or condition that stops
+// after its keyword, and an attribute whose value is the empty expression,
+// fail the load where the value should be; the rule keeps what it held.
+TEST_F(RuleFile, APartBrokenOffAfterItsKeywordIsASyntaxError)
+{
+    DirectedGraphRule r;
+    ASSERT_TRUE(r.load(file(ruleText("vertex 1", "", "")).c_str()));
+    const std::string variable = "vertex 1 = v";
+    const std::string marked[] = {
+        ruleText("vertex 1 { label a real x = ^}", "", ""),
+        ruleText("vertex 1 { integer n ^}", "", ""),
+        ruleText("vertex 1 { boolean ^}", "", ""),
+        ruleText("vertex 1 { string s = ^}", "", ""),
+        ruleText("vertex 1 { vector v = (1 ^}", "", ""),
+        ruleText("vertex 1 { label ^}", "", ""),
+        ruleText("vertex 1 { integer ^realValue = 3 }", "", ""),
+        ruleText("vertex @ ^", "", ""),
+        ruleText("vertex 1 = ^", "", ""),
+        ruleText("vertex 1 edge 2 : 1 -> ^", "", ""),
+        ruleText("vertex 1 { label a ^edge 2 : 1 -> 1", "", ""),  // the vertex's "}" missing
+        ruleText("vertex 1", "vertex 1 <-> ^", "vertex 2"),
+        ruleText("vertex 1", "edge ^", "vertex 2"),
+        // Right-hand sides, where a value may also be an expression.
+        ruleText(variable, "", "vertex 2 { integer n = ^}"),
+        ruleText(variable, "", "vertex 2 { real r = ^}"),
+        ruleText(variable, "", "vertex 2 { boolean b = ^}"),
+        ruleText(variable, "", "vertex 2 { string s = ^}"),
+        ruleText(variable, "", "vertex 2 { integer n = [] ^}"),
+        ruleText(variable, "", "vertex 2 { string s = [] ^string t = \"x\" }"),
+        ruleText(variable, "", "vertex 2 @ ^"),
+        ruleText(variable, "", "", "\tapplication condition = ^\n"),
+        ruleText(variable, "", "", "\tapplication condition ^[v.n > 1]\n"),
+    };
+    for (const std::string& m : marked) {
+        const MarkedError e = markedError(m);
+        console.lines.clear();
+        const std::string f = file(e.text);
+        EXPECT_FALSE(r.load(f.c_str())) << e.text;
+        EXPECT_EQ(console.lines, report(f, e.pos, e.line, e.dump)) << e.text;
+        EXPECT_EQ(r.leftSide()->vertexCount(), 1) << e.text;
+        EXPECT_EQ(r.rightSide()->vertexCount(), 0) << e.text;
+    }
 }
 
 TEST_F(RuleFile, UnresolvedInterfaceNumberLoadsAsInconsistent)
@@ -332,6 +388,61 @@ TEST_F(RuleFile, WrittenLayout)
               readFile(out));
 }
 
+// A file in the writer's own form reads and writes back byte for byte: the
+// interface lines keep their order, the interface listing the pair of the
+// last line first.
+TEST_F(RuleFile, AFileInTheWritersFormWritesBackUnchanged)
+{
+    const std::string text = R"(directed graphrule swap
+{
+	left-hand side
+	{
+
+		vertex 1
+ 		{
+			label a
+		}
+
+		vertex 2
+ 		{
+			label b
+		}
+		edge 3 : 1 -> 2
+	}
+	interface
+	{
+		vertex 1 <-> 4
+		vertex 2 <-> 5
+		edge 3 <-> 6
+	}
+
+	right-hand side
+	{
+
+		vertex 4
+ 		{
+			label a
+		}
+
+		vertex 5
+ 		{
+			label b
+		}
+		edge 6 : 5 -> 4
+	}
+}
+)";
+    DirectedGraphRule r;
+    ASSERT_TRUE(r.load(file(text).c_str()));
+    MorphismPair* newest = r.interface()->firstVertexPair();
+    ASSERT_NE(newest, nullptr);
+    EXPECT_EQ(newest->from, r.leftSide()->vertexAt(1));
+    EXPECT_EQ(newest->to, r.rightSide()->vertexAt(1));
+    const std::string out = dir.path("out.drl");
+    ASSERT_TRUE(r.save(out.c_str()));
+    EXPECT_EQ(readFile(out), text);
+}
+
 TEST_F(RuleFile, SaveAndReloadGiveTheSameRule)
 {
     RandomGraphs random(21);
@@ -402,6 +513,41 @@ TEST_F(RuleFile, ACopyIsTheSameRuleOnItsOwn)
     }
     DirectedGraphRule sideless;
     EXPECT_EQ(sideless.clone(), nullptr);
+}
+
+// Every example rule draws each side with its vertices apart from each other
+// (a vertex without a "position" stands at the origin, as the rule editor
+// shows it), so that neither side is a heap in the editor or in a picture.
+TEST_F(RuleFile, ExampleRulesDrawTheirVerticesApart)
+{
+    const double minimumGap = 0.8;  // the built-in shapes are 0.75 wide
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(ZX_SOURCE_DIR) + "/examples")) {
+        if (entry.path().extension() != ".drl")
+            continue;
+        files++;
+        const std::string name = entry.path().string();
+        DirectedGraphRule r;
+        ASSERT_TRUE(r.load(name.c_str())) << name;
+        for (DirectedGraph* side : {r.leftSide(), r.rightSide()}) {
+            std::vector<std::array<double, 3>> places;
+            for (DirectedGraphVertex* v : *side->getVertices()) {
+                std::array<double, 3> place{0, 0, 0};
+                if (auto* position = dynamic_cast<VectorAttribute*>(v->findAttribute("position"))) {
+                    ASSERT_EQ(position->value().size(), 3) << name;
+                    place = {position->value()[0], position->value()[1], position->value()[2]};
+                }
+                places.push_back(place);
+            }
+            for (std::size_t i = 0; i < places.size(); i++)
+                for (std::size_t j = i + 1; j < places.size(); j++)
+                    EXPECT_GE(std::hypot(places[i][0] - places[j][0], places[i][1] - places[j][1],
+                                         places[i][2] - places[j][2]),
+                              minimumGap)
+                        << name << (side == r.leftSide() ? ", left" : ", right") << ": vertices " << i << " and " << j;
+        }
+    }
+    EXPECT_GE(files, 13);
 }
 
 TEST_F(RuleFile, ValuesTheWriterWritesAsTheFormatHoldsThem)

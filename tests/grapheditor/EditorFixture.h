@@ -17,6 +17,7 @@
 #include "tests/support/gui/ToolBarInput.h"
 #include "views/GraphView.h"
 #include "views/GroupToolBar.h"
+#include <wx/menu.h>
 #include "views/OVXCanvas.h"
 #include "views/RenderLock.h"
 #include "views/SceneNavigator.h"
@@ -70,6 +71,14 @@ protected:
 
     void clickTool(int id) { ASSERT_TRUE(zxtest::clickTool(editor->getToolBar(), id)) << "tool " << id; }
     bool toolDown(int id) const { return editor->getToolBar()->GetToolState(id); }
+    // Undo and Redo, tool and menu item alike, enabled as given.
+    void expectUndoTools(bool undo, bool redo, const char* when) const
+    {
+        EXPECT_EQ(editor->getToolBar()->GetToolEnabled(GraphEditorFrame::Undo), undo) << when;
+        EXPECT_EQ(editor->GetMenuBar()->IsEnabled(GraphEditorFrame::Undo), undo) << when;
+        EXPECT_EQ(editor->getToolBar()->GetToolEnabled(GraphEditorFrame::Redo), redo) << when;
+        EXPECT_EQ(editor->GetMenuBar()->IsEnabled(GraphEditorFrame::Redo), redo) << when;
+    }
 
     // Selects the object by a real click in select mode.
     void select(OVXobject* object, const OVXp3& at)

@@ -11,7 +11,9 @@
 #include "app/LayoutProgress.h"
 #include "tests/language/support/LanguageTestSupport.h"
 #include "views/ElementAttributes.h"
+#include "views/UndoHistory.h"
 #include "views/ViewCommands.h"
+#include "scene/OVXquaternion.h"
 
 namespace {
 
@@ -122,7 +124,12 @@ TEST_F(EditorLayoutTest, ALayoutShowsEveryStepWithItsProgress)
 {
     EnvVar var("ZentabrixLayout", testLayouts.c_str());
     show(smallGraph);
+    // Two steps to undo, which the layout ends: nothing undoes a layout.
+    view()->getHistory()->add(new UndoState(0));
+    view()->getHistory()->add(new UndoState(1));
     layOut(Full);
+    EXPECT_EQ(view()->getHistory()->count(), 0);
+    expectUndoTools(false, false, "after the layout");
     // The test plug-in puts vertex i at (i, 0, 0) and reports after each.
     const std::vector<OVXp3> want = {OVXp3(0, 0, 0), OVXp3(1, 0, 0), OVXp3(2, 0, 0)};
     EXPECT_TRUE(same(positions(), want));
@@ -166,22 +173,33 @@ TEST_F(EditorLayoutTest, PluginsWithoutALayoutAndACancelledChooserChangeNothing)
     EXPECT_EQ(watched->reports, 3);
 }
 
-// The picture for the documentation: an example graph laid out by the shipped
-// circle plug-in.
-TEST_F(EditorLayoutTest, AnExampleGraphLaidOut)
+// The picture for the documentation: an example graph where its file places
+// its vertices, one of them selected; then the shipped circle plug-in lays it
+// out.
+TEST_F(EditorLayoutTest, AnExampleGraphAsItsFilePlacesItThenLaidOut)
 {
     EnvVar var("ZentabrixLayout", ZX_PLUGIN_DIR);
+    EnvVar font("ZentabrixFont", ZX_TEST_FONT);
     const std::string example = std::string(ZX_SOURCE_DIR) + "/examples/graphs/traffic.dg";
     wxTEST_DIALOG(clickMenu(editor, C::LoadGraph), ExpectFileDialog(example));
     ASSERT_GT(graph().vertexCount(), 2);
-    layOut(0);  // Circle, ForceDirected
-    EXPECT_EQ(watched->reports, 1);
+    {
+        RenderLock lock(canvas()->getContext());
+        canvas()->getWorld()->getCamera()->setPosition(OVXp3(0.4, -2.2, -4.2));
+        canvas()->getWorld()->getCamera()->setOrientation(OVXquaternion(6, 0, 0));
+    }
     clickTool(C::SelectMode);
     selectVertex(2);
     ASSERT_TRUE(waitFrames(3));
     wxImage shown = captureWindow(editor);
     ASSERT_TRUE(shown.IsOk());
     EXPECT_FALSE(saveScreenshot(shown, "graph-editor").empty());
+
+    const std::vector<OVXp3> before = positions();
+    layOut(0);  // Circle, Coordinates, ForceDirected
+    EXPECT_EQ(watched->reports, 1);
+    EXPECT_FALSE(same(positions(), before));
+    EXPECT_TRUE(same(objectPositions(), positions()));
 }
 
 }  // namespace

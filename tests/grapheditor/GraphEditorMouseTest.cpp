@@ -101,6 +101,33 @@ TEST_F(EditorMouseTest, ControlWithTheMiddleButtonOpensTheAttributeDialogAndNoMe
     EXPECT_EQ(vertices(graph())[0]->getLabel(), String("A"));
 }
 
+// A selected vertex shows as a dashed outline; a real click inside it still
+// hits the vertex: in Select it stays selected, in Connect the second click
+// on the pending vertex makes the loop.
+TEST_F(EditorMouseTest, AClickInsideASelectedVertexHitsIt)
+{
+    show(smallGraph);
+    OVXobject* a = objectOf(2);
+    const wxPoint inside = pixelOf(a->getPosition(0));
+    selectVertex(2);
+    ASSERT_TRUE(waitFrames(1));
+    ASSERT_TRUE(clickWindow(canvas(), wxMOUSE_BTN_LEFT, inside));
+    EXPECT_EQ(navigator()->getSelected(), a);
+    EXPECT_EQ(a->isSelected(), 1);
+
+    clickTool(C::ConnectMode);
+    ASSERT_TRUE(clickWindow(canvas(), wxMOUSE_BTN_LEFT, inside));
+    ASSERT_EQ(a->isSelected(), 1) << "the first click makes the vertex pending";
+    ASSERT_TRUE(waitFrames(1));
+    ASSERT_TRUE(clickWindow(canvas(), wxMOUSE_BTN_LEFT, inside));
+    ASSERT_EQ(graph().edgeCount(), 2);
+    DirectedGraphEdge* loop = edges(graph())[1];
+    EXPECT_EQ(loop->getSource(), vertices(graph())[2]);
+    EXPECT_EQ(loop->getTarget(), vertices(graph())[2]);
+    EXPECT_EQ(a->isSelected(), 0);
+    EXPECT_EQ(navigator()->getSelected(), nullptr);
+}
+
 TEST_F(EditorMouseTest, TheCanvasHoldsTheMouseWhileAButtonIsHeld)
 {
     auto send = [&](wxEventType type, int held) {

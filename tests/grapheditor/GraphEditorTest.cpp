@@ -11,7 +11,9 @@
 
 #include "EditorFixture.h"
 #include "app/EditorSupport.h"
+#include "graph/ReplacingFile.h"
 #include "scene/OVXmaterial.h"
+#include "tests/graph/support/GraphTestSupport.h"
 #include "tests/support/gui/ExpectColourDialog.h"
 #include "views/AttributeDialog.h"
 #include "views/ElementAttributes.h"
@@ -211,34 +213,62 @@ TEST_F(EditorTest, VertexToolsInsertVerticesAndZoomFits)
     EXPECT_FALSE(near(camera->getPosition(1), before, 1e-6)) << "zoom to fit moves the camera";
 }
 
-// A real drag moves a vertex (the canvas holds the mouse meanwhile). Nothing
-// records undo snapshots, so the undo and redo tools find nothing to do.
-TEST_F(EditorTest, ARealDragMovesAVertexAndUndoFindsNothing)
+// A real drag moves a vertex (the canvas holds the mouse meanwhile); Undo puts
+// it back and Redo moves it again, in the scene and in the graph, and each is
+// enabled exactly while it has something to do.
+TEST_F(EditorTest, ARealDragMovesAVertexThatUndoPutsBackAndRedoMovesAgain)
 {
     show(smallGraph);
+    expectUndoTools(false, false, "nothing done yet");
     clickTool(C::TranslateMode);
     OVXobject* b = objectOf(1);
+    DirectedGraphVertex* vertexB = vertices(graph())[1];
     const OVXp3 start = b->getPosition(1);
     const wxPoint at = pixelOf(b->getPosition(0));
     ASSERT_TRUE(clickWindow(canvas(), wxMOUSE_BTN_LEFT, at));
     ASSERT_EQ(navigator()->getSelected(), b);
     EXPECT_FALSE(canvas()->HasCapture());
     const wxPoint from = at + wxPoint(0, 12);
-    ASSERT_TRUE(dragInWindow(canvas(), wxMOUSE_BTN_LEFT, from, from + wxPoint(40, 0), [&] {
-        EXPECT_TRUE(canvas()->HasCapture()) << "the canvas holds the mouse while a button is held";
-        EXPECT_TRUE(waitFrames(3));
-    }));
+    auto dragB = [&] {
+        return dragInWindow(canvas(), wxMOUSE_BTN_LEFT, from, from + wxPoint(40, 0), [&] {
+            EXPECT_TRUE(canvas()->HasCapture()) << "the canvas holds the mouse while a button is held";
+            EXPECT_TRUE(waitFrames(3));
+        });
+    };
+    ASSERT_TRUE(dragB());
     EXPECT_FALSE(canvas()->HasCapture());
     ASSERT_TRUE(waitFrames(2));
     const OVXp3 moved = b->getPosition(1);
     ASSERT_FALSE(near(moved, start, 1e-3));
-    OVXp3 p;
-    ASSERT_TRUE(pumpUntil([&] { return EA::readPoint(vertices(graph())[1], EA::position, p) && near(p, moved, 1e-9); }));
+    auto positionIs = [&](const OVXp3& want) {
+        OVXp3 p;
+        return EA::readPoint(vertexB, EA::position, p) && near(p, want, 1e-9);
+    };
+    ASSERT_TRUE(pumpUntil([&] { return positionIs(moved); }));
+    expectUndoTools(true, false, "after the drag");
+
+    view()->clearModified();
     clickTool(C::Undo);
-    ASSERT_TRUE(clickMenu(editor, C::Redo));
+    EXPECT_TRUE(near(b->getPosition(1), start, 1e-9));
+    EXPECT_TRUE(positionIs(start));
+    EXPECT_EQ(view()->isModified(), 1);
+    expectUndoTools(false, true, "after Undo");
     ASSERT_TRUE(waitFrames(2));
+    EXPECT_TRUE(positionIs(start)) << "the write-back after the frame keeps it";
+
+    ASSERT_TRUE(clickMenu(editor, C::Redo));
     EXPECT_TRUE(near(b->getPosition(1), moved, 1e-9));
-    EXPECT_EQ(view()->getHistory()->count(), 0);
+    EXPECT_TRUE(positionIs(moved));
+    expectUndoTools(true, false, "after Redo");
+
+    // The handle went back with its vertex: the same drag again ends where the
+    // first one did.
+    ASSERT_TRUE(clickMenu(editor, C::Undo));
+    ASSERT_TRUE(waitFrames(2));
+    ASSERT_TRUE(dragB());
+    ASSERT_TRUE(waitFrames(2));
+    EXPECT_TRUE(near(b->getPosition(1), moved, 1e-6));
+    expectUndoTools(true, false, "after the second drag");
 }
 
 TEST_F(EditorTest, NewGraphAsksWhenModifiedAndEmptiesTheGraph)
@@ -273,10 +303,21 @@ TEST_F(EditorTest, LoadTakesTheFileAndNamesItInTheTitle)
                   ExpectFileDialog(broken));
     EXPECT_EQ(graph().vertexCount(), 3);
     EXPECT_EQ(editor->GetTitle(), "3D Graph Editor - " + wxString(broken));
+    // So does an attribute without its value, reported where the value should be.
+    const MarkedError half = markedError("directed graph {\n vertex 1 { label a real x = ^}\n}\n");
+    const std::string halfFile = dir.write("half.dg", half.text);
+    {
+        ConsoleCapture console;
+        wxTEST_DIALOG(clickMenu(editor, C::LoadGraph), ExpectMessageBox(modifiedQuestion, "Alert", wxID_OK),
+                      ExpectFileDialog(halfFile));
+        EXPECT_EQ(console.lines, report(halfFile, half.pos, 2, "l x = }\\n}\\n"));
+    }
+    EXPECT_EQ(graph().vertexCount(), 3);
+    EXPECT_EQ(viewObjects(canvas()->getWorld()).size(), 4u);
     // A cancelled selector changes nothing.
     wxTEST_DIALOG(clickMenu(editor, C::LoadGraph), ExpectMessageBox(modifiedQuestion, "Alert", wxID_OK),
                   ExpectFileDialog(good, wxID_CANCEL));
-    EXPECT_EQ(editor->GetTitle(), "3D Graph Editor - " + wxString(broken));
+    EXPECT_EQ(editor->GetTitle(), "3D Graph Editor - " + wxString(halfFile));
 }
 
 TEST_F(EditorTest, SaveWritesANewFileAndAsksBeforeReplacingOne)
@@ -310,6 +351,7 @@ TEST_F(EditorTest, SaveWritesANewFileAndAsksBeforeReplacingOne)
     EXPECT_EQ(view()->isModified(), 0);
 }
 
+// The warning gives the reason; an old file stays as it was.
 TEST_F(EditorTest, AFailedSaveWarnsAndKeepsTitleAndModifiedState)
 {
     show(smallGraph);
@@ -317,7 +359,16 @@ TEST_F(EditorTest, AFailedSaveWarnsAndKeepsTitleAndModifiedState)
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     wxTEST_DIALOG(clickMenu(editor, C::SaveGraph), ExpectFileDialog(folder),
                   ExpectMessageBox::containing("already exists", "Warning", wxID_YES),
-                  ExpectMessageBox("Could not write the file '" + wxString(folder) + "'!!!", "Warning"));
+                  ExpectMessageBox("Could not write the file '" + wxString(folder) + "' (Is a directory)!!!", "Warning"));
+    const std::string old = dir.path("shown.dg");
+    const std::string before = readFile(old);
+    ReplacingFile::failWritesAfterForTesting(10);  // as on a full disk
+    wxTEST_DIALOG(clickMenu(editor, C::SaveGraph), ExpectFileDialog(old),
+                  ExpectMessageBox::containing("already exists", "Warning", wxID_YES),
+                  ExpectMessageBox("Could not write the file '" + wxString(old) + "' (No space left on device)!!!",
+                                   "Warning"));
+    ReplacingFile::failWritesAfterForTesting(-1);
+    EXPECT_EQ(readFile(old), before);
     EXPECT_EQ(editor->GetTitle(), "3D Graph Editor - untitled");
     EXPECT_EQ(view()->isModified(), 1);
     // Cancelling the selector does nothing.

@@ -8,6 +8,7 @@
 #include <wx/colordlg.h>
 
 #include <cstring>
+#include <sys/stat.h>
 
 #include "scene/OVXcamera.h"
 #include "scene/OVXscene.h"
@@ -15,6 +16,7 @@
 #include "support/ViewWindow.h"
 #include "support/ViewsTestSupport.h"
 #include "tests/support/gui/ExpectColourDialog.h"
+#include "tests/support/Watchdog.h"
 #include "tests/support/gui/GuiTest.h"
 
 namespace {
@@ -206,8 +208,17 @@ TEST_F(GraphViewWindow, AScreenshotThatCannotBeWrittenIsReported)
     std::string path = "/proc/zentabrix-shot.ppm";  // no file can be made there
     wxTEST_DIALOG(clickMenu(window, ViewWindow::Screenshot), ExpectFileDialog(path),
                   ExpectMessageBox::containing(path, "Warning"));
+    // A FIFO is not opened: the window does not wait for a reader.
+    const std::string fifo = dir.path("fifo.ppm");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    {
+        Watchdog watchdog("a screenshot to a FIFO");
+        wxTEST_DIALOG(clickMenu(window, ViewWindow::Screenshot), ExpectFileDialog(fifo),
+                      ExpectMessageBox("The screenshot could not be written to '" + fifo + "' (Not a regular file)!!!",
+                                       "Warning"));
+    }
     wxTEST_DIALOG(clickMenu(window, ViewWindow::Screenshot), ExpectFileDialog(dir.path("no.ppm"), wxID_CANCEL));
-    EXPECT_TRUE(dir.files().empty());
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"fifo.ppm"});
 }
 
 TEST_F(GraphViewWindow, ZoomToFitShowsEveryVertex)

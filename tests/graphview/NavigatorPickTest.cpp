@@ -159,14 +159,40 @@ TEST_F(NavigatorPick, ConnectJoinsTwoClickedVertices)
     EXPECT_EQ(graph().edgeCount(), 2);
     EXPECT_EQ(c->isSelected(), 0);
 
-    // A pending vertex is drawn as a dashed wire frame: the second click
-    // finds it on a wire (the pole, where the sphere's wires meet).
+    // A pending vertex is drawn as a dashed wire frame; a click inside it
+    // still hits it and asks for the loop.
     clickOn(c);
     frame();
-    wxPoint pole = screenOf(c->getPosition(0) + OVXp3(0, 0.375, 0));
-    mouse.click(pole.x, pole.y);
+    clickOn(c);
     ASSERT_EQ(graph().edgeCount(), 3);
     EXPECT_EQ(edges(graph())[2]->getSource(), edges(graph())[2]->getTarget());
+    EXPECT_EQ(view->objectOf(edges(graph())[2]->getSource()), c);
+}
+
+// The window system may send a motion event between press and release that
+// leaves the pointer where it was: the click stays a click.
+TEST_F(NavigatorPick, AMotionThatDoesNotMoveIsNoDrag)
+{
+    for (int mode : {SceneNavigator::Select, SceneNavigator::Connect}) {
+        SCOPED_TRACE(mode);
+        navigator->setMode(mode);
+        const wxPoint p = screenOf(a);
+        mouse.press(LeftButton, p.x, p.y);
+        mouse.move(p.x, p.y);
+        mouse.release(LeftButton, p.x, p.y);
+        EXPECT_EQ(a->isSelected(), 1);
+        navigator->deselectAll();
+    }
+}
+
+TEST_F(NavigatorPick, AClickInsideTheSelectedVertexKeepsIt)
+{
+    navigator->setMode(SceneNavigator::Select);
+    clickOn(a);
+    frame();
+    clickOn(a);
+    EXPECT_EQ(navigator->getSelected(), a);
+    EXPECT_EQ(a->isSelected(), 1);
 }
 
 TEST_F(NavigatorPick, TranslateHandleFollowsTheDragAndReachesTheGraph)
@@ -330,19 +356,94 @@ TEST_F(NavigatorPick, ObjectsDeletedByASynchronisationAreLetGo)
 
 TEST_F(NavigatorPick, SnapshotsOfTheSelectedVertexUndo)
 {
-    navigator->setMode(SceneNavigator::Translate);
+    navigator->setMode(SceneNavigator::Select);
     clickOn(a);
     navigator->recordSelectedVertex();
-    drag(LeftButton, 40, 0);
-    frame();
+    a->setPosition(OVXp3(0, 2, 0));
+    view->storeTransform(a);
     navigator->recordSelectedVertex();
     EXPECT_EQ(view->getHistory()->count(), 2);
-    EXPECT_NE(view->findVertex(a)->findAttribute("__NR__"), nullptr);
+    int numbers = 0;
+    for (auto* n = view->findVertex(a)->getAttributes()->headNode(); n; n = n->next)
+        numbers += (*n->item)->getName() == "__NR__";
+    EXPECT_EQ(numbers, 1) << "numbered once, on the first snapshot";
     EXPECT_EQ(view->getHistory()->undo(), 0);
     EXPECT_TRUE(near(a->getPosition(1), OVXp3(-1.5, 0, 0), 1e-9));
     EXPECT_TRUE(near(attributePosition(a), OVXp3(-1.5, 0, 0), 1e-9));
     view->getHistory()->redo();
-    EXPECT_TRUE(near(a->getPosition(1), OVXp3(-0.5, 0, 0), 1e-9));
+    EXPECT_TRUE(near(a->getPosition(1), OVXp3(0, 2, 0), 1e-9));
+}
+
+// Every release that moves handled vertices is one step of the history:
+// undo takes the steps back one by one, whichever vertex each moved, and
+// redo makes them again; a release that moves nothing is no step.
+TEST_F(NavigatorPick, HandleReleasesAreUndoneAndRedoneStepByStep)
+{
+    struct Shown {
+        OVXp3 a, b, bTurn, c;
+    };
+    auto shown = [&] { return Shown{a->getPosition(1), b->getPosition(1), b->getOrientation(1).getEuler(),
+                                    c->getPosition(1)}; };
+    std::vector<Shown> states{shown()};
+    navigator->setMode(SceneNavigator::Translate);
+    clickOn(a);
+    drag(LeftButton, 40, 0);
+    states.push_back(shown());
+    clickOn(b);
+    drag(RightButton, 0, -40);
+    states.push_back(shown());
+    navigator->setMode(SceneNavigator::Rotate);
+    drag(LeftButton, 0, -20);
+    states.push_back(shown());
+    mouse.click(10, 10, false, RightButton);  // applies the handle unchanged
+    frame();
+    navigator->setMode(SceneNavigator::Translate);
+    clickOn(a, true);
+    clickOn(c, true);
+    drag(LeftButton, 0, 40);  // three handles, one step
+    states.push_back(shown());
+    frame();
+
+    UndoHistory* history = view->getHistory();
+    auto expectShown = [&](const Shown& want, const char* when) {
+        EXPECT_TRUE(near(a->getPosition(1), want.a, 1e-9)) << when;
+        EXPECT_TRUE(near(b->getPosition(1), want.b, 1e-9)) << when;
+        EXPECT_TRUE(near(b->getOrientation(1).getEuler(), want.bTurn, 1e-6)) << when;
+        EXPECT_TRUE(near(c->getPosition(1), want.c, 1e-9)) << when;
+        EXPECT_TRUE(near(attributePosition(a), want.a, 1e-9)) << when << ": the graph follows";
+        EXPECT_TRUE(near(attributePosition(c), want.c, 1e-9)) << when << ": the graph follows";
+    };
+    for (int i = static_cast<int>(states.size()) - 2; i >= 0; i--) {
+        ASSERT_TRUE(history->canUndo()) << i;
+        history->undo();
+        expectShown(states[i], "undo");
+    }
+    EXPECT_FALSE(history->canUndo());
+    EXPECT_EQ(history->undo(), 0);
+    expectShown(states[0], "an undo too many");
+    for (std::size_t i = 1; i < states.size(); i++) {
+        ASSERT_TRUE(history->canRedo()) << i;
+        history->redo();
+        expectShown(states[i], "redo");
+    }
+    EXPECT_FALSE(history->canRedo());
+
+    // A new step after two undos replaces the two undone ones.
+    history->undo();
+    history->undo();
+    navigator->setMode(SceneNavigator::Select);
+    navigator->setMode(SceneNavigator::Translate);
+    clickOn(c);
+    drag(RightButton, 0, -40);
+    const Shown last = shown();
+    EXPECT_FALSE(history->canRedo());
+    history->undo();
+    expectShown(states[2], "undo after the new step");
+    history->undo();
+    expectShown(states[1], "and before it");
+    history->redo();
+    history->redo();
+    expectShown(last, "redo of the new step");
 }
 
 TEST_F(NavigatorPick, ViewpointsKeepTheWindowSize)

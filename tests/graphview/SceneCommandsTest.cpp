@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "foundation/RegularFile.h"
 #include "graph/ReplacingFile.h"
 #include "scene/OVXmaterial.h"
 #include "scene/OVXprimitives.h"
 #include "support/ViewFixture.h"
+#include "tests/support/Watchdog.h"
 #include "views/SceneCommands.h"
 
 namespace {
@@ -115,34 +121,47 @@ TEST_F(SceneCommands, TurnedShapeStaysInsideItsBox)
     EXPECT_NEAR(max.z, 0.35 * std::sqrt(2.0), 1e-9);
 }
 
-TEST_F(SceneCommands, ZoomToFitPlacesTheCameraByViewpoint)
+// Where the eye stands (the camera's position is the world's offset from the
+// eye): on the line of sight through the box centre, outside the box on the
+// side the viewpoint looks from. (That the box fits the view is checked on a
+// drawn world, ZoomToFitTest.cpp.)
+TEST_F(SceneCommands, ZoomToFitLooksAtTheBoxCentreFromTheViewpointsSide)
 {
     makeGround(world, first, second);
     vertexAt(OVXp3(0, 0, 0));
-    // One cube of width 0.7 at the origin: perspective from below the box.
-    ASSERT_TRUE(zoomToFit(view.get()));
-    EXPECT_TRUE(near(world->getCamera()->getPosition(1), OVXp3(0, -0.525, -0.35), 1e-9));
-
     vertexAt(OVXp3(4, -2, 1));
     vertexAt(OVXp3(2, 2, -3));
-    // Box (-0.35 -2.35 -3.35) .. (4.35 2.35 1.35): centre (2, 0, -1), depth 4.7.
-    struct Case {
-        int viewpoint;
-        OVXp3 position;
-    } cases[] = {
-        {0, OVXp3(-2, -2.35, -3.35)},
-        {1, OVXp3(-2, -2.35, 1)},
-        {2, OVXp3(-2, 0, -2.35)},
-        {3, OVXp3(2.35, 0, 1)},
-    };
-    for (const Case& c : cases) {
-        view->setViewpoint(c.viewpoint);
-        OVXquaternion turn = world->getCamera()->getOrientation(1);
+    // Box (-0.35 -2.35 -3.35) .. (4.35 2.35 1.35): centre (2, 0, -1).
+    const OVXp3 c(2, 0, -1);
+    for (int viewpoint = 0; viewpoint < 4; viewpoint++) {
+        view->setViewpoint(viewpoint);
+        const OVXp3 turn = world->getCamera()->getOrientation(1).getEuler();
         ASSERT_TRUE(zoomToFit(view.get()));
-        EXPECT_TRUE(near(world->getCamera()->getPosition(1), c.position, 1e-9)) << c.viewpoint;
-        if (c.viewpoint > 0) {
-            EXPECT_TRUE(near(world->getCamera()->getOrientation(1).getEuler(), turn.getEuler(), 1e-9))
-                << "the orthographic cameras keep their orientation";
+        const OVXp3 eye = -world->getCamera()->getPosition(1);
+        const OVXp3 d = eye - c;
+        switch (viewpoint) {
+        case 0:  // from the front, 30 degrees above the centre
+            EXPECT_TRUE(near(world->getCamera()->getOrientation(1).getEuler(), OVXp3(30, 0, 0), 1e-9));
+            EXPECT_NEAR(d.x, 0.0, 1e-9);
+            EXPECT_NEAR(d.y / d.z, std::tan(30.0 * M_PI / 180.0), 1e-9);
+            EXPECT_GT(eye.z, 1.35);
+            break;
+        case 1:  // above
+            EXPECT_TRUE(near(OVXp3(d.x, 0, d.z), OVXp3(), 1e-9));
+            EXPECT_GT(eye.y, 2.35);
+            break;
+        case 2:  // in front
+            EXPECT_TRUE(near(OVXp3(d.x, d.y, 0), OVXp3(), 1e-9));
+            EXPECT_GT(eye.z, 1.35);
+            break;
+        default:  // on the left
+            EXPECT_TRUE(near(OVXp3(0, d.y, d.z), OVXp3(), 1e-9));
+            EXPECT_LT(eye.x, -0.35);
+            break;
+        }
+        if (viewpoint > 0) {
+            EXPECT_TRUE(near(world->getCamera()->getOrientation(1).getEuler(), turn, 1e-9))
+                << "the elevation cameras keep their orientation";
         }
     }
     view->setViewpoint(7);
@@ -181,17 +200,46 @@ TEST(Screenshot, RowsTopFirstAfterTheHeader)
     EXPECT_EQ(readFile(path), "P6\n0 0\n255\n");
 }
 
+// Each failure says why; an old file stays as it was, nothing is left beside
+// it, and a FIFO or a device is not opened.
 TEST(Screenshot, AFileThatCannotBeWrittenLeavesNothingBehind)
 {
     TempDir dir;
     auto grey = [](int, unsigned char* rgb) { std::fill(rgb, rgb + 300, 128); };
-    EXPECT_FALSE(writeScreenshot(dir.path("missing/shot.ppm").c_str(), 100, 10, grey));
+    int reason = 0;
+    EXPECT_FALSE(writeScreenshot(dir.path("missing/shot.ppm").c_str(), 100, 10, grey, &reason));
+    EXPECT_EQ(reason, ENOENT);
     std::string path = dir.write("shot.ppm", "old picture");
     ReplacingFile::failWritesAfterForTesting(500);
-    EXPECT_FALSE(writeScreenshot(path.c_str(), 100, 10, grey));
+    EXPECT_FALSE(writeScreenshot(path.c_str(), 100, 10, grey, &reason));
     ReplacingFile::failWritesAfterForTesting(-1);
+    EXPECT_EQ(reason, ENOSPC);
     EXPECT_EQ(readFile(path), "old picture");
-    EXPECT_EQ(dir.files(), (std::vector<std::string>{"shot.ppm"}));
+    ASSERT_EQ(mkfifo(dir.path("fifo.ppm").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(dir.path("folder.ppm").c_str(), 0700), 0);
+    const std::pair<std::string, int> refused[] = {
+        {dir.path("fifo.ppm"), zx::notRegularFile}, {dir.path("folder.ppm"), EISDIR}, {"/dev/null", zx::notRegularFile}};
+    for (const auto& [target, why] : refused) {
+        Watchdog watchdog("a screenshot to " + target);
+        EXPECT_FALSE(writeScreenshot(target.c_str(), 100, 10, grey, &reason)) << target;
+        EXPECT_EQ(reason, why) << target;
+    }
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"fifo.ppm", "folder.ppm", "shot.ppm"}));
+}
+
+// A link where the picture goes is replaced; the file it named is untouched.
+TEST(Screenshot, ALinkAtTheTargetIsReplaced)
+{
+    TempDir dir;
+    const std::string secret = dir.write("secret.txt", "secret");
+    const std::string link = dir.path("shot.ppm");
+    ASSERT_EQ(symlink(secret.c_str(), link.c_str()), 0);
+    ASSERT_TRUE(writeScreenshot(link.c_str(), 0, 0, [](int, unsigned char*) {}));
+    EXPECT_EQ(readFile(link), "P6\n0 0\n255\n");
+    EXPECT_EQ(readFile(secret), "secret");
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 }  // namespace

@@ -80,6 +80,66 @@ TEST(UndoHistory, CapacityKeepsOneLessThanItsCount)
     EXPECT_EQ(log.destroyed.size(), 25u);
 }
 
+// One change after another, each recorded as (before, after): every undo
+// applies what puts back exactly one change, every redo what makes it again,
+// also after an undo or a redo was followed by a new change.
+TEST(UndoHistory, ChangesAreUndoneAndRedoneOneByOne)
+{
+    Log log;
+    UndoHistory h(nullptr, 25);
+    auto change = [&](int n) { h.addChange(new Recording(10 * n, log), new Recording(10 * n + 1, log)); };
+    auto undo = [&] {
+        log.applied.clear();
+        h.undo();
+        return log.applied;
+    };
+    auto redo = [&] {
+        log.applied.clear();
+        h.redo();
+        return log.applied;
+    };
+    using Ids = std::vector<int>;
+    EXPECT_FALSE(h.canUndo());
+    change(1);
+    EXPECT_TRUE(h.canUndo());
+    EXPECT_FALSE(h.canRedo());
+    change(2);
+    change(3);
+    EXPECT_EQ(undo(), (Ids{21, 30}));
+    EXPECT_EQ(undo(), (Ids{11, 20}));
+    EXPECT_EQ(undo(), (Ids{10}));
+    EXPECT_FALSE(h.canUndo());
+    EXPECT_EQ(undo(), Ids{});
+    EXPECT_TRUE(h.canRedo());
+    EXPECT_EQ(redo(), (Ids{11, 20}));
+    EXPECT_EQ(redo(), (Ids{21, 30}));
+    EXPECT_EQ(redo(), (Ids{31}));
+    EXPECT_FALSE(h.canRedo());
+
+    // After an undo: the undone change goes, the state shown stays reachable.
+    EXPECT_EQ(undo(), (Ids{21, 30}));
+    change(4);
+    EXPECT_FALSE(h.canRedo());
+    EXPECT_EQ(log.destroyed, (Ids{31}));
+    EXPECT_EQ(undo(), (Ids{21, 30, 40}));
+    EXPECT_EQ(undo(), (Ids{11, 20}));
+    EXPECT_EQ(redo(), (Ids{21, 30, 40}));
+    EXPECT_EQ(redo(), (Ids{41}));
+
+    // After an undo and a redo: nothing undone, the newest is the state shown.
+    EXPECT_EQ(undo(), (Ids{21, 30, 40}));
+    EXPECT_EQ(redo(), (Ids{41}));
+    change(5);
+    EXPECT_EQ(undo(), (Ids{41, 50}));
+    EXPECT_EQ(undo(), (Ids{21, 30, 40}));
+    EXPECT_EQ(redo(), (Ids{41, 50}));
+    EXPECT_EQ(redo(), (Ids{51}));
+    h.clear();
+    EXPECT_FALSE(h.canUndo());
+    EXPECT_FALSE(h.canRedo());
+    EXPECT_EQ(log.destroyed.size(), 10u);
+}
+
 class VertexSnapshots : public ViewTest {
 protected:
     void SetUp() override
@@ -156,6 +216,37 @@ TEST_F(VertexSnapshots, TheAttributeListReachesAnEdgeOfThatNumber)
     VertexState nobody(99);
     nobody.setAttributes(attributes);
     EXPECT_EQ(nobody.apply(view.get()), 0);
+}
+
+// The attribute list and the label come back, and the object shows them.
+TEST_F(VertexSnapshots, AttributesAndLabelComeBackWithTheirPicture)
+{
+    const OVXp3 start = shapeOf(v)->getPosition(1);
+    VertexState before(7);
+    before.setAttributes(*v->getAttributes());
+    before.setLabel(v->label());
+    EA::writePoint(v, "position", OVXp3(4, 0, 0));
+    v->addAttribute(new IntegerAttribute("n", 3));
+    v->setLabel("z");
+    view->update(v);
+    VertexState after(7);
+    after.setAttributes(*v->getAttributes());
+    after.setLabel(v->label());
+    EXPECT_FALSE(after.sameAs(before));
+    view->clearModified();
+    before.apply(view.get());
+    EXPECT_EQ(v->label(), String("a"));
+    EXPECT_EQ(v->findAttribute("n"), nullptr);
+    EXPECT_EQ(labelOf(shapeOf(v))->getText(), String("a"));
+    EXPECT_TRUE(near(shapeOf(v)->getPosition(1), start)) << "the object follows its attributes";
+    EXPECT_EQ(view->isModified(), 1);
+    after.apply(view.get());
+    EXPECT_EQ(labelOf(shapeOf(v))->getText(), String("z"));
+    EXPECT_TRUE(near(shapeOf(v)->getPosition(1), OVXp3(4, 0, 0)));
+    VertexState again(7);
+    again.setAttributes(*v->getAttributes());
+    again.setLabel(v->label());
+    EXPECT_TRUE(again.sameAs(after));
 }
 
 }  // namespace

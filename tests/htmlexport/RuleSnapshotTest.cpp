@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cmath>
 #include <map>
-#include <set>
 #include <thread>
 
 #include <sys/stat.h>
@@ -166,9 +165,11 @@ TEST_F(RuleSnapshot, InterfacePairsAreNumberedOnCopiesOnly)
     const MarkedSides sides = markedSides(&rule);
     const auto left = marksOf(sides.left.get());
     const auto right = marksOf(sides.right.get());
-    // Vertex pairs first, then the edge pair; a pair's two elements share
+    // Vertex pairs first, in the order of the file's lines (as the rule
+    // editor numbers them), then the edge pair; a pair's two elements share
     // their number.
-    EXPECT_EQ((std::set<std::string>{left.at("x"), left.at("y")}), (std::set<std::string>{"1:", "2:"}));
+    EXPECT_EQ(left.at("x"), "1:");
+    EXPECT_EQ(left.at("y"), "2:");
     EXPECT_EQ(left.at("e"), "3:");
     EXPECT_EQ(left.at("gone"), "");
     EXPECT_EQ(right.at("x"), left.at("x"));
@@ -344,7 +345,9 @@ TEST_F(RuleSnapshot, AWorkerDrawingAnotherWindowDoesNotChangeThePicture)
             std::this_thread::yield();
         }
     });
-    for (int i = 0; i < 3; i++)
+    // On a busy machine the worker may not get the lock during the first
+    // pictures: go on until it has drawn while pictures were taken.
+    for (int i = 0; i < 3 || (frames.load() == 0 && i < 200); i++)
         EXPECT_TRUE(same(picture(&mark), reference)) << i;
     done = true;
     worker.join();

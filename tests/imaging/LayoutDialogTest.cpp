@@ -100,7 +100,7 @@ TEST(LayoutDialog, ListsTheDirectoryTheVariableNames)
     {
         EnvVar var("ZentabrixLayout", ZX_PLUGIN_DIR "/");
         LayoutDialog dialog(nullptr);
-        EXPECT_EQ(entries(dialog), (std::vector<wxString>{"Circle", "ForceDirected"}));
+        EXPECT_EQ(entries(dialog), (std::vector<wxString>{"Circle", "Coordinates", "ForceDirected"}));
     }
 }
 
@@ -146,7 +146,7 @@ TEST(LayoutDialog, CloseBoxAndEscapeCancel)
     LayoutDialog closed(nullptr);
     zxtest::RealModal byCloseBox(zxtest::RealModal::ofType<LayoutDialog>(), [&](wxDialog*) {
         clickEntry(listOf(closed), 1);
-        EXPECT_TRUE(descriptionOf(closed)->GetValue().StartsWith("Force-directed"));
+        EXPECT_TRUE(descriptionOf(closed)->GetValue().StartsWith("Coordinates: "));
         EXPECT_TRUE(zxtest::clickCloseBox(&closed));
     });
     EXPECT_FALSE(closed.Show(true));

@@ -6,12 +6,17 @@
 #include <png.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
 #include "app/RasterImage.h"
+#include "foundation/RegularFile.h"
+#include "graph/ReplacingFile.h"
 #include "tests/graph/support/GraphTestSupport.h"
+#include "tests/support/Watchdog.h"
 
 namespace {
 
@@ -282,6 +287,62 @@ TEST(RasterImage, PngFailuresReturnZero)
     EXPECT_EQ(RasterImage().savePNG(dir.path("empty.png").c_str()), 0);
     EXPECT_EQ(RasterImage(2, 2, RasterImage::NoType).savePNG(dir.path("untyped.png").c_str()), 0);
     EXPECT_TRUE(dir.files().empty());
+}
+
+// ---- every format: all or nothing -------------------------------------------------------------
+
+// A save that fails (a full disk here) leaves the old file byte for byte; a
+// FIFO, a directory or a device is refused without being opened; a link at
+// the target is replaced and the file it named stays as it was. Each failure
+// says why.
+TEST(RasterImage, SavesAreAllOrNothingAndSayWhyTheyFailed)
+{
+    TempDir dir;
+    const std::string secret = dir.write("secret.txt", "secret");
+    ASSERT_EQ(mkfifo(dir.path("fifo").c_str(), 0600), 0);
+    const std::string old("old\0bytes\xff", 10);
+    struct Format {
+        int type;
+        int format;
+        const char* name;
+        const char* start;  // the file's first bytes
+    } formats[] = {{RasterImage::RGB, RasterImage::PNM, "x.ppm", "P6"},
+                   {RasterImage::Grey, RasterImage::PNM, "x.pgm", "P5"},
+                   {RasterImage::RGB, RasterImage::PNG, "x.png", "\x89PNG"}};
+    for (const Format& f : formats) {
+        const RasterImage image = ramp(64, 64, f.type);
+        const std::string target = dir.write(f.name, old);
+        int reason = 0;
+        ReplacingFile::failWritesAfterForTesting(100);
+        EXPECT_EQ(image.save(target.c_str(), f.format, &reason), 0) << f.name;
+        ReplacingFile::failWritesAfterForTesting(-1);
+        EXPECT_EQ(reason, ENOSPC) << f.name;
+        EXPECT_EQ(readFile(target), old) << f.name;
+
+        const std::pair<std::string, int> refused[] = {{dir.path("fifo"), zx::notRegularFile},
+                                                       {dir.path(), EISDIR},
+                                                       {"/dev/null", zx::notRegularFile},
+                                                       {dir.path("none/x"), ENOENT}};
+        for (const auto& [path, why] : refused) {
+            zxtest::Watchdog watchdog("saving an image to " + path);
+            EXPECT_EQ(image.save(path.c_str(), f.format, &reason), 0) << path;
+            EXPECT_EQ(reason, why) << path;
+        }
+
+        const std::string link = dir.path(std::string("link-") + f.name);
+        ASSERT_EQ(symlink(secret.c_str(), link.c_str()), 0);
+        EXPECT_EQ(image.save(link.c_str(), f.format, &reason), 1) << f.name;
+        struct stat st;
+        ASSERT_EQ(lstat(link.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << f.name;
+        EXPECT_EQ(readFile(link).rfind(f.start, 0), 0u) << f.name;
+    }
+    EXPECT_EQ(readFile(secret), "secret");
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"fifo", "link-x.pgm", "link-x.png", "link-x.ppm", "secret.txt",
+                                                     "x.pgm", "x.png", "x.ppm"}));
+    int reason = -5;
+    EXPECT_EQ(RasterImage().save(dir.path("empty.png").c_str(), RasterImage::PNG, &reason), 0);
+    EXPECT_EQ(reason, 0) << "nothing to write";
 }
 
 }  // namespace

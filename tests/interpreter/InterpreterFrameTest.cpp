@@ -4,17 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <wx/listbox.h>
 #include <wx/menu.h>
 
 #include "app/AttributeDisplayDialog.h"
 #include "app/ModuleEditorFrame.h"
 #include "app/SourceDisplayFrame.h"
+#include "graph/DirectedGraph.h"
+#include "graph/ReplacingFile.h"
 #include "scene/OVXcamera.h"
 #include "scene/OVXcontext.h"
 #include "scene/OVXscene.h"
 #include "scene/OVXshape.h"
 #include "tests/interpreter/InterpreterFixture.h"
+#include "tests/support/Watchdog.h"
 #include "views/GraphView.h"
 #include "views/GroupToolBar.h"
 #include "views/OVXCanvas.h"
@@ -205,6 +211,26 @@ TEST_F(InterpreterWindowTest, MiddleButtonShowsTheAttributesOfThePickedElement)
     EXPECT_EQ(m_window->getAttributeDisplay(), nullptr);
     EXPECT_TRUE(pumpUntil([&] { return !wxFindWindowByLabel("Attributes..."); }));
 
+    // Held still, the display stays; a real move or the release closes it.
+    struct Step {
+        wxEventType type;
+        wxPoint at;
+        bool open;
+    } steps[] = {
+        {wxEVT_MOTION, at, true},     {wxEVT_LEAVE_WINDOW, at, true}, {wxEVT_ENTER_WINDOW, at, true},
+        {wxEVT_MOTION, at + wxPoint(3, 0), false},
+        {wxEVT_MOTION, at, true},     {wxEVT_MIDDLE_UP, at, false},
+    };
+    for (const Step& step : steps) {
+        if (!m_window->getAttributeDisplay())
+            m_window->OnEvent(press);
+        wxMouseEvent e = mouseEvent(step.type, step.at, canvas);
+        e.m_middleDown = step.type != wxEVT_MIDDLE_UP;
+        m_window->OnEvent(e);
+        EXPECT_EQ(m_window->getAttributeDisplay() != nullptr, step.open)
+            << "event " << step.type << " at " << step.at.x << ", " << step.at.y;
+    }
+
     // While a unit runs, nothing is picked.
     m_window->setSettings(20000, 0, 0, 0);
     ASSERT_TRUE(m_window->start(unit("relabel.all")));
@@ -212,6 +238,27 @@ TEST_F(InterpreterWindowTest, MiddleButtonShowsTheAttributesOfThePickedElement)
     EXPECT_EQ(m_window->getAttributeDisplay(), nullptr);
     ASSERT_TRUE(clickMenu(m_window, InterpreterFrame::stopCommand));
     EXPECT_TRUE(waitUntilIdle());
+}
+
+// With real input: while the middle button is held still on a vertex, the
+// events that come meanwhile (the display appearing over the canvas,
+// repaints) leave the display open; the release closes it.
+TEST_F(InterpreterWindowTest, TheAttributeDisplayStaysWhileTheMiddleButtonIsHeldStill)
+{
+    ASSERT_TRUE(loadGraph(scratchFile("one.dg", "directed graph G { vertex 1 { label a vector position = (0 0 0) } }")));
+    OVXCanvas* canvas = m_window->getCanvas();
+    canvas->OnPaint();
+    const wxPoint at = whereIs(m_window, m_window->getView()->objectOf(graph()->vertexAt(0)));
+    ASSERT_NE(at, wxDefaultPosition);
+    ASSERT_TRUE(dragInWindow(canvas, wxMOUSE_BTN_MIDDLE, at, at, [&] {
+        ASSERT_TRUE(pumpUntil([&] {
+            return m_window->getAttributeDisplay() && m_window->getAttributeDisplay()->IsShownOnScreen();
+        }));
+        pumpUntil([] { return false; }, std::chrono::milliseconds(500));
+        EXPECT_NE(m_window->getAttributeDisplay(), nullptr) << "closed while the button was held still";
+    }));
+    EXPECT_TRUE(pumpUntil([&] { return !m_window->getAttributeDisplay(); })) << "the release closes it";
+    EXPECT_TRUE(pumpUntil([&] { return !wxFindWindowByLabel("Attributes..."); }));
 }
 
 TEST_F(InterpreterWindowTest, ClosingDuringARunAbortsItFirst)
@@ -271,6 +318,65 @@ TEST_F(InterpreterWindowTest, ExitDuringARunAsksAndEndsTheProgramCleanly)
     m_window = nullptr;
 }
 
+// "&Save acutal graph..." saves as the editors do: an existing file is
+// replaced only when the user agrees, and a file that cannot be written is
+// named in a "Warning" box with the reason; an old file then stays as it was.
+TEST_F(InterpreterWindowTest, SaveAsksBeforeReplacingAndWarnsWhenItCannotWrite)
+{
+    ASSERT_TRUE(loadGraph(isolatedVertices(3)));
+    const wxString fresh = wxString::FromUTF8(scratchFile("fresh.dg", ""));
+    ASSERT_EQ(wxRemoveFile(fresh), true);
+    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_window, InterpreterFrame::saveCommand)), ExpectFileDialog(fresh));
+    {
+        DirectedGraph back;
+        ASSERT_TRUE(back.load(String(fresh.utf8_str())));
+        EXPECT_EQ(back.vertexCount(), 3);
+    }
+
+    const std::string old = scratchFile("old.dg", "directed graph G {\n}\n");
+    const wxString path = wxString::FromUTF8(old);
+    const wxString replace = "The file '" + path + "' already exists.\nDo you want to replace it?";
+    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_window, InterpreterFrame::saveCommand)), ExpectFileDialog(path),
+                  ExpectMessageBox(replace, "Warning", wxID_NO));
+    EXPECT_EQ(readFile(old), "directed graph G {\n}\n");
+    ReplacingFile::failWritesAfterForTesting(10);  // as on a full disk
+    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_window, InterpreterFrame::saveCommand)), ExpectFileDialog(path),
+                  ExpectMessageBox(replace, "Warning", wxID_YES),
+                  ExpectMessageBox("Could not write the file '" + path + "' (No space left on device)!!!", "Warning"));
+    ReplacingFile::failWritesAfterForTesting(-1);
+    EXPECT_EQ(readFile(old), "directed graph G {\n}\n");
+    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_window, InterpreterFrame::saveCommand)), ExpectFileDialog(path),
+                  ExpectMessageBox(replace, "Warning", wxID_YES));
+    {
+        DirectedGraph back;
+        ASSERT_TRUE(back.load(String(path.utf8_str())));
+        EXPECT_EQ(back.vertexCount(), 3);
+    }
+
+    // Nothing can be made in /proc: the system's reason is shown.
+    const wxString proc = "/proc/zentabrix-saved.dg";
+    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_window, InterpreterFrame::saveCommand)), ExpectFileDialog(proc),
+                  ExpectMessageBox::containing("Could not write the file '" + proc + "' (", "Warning"));
+}
+
+// A FIFO chosen as the start graph is not read (the window would wait for a
+// writer for good): the console says why and the graph stays.
+TEST_F(InterpreterWindowTest, LoadingAFifoSaysWhyAndKeepsTheGraph)
+{
+    ASSERT_TRUE(loadGraph(isolatedVertices(3)));
+    const std::string fifo = scratchFile("piped.dg", "");
+    ASSERT_EQ(unlink(fifo.c_str()), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    emptyConsole();
+    {
+        Watchdog watchdog("loading a FIFO as the start graph");
+        wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_window, InterpreterFrame::loadCommand)),
+                      ExpectMessageBox(modifiedQuestion, "Alert", wxID_OK), ExpectFileDialog(wxString::FromUTF8(fifo)));
+    }
+    EXPECT_TRUE(consoleContains("File '" + wxString::FromUTF8(fifo) + "' is not a regular file!!!")) << consoleText();
+    EXPECT_EQ(graph()->vertexCount(), 3);
+}
+
 TEST_F(InterpreterWindowTest, ModuleEditorRunsItsUnitInANewWindow)
 {
     auto* editor = new ModuleEditorFrame(m_main);
@@ -280,17 +386,22 @@ TEST_F(InterpreterWindowTest, ModuleEditorRunsItsUnitInANewWindow)
     const std::string start = isolatedVertices(4);
     wxTEST_DIALOG(EXPECT_TRUE(clickMenu(editor, ModuleEditorFrame::runCommand)),
                   ExpectFileDialog(wxString::FromUTF8(start)));
+    // A window of the program, not of the editor.
     InterpreterFrame* window = nullptr;
-    for (wxWindow* w : editor->GetChildren())
-        if (auto* frame = dynamic_cast<InterpreterFrame*>(w))
+    for (wxWindow* w : m_main->GetChildren())
+        if (auto* frame = dynamic_cast<InterpreterFrame*>(w); frame && frame != m_window)
             window = frame;
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(pumpUntil([&] { return !window->getCPU().isRunning(); }));
     EXPECT_TRUE(pumpUntil([&] { return consoleText().Contains("READY 'all'"); }));
     EXPECT_EQ(window->getView()->getGraph()->vertexCount(), 4);
-    // Closing the editor takes the window along.
+    // Closing the editor leaves the window and its result.
+    wxWeakRef<wxFrame> closed(editor);
     editor->Destroy();
-    EXPECT_TRUE(pumpUntil([&] { return !isTopLevel(window); }));
+    EXPECT_TRUE(pumpUntil([&] { return !closed; }));
+    pumpPending();
+    EXPECT_TRUE(isTopLevel(window));
+    EXPECT_EQ(window->getView()->getGraph()->vertexCount(), 4);
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // Runs in the interpreter window: the example units on their graphs with the
 // console's lines, the scene following every match, intermediate graph and
 // rewrite, pacing by snooze and step dialog, Stop, a refused second start,
-// the run settings, the unit chooser, layout plug-ins and tracing.
+// the run settings, the unit chooser, layout plug-ins (a slow one too) and
+// tracing.
 
 #include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,10 +32,15 @@
 #include "graph/DirectedGraphEdge.h"
 #include "graph/DirectedGraphVertex.h"
 #include "language/InterpreterCPU.h"
+#include "scene/OVXcamera.h"
 #include "scene/OVXobject.h"
+#include "scene/OVXquaternion.h"
 #include "tests/interpreter/InterpreterFixture.h"
+#include "tests/support/gui/Keys.h"
+#include "tests/support/gui/ToolBarInput.h"
 #include "views/ElementAttributes.h"
 #include "views/GraphView.h"
+#include "views/GroupToolBar.h"
 #include "views/OVXCanvas.h"
 #include "views/RenderLock.h"
 #include "views/SceneCommands.h"
@@ -293,7 +302,7 @@ void chooseLayout(InterpreterFrame* window, const wxString& name, wxString& desc
         std::vector<wxString> entries;
         for (unsigned i = 0; i < list->GetCount(); i++)
             entries.push_back(list->GetString(i));
-        EXPECT_EQ(entries, (std::vector<wxString>{"Circle", "ForceDirected"}));
+        EXPECT_EQ(entries, (std::vector<wxString>{"Circle", "Coordinates", "ForceDirected"}));
         list->SetSelection(list->FindString(name));
         wxCommandEvent selected(wxEVT_LISTBOX, list->GetId());
         selected.SetEventObject(list);
@@ -349,6 +358,201 @@ TEST_F(InterpreterRunTest, ChosenLayoutPluginRunsAfterEveryRewrite)
     EXPECT_TRUE(m_window->GetMenuBar()->IsEnabled(InterpreterFrame::chooseLayoutCommand));
 }
 
+double numberOf(DirectedGraphVertex* v, const char* name)
+{
+    auto* a = dynamic_cast<RealAttribute*>(v->findAttribute(name));
+    return a ? a->value() : NAN;
+}
+
+// With the Coordinates layout every vertex stands where its x and y say, four
+// units per unit on the ground: after two generations the corners are the
+// points of the start triangle's sides cut in four, and each triangle's
+// marker stands at the centre of its three corners.
+TEST_F(InterpreterRunTest, CoordinatesLayoutDrawsTheSierpinskiTriangles)
+{
+    wxString description;
+    chooseLayout(m_window, "Coordinates", description);
+    EXPECT_TRUE(description.StartsWith("Coordinates: ")) << description;
+    ASSERT_TRUE(loadGraph(exampleGraph("sierpinski")));
+    m_window->setSettings(0, 0, 0, 0);
+    ASSERT_TRUE(runToEnd("sierpinski.g2"));
+    auto shown = [&](DirectedGraphVertex* v) { return m_window->getView()->objectOf(v)->getPosition(0); };
+
+    // The corners of the start graph, and the points that cut its sides in four.
+    const OVXp3 a(-2, -1.732, 0), b(2, -1.732, 0), c(0, 1.732, 0);
+    std::vector<OVXp3> expected;
+    for (int i = 0; i <= 4; i++)
+        for (int j = 0; i + j <= 4; j++) {
+            const OVXp3 p = a + (b - a) * (i / 4.0) + (c - a) * (j / 4.0);
+            expected.emplace_back(4 * p.x, 1, -4 * p.y);
+        }
+    std::vector<OVXp3> corners;
+    int markers = 0;
+    for (auto* n = graph()->getVertices()->headNode(); n; n = n->next) {
+        DirectedGraphVertex* v = *n->item;
+        const OVXp3 p = shown(v);
+        EXPECT_NEAR(p.x, 4 * numberOf(v, "x"), 1e-9) << v->label().cstr();
+        EXPECT_NEAR(p.y, 1, 1e-9);
+        EXPECT_NEAR(p.z, -4 * numberOf(v, "y"), 1e-9);
+        if (v->label() == "P") {
+            corners.push_back(p);
+            continue;
+        }
+        ASSERT_EQ(v->label(), String("T"));
+        markers++;
+        OVXp3 centre(0, 0, 0);
+        for (auto* e = v->getOutgoing()->headNode(); e; e = e->next)
+            centre = centre + shown((*e->item)->getTarget()) * (1.0 / 3);
+        EXPECT_LT((centre - p).length(), 1e-9) << "marker at " << p.x << ", " << p.z;
+    }
+    EXPECT_EQ(markers, 9);
+    ASSERT_EQ(corners.size(), expected.size());
+    for (const OVXp3& point : expected)
+        EXPECT_EQ(std::count_if(corners.begin(), corners.end(),
+                                [&](const OVXp3& corner) { return (corner - point).length() < 1e-9; }),
+                  1)
+            << "one corner at " << point.x << ", " << point.z;
+}
+
+// ---- a layout plug-in that takes its time ----
+
+// Slow.layout chosen for a window: how many calls have begun and ended, and
+// how long the next ones sleep.
+class SlowLayout {
+public:
+    explicit SlowLayout(InterpreterFrame* window) : m_handle(nullptr)
+    {
+        window->useLayout(ZX_SLOW_LAYOUT);
+        m_handle = dlopen(ZX_SLOW_LAYOUT, RTLD_NOW | RTLD_NOLOAD);
+        if (!m_handle)
+            return;
+        begun = reinterpret_cast<int (*)()>(dlsym(m_handle, "slowLayoutCallsBegun"));
+        ended = reinterpret_cast<int (*)()>(dlsym(m_handle, "slowLayoutCallsEnded"));
+        sleep = reinterpret_cast<void (*)(int)>(dlsym(m_handle, "slowLayoutSleep"));
+    }
+    ~SlowLayout()
+    {
+        if (m_handle)
+            dlclose(m_handle);
+    }
+    SlowLayout(const SlowLayout&) = delete;
+    SlowLayout& operator=(const SlowLayout&) = delete;
+
+    bool loaded() const { return begun && ended && sleep; }
+    // Whether the call with that number (counted from 1) has begun and not ended.
+    bool inside(int call) const { return begun() >= call && ended() < call; }
+
+    int (*begun)() = nullptr;
+    int (*ended)() = nullptr;
+    void (*sleep)(int) = nullptr;
+
+private:
+    void* m_handle;
+};
+
+// A run of relabel.all on isolated vertices whose layout plug-in is
+// Slow.layout, each call sleeping that long; `call` is the number its first
+// layout call gets, which the run is inside when started() returns true.
+class SlowRun {
+public:
+    SlowRun(InterpreterFrame* window, int sleepMs) : layout(window), m_window(window)
+    {
+        if (!layout.loaded())
+            return;
+        layout.sleep(sleepMs);
+        call = layout.begun() + 1;
+        window->setSettings(0, 0, 0, 0);
+    }
+    bool started(dorvaTransformationUnit* unit)
+    {
+        return layout.loaded() && m_window->start(unit) && pumpUntil([&] { return layout.inside(call); });
+    }
+
+    SlowLayout layout;
+    int call = 0;
+
+private:
+    InterpreterFrame* m_window;
+};
+
+// While the worker is inside a long layout call, the window goes on
+// answering: a repaint the window system asks for, the CPU menu opened from
+// the keyboard and a tool clicked all happen before that call has returned.
+// Stop then ends the run as soon as the call under way returns, without
+// another.
+TEST_F(InterpreterRunTest, WindowAnswersWhileALayoutTakesItsTimeAndStopWaitsOnlyForTheCallUnderWay)
+{
+    ASSERT_TRUE(loadGraph(isolatedVertices(20)));
+    // Long enough for every action below, also on a loaded machine.
+    SlowRun run(m_window, 4000);
+    ASSERT_TRUE(run.started(unit("relabel.all")));
+    const SlowLayout& slow = run.layout;
+
+    OVXCanvas* canvas = m_window->getCanvas();
+    canvas->Refresh();
+    canvas->Update();
+    EXPECT_TRUE(slow.inside(run.call)) << "the repaint waited for the layout";
+
+    bool opened = false, closed = false;
+    auto onOpen = [&](wxMenuEvent& event) {
+        opened = true;
+        event.Skip();
+    };
+    auto onClose = [&](wxMenuEvent& event) {
+        closed = true;
+        event.Skip();
+    };
+    m_window->Bind(wxEVT_MENU_OPEN, onOpen);
+    m_window->Bind(wxEVT_MENU_CLOSE, onClose);
+    EXPECT_TRUE(pressKeys(m_window, {{'c', wxMOD_ALT}}));
+    EXPECT_TRUE(pumpUntil([&] { return opened; }));
+    EXPECT_TRUE(pressKeys(m_window, {{XK_Escape}}));
+    EXPECT_TRUE(pumpUntil([&] { return closed; }));
+    m_window->Unbind(wxEVT_MENU_OPEN, onOpen);
+    m_window->Unbind(wxEVT_MENU_CLOSE, onClose);
+    EXPECT_TRUE(slow.inside(run.call)) << "the menu waited for the layout";
+
+    ASSERT_TRUE(clickTool(m_window->getToolBar(), InterpreterFrame::topViewTool));
+    EXPECT_TRUE(pumpUntil([&] { return m_window->getView()->getViewpoint() == 1; }));
+    EXPECT_TRUE(slow.inside(run.call)) << "the tool waited for the layout";
+
+    ASSERT_TRUE(clickMenu(m_window, InterpreterFrame::stopCommand));
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(slow.begun(), run.call) << "a layout began after Stop";
+    EXPECT_EQ(slow.ended(), run.call);
+    EXPECT_TRUE(consoleContains("Program aborted by user\nREADY 'all'...")) << consoleText();
+    // The scene shows where the layout put the vertices.
+    for (auto* n = graph()->getVertices()->headNode(); n; n = n->next) {
+        const OVXp3 p = positionOf(*n->item);
+        const OVXp3 shown = m_window->getView()->objectOf(*n->item)->getPosition(0);
+        EXPECT_NEAR((shown - p).length(), 0, 1e-9);
+    }
+}
+
+// Stop, then closing the window, while the worker is inside a slow layout
+// call: the window goes once the call has returned, the plug-in is not
+// called again, and nothing hangs.
+TEST_F(InterpreterRunTest, StopAndCloseWhileTheWorkerIsInsideALayout)
+{
+    ASSERT_TRUE(loadGraph(isolatedVertices(20)));
+    SlowRun run(m_window, 1000);
+    ASSERT_TRUE(run.started(unit("relabel.all")));
+    InterpreterFrame* window = m_window;
+    ASSERT_TRUE(clickMenu(window, InterpreterFrame::stopCommand));
+    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(window, InterpreterFrame::exitCommand)),
+                  ExpectMessageBox(modifiedQuestion, "Alert", wxID_OK));
+    EXPECT_TRUE(pumpUntil([&] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (w == window)
+                return false;
+        return true;
+    }));
+    m_window = nullptr;
+    EXPECT_EQ(run.layout.begun(), run.call);
+    EXPECT_EQ(run.layout.ended(), run.call);
+    EXPECT_TRUE(consoleContains("Program aborted by user\nREADY 'all'...")) << consoleText();
+}
+
 TEST_F(InterpreterRunTest, TracingShowsEachStatementInTheWindowsOwnSourceDisplay)
 {
     // A second window: each traces into its own display.
@@ -386,8 +590,6 @@ TEST_F(InterpreterRunTest, TracingShowsEachStatementInTheWindowsOwnSourceDisplay
     EXPECT_TRUE(pumpUntil([&] { return !display->IsShown(); }));
 }
 
-// The screenshot of the README: a Sierpinski run paused at a step, laid out
-// on a circle by the layout plug-in, with labels.
 // The graph's vertices and edges by their labels and positions, sorted (the
 // lists' order is the engine's own).
 std::string placedGraph(DirectedGraph& g)
@@ -485,20 +687,31 @@ TEST_F(InterpreterRunTest, ShortRunLeavesEvenItsFirstStepToTheCatchUp)
     }
 }
 
+// The screenshot of the README: a Sierpinski run in its third generation,
+// paused at a marked match, the vertices placed by the Coordinates layout,
+// with labels, seen from above the ground's front edge.
 TEST_F(InterpreterRunTest, SierpinskiRunInTheMiddle)
 {
     EnvVar font("ZentabrixFont", ZX_TEST_FONT);
     wxString description;
-    chooseLayout(m_window, "Circle", description);
+    chooseLayout(m_window, "Coordinates", description);
     ASSERT_TRUE(loadGraph(exampleGraph("sierpinski")));
+    m_window->setSettings(0, 0, 0, 0);
+    ASSERT_TRUE(runToEnd("sierpinski.g2"));
+    // One more generation, step by step: match, rewrite, ... after five of
+    // its nine splits the next match shows.
     m_window->setSettings(-1, 1, 0, 0);
     StepAnswers answers;
-    // Match, rewrite, match, rewrite: the fifth pause shows a match.
-    for (int i = 0; i < 4; i++)
+    for (int i = 0; i < 10; i++)
         answers.then("ID_STEP");
     answers.then("ID_GO", [&](CpuDebugDialog* dialog) {
         dialog->Move(900, 600);
-        EXPECT_TRUE(zoomToFit(m_window->getView()));
+        {
+            RenderLock lock(m_window->getView()->getContext());
+            OVXcamera* camera = m_window->getView()->getCamera(0);
+            camera->setPosition(OVXp3(0, -18, -11.5));
+            camera->setOrientation(OVXquaternion(58, 0, 0));
+        }
         m_window->getCanvas()->OnPaint();
         pumpPending();
         const wxImage shown = captureWindow(m_window);

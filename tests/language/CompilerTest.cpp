@@ -42,6 +42,12 @@ TEST_F(CompilerTest, SyntaxErrorGivesPositionLineAndEscapedDump)
     EXPECT_EQ(console.lines[0], "Module '" + modulePath("m") + "' contains errors near position " + std::to_string(pos)
                                     + " in line 10");
     EXPECT_EQ(console.lines[1], "Dump 'once\\n\\tterminal :\\n\\tend\\n' !!!");
+
+    // Bytes outside printable ASCII are escaped.
+    console.lines.clear();
+    ASSERT_EQ(compile("m", "\x7f" "ELF\x02\x01"), nullptr);
+    ASSERT_EQ(console.lines.size(), 2u);
+    EXPECT_EQ(console.lines[1], "Dump '\\x7FELF\\x02\\x01' !!!");
 }
 
 TEST_F(CompilerTest, RefusedActionsPrintTheirMessageThenTheModuleLine)
@@ -80,7 +86,21 @@ TEST_F(CompilerTest, HeaderFailures)
     std::string usesMissing = moduleWith("m", "apply once m.r");
     usesMissing.replace(usesMissing.find("exports"), 0, "uses missing;\n");
     EXPECT_EQ(compile("m", usesMissing), nullptr);
-    EXPECT_EQ(console.lines, Lines{refusal()});
+    EXPECT_EQ(console.lines,
+              (Lines{"Module 'missing' not found: no file 'missing.mod' in '" + dir.path() + "'!!!", refusal()}));
+    console.lines.clear();
+    EnvVar twoFolders("dorvaModules", (dir.path() + ";/nowhere/a;").c_str());
+    usesMissing.replace(usesMissing.find("missing"), 7, "lib.missing");
+    EXPECT_EQ(compile("m", usesMissing), nullptr);
+    EXPECT_EQ(console.lines, (Lines{"Module 'lib.missing' not found: no file 'lib/missing.mod' in '" + dir.path() +
+                                        "', '/nowhere/a'!!!",
+                                    refusal()}));
+    console.lines.clear();
+    EnvVar none("dorvaModules", nullptr);
+    EXPECT_EQ(manager.compileModuleText(String(), usesMissing), nullptr);
+    EXPECT_EQ(console.lines, (Lines{"Module 'lib.missing' not found: no file 'lib/missing.mod' in the current "
+                                    "directory!!!",
+                                    "Module 'untitled' contains errors!!!"}));
 }
 
 TEST_F(CompilerTest, HandlerWithoutConditionExportRefusesConditions)

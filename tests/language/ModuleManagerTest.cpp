@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
@@ -10,6 +11,7 @@
 #include "language/Compiler.h"
 #include "tests/graph/support/RuleTestSupport.h"
 #include "tests/language/support/ModuleFixture.h"
+#include "tests/support/Watchdog.h"
 
 using namespace zxtest;
 
@@ -101,6 +103,28 @@ TEST_F(ModuleManagerTest, FailedModuleLeavesTheModulesItLoadedAndStaysValidForTh
     EXPECT_STREQ(g.vertexAt(0)->getLabel().cstr(), "b");
 }
 
+// A module file that is a FIFO, a device or a directory is not read (a FIFO
+// would keep the reader waiting for a writer): compiling it by its path says
+// so; a lookup along the search path passes it by as it does a missing file.
+TEST_F(ModuleManagerTest, ModuleFilesThatAreNoRegularFilesAreRefusedWithoutWaiting)
+{
+    ASSERT_EQ(mkfifo(modulePath("piped").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(modulePath("folder").c_str(), 0700), 0);
+    for (const std::string& path : {modulePath("piped"), modulePath("folder"), std::string("/dev/null")}) {
+        console.lines.clear();
+        Watchdog watchdog("compiling " + path);
+        EXPECT_EQ(manager.compileModule(String(path.c_str())), nullptr) << path;
+        EXPECT_EQ(console.lines, Lines{"Module '" + path + "' is not a regular file!!!"});
+    }
+    console.lines.clear();
+    {
+        Watchdog watchdog("looking up a module whose file is a FIFO");
+        EXPECT_EQ(manager.findModule("piped"), nullptr);
+    }
+    EXPECT_TRUE(console.lines.empty());
+    EXPECT_TRUE(manager.getModules()->isEmpty());
+}
+
 TEST_F(ModuleManagerTest, UnitLookupsByQualifiedName)
 {
     std::string text = "module m\ngraph class : DirectedGraph\nexports\n\ttransformation unit pub\nrealized by\n"
@@ -115,6 +139,43 @@ TEST_F(ModuleManagerTest, UnitLookupsByQualifiedName)
     EXPECT_EQ(manager.findUnit(".pub", ""), nullptr);
     EXPECT_EQ(manager.findUnit("lib.m.none", ""), nullptr);
     EXPECT_EQ(manager.getModules()->count(), 1);
+}
+
+// A picked file is compiled as it is, its folder first for the modules it
+// uses (and that those use), also where the path has a module of the name.
+TEST_F(ModuleManagerTest, PickedFileCompilesWithItsFolderFirst)
+{
+    compile("ping", usingModule("ping", "", "r"));
+    TempDir picked;
+    picked.write("ping.mod", usingModule("ping", "pong", "r"));
+    const std::string pong = picked.write("pong.mod", usingModule("pong", "ping", "ping.u"));
+    dorvaCompiler* m = manager.compileModule(String(pong.c_str()));
+    ASSERT_NE(m, nullptr) << (console.lines.empty() ? "" : console.lines[0]);
+    dorvaCompiler* ping = manager.findModule("ping");
+    EXPECT_EQ(ping->getSourceFile(), String(picked.path("ping.mod").c_str()));
+    auto* apply = static_cast<dorvaApply*>(m->getUnit("u")->getNext());
+    EXPECT_EQ(apply->getEntries().first()->unit, ping->getUnit("u"));
+    EXPECT_EQ(console.lines, std::vector<std::string>{"Using module 'ping' of '" + picked.path("ping.mod") +
+                                                      "' in place of the one of '" + modulePath("ping") + "'"});
+    // Outside a picked file's compilation the path rules again; the module
+    // kept under the name is the picked folder's.
+    EXPECT_EQ(manager.findModule("ping"), ping);
+    EXPECT_EQ(manager.getModules()->count(), 2);
+
+    // A text compiles as the content of its file: its folder first, once the
+    // file exists.
+    picked.write("extra.mod", usingModule("extra", "", "r"));
+    const std::string other = picked.path("other.mod");
+    const std::string text = usingModule("other", "extra", "extra.u");
+    console.lines.clear();
+    EXPECT_EQ(manager.compileModuleText(String(other.c_str()), text), nullptr);
+    ASSERT_FALSE(console.lines.empty());
+    EXPECT_EQ(console.lines[0], "Module 'extra' not found: no file 'extra.mod' in '" + dir.path() + "'!!!");
+    picked.write("other.mod", "");
+    dorvaCompiler* shown = manager.compileModuleText(String(other.c_str()), text);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->getSourceFile(), String(other.c_str()));
+    EXPECT_EQ(manager.findModule("extra")->getSourceFile(), String(picked.path("extra.mod").c_str()));
 }
 
 TEST_F(ModuleManagerTest, TheProgramHasOneManager)
@@ -147,40 +208,50 @@ int readsOf(const std::string& path, Body body)
 
 }  // namespace
 
-// Every reference to an external rule gets a rule object of its own, but a
-// compilation reads each rule file once: the references get copies of that
-// reading. The next compilation reads the file again.
-TEST_F(ModuleManagerTest, EachReferenceGetsItsOwnCopyOfOneReadingPerCompilation)
+// A compilation reads each rule file once; the references of one unit (the
+// alternatives of an apply, other statements, conditions) share one copy of
+// that reading, and another unit has a copy of its own (two runs may go
+// through two units at once). The next compilation reads the file again.
+TEST_F(ModuleManagerTest, ReferencesOfAUnitShareOneCopyOfOneReadingPerCompilation)
 {
     const std::string rule = dir.path("r.drl");
     int once = readsOf(rule, [&] { ASSERT_NE(compile("one", moduleWith("one", "apply once r")), nullptr); });
     ASSERT_GT(once, 0);
+    std::string text = moduleWith("two", "apply once r | r | r; while (r) do apply once r end");
+    text.replace(text.find("realized by"), 0, ";\n\ttransformation unit v\n");
+    text.replace(text.find("\nend."), 0, ";\n\ttransformation unit v\n\tinitial :\n\tbody :\n\t\tapply once r\n"
+                                         "\tterminal :\n\tend");
     dorvaCompiler* m = nullptr;
-    int four = readsOf(rule, [&] {
-        m = compile("four", moduleWith("four", "apply once r | r | r; while (r) do apply once r end"));
-    });
+    int two = readsOf(rule, [&] { m = compile("two", text); });
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(four, once);
-    List<dorvaApplyEntry> entries = static_cast<dorvaApply*>(m->getUnit("u")->getNext())->getEntries();
-    ASSERT_EQ(entries.count(), 3);
+    EXPECT_EQ(two, once);
+    auto* first = static_cast<dorvaApply*>(m->getUnit("u")->getNext());
     std::set<GraphRule*> rules;
-    for (const dorvaApplyEntry& e : entries) {
-        ASSERT_NE(e.rule, nullptr);
-        EXPECT_STREQ(e.rule->getName().cstr(), "r");
+    for (const dorvaApplyEntry& e : first->getEntries())
         rules.insert(e.rule);
-    }
-    EXPECT_EQ(rules.size(), 3u);
-    // Each copy applies as the file says, on its own.
-    for (GraphRule* r : rules) {
+    auto* loop = static_cast<dorvaWhile*>(first->getNext());
+    rules.insert(static_cast<dorvaApply*>(loop->getBody())->getEntries().first()->rule);
+    ASSERT_EQ(rules.size(), 1u);
+    GraphRule* shared = *rules.begin();
+    ASSERT_NE(shared, nullptr);
+    EXPECT_STREQ(shared->getName().cstr(), "r");
+    GraphRule* ofV = static_cast<dorvaApply*>(m->getUnit("v")->getNext())->getEntries().first()->rule;
+    ASSERT_NE(ofV, nullptr);
+    EXPECT_NE(ofV, shared);
+    // The manager holds each once: one of module one, two of module two.
+    EXPECT_EQ(manager.getExternalRules()->count(), 3);
+    // The shared rule applies as the file says, again and again.
+    for (int i = 0; i < 3; i++) {
         DirectedGraph g;
         g.addVertex()->setLabel("a");
-        EXPECT_EQ(g.apply(r, Graph::FirstMatch, nullptr), Graph::Applied);
+        EXPECT_EQ(g.apply(shared, Graph::FirstMatch, nullptr), Graph::Applied);
         EXPECT_STREQ(vertexAtPosition(g, 0)->label().cstr(), "b");
     }
     put("r.drl", relabelRule("r", "a", "c"));
     dorvaCompiler* later = compile("later", moduleWith("later", "apply once r | r"));
     ASSERT_NE(later, nullptr);
     GraphRule* fresh = static_cast<dorvaApply*>(later->getUnit("u")->getNext())->getEntries().first()->rule;
+    EXPECT_NE(fresh, shared);
     DirectedGraph g;
     g.addVertex()->setLabel("a");
     EXPECT_EQ(g.apply(fresh, Graph::FirstMatch, nullptr), Graph::Applied);

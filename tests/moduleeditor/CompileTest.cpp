@@ -175,12 +175,46 @@ TEST_F(ModuleEditorAppTest, CompileErrorsGoToTheConsole)
                consoleText().Contains(" in line 2\nDump '");
     })) << consoleText();
 
-    // An untitled module has no file to compile.
+    // An untitled text is compiled as it stands, under that name.
     ASSERT_TRUE(clickMenu(m_console, ConsoleFrame::clearCommand));
     auto* untitled = new ModuleEditorFrame(m_main);
     wxTEST_DIALOG(EXPECT_TRUE(clickMenu(untitled, ModuleEditorFrame::compileCommand)),
                   ExpectMessageBox(errorBox, "Alert"));
-    EXPECT_TRUE(consoleShows("Module 'untitled' has no file to compile: save it first!!!\n"));
+    EXPECT_TRUE(consoleShows("Module 'untitled' contains errors near position 0 in line 1\nDump '' !!!\n"));
+}
+
+// Answering No to the save question compiles the text the editor shows, not
+// the file it was loaded from.
+TEST_F(ModuleEditorAppTest, CompileWithoutSavingCompilesTheShownText)
+{
+    const std::string saved = moduleText("shown", {"first"});
+    const std::string path = putModule("shown", saved);
+    load(path);
+    replace("end.", "end");
+    clearConsole();
+    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_editor, ModuleEditorFrame::compileCommand)),
+                  ExpectMessageBox("This file has been modified.\n\nDo you want to save?", "Warning", wxID_NO)
+                      .withButtons(wxYES_NO),
+                  ExpectMessageBox(errorBox, "Alert"));
+    // The error lies at the end of the shown text, behind the last "end".
+    EXPECT_TRUE(consoleShows(wxString::Format("Module '%s' contains errors near position %zu in line 14\n"
+                                              "Dump 'd\\nend\\n' !!!\n",
+                                              path, saved.size() - 1)))
+        << consoleText();
+    for (dorvaCompiler* m : *theModuleManager.getModules())
+        EXPECT_FALSE(m->getName() == "shown");
+
+    // Mended, still unsaved: "Ok!", and the module is the one shown.
+    m_editor->getCanvas()->SetTextRaw(moduleText("shown", {"second"}).c_str());
+    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_editor, ModuleEditorFrame::compileCommand)),
+                  ExpectMessageBox("This file has been modified.\n\nDo you want to save?", "Warning", wxID_NO),
+                  ExpectMessageBox("Ok!", "Alert"));
+    dorvaCompiler* module = theModuleManager.findModule("shown");
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(exportedUnits(module), (std::vector<std::string>{"second"}));
+    EXPECT_EQ(module->getSourceFile(), String(path.c_str()));
+    EXPECT_EQ(fileBytes(path), saved);
+    EXPECT_TRUE(m_editor->getCanvas()->isModified());
 }
 
 TEST_F(ModuleEditorAppTest, CompilingAChangedTextGivesTheNewModule)
@@ -217,6 +251,44 @@ TEST_F(ModuleEditorAppTest, CompilingAChangedTextGivesTheNewModule)
                   ExpectFileDialog(path), ExpectMessageBox(errorBox, "Alert"));
     EXPECT_TRUE(pumpUntil([&] { return consoleText().StartsWith("Module '" + path + "' contains errors"); }));
     EXPECT_EQ(theModuleManager.findModule("edited"), newer);
+}
+
+// "&Run unit..." opens an interpreter window of the program, not of the
+// editor: it stays when the editor closes, and the program's Exit asks it
+// about its result graph.
+TEST_F(ModuleEditorAppTest, TheInterpreterWindowOfRunUnitOutlivesTheEditor)
+{
+    EnvVar graphExt("DirectedGraphEXTGRAPH", "dg");
+    const std::string graph = dir.write("start.dg", "directed graph g\n{\n\tvertex 1 { label a }\n}\n");
+    load(putModule("live", moduleText("live", {"only"})));
+    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_editor, ModuleEditorFrame::runCommand)), ExpectFileDialog(graph));
+    InterpreterFrame* window = nullptr;
+    for (wxTopLevelWindow* w : topLevelWindows())
+        if (auto* interpreter = dynamic_cast<InterpreterFrame*>(w))
+            window = interpreter;
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetParent(), m_main);
+    ASSERT_TRUE(pumpUntil([&] { return !window->runShown(); }));
+    EXPECT_TRUE(pumpUntil([&] { return consoleText().Contains("READY 'only'"); })) << consoleText();
+
+    wxWeakRef<wxFrame> interpreter(window);
+    wxWeakRef<wxFrame> editor(m_editor);
+    ASSERT_TRUE(clickMenu(m_editor, ModuleEditorFrame::exitCommand));
+    ASSERT_TRUE(pumpUntil([&] { return !editor; }));
+    pumpPending();
+    ASSERT_TRUE(interpreter);
+    EXPECT_TRUE(window->IsShown());
+
+    const char* const question = "Document was modified!\nAll changes will be lost.\nContinue?";
+    wxTheApp->CallAfter([&] {
+        wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_main, MainFrame::exitCommand)),
+                      ExpectMessageBox(question, "Alert", wxID_CANCEL).withButtons(wxOK | wxCANCEL));
+        EXPECT_TRUE(m_main->IsShown());
+        EXPECT_TRUE(interpreter);
+        wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_main, MainFrame::exitCommand)), ExpectMessageBox(question, "Alert"));
+    });
+    EXPECT_TRUE(runMainLoop());
+    EXPECT_TRUE(wxTopLevelWindows.empty());
 }
 
 // With an interpreter window to run units in.

@@ -41,6 +41,14 @@ protected:
     ModuleEditorFrame* m_editor = nullptr;
 };
 
+// The editor's question before it gives up a modified text (text, caption
+// and the buttons Yes and No), answered with `answer`.
+inline ExpectMessageBox quitQuestion(int answer)
+{
+    return ExpectMessageBox("This file has been modified.\n\nAre you sure you want to quit?", "Warning", answer)
+        .withButtons(wxYES_NO);
+}
+
 // The bytes of a file; empty when it cannot be read.
 std::string fileBytes(const std::string& path);
 

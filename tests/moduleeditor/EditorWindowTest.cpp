@@ -4,15 +4,18 @@
 #include <wx/menu.h>
 #include <wx/weakref.h>
 
+#include <sys/stat.h>
+
+#include "graph/ReplacingFile.h"
 #include "tests/graph/support/GraphTestSupport.h"
 #include "tests/moduleeditor/EditorFixture.h"
+#include "tests/support/Watchdog.h"
 #include "tests/support/gui/Keys.h"
 
 using namespace zxtest;
 
 namespace {
 
-const char* const modifiedQuestion = "Document was modified!\nAll changes will be lost.\nContinue?";
 
 struct MenuItem {
     int id;  // 0: separator
@@ -136,22 +139,50 @@ TEST_F(EditorTest, CancelledSelectorsChangeNothingButTheTitle)
     EXPECT_EQ(m_editor->GetTitle(), "DORVA Editor - untitled");
 }
 
+// Saves are all or nothing and reads take regular files only: a failure
+// names the file and the reason, an old file stays as it was, and a FIFO or
+// a device is never opened (the window would wait for good).
 TEST_F(EditorTest, FilesThatCannotBeReadOrWrittenAreNamedInAWarning)
 {
     TempDir dir;
     setText("module m;");
+    const std::string kept = dir.write("kept.mod", "module kept;");
+    const std::string fifo = dir.path("fifo.mod");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct {
         std::string path;
         const char* reason;
-    } writes[] = {{"/dev/full", "No space left on device"}, {dir.path(), "Is a directory"}};
-    for (const auto& w : writes)
+        bool diskFull;
+    } writes[] = {
+        {"/dev/full", "Not a regular file", false},
+        {dir.path(), "Is a directory", false},
+        {fifo, "Not a regular file", false},
+        {kept, "No space left on device", true},
+    };
+    for (const auto& w : writes) {
+        Watchdog watchdog("saving to " + w.path);
+        ReplacingFile::failWritesAfterForTesting(w.diskFull ? 3 : -1);
         wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_editor, ModuleEditorFrame::saveCommand)), ExpectFileDialog(w.path),
                       ExpectMessageBox("Could not write the module to '" + w.path + "' (" + w.reason + ")!!!",
                                        "Warning"));
+        ReplacingFile::failWritesAfterForTesting(-1);
+    }
     EXPECT_TRUE(canvas()->isModified());
     EXPECT_EQ(m_editor->GetTitle(), "DORVA Editor - untitled");
+    EXPECT_EQ(fileBytes(kept), "module kept;");
 
     canvas()->SetSavePoint();
+    struct {
+        std::string path;
+        const char* reason;
+    } reads[] = {{fifo, "Not a regular file"}, {"/dev/null", "Not a regular file"}, {dir.path(), "Is a directory"}};
+    for (const auto& r : reads) {
+        Watchdog watchdog("loading " + r.path);
+        wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_editor, ModuleEditorFrame::loadCommand)), ExpectFileDialog(r.path),
+                      ExpectMessageBox("Could not read the module '" + r.path + "' (" + r.reason + ")!!!",
+                                       "Warning"));
+    }
+    EXPECT_EQ(text(), "module m;");
     const std::string unreadable = dir.write("locked.mod", "module locked;");
     chmod(unreadable.c_str(), 0);
     if (fileBytes(unreadable).empty()) {  // not when the tests run as root
@@ -160,6 +191,24 @@ TEST_F(EditorTest, FilesThatCannotBeReadOrWrittenAreNamedInAWarning)
                                        "Warning"));
         EXPECT_EQ(text(), "module m;");
     }
+    EXPECT_EQ(dir.files(), (std::vector<std::string>{"fifo.mod", "kept.mod", "locked.mod"}));
+}
+
+// A symbolic link where the module is saved is replaced by the module; the
+// file it named stays as it was.
+TEST_F(EditorTest, SavingOverALinkReplacesTheLink)
+{
+    TempDir dir;
+    const std::string secret = dir.write("secret.txt", "secret");
+    const std::string link = dir.path("m.mod");
+    ASSERT_EQ(symlink(secret.c_str(), link.c_str()), 0);
+    setText("module m;");
+    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_editor, ModuleEditorFrame::saveCommand)), ExpectFileDialog(link));
+    EXPECT_EQ(fileBytes(link), "module m;");
+    EXPECT_EQ(fileBytes(secret), "secret");
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
 }
 
 TEST_F(EditorTest, ModifiedTextIsGivenUpOnlyWhenTheUserSaysSo)
@@ -168,19 +217,20 @@ TEST_F(EditorTest, ModifiedTextIsGivenUpOnlyWhenTheUserSaysSo)
     ASSERT_TRUE(canvas()->isModified());
     wxWeakRef<ModuleEditorFrame> alive(m_editor);
 
-    // Load asks first; Cancel keeps the text and shows no selector.
-    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_editor, ModuleEditorFrame::loadCommand)),
-                  ExpectMessageBox(modifiedQuestion, "Alert", wxID_CANCEL));
+    // Load asks first; No keeps the text and shows no selector.
+    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_editor, ModuleEditorFrame::loadCommand)), quitQuestion(wxID_NO));
     EXPECT_EQ(text(), "module m;");
+    // Yes goes on to the selector.
+    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_editor, ModuleEditorFrame::loadCommand)), quitQuestion(wxID_YES),
+                  ExpectFileDialog("", wxID_CANCEL));
 
-    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_editor, ModuleEditorFrame::exitCommand)),
-                  ExpectMessageBox(modifiedQuestion, "Alert", wxID_CANCEL));
-    wxTEST_DIALOG(EXPECT_TRUE(clickCloseBox(m_editor)), ExpectMessageBox(modifiedQuestion, "Alert", wxID_CANCEL));
+    wxTEST_DIALOG(EXPECT_TRUE(clickMenu(m_editor, ModuleEditorFrame::exitCommand)), quitQuestion(wxID_NO));
+    wxTEST_DIALOG(EXPECT_TRUE(clickCloseBox(m_editor)), quitQuestion(wxID_NO));
     pumpPending();
     ASSERT_TRUE(alive);
     EXPECT_TRUE(m_editor->IsShown());
 
-    wxTEST_DIALOG(EXPECT_TRUE(clickCloseBox(m_editor)), ExpectMessageBox(modifiedQuestion, "Alert", wxID_OK));
+    wxTEST_DIALOG(EXPECT_TRUE(clickCloseBox(m_editor)), quitQuestion(wxID_YES));
     EXPECT_TRUE(pumpUntil([&] { return !alive; }));
 }
 

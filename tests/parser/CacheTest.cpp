@@ -2,9 +2,12 @@
 
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/parser/Cache.h"
 #include "tests/parser/TempFile.h"
+#include "tests/support/Watchdog.h"
 
 namespace {
 
@@ -181,11 +184,19 @@ TEST(Cache, MemoryModeTakesPrecedenceOverAnOpenFile)
     c.close();
 }
 
+// What is no regular file is refused at once: a FIFO without a writer would
+// keep the open waiting, a device may never end.
 TEST(Cache, OpenFailures)
 {
     TempFile file("x");
+    const std::string fifo = std::string(file.directory()) + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     Cache c(1024);
-    EXPECT_FALSE(c.open(file.missing().c_str()));
+    for (const std::string& name : {file.missing(), std::string(file.directory()), fifo, std::string("/dev/null")}) {
+        zxtest::Watchdog watchdog("opening " + name);
+        EXPECT_FALSE(c.open(name.c_str())) << name;
+    }
+    unlink(fifo.c_str());
     EXPECT_FALSE(c.open(static_cast<const char*>(nullptr)));
     EXPECT_FALSE(c.open(static_cast<FILE*>(nullptr)));
     EXPECT_EQ(c.getChar(), 0);

@@ -99,7 +99,9 @@ TEST(Parser, MissingVertexNumberStopsAtTheWord)
     EXPECT_FALSE(p.parseContent("directed graph { vertex x }"));
     EXPECT_EQ(p.errorPos, 24);
     EXPECT_EQ(p.dump, "ertex x }");
-    EXPECT_EQ(p.actions, std::vector<int>{0});
+    // Action 15 marks a vertex broken off after its keyword; this parser's
+    // actions go on, and the walk fails where it stands.
+    EXPECT_EQ(p.actions, (std::vector<int>{0, 15}));
 }
 
 TEST(Parser, ParseFileResults)
@@ -124,6 +126,13 @@ TEST(Parser, ParseFileResults)
         EXPECT_EQ(p.parseContent(k.input), k.result) << k.input;
         EXPECT_EQ(p.errorPos, k.errorPos) << k.input;
         EXPECT_EQ(p.dump, k.dump) << k.input;
+        // The same text in memory gives the same details.
+        RecordingParser m(k.grammar, zx::graphFileTokens);
+        char dump[64] = "junk";
+        int errorPos = -99;
+        EXPECT_EQ(m.parseString(k.input.c_str(), 6, 16, dump, &errorPos), k.result) << k.input;
+        EXPECT_EQ(errorPos, k.errorPos) << k.input;
+        EXPECT_EQ(std::string(dump), k.dump) << k.input;
     }
 }
 
@@ -155,6 +164,9 @@ TEST(Parser, AnActionThatRefusesEndsTheParse)
     p.actions.clear();
     EXPECT_FALSE(p.parseString("directed graph g { vertex 1 vertex 2 }"));
     EXPECT_EQ(p.actions, (std::vector<int>{0, 1, 2}));
+    int errorPos = -99;
+    EXPECT_FALSE(p.parseString("directed graph g { vertex 1 vertex 2 }", 6, 16, nullptr, &errorPos));
+    EXPECT_EQ(errorPos, -1);
 }
 
 TEST(Parser, ActionsReadTokensAsTheScannerLeftThem)

@@ -6,6 +6,7 @@
 
 #include "RuleEditorFixture.h"
 #include "views/ElementAttributes.h"
+#include "views/UndoHistory.h"
 
 namespace {
 
@@ -32,6 +33,12 @@ protected:
         ASSERT_EQ(navigator(R)->getSelected(), right);
         ASSERT_TRUE(movePointer(canvas(R), wxPoint(6, 6)));
         ASSERT_TRUE(pumpUntil([&] { return !navigator(L)->getSelected() && !navigator(R)->getSelected(); }));
+    }
+    // Gives the side's history two steps (the first can be undone).
+    void giveHistory(int side)
+    {
+        view(side)->getHistory()->add(new UndoState(0));
+        view(side)->getHistory()->add(new UndoState(1));
     }
     std::string markOf(int, AttributedObject* element)
     {
@@ -75,9 +82,13 @@ TEST_F(RuleDocumentTest, InterfaceModeLinksTheTwoSelectionsAndNumbersEachLink)
     ASSERT_EQ(doc()->getMode(), RuleDocument::Interface);
     ASSERT_TRUE(waitFrames());
 
+    giveHistory(L);
+    giveHistory(R);
     link(objectOf(L, vertex(L, 0)), objectOf(R, vertex(R, 0)));
     EXPECT_EQ(label(L, vertex(L, 0)), "1: a");
     EXPECT_EQ(label(R, vertex(R, 0)), "1: a");
+    EXPECT_EQ(view(L)->getHistory()->count() + view(R)->getHistory()->count(), 0)
+        << "undoing either side would drop its mark";
     ASSERT_EQ(pairs().size(), 1u);
     EXPECT_EQ(pairs()[0], (Pair{vertex(L, 0), vertex(R, 0)}));
     EXPECT_TRUE(doc()->isModified());
@@ -124,17 +135,116 @@ TEST_F(RuleDocumentTest, LoadingNumbersThePairsAfreshVertexPairsFirst)
     ASSERT_TRUE(load(linkedSides));
     const auto p = pairs();
     ASSERT_EQ(p.size(), 3u);
-    std::vector<std::string> marks;
-    for (const auto& [left, right] : p) {
+    for (const auto& [left, right] : p)
         EXPECT_EQ(markOf(L, left), markOf(R, right));
-        marks.push_back(markOf(L, left));
-    }
-    EXPECT_EQ(marks, (std::vector<std::string>{"1:", "2:", "3:"}));
+    // In the order of the file's interface lines, vertex pairs first.
+    EXPECT_EQ(markOf(L, vertex(L, 0)), "1:");
+    EXPECT_EQ(markOf(L, vertex(L, 1)), "2:");
+    EXPECT_EQ(label(R, vertex(R, 1)), "2: c");
     EXPECT_EQ(label(L, edge(L, 0)), "3: e");
     EXPECT_EQ(doc()->getNextMark(), 4);
     EXPECT_EQ(rule()->getName(), "linked");
     EXPECT_EQ(rule()->getCondition(), "x.n > 1");
     EXPECT_EQ(markOf(R, vertex(R, 2)), "") << "a new vertex has no partner";
+}
+
+// The interface of twoSides as the writer writes it, with a before b.
+const char* const writtenPairs = R"(directed graphrule pair
+{
+	left-hand side
+	{
+
+		vertex 1
+ 		{
+			label a
+			vector position = (-1.2 0.6 0)
+			string representation = "sphere"
+			vector orientation = (0 0 0)
+			vector scale = (1 1 1)
+		}
+
+		vertex 2
+ 		{
+			label b
+			vector position = (1.2 0.6 0)
+			string representation = "sphere"
+			vector orientation = (0 0 0)
+			vector scale = (1 1 1)
+		}
+		edge 3 : 1 -> 2
+
+		{
+			label e
+		}
+	}
+	interface
+	{
+		vertex 1 <-> 4
+		vertex 2 <-> 5
+	}
+
+	right-hand side
+	{
+
+		vertex 4
+ 		{
+			label a
+			vector position = (-1.2 0.6 0)
+			string representation = "sphere"
+			vector orientation = (0 0 0)
+			vector scale = (1 1 1)
+		}
+
+		vertex 5
+ 		{
+			label c
+			vector position = (1.2 0.6 0)
+			string representation = "sphere"
+			vector orientation = (0 0 0)
+			vector scale = (1 1 1)
+		}
+		edge 6 : 4 -> 5
+
+		{
+			label f
+		}
+	}
+}
+)";
+
+// Pairs keep the numbers they were linked with through save and reload, the
+// file keeps their order, and a file in the writer's form is written back
+// unchanged.
+TEST_F(RuleDocumentTest, PairsKeepTheirNumbersThroughSaveAndReload)
+{
+    ASSERT_TRUE(load(twoSides));
+    tool(RuleEditorFrame::interfaceTool);
+    ASSERT_TRUE(waitFrames());
+    link(objectOf(L, vertex(L, 0)), objectOf(R, vertex(R, 0)));
+    link(objectOf(L, vertex(L, 1)), objectOf(R, vertex(R, 1)));
+    auto expectNumbers = [&](const char* when) {
+        EXPECT_EQ(label(L, vertex(L, 0)), "1: a") << when;
+        EXPECT_EQ(label(R, vertex(R, 0)), "1: a") << when;
+        EXPECT_EQ(label(L, vertex(L, 1)), "2: b") << when;
+        EXPECT_EQ(label(R, vertex(R, 1)), "2: c") << when;
+    };
+    expectNumbers("linked");
+
+    const std::string first = dir.path("first.drl");
+    ASSERT_TRUE(doc()->save(first.c_str()));
+    EXPECT_EQ(readFile(first), writtenPairs);
+    for (int round = 0; round < 2; round++) {
+        ASSERT_TRUE(doc()->load(first.c_str()));
+        expectNumbers("reloaded");
+        ASSERT_TRUE(doc()->save(first.c_str()));
+        EXPECT_EQ(readFile(first), writtenPairs);
+    }
+    ASSERT_TRUE(load(writtenPairs, "written.drl"));
+    expectNumbers("the written file");
+    ASSERT_TRUE(waitFrames());
+    const std::string again = dir.path("again.drl");
+    ASSERT_TRUE(doc()->save(again.c_str()));
+    EXPECT_EQ(readFile(again), writtenPairs);
 }
 
 TEST_F(RuleDocumentTest, AFailedLoadLeavesRuleScenesAndNumbersAsTheyWere)
@@ -147,6 +257,12 @@ TEST_F(RuleDocumentTest, AFailedLoadLeavesRuleScenesAndNumbersAsTheyWere)
     EXPECT_FALSE(load("directed graphrule broken { left-hand side { vertex 1 { label a } } interface { vertex 1 <-> }",
                       "broken.drl"));
     EXPECT_FALSE(console.lines.empty()) << "the reader reports on the console";
+    // An attribute without its value: a syntax error where the value should be.
+    console.lines.clear();
+    const MarkedError half = markedError("directed graphrule half { left-hand side { vertex 1 { label a real x = ^} } "
+                                         "interface { } right-hand side { } }");
+    EXPECT_FALSE(load(half.text, "half.drl"));
+    EXPECT_EQ(console.lines, report(dir.path("half.drl"), half.pos, 1, "l x = } } interface { "));
     EXPECT_EQ(rule()->getName(), "linked");
     EXPECT_EQ(pairs().size(), 3u);
     EXPECT_EQ(objectOf(L, vertex(L, 0)), shown);
@@ -198,7 +314,9 @@ TEST_F(RuleDocumentTest, DeletingALinkedVertexDropsItsPairsVariableAndThePartner
     ASSERT_EQ(label(R, vertex(R, 0)), xMark + " a");
     ASSERT_TRUE(click(L, objectOf(L, x)));
     ASSERT_EQ(navigator(L)->getSelected(), objectOf(L, x));
+    giveHistory(R);
     tool(RuleEditorFrame::deleteCommand);
+    EXPECT_EQ(view(R)->getHistory()->count(), 0) << "undoing the right side would bring the partner's mark back";
 
     EXPECT_EQ(view(L)->getGraph()->vertexCount(), 1);
     EXPECT_EQ(view(L)->getGraph()->edgeCount(), 0) << "the vertex took its edge along";

@@ -126,6 +126,24 @@ TEST_F(RuleEditorWindow, IsBuiltWithTwoCanvasesMenusAndTools)
     }
 }
 
+// In a narrow window the tools that do not fit are entries of the tool bar's
+// overflow menu, named by their help texts.
+TEST_F(RuleEditorWindow, ANarrowWindowNamesItsOverflowingToolsByTheirHelp)
+{
+    editor->SetClientSize(300, 300);
+    GroupToolBar* tools = editor->getToolBar();
+    ASSERT_TRUE(pumpUntil([&] { return tools->GetSize().x == 300; }));
+    int overflowing = 0;
+    for (std::size_t i = 0; i < tools->GetToolsCount(); i++) {
+        const wxToolBarToolBase* t = tools->GetToolByPos(static_cast<int>(i));
+        if (t->IsSeparator() || !toolRect(tools, t->GetId()).IsEmpty())
+            continue;
+        overflowing++;
+        EXPECT_EQ(overflowMenuLabel(tools, t->GetId()), t->GetShortHelp()) << t->GetId();
+    }
+    EXPECT_GT(overflowing, 10);
+}
+
 TEST_F(RuleEditorWindow, EditingCommandsActOnTheActiveSideAndNotOnTheInterface)
 {
     struct Step {
@@ -136,10 +154,14 @@ TEST_F(RuleEditorWindow, EditingCommandsActOnTheActiveSideAndNotOnTheInterface)
         {C::interfaceTool, 1, 1}, {C::coneVertex, 1, 1},   {C::cylinderVertex, 1, 1},
         {C::leftSideTool, 1, 1},  {C::coneVertex, 2, 1},
     };
+    const wxString noSide = "Choose the left-hand or right-hand side to add vertices";
     for (const Step& s : steps) {
+        editor->SetStatusText("", 0);
         tool(s.tool);
         EXPECT_EQ(view(L)->getGraph()->vertexCount(), s.leftVertices) << s.tool;
         EXPECT_EQ(view(R)->getGraph()->vertexCount(), s.rightVertices) << s.tool;
+        const bool refused = s.tool != C::interfaceTool && doc()->getMode() == RuleDocument::Interface;
+        EXPECT_EQ(status(0) == noSide, refused) << s.tool << ": " << status(0);
     }
     EXPECT_TRUE(doc()->isModified());
     // A vertex of a geometry file the user chooses; cancelling adds nothing.
@@ -150,6 +172,11 @@ TEST_F(RuleEditorWindow, EditingCommandsActOnTheActiveSideAndNotOnTheInterface)
     String representation;
     ASSERT_TRUE(ElementAttributes::readString(vertex(L, 2), ElementAttributes::representation, representation));
     EXPECT_EQ(representation, shape.c_str());
+    // In interface mode no file selector opens: the status line says why.
+    tool(C::interfaceTool);
+    editor->SetStatusText("", 0);
+    editor->OnMenuCommand(C::userVertex);
+    EXPECT_EQ(status(0), noSide);
 
     // Viewpoints: nothing moves while the interface is edited.
     tool(C::interfaceTool);
@@ -305,6 +332,74 @@ TEST_F(RuleEditorWindow, CtrlMiddleEditsAttributesAndBindsVariables)
     EXPECT_EQ(label(L, edge(L, 0)), "e(w)");
 }
 
+// Each side keeps its own history: Undo and Redo act on the active side and
+// show that side's state; in interface mode there is nothing to undo. A
+// handle drag and an attribute dialog are steps; a rule variable bound anew
+// ends its side's history.
+TEST_F(RuleEditorWindow, EachSideUndoesItsOwnChanges)
+{
+    auto undoTools = [&](bool undo, bool redo, const char* when) {
+        EXPECT_EQ(editor->getToolBar()->GetToolEnabled(C::undoCommand), undo) << when;
+        EXPECT_EQ(editor->GetMenuBar()->IsEnabled(C::undoCommand), undo) << when;
+        EXPECT_EQ(editor->getToolBar()->GetToolEnabled(C::redoCommand), redo) << when;
+        EXPECT_EQ(editor->GetMenuBar()->IsEnabled(C::redoCommand), redo) << when;
+    };
+    auto editAttributes = [&](const char* label, const char* variable) {
+        RealModal real(RealModal::ofType<RuleAttributeDialog>(), [=](wxDialog* d) {
+            auto* dialog = static_cast<RuleAttributeDialog*>(d);
+            dialog->item<wxTextCtrl>("IDC_LABEL")->SetValue(label);
+            dialog->item<wxTextCtrl>("IDC_VARIABLE")->SetValue(variable);
+            clickWindow(dialog->item<wxButton>("IDC_OK"));
+        });
+        ASSERT_TRUE(clickMenu(editor, C::attributesCommand));
+        EXPECT_TRUE(real.shown());
+    };
+    ASSERT_TRUE(load(twoSides));
+    ASSERT_TRUE(waitFrames());
+    undoTools(false, false, "a new rule");
+    tool(C::selectTool);
+    ASSERT_TRUE(click(L, objectOf(L, vertex(L, 0))));
+    editAttributes("left", "");
+    EXPECT_EQ(label(L, vertex(L, 0)), "left");
+    undoTools(true, false, "left after its change");
+
+    // A real drag of the right-hand side's vertex c, while the left side is active.
+    tool(C::translateTool);
+    OVXobject* c = objectOf(R, vertex(R, 1));
+    const OVXp3 start = c->getPosition(1);
+    ASSERT_TRUE(click(R, c));
+    const wxPoint from = pixelOf(R, c->getPosition(0)) + wxPoint(0, 12);
+    ASSERT_TRUE(dragInWindow(canvas(R), wxMOUSE_BTN_LEFT, from, from + wxPoint(40, 0), [&] { waitFrames(); }));
+    ASSERT_TRUE(waitFrames());
+    const OVXp3 moved = c->getPosition(1);
+    ASSERT_FALSE(moved.nearlyEquals(start, 1e-3));
+    undoTools(true, false, "the left side is still active");
+    tool(C::rightSideTool);
+    undoTools(true, false, "right after its drag");
+
+    ASSERT_TRUE(clickMenu(editor, C::undoCommand));
+    EXPECT_TRUE(c->getPosition(1).nearlyEquals(start, 1e-9));
+    EXPECT_EQ(label(L, vertex(L, 0)), "left") << "the other side keeps its change";
+    undoTools(false, true, "right after Undo");
+    tool(C::leftSideTool);
+    undoTools(true, false, "left, untouched by the right's Undo");
+    ASSERT_TRUE(clickMenu(editor, C::undoCommand));
+    EXPECT_EQ(label(L, vertex(L, 0)), "a");
+    EXPECT_TRUE(c->getPosition(1).nearlyEquals(start, 1e-9));
+    tool(C::interfaceTool);
+    undoTools(false, false, "interface mode");
+    tool(C::rightSideTool);
+    ASSERT_TRUE(clickMenu(editor, C::redoCommand));
+    EXPECT_TRUE(c->getPosition(1).nearlyEquals(moved, 1e-9));
+
+    tool(C::leftSideTool);
+    tool(C::selectTool);
+    ASSERT_TRUE(click(L, objectOf(L, vertex(L, 0))));
+    editAttributes("a", "x");
+    EXPECT_EQ(label(L, vertex(L, 0)), "a(x)");
+    undoTools(false, false, "a variable bound anew");
+}
+
 TEST_F(RuleEditorWindow, RulePropertiesShowTheConditionInTheStatusLine)
 {
     {
@@ -314,6 +409,72 @@ TEST_F(RuleEditorWindow, RulePropertiesShowTheConditionInTheStatusLine)
     EXPECT_EQ(rule()->getName(), "grow");
     EXPECT_EQ(status(1), "Application condition: x.n < 3");
     EXPECT_FALSE(doc()->isModified());
+}
+
+// Cancel takes back whatever was typed, also after an Ok that was refused:
+// the rule keeps its name and condition, and the editor its modified state.
+TEST_F(RuleEditorWindow, CancelInRulePropertiesChangesNothing)
+{
+    const std::string original = dir.write("linked.drl", linkedSides);
+    wxTEST_DIALOG(clickMenu(editor, C::loadCommand), ExpectFileDialog(original));
+    saveThroughMenu("saved.drl");
+    ASSERT_FALSE(doc()->isModified());
+    ASSERT_TRUE(waitFrames());
+    tool(C::translateTool);
+    ASSERT_TRUE(click(L, objectOf(L, vertex(L, 0))));
+    for (bool modified : {false, true}) {
+        if (modified)
+            tool(C::sphereVertex);
+        ASSERT_EQ(doc()->isModified(), modified);
+        {
+            RealModal dialog(RealModal::ofType<RulePropertiesDialog>(), [](wxDialog* d) {
+                auto* properties = static_cast<RulePropertiesDialog*>(d);
+                auto* name = properties->item<wxTextCtrl>("IDC_NAME");
+                auto* condition = properties->item<wxTextCtrl>("IDC_APPCOND");
+                name->SetFocus();
+                name->SelectAll();
+                typeText("renamed");
+                condition->SetFocus();
+                condition->SelectAll();
+                typeText("x.n >");
+                wxTEST_DIALOG(clickWindow(properties->item<wxButton>("IDC_OK")),
+                              ExpectMessageBox::containing("is not an expression", "Warning"));
+                EXPECT_TRUE(properties->IsModal());
+                clickWindow(properties->item<wxButton>("IDC_CANCEL"));
+            });
+            // Opened as a user opens it: the File menu from the keyboard.
+            ASSERT_TRUE(pressKeys(canvas(L), {Key{'f', wxMOD_ALT}, Key{'p'}}));
+            ASSERT_TRUE(pumpUntil([&] { return dialog.shown(); }));
+        }
+        ASSERT_TRUE(waitFrames());
+        EXPECT_EQ(rule()->getName(), "linked");
+        EXPECT_EQ(rule()->getCondition(), "x.n > 1");
+        EXPECT_EQ(status(1), "Application condition: x.n > 1");
+        EXPECT_EQ(doc()->isModified(), modified);
+        EXPECT_EQ(label(L, vertex(L, 0)), "1: a(x)");
+    }
+}
+
+// "&New rule..." starts over as a new window does, title included.
+TEST_F(RuleEditorWindow, NewRuleRetitlesTheWindowAsAtTheStart)
+{
+    const std::string original = dir.write("linked.drl", linkedSides);
+    wxTEST_DIALOG(clickMenu(editor, C::loadCommand), ExpectFileDialog(original));
+    ASSERT_EQ(editor->GetTitle(), wxString("3D Rule Editor - ") + original);
+    wxTEST_DIALOG(clickMenu(editor, C::newCommand), ExpectMessageBox(modifiedQuestion, "Alert", wxID_CANCEL));
+    EXPECT_EQ(editor->GetTitle(), wxString("3D Rule Editor - ") + original);
+    EXPECT_EQ(rule()->getName(), "linked");
+    wxTEST_DIALOG(clickMenu(editor, C::newCommand), ExpectMessageBox(modifiedQuestion, "Alert", wxID_OK));
+    EXPECT_EQ(editor->GetTitle(), "3D Rule Editor - untitled");
+    EXPECT_EQ(rule()->getName(), "unnamed");
+    EXPECT_EQ(status(1), "Application condition: ");
+
+    // A saved rule is not asked about.
+    rule()->setName("fresh");
+    saveThroughMenu("saved.drl");
+    ASSERT_NE(editor->GetTitle(), "3D Rule Editor - untitled");
+    ASSERT_TRUE(clickMenu(editor, C::newCommand));
+    EXPECT_EQ(editor->GetTitle(), "3D Rule Editor - untitled");
 }
 
 TEST_F(RuleEditorWindow, SavingAnUnnamedRuleOffersToNameItFirst)
@@ -345,7 +506,9 @@ TEST_F(RuleEditorWindow, SavingAsksBeforeReplacingAndWarnsNamingAFileItCouldNotW
     const std::string path = dir.write("rule.drl", "kept");
     wxTEST_DIALOG(clickMenu(editor, C::saveCommand), ExpectFileDialog(path),
                   ExpectMessageBox::containing("already exists", "Warning", wxID_YES),
-                  ExpectMessageBox(wxString("Could not write the file '") + path + "'!!!", "Warning"));
+                  ExpectMessageBox(wxString("Could not write the file '") + path
+                                       + "'!!!\nSee console output for more information!",
+                                   "Warning"));
     EXPECT_EQ(editor->GetTitle(), "3D Rule Editor - untitled");
     EXPECT_TRUE(doc()->isModified());
     EXPECT_EQ(readFile(path), "kept");
@@ -450,37 +613,15 @@ TEST_F(RuleEditorWindow, ZoomToFitFitsEachSideWithItsOwnCamera)
     EXPECT_LT(top.y, 0.0) << "the top camera looks down from above";
 }
 
-// The picture of the README: a small rule, both sides, its interface numbered.
+// The picture of the README: an example rule, both sides, its interface
+// numbered.
 TEST_F(RuleEditorWindow, ShowsBothSidesOfARule)
 {
     editor->SetSize(820, 460);
-    ASSERT_TRUE(load(R"(directed graphrule extend
-{
-	left-hand side
-	{
-		vertex 1 { label A vector position = (-2.2 0.5 -1.5) }
-		vertex 2 { label B vector position = (0.6 0.5 -1.5) }
-		edge 3 : 1 -> 2 { label e }
-	}
-	interface
-	{
-		vertex 1 <-> 11
-		vertex 2 <-> 12
-		edge 3 <-> 14
-	}
-	right-hand side
-	{
-		vertex 11 { label A vector position = (-2.2 0.5 -1.5) }
-		vertex 12 { label B vector position = (0.6 0.5 -1.5) }
-		vertex 13 { label C vector position = (-0.8 1.9 -1.5) vector color = (1 0.3 0.2) string representation = "cube" }
-		edge 14 : 11 -> 12 { label e }
-		edge 15 : 12 -> 13 { label f }
-	}
-	application condition = [true]
-}
-)"));
+    ASSERT_TRUE(doc()->load(ZX_SOURCE_DIR "/examples/modules/sierpinski/split.drl"));
     editor->getSplitter()->SetSashPosition(410, true);
     ASSERT_TRUE(pumpUntil([&] { return canvas(L)->GetClientSize().x > 380; }));
+    editor->SetStatusText("");  // no help text of a tool that an earlier test left the pointer on
     ASSERT_TRUE(waitFrames());
     wxImage shown = captureWindow(editor);
     ASSERT_TRUE(shown.IsOk());

@@ -224,6 +224,24 @@ TEST_F(SceneRender, PickRunsBehavioursButNoControllers)
     EXPECT_TRUE(isRed(w.pixel(kMid, kMid)));
 }
 
+// On screen a selected shape is its dashed outline; a click inside it still
+// hits it, not what lies behind.
+TEST_F(SceneRender, PickSeesASelectedShapeFilled)
+{
+    OVXshape* selected = squareShape(OVXcolor::green, 0.5, OVXp3(0, 0, 1));
+    add(selected);
+    add(squareShape(OVXcolor::red, 1.0));
+    selected->setSelected(1);
+    const std::uint16_t dash = selected->getDash();
+    EXPECT_EQ(pick(kMid, kMid), selected);
+    EXPECT_EQ(selected->getDash(), dash) << "a pick is no frame: the dashes stay";
+    w.paint();
+    EXPECT_TRUE(isRed(w.pixel(kMid, kMid))) << "the outline shows what lies behind";
+    EXPECT_NE(selected->getDash(), dash);
+    selected->setSelected(0);
+    EXPECT_EQ(pick(kMid, kMid), selected);
+}
+
 TEST_F(SceneRender, PickOfATranslucentPolygonNamesItsNode)
 {
     OVXmaterial* glass = new OVXmaterial(OVXcolor::red);

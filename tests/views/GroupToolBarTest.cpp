@@ -247,6 +247,27 @@ TEST_F(ToolBarTest, HoverShowsTheShortHelpAndLeavingClearsIt)
     EXPECT_TRUE(f.frame->commands.empty());
 }
 
+// In a narrow frame the tools that do not fit go into GTK's overflow menu,
+// whose entries are named by the tools' help texts; on the tool bar itself
+// the tools show their pictures only.
+TEST_F(ToolBarTest, TheOverflowMenuNamesToolsByTheirHelp)
+{
+    ToolFrame f;
+    f.frame->SetClientSize(150, 200);
+    f.bar->SetSize(0, 0, 150, f.bar->GetBestSize().y);
+    ASSERT_TRUE(showAndWait(f.frame, f.bar));
+    const wxRect first = zxtest::toolRect(f.bar, perspective);
+    ASSERT_FALSE(first.IsEmpty());
+    EXPECT_LT(first.width, 48) << "the label shows on the tool bar";
+    int overflowing = 0;
+    for (const ToolFamily& family : table.families)
+        for (const ToolEntry& tool : family.tools) {
+            overflowing += zxtest::toolRect(f.bar, tool.id).IsEmpty();
+            EXPECT_EQ(zxtest::overflowMenuLabel(f.bar, tool.id), wxString::FromUTF8(tool.shortHelp)) << tool.id;
+        }
+    EXPECT_GT(overflowing, 0) << "every tool fits: the frame is not narrow enough";
+}
+
 // ---- menus and pop-up menus end in the same place ---------------------------------------------
 
 TEST_F(ToolBarTest, MenuAndPopUpItemsEndInOnMenuCommand)

@@ -1,6 +1,7 @@
 // A 3D view canvas and another thread: a worker that changes the world under
 // the render lock while the GUI thread repaints, the render lock around the
-// GL context's destruction, and a canvas without context that takes no lock.
+// GL context's destruction, a canvas without context that takes no lock, and
+// timer frames and window-system paints that never wait for the lock.
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,45 @@ TEST_F(CanvasThreadTest, TimerFramesNeverWaitOnTheGuiThread)
     release = true;
     worker.join();
     EXPECT_TRUE(zxtest::pumpUntil([&] { return counter->frames > before && !canvas->isFrameOnItsWay(); }));
+}
+
+// A paint the window system asks for while another thread holds the render
+// lock does not wait for it; the picture comes once the lock is free, with
+// the timer running and stopped.
+TEST_F(CanvasThreadTest, PaintRequestsNeverWaitForTheRenderLock)
+{
+    auto* frame = new RecordingFrame;
+    auto* canvas = new OVXCanvas(frame, 0, 0, 240, 160, 1);
+    addToWorld(canvas, cubeShape(OVXcolor(1, 0, 0)));
+    FrameCounter* counter = countFrames(canvas);
+    ASSERT_TRUE(showAndWait(frame, canvas));
+    ASSERT_TRUE(zxtest::pumpUntil([&] { return counter->frames >= 1 && !canvas->isFrameOnItsWay(); }));
+
+    for (bool running : {true, false}) {
+        if (!running)
+            canvas->Stop();
+        std::atomic<bool> held{false}, painted{false}, waitedInVain{false};
+        std::thread holder([&] {
+            OVXlock(nullptr);
+            held = true;
+            const auto deadline = Clock::now() + std::chrono::seconds(5);
+            while (!painted && Clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            waitedInVain = !painted;
+            OVXunlock();
+        });
+        while (!held)
+            std::this_thread::yield();
+        const int before = counter->frames;
+        canvas->Refresh();
+        canvas->Update();
+        painted = true;
+        holder.join();
+        EXPECT_FALSE(waitedInVain.load()) << running;
+        EXPECT_EQ(counter->frames, before) << running;
+        EXPECT_TRUE(zxtest::pumpUntil([&] { return counter->frames > before && !canvas->isFrameOnItsWay(); }))
+            << running;
+    }
 }
 
 // A timer frame split over many callbacks: the event loop runs queued calls

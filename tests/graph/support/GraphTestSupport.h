@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "foundation/MessageStream.h"
+#include "foundation/parser/ErrorDump.h"
 #include "graph/DirectedGraph.h"
 
 namespace zxtest {
@@ -348,6 +350,29 @@ inline Lines report(const std::string& file, int pos, int line, const std::strin
     return {"File '" + file + "' contains errors near position " + std::to_string(pos) + " in line "
                 + std::to_string(line),
             "Dump '" + dump + "' !!!"};
+}
+
+// The text of a case with the place of its error marked by "^" (the error
+// lies at the first non-blank character from there on), and the report a
+// load of it gives.
+struct MarkedError {
+    std::string text;
+    int pos;
+    int line;
+    std::string dump;
+};
+
+inline MarkedError markedError(const std::string& marked)
+{
+    MarkedError e{marked, 0, 1, ""};
+    std::size_t at = e.text.find('^');
+    e.text.erase(at, 1);
+    at = e.text.find_first_not_of(" \t\r\n", at);
+    e.pos = static_cast<int>(at);
+    e.line = 1 + static_cast<int>(std::count(e.text.begin(), e.text.begin() + e.pos, '\n'));
+    const std::size_t from = at >= 6 ? at - 6 : 0;
+    e.dump = zx::escapeDump(e.text.substr(from, at + 16 - from).c_str()).cstr();
+    return e;
 }
 
 inline Lines operator+(Lines a, const Lines& b)

@@ -47,8 +47,19 @@ ExpectMessageBox ExpectMessageBox::containing(const wxString& part, const wxStri
     return e;
 }
 
+ExpectMessageBox ExpectMessageBox::withButtons(long buttons) const
+{
+    ExpectMessageBox e(*this);
+    e.m_buttons = buttons;
+    return e;
+}
+
 int ExpectMessageBox::OnInvoked(wxMessageDialog* dialog) const
 {
+    if (m_buttons) {
+        EXPECT_EQ(dialog->GetMessageDialogStyle() & (wxOK | wxCANCEL | wxYES_NO), m_buttons)
+            << "the buttons of the message box " << dialog->GetMessage();
+    }
     if (m_whole)
         EXPECT_EQ(dialog->GetMessage(), m_message);
     else

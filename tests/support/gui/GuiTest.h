@@ -181,6 +181,9 @@ public:
 
     // The same, for a message that contains `part` somewhere.
     static ExpectMessageBox containing(const wxString& part, const wxString& caption, int id = wxID_OK);
+    // Also checks the buttons: exactly those of `buttons` among wxOK,
+    // wxCANCEL and wxYES_NO.
+    ExpectMessageBox withButtons(long buttons) const;
 
 protected:
     int OnInvoked(wxMessageDialog* dialog) const override;
@@ -189,6 +192,7 @@ private:
     wxString m_message, m_caption;
     int m_id;
     bool m_whole = true;
+    long m_buttons = 0;
 };
 
 // ---- real modal loops ----

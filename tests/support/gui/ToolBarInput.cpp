@@ -42,6 +42,8 @@ struct GtkCalls {
     using IsA = int (*)(void*, unsigned long);
     using Children = ListCell* (*)(void*);
     using FreeList = void (*)(ListCell*);
+    using ProxyItem = void* (*)(void*);
+    using MenuLabel = const char* (*)(void*);
     NthItem nthItem = lookUp<NthItem>("gtk_toolbar_get_nth_item");
     GetAllocation allocation = lookUp<GetAllocation>("gtk_widget_get_allocation");
     Translate translate = lookUp<Translate>("gtk_widget_translate_coordinates");
@@ -50,9 +52,12 @@ struct GtkCalls {
     IsA isA = lookUp<IsA>("g_type_check_instance_is_a");
     Children children = lookUp<Children>("gtk_container_get_children");
     FreeList freeList = lookUp<FreeList>("g_list_free");
+    ProxyItem proxyItem = lookUp<ProxyItem>("gtk_tool_item_retrieve_proxy_menu_item");
+    MenuLabel menuLabel = lookUp<MenuLabel>("gtk_menu_item_get_label");
     bool ok() const
     {
-        return nthItem && allocation && translate && toolbarType && containerType && isA && children && freeList;
+        return nthItem && allocation && translate && toolbarType && containerType && isA && children && freeList &&
+               proxyItem && menuLabel;
     }
 
     // The GtkToolbar at or below the widget, null when there is none.
@@ -80,15 +85,34 @@ const GtkCalls& gtkCalls()
 
 }  // namespace
 
+namespace {
+
+// The GtkToolItem of the tool, null when there is none.
+void* toolItem(const GtkCalls& gtk, wxToolBar* toolbar, int toolId)
+{
+    const int position = toolbar ? toolbar->GetToolPos(toolId) : wxNOT_FOUND;
+    if (!gtk.ok() || position == wxNOT_FOUND || !toolbar->GetHandle())
+        return nullptr;
+    void* widget = gtk.findToolbar(toolbar->GetHandle());
+    return widget ? gtk.nthItem(widget, position) : nullptr;
+}
+
+}  // namespace
+
+wxString overflowMenuLabel(wxToolBar* toolbar, int toolId)
+{
+    const GtkCalls& gtk = gtkCalls();
+    void* item = toolItem(gtk, toolbar, toolId);
+    void* entry = item ? gtk.proxyItem(item) : nullptr;
+    const char* label = entry ? gtk.menuLabel(entry) : nullptr;
+    return label ? wxString::FromUTF8(label) : wxString();
+}
+
 wxRect toolRect(wxToolBar* toolbar, int toolId)
 {
     const GtkCalls& gtk = gtkCalls();
-    const int position = toolbar ? toolbar->GetToolPos(toolId) : wxNOT_FOUND;
-    if (!gtk.ok() || position == wxNOT_FOUND || !toolbar->GetHandle())
-        return wxRect();
     pumpPending();
-    void* widget = gtk.findToolbar(toolbar->GetHandle());
-    void* item = widget ? gtk.nthItem(widget, position) : nullptr;
+    void* item = toolItem(gtk, toolbar, toolId);
     if (!item)
         return wxRect();
     Allocation a{};

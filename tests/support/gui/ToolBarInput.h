@@ -8,6 +8,7 @@
 // its sources.
 
 #include <wx/gdicmn.h>
+#include <wx/string.h>
 
 class wxToolBar;
 class wxWindow;
@@ -18,6 +19,11 @@ namespace zxtest {
 // GTK has placed it; an empty rectangle when the tool bar has no such tool or
 // the tool is not placed (not shown, or in the overflow menu).
 wxRect toolRect(wxToolBar* toolbar, int toolId);
+
+// The text of the tool's entry in the tool bar's overflow menu, as GTK makes
+// it for a tool that does not fit the tool bar; empty when the tool bar has no
+// such tool.
+wxString overflowMenuLabel(wxToolBar* toolbar, int toolId);
 
 // A real click (clickWindow) on the middle of the tool; false when the tool
 // has no place on screen.
