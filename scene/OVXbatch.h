@@ -144,7 +144,7 @@ public:
 
     // The em in pixels at and below which a text is drawn from its font's
     // atlas: text too small to read, where the atlas's few differing edge
-    // pixels (at most em / 256 of a pixel off) go unseen.
+    // pixels (less than em / 128 of a pixel off) go unseen.
     static constexpr double smallText = 32.0;
 
 private:
