@@ -254,7 +254,8 @@ void OVXlink::setColor(const OVXcolor& colour)
 void OVXlink::headRotation(OVXmatrixStack& stack, const OVXp3& angles)
 {
     double elevation = angles.x, heading = angles.y;
-    stack.rotate(OVXquaternion(OVXp3(0, 0, -90)));
+    static const OVXquaternion quarterTurn(OVXp3(0, 0, -90));
+    stack.rotate(quarterTurn);
     stack.rotate(OVXquaternion(OVXp3(heading, 0, 0)));
     stack.rotate(OVXquaternion(OVXp3(0, 0, elevation)));
 }

@@ -375,7 +375,6 @@ void OVXobject::computePendingWorld() const
 {
     if (m_worldState == WorldIdentity) {
         storeWorld(OVXmatrixStack().matrix());
-        storeWorldOrientation(OVXquaternion());
         return;
     }
     OVXmatrixStack stack;
@@ -390,40 +389,18 @@ void OVXobject::storeWorld(const double m[16]) const
 {
     m_worldState = WorldKnown;
     std::memcpy(m_world, m, sizeof m_world);
-    m_worldPosition[0] = m[12];
-    m_worldPosition[1] = m[13];
-    m_worldPosition[2] = m[14];
-    m_worldOrientationKnown = false;
 }
 
 void OVXobject::updateWorld(const OVXmatrixStack& stack) { storeWorld(stack.matrix()); }
-
-void OVXobject::storeWorldOrientation(const OVXquaternion& turn) const
-{
-    m_worldOrientation[0] = turn.x;
-    m_worldOrientation[1] = turn.y;
-    m_worldOrientation[2] = turn.z;
-    m_worldOrientation[3] = turn.w;
-    m_worldOrientationKnown = true;
-}
 
 OVXquaternion OVXobject::getOrientation(int local) const
 {
     if (local)
         return m_orientation;
     settleWorld();
-    if (!m_worldOrientationKnown) {
-        // Assigned, which normalises, as a stored orientation is.
-        OVXquaternion turn;
-        turn = OVXorientationOfMatrix(m_world);
-        storeWorldOrientation(turn);
-    }
-    // Taken field by field: building it from numbers would normalise it again.
+    // Assigned, which normalises, as a stored orientation is.
     OVXquaternion turn;
-    turn.x = m_worldOrientation[0];
-    turn.y = m_worldOrientation[1];
-    turn.z = m_worldOrientation[2];
-    turn.w = m_worldOrientation[3];
+    turn = OVXorientationOfMatrix(m_world);
     return turn;
 }
 

@@ -161,7 +161,7 @@ public:
         if (local)
             return m_position.get();
         settleWorld();
-        return OVXp3(m_worldPosition[0], m_worldPosition[1], m_worldPosition[2]);
+        return OVXp3(m_world[12], m_world[13], m_world[14]);
     }
     OVXquaternion getOrientation(int local) const;
     OVXp3 getPivot() const { return m_pivot.get(); }
@@ -252,10 +252,9 @@ private:
             computePendingWorld();
     }
     void computePendingWorld() const;
-    // The world values from a matrix, known from then on, with the
-    // orientation to be derived when asked for; and that orientation.
+    // The world values from a matrix, known from then on (the orientation
+    // is derived from it when asked for).
     void storeWorld(const double m[16]) const;
-    void storeWorldOrientation(const OVXquaternion& turn) const;
     // The matrix of the frame this node is drawn in, from its parent's cached
     // world values.
     OVXmatrixStack drawingFrame() const;
@@ -303,20 +302,17 @@ private:
     // node then needs no world refresh.
     bool m_ownBehaviourRuns = false;
     bool m_ownRender = false;  // see useOwnRender
-    mutable bool m_worldOrientationKnown = true;
     mutable std::uint8_t m_worldState = WorldIdentity;
     OVXbehaviour* m_behaviour = nullptr;
     // The node of the parent's list that holds this node, while m_parent is set.
     List<OVXobject*>::Cursor m_node = nullptr;
     Triple m_pivot{0, 0, 0};
-    // The world values, valid while m_worldState is WorldKnown (mutable for
-    // settleWorld): the matrix in GL order, its translation, and the
-    // orientation derived from it when first asked for after a pass (the
-    // same value the pass would store, without its cost for nodes nobody
-    // asks about), as x, y, z, w.
+    // The world matrix in GL order, valid while m_worldState is WorldKnown
+    // (mutable for settleWorld). The world position is its translation, and
+    // the world orientation is derived from it when asked for (the value a
+    // pass would store, without its cost and room for the many nodes
+    // nobody asks about).
     mutable double m_world[16];
-    mutable double m_worldPosition[3];
-    mutable double m_worldOrientation[4];
 };
 
 // The orientation whose Euler angles OVXmatrixToEuler finds in the GL-order
