@@ -1,8 +1,5 @@
 #include "app/RasterImage.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -13,9 +10,9 @@
 
 #include <png.h>
 
-#include "foundation/RegularFile.h"
 #include "graph/ReplacingFile.h"
 #include "scene/OVXimage.h"
+#include "scene/OVXimageInput.h"
 
 namespace {
 
@@ -33,28 +30,6 @@ int typeFromName(const char* file)
     if (lower.find(".ppm") != std::string::npos)
         return RasterImage::RGB;
     return RasterImage::NoType;
-}
-
-// The bytes of a regular file. A FIFO or a device is refused without
-// waiting: reading one could block or never end.
-bool readFileBytes(const char* file, std::unique_ptr<unsigned char[]>& bytes, std::size_t& size)
-{
-    const int fd = zx::openRegularFile(file, nullptr);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    bool ok = ::fstat(fd, &info) == 0;
-    size = ok ? static_cast<std::size_t>(info.st_size) : 0;
-    if (ok)
-        bytes.reset(new (std::nothrow) unsigned char[size + 1]);
-    ok = ok && bytes;
-    for (std::size_t done = 0; ok && done < size;) {
-        const ssize_t n = ::read(fd, bytes.get() + done, size - done);
-        ok = n > 0;
-        done += ok ? static_cast<std::size_t>(n) : 0;
-    }
-    ::close(fd);
-    return ok;
 }
 
 // ---- writing ------------------------------------------------------------------
@@ -212,10 +187,9 @@ int RasterImage::load(const char* file)
     const int type = file ? typeFromName(file) : NoType;
     if (type == NoType)
         return 0;
-    std::unique_ptr<unsigned char[]> bytes;
-    std::size_t size = 0;
+    OVXimageSource source(file);
     OVXimage::Raster raster;
-    if (!readFileBytes(file, bytes, size) || !OVXreadPNM(bytes.get(), size, type == Grey, raster))
+    if (!source.isOpen() || !OVXreadPNM(source, type == Grey, OVXimageFit::whole(), raster))
         return 0;
     m_binary = raster.binary;
     m_width = raster.width;

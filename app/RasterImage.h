@@ -33,9 +33,10 @@ using StructuringElement = std::vector<StructuringRecord>;
 // is shared between images.
 //
 // Reading is hardened against broken files: only regular files are read,
-// header words are at most 127 characters, width and height lie in 1..32768,
-// the maximum value is 255, and the raster must be complete; any failure
-// leaves the empty image.
+// header words are at most 127 characters, width and height lie in 1..32768
+// with at most OVXimageFit::wholePixels pixels (8192 x 8192), the maximum value
+// is 255, and the raster must be complete; any failure leaves the empty
+// image. The file is read row by row into the image, never held whole.
 //
 // Values are the bytes of the buffer: in an RGB image every channel byte on
 // its own. Operations marked "grey addressing" treat the first width x height

@@ -1,6 +1,12 @@
 # Build-wide flags and the helpers every directory uses to add its targets.
 
 add_compile_options(-Wall -Wextra)
+# GCC 12 at -O3 warns about overlapping copies inside std::string's own
+# operator+ when a literal is prepended to a temporary string; the warning
+# comes from the library's inlined code, not from ours.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 if(ZX_WERROR)
   add_compile_options(-Werror)
 endif()

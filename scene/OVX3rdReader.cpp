@@ -161,6 +161,8 @@ OVX3rdReader::~OVX3rdReader()
         releaseAttribute(d->attribute);
     m_materials.clear();
     releaseAttribute(m_material);
+    for (auto& named : m_textures)
+        releaseAttribute(named.second);
 }
 
 bool OVX3rdReader::parseFile(const char* fileName)
@@ -299,7 +301,7 @@ int OVX3rdReader::onAction(int action)
     case 10:  // $LCOLOR RGB
         return claim(4) && finishFace(new OVXmaterial(color()));
     case 11:  // $LTEXTURE $STRING
-        return claim(2) && finishFace(new OVXtexture(String(tokenText(0)), kTextureFlags));
+        return claim(2) && finishFace(texture());
     case 12:
         return claim(0) && endObject();
     case 13:  // $LPOSITION POINT
@@ -326,7 +328,7 @@ int OVX3rdReader::onAction(int action)
         return claim(0) &&
                defineMaterial(new OVXmaterial(m_ambient, m_diffuse, m_specular, m_emission, m_shininess));
     case 24:  // $LTEXTURE $STRING
-        return claim(2) && defineMaterial(new OVXtexture(String(tokenText(0)), kTextureFlags));
+        return claim(2) && defineMaterial(texture());
     case 25:  // $LMATERIAL $IDENTIFIER
         return claim(2) && beginMaterial();
     case 26:
@@ -509,20 +511,26 @@ int OVX3rdReader::useMaterial()
     return 0;
 }
 
+// A texture decodes its image when it is made: a file named by many faces (or
+// by every face of a large object) is decoded once.
+OVXattribute* OVX3rdReader::texture()
+{
+    const char* name = tokenText(0);
+    std::string file(name ? name : "");
+    OVXtexture*& t = m_textures[file];
+    if (!t) {
+        t = new OVXtexture(String(file.c_str()), kTextureFlags);
+        t->AddRef();
+    }
+    return t;
+}
+
 int OVX3rdReader::defineMaterial(OVXattribute* a)
 {
     a->AddRef();
     releaseAttribute(m_material);
     m_material = a;
     return 1;
-}
-
-OVXobject* OVX3rdReader::findParent() const
-{
-    for (auto* n = m_objects.headNode(); n; n = n->next)
-        if (OVXobject* hit = (*n->item)->findByName(m_parentName))
-            return hit;
-    return nullptr;
 }
 
 int OVX3rdReader::endObject()
@@ -539,17 +547,40 @@ int OVX3rdReader::endObject()
     if (m_hasPivot)
         s->setPivot(m_pivot);
     s->setScale(m_hasScale ? m_scale : OVXp3::one);
+    // No action after this one reads a token of this object: the scanner
+    // need not keep them (it would keep every token of the file).
+    m_scanner.clearHistory();
+    return placeObject(s) ? 1 : 0;
+}
+
+// A parent is the object the format's search over the objects made so far
+// meets first with the parent's name; the table of names knows it without a
+// search, so that a long CHILD chain reads in linear time.
+// Once the object hangs in the trees it is no longer the reader's current
+// one: a failure after that leaves it to discard() with the rest.
+bool OVX3rdReader::placeObject(OVXshape* s)
+{
+    OVXobject* parent = nullptr;
+    bool asSibling = m_parentRelation == tokSibling;
     if (m_parentRelation == 0) {
         if (!m_objects.prepend(s))
-            return 0;
+            return false;
         if (m_objects.count() > 1)
             m_single = 0;
     } else {
-        OVXobject* parent = findParent();
-        if (!parent || !parent->attach(s, m_parentRelation == tokSibling ? 1 : 0, 0))
-            return 0;
+        parent = m_parents.find(m_parentName);
+        if (!parent || !parent->attach(s, asSibling ? 1 : 0, 0))
+            return false;
     }
     m_shape = nullptr;
     m_geometry = nullptr;
-    return 1;
+    try {
+        if (!parent) {
+            m_parents.addTopLevel(s);
+            return true;
+        }
+        return m_parents.addBelow(s, parent, asSibling);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }

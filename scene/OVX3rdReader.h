@@ -1,11 +1,13 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include "foundation/String.h"
 #include "foundation/include/List.h"
 #include "foundation/parser/Parser.h"
 #include "foundation/parser/Scanner.h"
+#include "scene/OVX3rdParents.h"
 #include "scene/OVXcolor.h"
 #include "scene/OVXp3.h"
 
@@ -14,6 +16,7 @@ class OVXgeometry;
 class OVXobject;
 class OVXpolygon;
 class OVXshape;
+class OVXtexture;
 
 // The scanner of .3rd geometry files: a string token loses its quotes, an
 // escape token gets the next input character appended.
@@ -41,8 +44,10 @@ private:
 // index at fault, and everything built so far is then freed. The reader prints
 // nothing. TEXTURE faces read their image files (regular files only) relative
 // to the process's current directory, with the GL context current at the call
-// (OVXtexture); unreadable images give empty textures, not a failed read. An
-// object without SCALE gets the scale (1, 1, 1).
+// (OVXtexture); unreadable images give empty textures, not a failed read. Each
+// file is read once per reader: the faces and material definitions that name
+// it share one texture (with the flags of a .3rd texture). An object without
+// SCALE gets the scale (1, 1, 1).
 //
 // After a successful read the top-level objects (newest first, their CHILD and
 // SIBLING objects attached below them) belong to the caller; the reader's
@@ -100,12 +105,15 @@ private:
     int finishFace(OVXattribute* a);
     int useMaterial();
     int endObject();
-    OVXobject* findParent() const;
+    // Lists or attaches the finished object; false when that cannot be done.
+    bool placeObject(OVXshape* s);
     int beginMaterial();
     int setColor(OVXcolor& value);
     int setShininess();
     int defineMaterial(OVXattribute* a);
     int endMaterial();
+    // The texture of the file named by T0, made at its first use.
+    OVXattribute* texture();
 
     // Counts the tokens an action takes; whether every token accepted so far
     // belongs to an action.
@@ -126,8 +134,10 @@ private:
     bool m_used = false;
     int m_countLimit = defaultCountLimit;
     List<OVXobject*> m_objects;
+    OVX3rdParents m_parents;  // every object made, for the parents later objects name
     int m_single = 1;
     List<MaterialDef> m_materials;  // newest first
+    std::unordered_map<std::string, OVXtexture*> m_textures;  // by file name, one reference held each
 
     OVXshape* m_shape = nullptr;        // the object being read, not yet in the tree
     OVXgeometry* m_geometry = nullptr;  // its geometry (held by m_shape)

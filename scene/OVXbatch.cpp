@@ -44,14 +44,25 @@ OVXbatch& threadBatch()
     return batch;
 }
 
-// The normal matrix GL derives from a model-view matrix m: the inverse
-// transpose of its upper 3 x 3 (as the cofactors over the determinant), rows
-// of n. False for a singular matrix, whose objects are flat.
-bool normalMatrix(const double* m, double n[9])
+// An instance's place: the upper three rows of its model-view matrix, column
+// by column (x axis, y axis, z axis, translation), as floats: the corners are
+// drawn as floats anyway.
+void takePlace(const double* m, float* place)
 {
-    const double a = m[0], b = m[4], c = m[8];
-    const double d = m[1], e = m[5], f = m[9];
-    const double g = m[2], h = m[6], i = m[10];
+    const int from[12] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14};
+    for (int k = 0; k < 12; k++)
+        place[k] = static_cast<float>(m[from[k]]);
+}
+
+// The normal matrix GL derives from a model-view matrix whose upper 3 x 3
+// has the columns p[0..2], p[3..5], p[6..8]: its inverse transpose (as the
+// cofactors over the determinant), rows of n. False for a singular matrix,
+// whose objects are flat.
+bool normalMatrix(const float* p, double n[9])
+{
+    const double a = p[0], b = p[3], c = p[6];
+    const double d = p[1], e = p[4], f = p[7];
+    const double g = p[2], h = p[5], i = p[8];
     const double cof[9] = {e * i - f * h, f * g - d * i, d * h - e * g,
                            c * h - b * i, a * i - c * g, b * g - a * h,
                            b * f - c * e, c * d - a * f, a * e - b * d};
@@ -162,21 +173,24 @@ const GLuint* OVXbatchMesh::indicesFor(Run& run, int instances) const
 
 // ---- gathering ----------------------------------------------------------------------------
 
-// The group that `same` accepts, made by `make` when there is none: the one
-// used last first (runs of objects of one kind are the rule), then a search.
-template <class Group, class Same, class Make>
-Group& OVXbatch::findGroup(std::vector<Group>& groups, int& last, Same same, Make make)
+// The group used last first (runs of objects of one kind are the rule), then
+// a search.
+template <class Group, class Same, class Fill>
+Group& OVXbatch::findGroup(Groups<Group>& groups, Same same, Fill fill)
 {
-    if (last >= 0 && same(groups[last]))
-        return groups[last];
-    for (size_t k = 0; k < groups.size(); k++)
+    if (groups.last >= 0 && same(groups[groups.last]))
+        return groups[groups.last];
+    for (size_t k = 0; k < groups.used; k++)
         if (same(groups[k])) {
-            last = static_cast<int>(k);
+            groups.last = static_cast<int>(k);
             return groups[k];
         }
-    groups.push_back(make());
-    last = static_cast<int>(groups.size()) - 1;
-    return groups.back();
+    if (groups.used == groups.all.size())
+        groups.all.emplace_back();
+    Group& g = groups[groups.used];
+    fill(g);
+    groups.last = static_cast<int>(groups.used++);
+    return g;
 }
 
 OVXbatch* OVXbatch::active() { return OVXglInPickPass() ? nullptr : activeBatch; }
@@ -186,15 +200,26 @@ bool OVXbatch::addMesh(OVXgeometry* g, const double m[16])
     const std::shared_ptr<OVXbatchMesh>& mesh = g->batchMesh(m_frame);
     if (!mesh)
         return false;
+    m_count++;
+    takeGatheringView();
+    if (outside(m + 12, mesh->radius() * stretch(m))) {
+        m_culledGathered++;
+        return true;
+    }
     const GLboolean lighting = glIsEnabled(GL_LIGHTING);
     const GLboolean culling = glIsEnabled(GL_CULL_FACE);
     MeshGroup& group = findGroup(
-        m_meshes, m_lastMesh,
+        m_meshes,
         [&](const MeshGroup& k) { return k.geometry == g && k.lighting == lighting && k.culling == culling; },
-        [&] { return MeshGroup{g, mesh, lighting, culling, {}, {}, 0}; });
-    std::vector<double>& matrices = group.matrices;
-    matrices.insert(matrices.end(), m, m + 16);
-    m_count++;
+        [&](MeshGroup& k) {
+            k.geometry = g;
+            k.mesh = mesh;
+            k.lighting = lighting;
+            k.culling = culling;
+        });
+    const size_t at = group.places.size();
+    group.places.resize(at + 12);
+    takePlace(m, &group.places[at]);
     return true;
 }
 
@@ -205,8 +230,11 @@ void OVXbatch::addLine(const OVXcolor& c, float width, const OVXp3& a, const OVX
         width = 1.0f;
     std::vector<float>& points =
         findGroup(
-            m_lines, m_lastLine, [&](const LineGroup& k) { return k.width == width && k.colour == c; },
-            [&] { return LineGroup{c, width, {}}; })
+            m_lines, [&](const LineGroup& k) { return k.width == width && k.colour == c; },
+            [&](LineGroup& k) {
+                k.colour = c;
+                k.width = width;
+            })
             .points;
     for (double x : {a.x, a.y, a.z, b.x, b.y, b.z})
         points.push_back(static_cast<float>(x));
@@ -215,29 +243,109 @@ void OVXbatch::addLine(const OVXcolor& c, float width, const OVXp3& a, const OVX
         glEnable(GL_LIGHTING);
 }
 
-void OVXbatch::addText(OVXfont* f, const OVXcolor& c, const double m[16], const char* text)
+void OVXbatch::addText(OVXfont* f, const OVXcolor& c, const double m[16], double scale, const char* text)
 {
-    TextGroup& group = findGroup(
-        m_texts, m_lastText, [&](const TextGroup& k) { return k.font == f && k.colour == c; },
-        [&] { return TextGroup{f, c, {}, {}, {}}; });
-    group.matrices.insert(group.matrices.end(), m, m + 16);
-    group.chars += text;
-    group.ends.push_back(static_cast<std::uint32_t>(group.chars.size()));
     m_count++;
     if (!glIsEnabled(GL_LIGHTING))
         glEnable(GL_LIGHTING);
     if (!glIsEnabled(GL_CULL_FACE))
         glEnable(GL_CULL_FACE);
+    // The text's frame: m with its x and y axes stretched by scale.
+    const double place[9] = {m[0] * scale, m[1] * scale, m[2] * scale, m[4] * scale, m[5] * scale,
+                             m[6] * scale,  m[12],         m[13],        m[14]};
+    const int way = textRunFor(f, text, place, std::abs(scale) * stretch(m));
+    if (way < 0) {
+        m_culledGathered++;
+        return;
+    }
+    TextGroup& group = findGroup(
+        m_texts, [&](const TextGroup& k) { return k.font == f && k.colour == c; },
+        [&](TextGroup& k) {
+            k.font = f;
+            k.colour = c;
+        });
+    TextRun& run = group.runs[way];
+    for (double v : place)
+        run.places.push_back(static_cast<float>(v));
+    run.chars += text;
+    run.ends.push_back(static_cast<std::uint32_t>(run.chars.size()));
+    m_tiledGathered += way == tileRun;
+}
+
+void OVXbatch::takeGatheringView()
+{
+    if (m_viewTaken)
+        return;
+    takeViewVolume();
+    glGetIntegerv(GL_VIEWPORT, m_viewport);
+    const double* P = m_projection;
+    for (int i = 0; i < 4; i++)
+        m_rowLength[i] = std::sqrt(P[i] * P[i] + P[4 + i] * P[4 + i] + P[8 + i] * P[8 + i]);
+    m_viewTaken = true;
+}
+
+// The text's glyph boxes along the pen's way, as a sphere round their box,
+// against the view volume; then its em on screen, at the point of that
+// sphere nearest to the eye, from how far the projection moves a point on
+// the screen for a step along the text's axes there.
+int OVXbatch::textRunFor(OVXfont* f, const char* text, const double* q, double stretched)
+{
+    takeGatheringView();
+    double pen = 0, left = 0, right = 0, bottom = 0, top = 0;
+    bool any = false, tiled = true;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
+        const OVXglyphMesh* glyph = f->glyphMesh(*p);
+        if (!glyph)
+            continue;
+        if (!glyph->xy.empty()) {
+            left = any ? std::min(left, pen + glyph->left) : pen + glyph->left;
+            right = any ? std::max(right, pen + glyph->right) : pen + glyph->right;
+            bottom = any ? std::min(bottom, double(glyph->bottom)) : glyph->bottom;
+            top = any ? std::max(top, double(glyph->top)) : glyph->top;
+            any = true;
+        }
+        pen += glyph->advance;
+    }
+    if (!any)
+        return -1;
+    const double x = (left + right) / 2, y = (bottom + top) / 2;
+    const double c[3] = {q[0] * x + q[3] * y + q[6], q[1] * x + q[4] * y + q[7], q[2] * x + q[5] * y + q[8]};
+    const double w2 = right - left, h2 = top - bottom;
+    const double r = std::sqrt(w2 * w2 + h2 * h2) / 2 * stretched;
+    if (outside(c, r))
+        return -1;
+    const double* P = m_projection;
+    const double w = P[3] * c[0] + P[7] * c[1] + P[11] * c[2] + P[15];
+    const double nearest = w - r * m_rowLength[3];
+    if (!(nearest > 0))
+        return triangleRun;
+    const double ndcX = (P[0] * c[0] + P[4] * c[1] + P[8] * c[2] + P[12]) / w;
+    const double ndcY = (P[1] * c[0] + P[5] * c[1] + P[9] * c[2] + P[13]) / w;
+    const double perX = (m_rowLength[0] + std::min(1.0, std::abs(ndcX)) * m_rowLength[3]) * m_viewport[2] / 2;
+    const double perY = (m_rowLength[1] + std::min(1.0, std::abs(ndcY)) * m_rowLength[3]) * m_viewport[3] / 2;
+    const double axis =
+        std::sqrt(std::max(q[0] * q[0] + q[1] * q[1] + q[2] * q[2], q[3] * q[3] + q[4] * q[4] + q[5] * q[5]));
+    // An em is 4/3 of a unit of the glyphs' frame (fonts are made at 1 point, 96 dpi).
+    const double em = 4.0 / 3.0 * axis * std::max(perX, perY) / nearest;
+    if (!(em <= smallText))
+        return triangleRun;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p && tiled; p++) {
+        const OVXglyphMesh* glyph = f->glyphMesh(*p);
+        tiled = !glyph || glyph->indices.empty() || f->glyphTile(*p);
+    }
+    return tiled ? tileRun : triangleRun;
 }
 
 void OVXbatch::clear()
 {
-    // The groups go, their arrays' room stays with the scratch arrays.
-    m_meshes.clear();
-    m_lines.clear();
-    m_texts.clear();
+    // The groups go, their arrays' room stays for the next frame.
+    m_meshes.empty();
+    m_lines.empty();
+    m_texts.empty();
     m_count = 0;
-    m_lastMesh = m_lastLine = m_lastText = -1;
+    m_culledGathered = 0;
+    m_tiledGathered = 0;
+    m_viewTaken = false;
 }
 
 // ---- drawing ------------------------------------------------------------------------------
@@ -246,9 +354,10 @@ namespace {
 
 // The size of a step, so that one costs a software renderer a few
 // milliseconds at most.
-constexpr size_t placePiece = 32768;        // corners turned to world coordinates
+constexpr size_t placePiece = 32768;        // corners turned to world coordinates and drawn
 constexpr size_t trianglePiece = 3 * 8192;  // indices of a draw
 constexpr size_t linePiece = 2 * 8192;      // points of a draw
+constexpr size_t tilePiece = 4 * 8192;      // corners of a draw of glyph tiles
 
 }  // namespace
 
@@ -262,7 +371,8 @@ void OVXbatch::flush(bool last)
     glPushMatrix();
     glLoadIdentity();
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    m_culled = 0;
+    m_culled = m_culledGathered;
+    m_tiledTexts = m_tiledGathered;
     takeViewVolume();
     glGetIntegerv(GL_VIEWPORT, m_viewport);
     m_fontGeneration = OVXfontCacheGeneration();
@@ -346,7 +456,8 @@ void OVXbatch::reserve(GLenum target, GLuint name, size_t& size, size_t bytes)
 // apply() sets the four colours and the shininess.
 void OVXbatch::copyMaterials()
 {
-    for (MeshGroup& g : m_meshes) {
+    for (size_t k = 0; k < m_meshes.size(); k++) {
+        MeshGroup& g = m_meshes[k];
         g.materials.clear();
         for (const OVXbatchMesh::Run& run : g.mesh->runs()) {
             Material m;
@@ -383,9 +494,10 @@ bool OVXbatch::drawSteps(bool timed, Clock::time_point deadline)
     return true;
 }
 
-// Per mesh group: its instances placed, then per run its triangles; then
-// the lines; then the texts. A step draws whole triangles and segments, so
-// the pixels are those of one draw per group and run.
+// Per mesh group, piece by piece: the piece's instances placed, then per
+// run its triangles; then the lines; then the texts. A step draws whole
+// triangles and segments, so the pixels are those of one draw per group and
+// run.
 void OVXbatch::step()
 {
     Cursor& at = m_at;
@@ -419,59 +531,59 @@ void OVXbatch::step()
 void OVXbatch::placeStep(MeshGroup& g)
 {
     const std::vector<float>& corners = g.mesh->corners();
-    const size_t total = g.matrices.size() / 16;
-    if (m_at.item == 0) {
-        m_placed.clear();
-        g.instances = 0;
+    const size_t total = g.places.size() / 12;
+    if (m_at.item >= total || corners.empty()) {
+        m_at = Cursor{placing, m_at.group + 1, 0, 0};
+        return;
     }
-    const size_t piece = std::max<size_t>(1, placePiece * 6 / std::max<size_t>(1, corners.size()));
+    // As many instances as make a step of each run's draw.
+    size_t indices = 1;
+    for (const OVXbatchMesh::Run& run : g.mesh->runs())
+        indices = std::max(indices, run.indices.size());
+    const size_t piece = std::max<size_t>(1, std::min(placePiece * 6 / corners.size(), trianglePiece / indices));
     const size_t end = std::min(total, m_at.item + piece);
-    size_t at = m_placed.size();
-    m_placed.resize(at + corners.size() * (end - m_at.item));
-    for (size_t k = 16 * m_at.item; k < 16 * end; k += 16) {
-        const double* m = &g.matrices[k];
+    m_placed.resize(corners.size() * (end - m_at.item));
+    size_t at = 0;
+    g.placed = 0;
+    for (size_t k = 12 * m_at.item; k < 12 * end; k += 12) {
+        const float* m = &g.places[k];
         double n[9];
-        if (outside(m + 12, g.mesh->radius() * stretch(m))) {
-            m_culled++;
-            continue;
-        }
         if (!normalMatrix(m, n))
             continue;
         float* out = m_placed.data() + at;
+        const double m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3], m4 = m[4], m5 = m[5];
+        const double m6 = m[6], m7 = m[7], m8 = m[8], m9 = m[9], m10 = m[10], m11 = m[11];
         for (size_t c = 0; c < corners.size(); c += 6, out += 6) {
             const float* p = &corners[c];
-            out[0] = static_cast<float>(m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12]);
-            out[1] = static_cast<float>(m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13]);
-            out[2] = static_cast<float>(m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]);
+            out[0] = static_cast<float>(m0 * p[0] + m3 * p[1] + m6 * p[2] + m9);
+            out[1] = static_cast<float>(m1 * p[0] + m4 * p[1] + m7 * p[2] + m10);
+            out[2] = static_cast<float>(m2 * p[0] + m5 * p[1] + m8 * p[2] + m11);
             out[3] = static_cast<float>(n[0] * p[3] + n[1] * p[4] + n[2] * p[5]);
             out[4] = static_cast<float>(n[3] * p[3] + n[4] * p[4] + n[5] * p[5]);
             out[5] = static_cast<float>(n[6] * p[3] + n[7] * p[4] + n[8] * p[5]);
         }
         at += corners.size();
-        g.instances++;
+        g.placed++;
     }
     m_placed.resize(at);
-    m_at.item = end;
-    if (end == total)
-        m_at = Cursor{meshes, m_at.group, 0, 0};
+    m_at = Cursor{meshes, m_at.group, 0, end};
 }
 
-// Instances item.. of the run at the cursor: their corners and the run's
-// indices for as many instances go to the start of the streams.
+// The placed piece's triangles of the run at the cursor: its corners and the
+// run's indices for as many instances go to the start of the streams.
 void OVXbatch::meshStep(MeshGroup& g)
 {
     std::vector<OVXbatchMesh::Run>& runs = g.mesh->runs();
-    if (m_at.run == runs.size() || g.instances == 0) {
-        m_at = Cursor{placing, m_at.group + 1, 0, 0};
+    if (m_at.run >= runs.size()) {
+        m_at = Cursor{placing, m_at.group, 0, m_at.item};
         return;
     }
     OVXbatchMesh::Run& run = runs[m_at.run];
     const size_t per = run.indices.size();
-    const size_t instances = per ? std::min(g.instances - m_at.item, std::max<size_t>(1, trianglePiece / per)) : 0;
-    if (instances > 0) {
+    if (per > 0 && g.placed > 0) {
         const size_t floats = g.mesh->corners().size();
-        send(m_placed.data() + m_at.item * floats, instances * floats,
-             g.mesh->indicesFor(run, static_cast<int>(instances)), instances * per);
+        send(m_placed.data(), g.placed * floats, g.mesh->indicesFor(run, static_cast<int>(g.placed)),
+             g.placed * per);
         setEnabled(GL_LIGHTING, g.lighting);
         setEnabled(GL_CULL_FACE, g.culling);
         glEnableClientState(GL_NORMAL_ARRAY);
@@ -485,14 +597,10 @@ void OVXbatch::meshStep(MeshGroup& g)
             glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, m.emission.data());
             glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, static_cast<float>(m.shininess));
         }
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(instances * per), GL_UNSIGNED_INT, nullptr);
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.placed * per), GL_UNSIGNED_INT, nullptr);
         glDisableClientState(GL_NORMAL_ARRAY);
     }
-    m_at.item += instances;
-    if (instances == 0 || m_at.item >= g.instances) {
-        m_at.run++;
-        m_at.item = 0;
-    }
+    m_at.run++;
 }
 
 void OVXbatch::lineStep(LineGroup& g)
@@ -534,32 +642,45 @@ void OVXbatch::keepVisibleLines(std::vector<float>& points)
     points.resize(kept);
 }
 
-// Texts item.. of the group, as many as make a piece: each text's glyphs
-// along its baseline, the pen moving on by each glyph's advance in the text's
-// own frame, as the glyph lists move it.
+// A group's texts as triangles, then from the atlas; within each run a
+// piece of texts per step.
 void OVXbatch::textStep(TextGroup& g)
+{
+    while (m_at.run <= tileRun && m_at.item >= g.runs[m_at.run].ends.size()) {
+        m_at.run++;
+        m_at.item = 0;
+    }
+    if (m_at.run > tileRun)
+        m_at = Cursor{texts, m_at.group + 1, 0, 0};
+    else if (m_at.run == tileRun)
+        tileTexts(g, g.runs[tileRun]);
+    else
+        triangleTexts(g, g.runs[triangleRun]);
+}
+
+// Texts item.. of the run, as many as make a piece: each text's glyphs along
+// its baseline, the pen moving on by each glyph's advance in the text's own
+// frame, as the glyph lists move it.
+void OVXbatch::triangleTexts(TextGroup& g, TextRun& run)
 {
     m_floats.clear();
     m_indices.clear();
     size_t t = m_at.item;
-    for (; t < g.ends.size() && m_indices.size() < trianglePiece; t++) {
-        const std::uint32_t start = t ? g.ends[t - 1] : 0;
-        const double* m = &g.matrices[16 * t];
-        if (textOutside(g, start, g.ends[t], m)) {
-            m_culled++;
-            continue;
-        }
+    for (; t < run.ends.size() && m_indices.size() < trianglePiece; t++) {
+        const std::uint32_t start = t ? run.ends[t - 1] : 0;
+        const float* f = &run.places[9 * t];
+        const double q[9] = {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]};
         double pen = 0;
-        for (std::uint32_t k = start; k < g.ends[t]; k++) {
-            const OVXglyphMesh* glyph = g.font->glyphMesh(static_cast<unsigned char>(g.chars[k]));
+        for (std::uint32_t k = start; k < run.ends[t]; k++) {
+            const OVXglyphMesh* glyph = g.font->glyphMesh(static_cast<unsigned char>(run.chars[k]));
             if (!glyph)
                 continue;
             const GLuint base = static_cast<GLuint>(m_floats.size() / 3);
             for (size_t c = 0; c < glyph->xy.size(); c += 2) {
                 const double x = glyph->xy[c] + pen, y = glyph->xy[c + 1];
-                m_floats.push_back(static_cast<float>(m[0] * x + m[4] * y + m[12]));
-                m_floats.push_back(static_cast<float>(m[1] * x + m[5] * y + m[13]));
-                m_floats.push_back(static_cast<float>(m[2] * x + m[6] * y + m[14]));
+                m_floats.push_back(static_cast<float>(q[0] * x + q[3] * y + q[6]));
+                m_floats.push_back(static_cast<float>(q[1] * x + q[4] * y + q[7]));
+                m_floats.push_back(static_cast<float>(q[2] * x + q[5] * y + q[8]));
             }
             for (GLuint i : glyph->indices)
                 m_indices.push_back(base + i);
@@ -575,33 +696,66 @@ void OVXbatch::textStep(TextGroup& g)
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m_indices.size()), GL_UNSIGNED_INT, nullptr);
     }
     m_at.item = t;
-    if (t >= g.ends.size())
-        m_at = Cursor{texts, m_at.group + 1, 0, 0};
 }
 
-// The text's glyph boxes along the pen's way, as a sphere round their box.
-bool OVXbatch::textOutside(TextGroup& g, std::uint32_t from, std::uint32_t to, const double* m) const
+// The same with a rectangle per glyph, textured from the font's atlas: a
+// fragment is kept where the sampled distance lies inside the glyph's
+// outline (above 0.5). Without the atlas's texture the texts are drawn as
+// triangles.
+void OVXbatch::tileTexts(TextGroup& g, TextRun& run)
 {
-    double pen = 0, left = 0, right = 0, bottom = 0, top = 0;
-    bool any = false;
-    for (std::uint32_t k = from; k < to; k++) {
-        const OVXglyphMesh* glyph = g.font->glyphMesh(static_cast<unsigned char>(g.chars[k]));
-        if (!glyph)
-            continue;
-        if (!glyph->xy.empty()) {
-            left = any ? std::min(left, pen + glyph->left) : pen + glyph->left;
-            right = any ? std::max(right, pen + glyph->right) : pen + glyph->right;
-            bottom = any ? std::min(bottom, double(glyph->bottom)) : glyph->bottom;
-            top = any ? std::max(top, double(glyph->top)) : glyph->top;
-            any = true;
-        }
-        pen += glyph->advance;
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_COLOR_BUFFER_BIT);
+    if (!g.font->bindAtlas()) {
+        glPopAttrib();
+        triangleTexts(g, run);
+        return;
     }
-    if (!any)
-        return true;
-    const double x = (left + right) / 2, y = (bottom + top) / 2;
-    const double c[3] = {m[0] * x + m[4] * y + m[12], m[1] * x + m[5] * y + m[13], m[2] * x + m[6] * y + m[14]};
-    return outside(c, std::hypot(right - left, top - bottom) / 2 * stretch(m));
+    m_floats.clear();
+    size_t t = m_at.item;
+    for (; t < run.ends.size() && m_floats.size() < 5 * tilePiece; t++) {
+        const std::uint32_t start = t ? run.ends[t - 1] : 0;
+        const float* f = &run.places[9 * t];
+        const double q[9] = {f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8]};
+        double pen = 0;
+        for (std::uint32_t k = start; k < run.ends[t]; k++) {
+            const unsigned char code = static_cast<unsigned char>(run.chars[k]);
+            const OVXglyphMesh* glyph = g.font->glyphMesh(code);
+            if (!glyph)
+                continue;
+            if (const OVXglyphAtlas::Tile* tile = g.font->glyphTile(code)) {
+                const double corners[4][4] = {{tile->left, tile->bottom, tile->s0, tile->t0},
+                                              {tile->right, tile->bottom, tile->s1, tile->t0},
+                                              {tile->right, tile->top, tile->s1, tile->t1},
+                                              {tile->left, tile->top, tile->s0, tile->t1}};
+                for (const double* c : corners) {
+                    const double x = c[0] + pen, y = c[1];
+                    m_floats.push_back(static_cast<float>(q[0] * x + q[3] * y + q[6]));
+                    m_floats.push_back(static_cast<float>(q[1] * x + q[4] * y + q[7]));
+                    m_floats.push_back(static_cast<float>(q[2] * x + q[5] * y + q[8]));
+                    m_floats.push_back(static_cast<float>(c[2]));
+                    m_floats.push_back(static_cast<float>(c[3]));
+                }
+            }
+            pen += glyph->advance;
+        }
+    }
+    if (!m_floats.empty()) {
+        send(m_floats.data(), m_floats.size(), nullptr, 0);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_LIGHTING);
+        glEnable(GL_TEXTURE_2D);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_GREATER, 0.5f);
+        glColor3d(g.colour.r, g.colour.g, g.colour.b);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 5 * sizeof(float), nullptr);
+        glTexCoordPointer(2, GL_FLOAT, 5 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(m_floats.size() / 5));
+        glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    }
+    glPopAttrib();
+    m_at.item = t;
 }
 
 // ---- rests of frames ----------------------------------------------------------------------
@@ -610,9 +764,9 @@ std::unique_ptr<OVXbatchRest> OVXbatch::leaveRest()
 {
     std::unique_ptr<OVXbatchRest> rest(new OVXbatchRest);
     auto b = std::make_unique<OVXbatch>();
-    b->m_meshes.swap(m_meshes);
-    b->m_lines.swap(m_lines);
-    b->m_texts.swap(m_texts);
+    std::swap(b->m_meshes, m_meshes);
+    std::swap(b->m_lines, m_lines);
+    std::swap(b->m_texts, m_texts);
     b->m_placed.swap(m_placed);
     b->m_count = m_count;
     b->m_culled = m_culled;
@@ -627,6 +781,21 @@ std::unique_ptr<OVXbatchRest> OVXbatch::leaveRest()
     return rest;
 }
 
+void OVXbatch::takeRoom(OVXbatch& rest)
+{
+    auto take = [](auto& mine, auto& theirs) {
+        if (mine.used == 0 && theirs.all.size() >= mine.all.size()) {
+            theirs.empty();
+            std::swap(mine, theirs);
+        }
+    };
+    take(m_meshes, rest.m_meshes);
+    take(m_lines, rest.m_lines);
+    take(m_texts, rest.m_texts);
+    if (rest.m_placed.capacity() > m_placed.capacity())
+        m_placed.swap(rest.m_placed);
+}
+
 OVXbatchRest::OVXbatchRest()
 {
     CriticalSectionGuard hold(rests().lock);
@@ -635,6 +804,10 @@ OVXbatchRest::OVXbatchRest()
 
 OVXbatchRest::~OVXbatchRest()
 {
+    // A frame of a large scene is mostly split: the next one takes this
+    // one's room rather than memory afresh.
+    if (m_batch && !activeBatch)
+        threadBatch().takeRoom(*m_batch);
     Rests& r = rests();
     CriticalSectionGuard hold(r.lock);
     r.all.erase(std::find(r.all.begin(), r.all.end(), this));

@@ -72,19 +72,33 @@ private:
 //    material, the material's colours (copied when the flush begins) and
 //    the instances' triangles;
 //  - link lines, per colour and width, unlit;
-//  - text labels, per font and colour, unlit and not culled (the glyphs as
-//    triangles, OVXfont::glyphMesh).
-// Objects that lie wholly outside the view volume of the projection at the
-// flush are left out (GL would clip all of them away). Each gathered instance
-// records the lighting and culling it would have been
+//  - text labels, per font and colour, unlit and not culled: text whose em
+//    is larger than smallText pixels on screen as the glyphs' triangles
+//    (OVXfont::glyphMesh), smaller text as one rectangle per glyph from the
+//    font's atlas (OVXfont::glyphTile), which lights the same pixels but for
+//    a few at the glyphs' corners (see OVXglyphAtlas) at a fraction of the
+//    cost. A text with a glyph that has no tile is drawn as triangles.
+// Objects that lie wholly outside the view volume are left out (GL would
+// clip all of them away): instances and texts as they are gathered, by the
+// projection and viewport of the frame then (the scene's camera sets them
+// before the walk and nothing in it changes them), lines at the flush. An
+// instance or text in view is kept as the columns of its model-view matrix
+// in floats (its corners go to GL as floats), a text with its bytes.
+// Each gathered instance records the lighting and culling it would have been
 // drawn with, and gathering a line or a text leaves GL's lighting and culling
-// as drawing the link or label would. The matrices the nodes would load are model-view matrices (the
-// scene's cameras keep the view in the projection), so everything is drawn
-// with the identity model-view, which the flush restores afterwards.
+// as drawing the link or label would. The matrices the nodes would load are
+// model-view matrices (the scene's cameras keep the view in the projection),
+// so everything is drawn with the identity model-view, which the flush
+// restores afterwards.
 //
-// The flush goes through the groups in steps of a bounded size (instances
-// turned to world coordinates, or a piece of a draw with its arrays sent to
-// the buffers), so that under an OVXbatchSplit it can stop at the split's
+// The arrays of a frame's groups keep their room for the next frame (also
+// those of a frame's undrawn end, once it is drawn), so that the frames of
+// a large scene do not take their memory afresh each time.
+//
+// The flush goes through the groups in steps of a bounded size (a piece of a
+// geometry's instances turned to world coordinates, a draw of such a piece
+// or of a piece of lines or texts with its arrays sent to the buffers), so
+// that under an OVXbatchSplit it can stop at the split's
 // deadline between two steps. The undrawn end (OVXbatchRest) owns all it still
 // needs: the gathered arrays, the meshes (shared), copies of the materials,
 // the view; fonts it checks for release (OVXfontCacheGeneration).
@@ -110,9 +124,10 @@ public:
     // coordinates, unlit). Afterwards lighting is on, as after a link.
     void addLine(const OVXcolor& c, float width, const OVXp3& a, const OVXp3& b);
     // text (copied) in font f (whose glyph meshes are used) and colour c,
-    // drawn with the model-view matrix m; as OVXfont::drawString draws it.
-    // Afterwards lighting and culling are on, as after a label.
-    void addText(OVXfont* f, const OVXcolor& c, const double m[16], const char* text);
+    // drawn with the model-view matrix m scaled by `scale` on every axis; as
+    // OVXfont::drawString draws it. Afterwards lighting and culling are on,
+    // as after a label.
+    void addText(OVXfont* f, const OVXcolor& c, const double m[16], double scale, const char* text);
 
     // Draws everything gathered (nothing at all when nothing was) and
     // empties the batch. `last`: the frame draws nothing after the batch;
@@ -121,8 +136,16 @@ public:
     void flush(bool last = false);
     // Objects gathered since the last flush.
     int count() const { return m_count; }
-    // Objects the last flush left out as wholly outside the view.
+    // Objects the last flush left out as wholly outside the view (those left
+    // out as they were gathered included).
     int culled() const { return m_culled; }
+    // Texts the last flush drew from the atlas.
+    int tiledTexts() const { return m_tiledTexts; }
+
+    // The em in pixels at and below which a text is drawn from its font's
+    // atlas: text too small to read, where the atlas's few differing edge
+    // pixels (less than em / 128 of a pixel off) go unseen.
+    static constexpr double smallText = 32.0;
 
 private:
     friend class OVXbatchFrame;
@@ -137,11 +160,19 @@ private:
         OVXgeometry* geometry;  // only compared, never used after gathering
         std::shared_ptr<OVXbatchMesh> mesh;
         GLboolean lighting, culling;
-        std::vector<double> matrices;  // 16 per instance
-        // Set by the flush: per run, its material; how many instances are in
-        // view (their corners in m_placed, 6 floats each).
+        std::vector<float> places;  // 12 per instance in view (takePlace)
+        // Set by the flush: per run, its material; how many instances of the
+        // piece being drawn are placed (their corners in m_placed, 6 floats
+        // each).
         std::vector<Material> materials;
-        size_t instances = 0;
+        size_t placed = 0;
+        void empty()
+        {
+            mesh.reset();
+            places.clear();
+            materials.clear();
+            placed = 0;
+        }
     };
     // The buffer objects that carry a flush's arrays into one GL context.
     // Each step of a flush sends its arrays to their start and they only
@@ -157,14 +188,48 @@ private:
         OVXcolor colour;
         float width;
         std::vector<float> points;  // x, y, z per end
+        void empty() { points.clear(); }
+    };
+    // Texts drawn one way: each as the columns of its model-view matrix that
+    // place points of its plane (x axis, y axis, origin: 9 floats) and its
+    // bytes (their end in chars).
+    struct TextRun {
+        std::vector<float> places;
+        std::vector<std::uint32_t> ends;
+        std::string chars;
     };
     struct TextGroup {
         OVXfont* font;
         OVXcolor colour;
-        std::vector<double> matrices;  // 16 per text
-        std::vector<std::uint32_t> ends;  // end of each text in chars
-        std::string chars;
+        TextRun runs[2];  // glyph triangles, atlas tiles
+        void empty()
+        {
+            for (TextRun& r : runs) {
+                r.places.clear();
+                r.ends.clear();
+                r.chars.clear();
+            }
+        }
     };
+    // The groups of one kind: the first `used` are this frame's, the others
+    // wait emptied, with the room of their arrays, to be used again, so that
+    // frames of a large scene do not take their memory afresh.
+    template <class Group>
+    struct Groups {
+        std::vector<Group> all;
+        size_t used = 0;
+        int last = -1;  // the group used last, -1 for none
+        Group& operator[](size_t k) { return all[k]; }
+        size_t size() const { return used; }
+        void empty()
+        {
+            for (size_t k = 0; k < used; k++)
+                all[k].empty();
+            used = 0;
+            last = -1;
+        }
+    };
+    enum : int { triangleRun, tileRun };
     // Where a flush stands: the stage, the group in it, the run (meshes) and
     // the next instance, point or text.
     enum Stage { placing, meshes, lines, texts, finished };
@@ -174,8 +239,10 @@ private:
     };
     using Clock = std::chrono::steady_clock;
 
-    template <class Group, class Same, class Make>
-    static Group& findGroup(std::vector<Group>& groups, int& last, Same same, Make make);
+    // The group of this frame that `same` accepts; without one, a group
+    // `fill` sets up (an emptied one when there is one).
+    template <class Group, class Same, class Fill>
+    static Group& findGroup(Groups<Group>& groups, Same same, Fill fill);
     void clear();
     // The six planes of the view volume from the current projection (the
     // model-view is the identity while the batch draws), normalised.
@@ -195,26 +262,39 @@ private:
     bool drawSteps(bool timed, Clock::time_point deadline);
     // One step of the stage at the cursor; moves the cursor on.
     void step();
+    // The next piece of the group's instances turned into world coordinates;
+    // then its runs drawn one by one.
     void placeStep(MeshGroup& g);
     void meshStep(MeshGroup& g);
     void lineStep(LineGroup& g);
     void textStep(TextGroup& g);
+    // Texts item.. of run, drawn as triangles / from the atlas.
+    void triangleTexts(TextGroup& g, TextRun& run);
+    void tileTexts(TextGroup& g, TextRun& run);
     void keepVisibleLines(std::vector<float>& points);
-    // Whether the text of chars from..to of g lies wholly outside the view.
-    bool textOutside(TextGroup& g, std::uint32_t from, std::uint32_t to, const double* m) const;
+    // The view of the frame, taken at its first gathered object.
+    void takeGatheringView();
+    // How a text placed by q (x axis, y axis, origin) is drawn (a run), from
+    // its box on the baseline, or -1 when it lies wholly outside the view;
+    // stretched bounds how q stretches lengths.
+    int textRunFor(OVXfont* f, const char* text, const double* q, double stretched);
     // Sends the arrays of a draw to the start of the stream buffers.
     void send(const float* floats, size_t floatCount, const GLuint* indices, size_t indexCount);
     // The rest of this flush: takes its groups and where it stands.
     std::unique_ptr<OVXbatchRest> leaveRest();
+    // Takes the groups of a finished rest as room for later frames, where
+    // this batch has less.
+    void takeRoom(OVXbatch& rest);
 
-    std::vector<MeshGroup> m_meshes;
-    std::vector<LineGroup> m_lines;
-    std::vector<TextGroup> m_texts;
+    Groups<MeshGroup> m_meshes;
+    Groups<LineGroup> m_lines;
+    Groups<TextGroup> m_texts;
     int m_count = 0;
     int m_culled = 0;
-    int m_lastMesh = -1;
-    int m_lastLine = -1;
-    int m_lastText = -1;
+    int m_culledGathered = 0;  // left out while gathering
+    int m_tiledGathered = 0;
+    int m_tiledTexts = 0;  // of the last flush
+    bool m_viewTaken = false;  // of the frame being gathered
     // Tells the geometries' once-per-frame checks apart (OVXgeometry::batchMesh).
     unsigned m_frame = 0;
     double m_planes[6][4] = {};
@@ -223,9 +303,13 @@ private:
     Streams* m_stream = nullptr;
     double m_projection[16] = {};
     GLint m_viewport[4] = {};
+    // The lengths of the projection's rows (their x, y, z), taken with the
+    // gathering view.
+    double m_rowLength[4] = {};
     unsigned m_fontGeneration = 0;
     Cursor m_at;
-    // The corners of the mesh group being drawn, in world coordinates.
+    // The corners of the piece of a mesh group being drawn, in world
+    // coordinates.
     std::vector<float> m_placed;
     // Scratch arrays of a step, kept so that frames do not allocate.
     std::vector<float> m_floats;

@@ -19,23 +19,6 @@ OVXp3 OVXturnedHalfExtent(const OVXp3& s, const OVXquaternion& q)
     return r;
 }
 
-static void widen(List<OVXobject*>& list, OVXp3& min, OVXp3& max)
-{
-    for (auto* n = list.headNode(); n; n = n->next) {
-        OVXobject* node = *n->item;
-        if (node->getType() != OVX_SHAPE)
-            continue;
-        OVXshape* shape = static_cast<OVXshape*>(node);
-        OVXp3 p = shape->getPosition(0);
-        OVXp3 half = OVXturnedHalfExtent(shape->getSize(), shape->getOrientation(0));
-        for (int c = 0; c < 3; c++) {
-            min[c] = std::min(min[c], p[c] - half[c]);
-            max[c] = std::max(max[c], p[c] + half[c]);
-        }
-        OVXgetBounds(shape, min, max, 0);
-    }
-}
-
 void OVXgetBounds(OVXobject* node, OVXp3& min, OVXp3& max, int reset)
 {
     if (reset == 1) {
@@ -44,6 +27,16 @@ void OVXgetBounds(OVXobject* node, OVXp3& min, OVXp3& max, int reset)
     }
     if (!node)
         return;
-    widen(node->getChildren(), min, max);
-    widen(node->getSiblings(), min, max);
+    OVXwalkBelow(node, [&](OVXobject* obj, bool) {
+        if (obj->getType() != OVX_SHAPE)
+            return OVXwalk::Skip;
+        OVXshape* shape = static_cast<OVXshape*>(obj);
+        OVXp3 p = shape->getPosition(0);
+        OVXp3 half = OVXturnedHalfExtent(shape->getSize(), shape->getOrientation(0));
+        for (int c = 0; c < 3; c++) {
+            min[c] = std::min(min[c], p[c] - half[c]);
+            max[c] = std::max(max[c], p[c] + half[c]);
+        }
+        return OVXwalk::Enter;
+    });
 }

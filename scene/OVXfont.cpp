@@ -205,6 +205,14 @@ const OVXglyphMesh* OVXfont::glyphMesh(int code)
     return &mesh;
 }
 
+const OVXglyphAtlas::Tile* OVXfont::glyphTile(int code)
+{
+    const OVXglyphMesh* mesh = glyphMesh(code);
+    return mesh ? m_atlas.tile(code, *mesh) : nullptr;
+}
+
+bool OVXfont::bindAtlas() { return canDraw() && m_atlas.bind(); }
+
 int OVXfont::pixelSize() const { return m_glyphs ? m_glyphs->pixelSize() : 0; }
 
 int OVXfont::textWidth(const char* text) const { return m_glyphs ? m_glyphs->textWidth(text) : 0; }

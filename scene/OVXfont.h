@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scene/OVXglLists.h"
+#include "scene/OVXglyphAtlas.h"
 
 class OVXfontFace;
 class OVXfaceInstance;
@@ -75,6 +76,14 @@ public:
     // tessellated at its first use with the precision then and kept; 0 for a
     // code outside 0..255 or before create() succeeded. Needs no GL context.
     const OVXglyphMesh* glyphMesh(int code);
+    // code's glyph as a tile of the font's atlas (for text small on screen,
+    // OVXglyphAtlas), made at its first use; 0 for a code whose glyph has no
+    // polygons or no room in the atlas, and where glyphMesh gives 0. Needs no
+    // GL context.
+    const OVXglyphAtlas::Tile* glyphTile(int code);
+    // Binds the atlas's texture (see OVXglyphAtlas::bind); false while
+    // canDraw() is not true or when GL gives no texture.
+    bool bindAtlas();
 
     // The instance's pixel size; 0 without glyph table.
     int pixelSize() const;
@@ -101,5 +110,6 @@ private:
     std::unique_ptr<OVXglyphMesh[]> m_meshes;
     std::vector<bool> m_meshBuilt;
     OVXglLists m_lists{1};   // slot 0: the 256 lists of the codes
+    OVXglyphAtlas m_atlas;
     double m_precision = 4.0;
 };

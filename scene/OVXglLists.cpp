@@ -33,25 +33,45 @@ GLuint OVXglLists::get(int slot) const
 
 GLuint OVXglLists::make(int slot, GLsizei range)
 {
-    if (slot < 0 || slot >= static_cast<int>(m_slots.size()) || m_slots[slot].first || range < 1)
-        return 0;
-    void* now = OVXglCurrentHandle();
-    if (!now || (m_filled && now != m_owner))
+    if (range < 1 || !mayFill(slot))
         return 0;
     GLuint first = glGenLists(range);
-    if (!first)
+    if (first)
+        fill(slot, {first, range, false});
+    return first;
+}
+
+GLuint OVXglLists::makeTexture(int slot)
+{
+    if (!mayFill(slot))
         return 0;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    if (name)
+        fill(slot, {name, 1, true});
+    return name;
+}
+
+bool OVXglLists::mayFill(int slot) const
+{
+    if (slot < 0 || slot >= static_cast<int>(m_slots.size()) || m_slots[slot].first)
+        return false;
+    void* now = OVXglCurrentHandle();
+    return now && (m_filled == 0 || now == m_owner);
+}
+
+void OVXglLists::fill(int slot, const Slot& names)
+{
     if (m_filled == 0) {
-        m_owner = now;
+        m_owner = OVXglCurrentHandle();
         if (OVXcontext* c = OVXcurrentContext()) {
             std::lock_guard<std::mutex> guard(OVXregistryMutex());
             if (OVXisRegisteredLocked(c))
                 OVXglLedger::link(c, this);
         }
     }
-    m_slots[slot] = {first, range};
+    m_slots[slot] = names;
     m_filled++;
-    return first;
 }
 
 void OVXglLists::release()
@@ -81,9 +101,12 @@ void OVXglLists::release()
 
 void OVXglLists::deleteNames()
 {
-    for (const Slot& s : m_slots)
-        if (s.first)
+    for (const Slot& s : m_slots) {
+        if (s.first && s.texture)
+            glDeleteTextures(1, &s.first);
+        else if (s.first)
             glDeleteLists(s.first, s.range);
+    }
 }
 
 void OVXglLists::forget()

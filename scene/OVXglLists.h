@@ -6,7 +6,9 @@
 
 struct OVXcontext;
 
-// Display-list names that belong to one GL context, kept in numbered slots.
+// Display-list names that belong to one GL context, kept in numbered slots; a
+// slot may hold a texture name instead (makeTexture), which lives and dies
+// the same way.
 //
 // Every GL context counts its list names on its own, so a name means
 // something only in the context that made it: deleting it "in whatever
@@ -44,6 +46,8 @@ public:
     // glGenLists(range) into the empty slot i; 0 when i is out of range or
     // filled, when the set is not usable(), or when GL has no names left.
     GLuint make(int slot, GLsizei range = 1);
+    // The same with one texture name (glGenTextures) in the slot.
+    GLuint makeTexture(int slot);
     // Deletes every name as described above; the set is empty and ownerless
     // afterwards.
     void release();
@@ -54,15 +58,23 @@ public:
 private:
     friend struct OVXglLedger;
 
-    // glDeleteLists of every slot; the caller has made the owner current.
+    // glDeleteLists (glDeleteTextures) of every slot; the caller has made
+    // the owner current.
     void deleteNames();
-    // Empties the slots without GL calls.
-    void forget();
-
     struct Slot {
         GLuint first = 0;
         GLsizei range = 0;
+        bool texture = false;
     };
+
+    // Whether slot may take a name now (see make).
+    bool mayFill(int slot) const;
+    // Puts names made in the current context into slot; the first names
+    // make that context the owner.
+    void fill(int slot, const Slot& names);
+    // Empties the slots without GL calls.
+    void forget();
+
     std::vector<Slot> m_slots;
     int m_filled = 0;
     void* m_owner = nullptr;

@@ -209,6 +209,7 @@ void walkCurve(const OVXp3& p0, const OVXp3& p1, const OVXp3& p2, const OVXp3& p
 OVXlink::OVXlink(OVXobject* from, OVXobject* to, float width, const OVXcolor& colour, int heads)
     : OVXobject(OVX_LINK), m_from(from), m_to(to), m_colour(colour), m_width(width)
 {
+    useOwnRender();
     setArrows(heads);
 }
 
@@ -253,7 +254,8 @@ void OVXlink::setColor(const OVXcolor& colour)
 void OVXlink::headRotation(OVXmatrixStack& stack, const OVXp3& angles)
 {
     double elevation = angles.x, heading = angles.y;
-    stack.rotate(OVXquaternion(OVXp3(0, 0, -90)));
+    static const OVXquaternion quarterTurn(OVXp3(0, 0, -90));
+    stack.rotate(quarterTurn);
     stack.rotate(OVXquaternion(OVXp3(heading, 0, 0)));
     stack.rotate(OVXquaternion(OVXp3(0, 0, elevation)));
 }

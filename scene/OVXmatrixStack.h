@@ -31,6 +31,12 @@ public:
     }
     // The same as operator=.
     void assign(const OVXmatrixStack& o) { m = o.m; }
+    // m := the sixteen doubles at values; nothing saved changes.
+    void setMatrix(const double values[16])
+    {
+        for (int k = 0; k < 16; k++)
+            m[k] = values[k];
+    }
 
     void setIdentity();
     // Drops everything saved, then setIdentity().

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cstring>
+#include <vector>
 
 #include "foundation/Assert.h"
 #include "foundation/include/Owned.h"
@@ -61,15 +62,41 @@ OVXobject::~OVXobject()
     OVXserials::release(m_serial);
 }
 
+// Deleting a node deletes its subtree through the destructors of its nodes.
+// Down to kDeleteDepth levels that is plain recursion, in the order of the
+// lists; nodes further down wait for the outermost deleteChildren of this
+// thread, which deletes them one after the other (each again down to
+// kDeleteDepth levels), so a chain of any length needs a bounded call stack.
 void OVXobject::deleteChildren()
 {
+    constexpr int kDeleteDepth = 64;
+    thread_local int depth = 0;
+    thread_local std::vector<OVXobject*> waiting;
+    depth++;
     for (List<OVXobject*>* list : {&m_children, &m_siblings}) {
         for (OVXobject** n = list->first(); n; n = list->next()) {
-            (*n)->m_parent = nullptr;  // so that it does not unlink itself
-            delete *n;
+            OVXobject* e = *n;
+            e->m_parent = nullptr;  // so that it does not unlink itself
+            if (depth < kDeleteDepth) {
+                delete e;
+                continue;
+            }
+            try {
+                waiting.push_back(e);
+            } catch (const std::bad_alloc&) {
+                delete e;  // deeper calls then, rather than a node lost
+            }
         }
         list->clear();
     }
+    if (depth == 1) {
+        while (!waiting.empty()) {
+            OVXobject* e = waiting.back();
+            waiting.pop_back();
+            delete e;
+        }
+    }
+    depth--;
 }
 
 void OVXobject::setBehaviour(OVXbehaviour* b)
@@ -83,6 +110,10 @@ OVXobject* OVXobject::findBySerial(std::uint32_t serial) { return OVXserials::fi
 
 bool OVXobject::isAncestorOf(const OVXobject* obj) const
 {
+    // A node that holds none is nobody's ancestor: attaching a new node to a
+    // deep one then costs no walk up the tree.
+    if (!m_children.headNode() && !m_siblings.headNode())
+        return false;
     for (const OVXobject* p = obj ? obj->m_parent : nullptr; p; p = p->m_parent)
         if (p == this)
             return true;
@@ -154,26 +185,12 @@ OVXobject* OVXobject::detach(OVXobject* obj)
 
 // ---- searches ----------------------------------------------------------------
 
-// Depth first: each entry of the children list, then what hangs below it,
-// then the same through the siblings list. Walks without the lists' cursors.
-OVXobject* OVXobject::searchNamed(List<OVXobject*>& list, const String& name)
-{
-    for (auto* n = list.headNode(); n; n = n->next) {
-        OVXobject* e = *n->item;
-        if (e->name() == name)
-            return e;
-        if (OVXobject* hit = e->searchBelow(name))
-            return hit;
-    }
-    return nullptr;
-}
-
-// The first match strictly below this node.
+// The first match strictly below this node, in the order of OVXwalkBelow.
 OVXobject* OVXobject::searchBelow(const String& name)
 {
-    if (OVXobject* hit = searchNamed(m_children, name))
-        return hit;
-    return searchNamed(m_siblings, name);
+    return OVXwalkBelow(this, [&name](OVXobject* e, bool) {
+        return e->name() == name ? OVXwalk::Stop : OVXwalk::Enter;
+    });
 }
 
 OVXobject* OVXobject::detachByName(const String& name)
@@ -191,26 +208,17 @@ OVXobject* OVXobject::findByName(const String& name)
     return searchBelow(name);
 }
 
-void OVXobject::deleteMatchingIn(List<OVXobject*>& list, int type, int subtype, bool bySubtype)
-{
-    // removeCurrent() keeps the walk going with the follower; the search below
-    // a kept entry only touches that entry's own lists.
-    for (OVXobject** n = list.first(); n; n = list.next()) {
-        OVXobject* e = *n;
-        if (e->m_type == type && (!bySubtype || e->m_subtype == subtype)) {
-            list.removeCurrent();
-            e->m_parent = nullptr;
-            delete e;
-        } else {
-            e->deleteMatching(type, subtype, bySubtype);
-        }
-    }
-}
-
+// Each matching node goes with its subtree; a non-matching one is searched in
+// turn.
 void OVXobject::deleteMatching(int type, int subtype, bool bySubtype)
 {
-    deleteMatchingIn(m_children, type, subtype, bySubtype);
-    deleteMatchingIn(m_siblings, type, subtype, bySubtype);
+    OVXwalkBelow(this, [&](OVXobject* e, bool) {
+        if (e->m_type != type || (bySubtype && e->m_subtype != subtype))
+            return OVXwalk::Enter;
+        e->m_parent->unlink(e);
+        delete e;
+        return OVXwalk::Skip;
+    });
 }
 
 void OVXobject::deleteAllOfType(int type) { deleteMatching(type, 0, false); }
@@ -367,7 +375,6 @@ void OVXobject::computePendingWorld() const
 {
     if (m_worldState == WorldIdentity) {
         storeWorld(OVXmatrixStack().matrix());
-        storeWorldOrientation(OVXquaternion());
         return;
     }
     OVXmatrixStack stack;
@@ -382,40 +389,18 @@ void OVXobject::storeWorld(const double m[16]) const
 {
     m_worldState = WorldKnown;
     std::memcpy(m_world, m, sizeof m_world);
-    m_worldPosition[0] = m[12];
-    m_worldPosition[1] = m[13];
-    m_worldPosition[2] = m[14];
-    m_worldOrientationKnown = false;
 }
 
 void OVXobject::updateWorld(const OVXmatrixStack& stack) { storeWorld(stack.matrix()); }
-
-void OVXobject::storeWorldOrientation(const OVXquaternion& turn) const
-{
-    m_worldOrientation[0] = turn.x;
-    m_worldOrientation[1] = turn.y;
-    m_worldOrientation[2] = turn.z;
-    m_worldOrientation[3] = turn.w;
-    m_worldOrientationKnown = true;
-}
 
 OVXquaternion OVXobject::getOrientation(int local) const
 {
     if (local)
         return m_orientation;
     settleWorld();
-    if (!m_worldOrientationKnown) {
-        // Assigned, which normalises, as a stored orientation is.
-        OVXquaternion turn;
-        turn = OVXorientationOfMatrix(m_world);
-        storeWorldOrientation(turn);
-    }
-    // Taken field by field: building it from numbers would normalise it again.
+    // Assigned, which normalises, as a stored orientation is.
     OVXquaternion turn;
-    turn.x = m_worldOrientation[0];
-    turn.y = m_worldOrientation[1];
-    turn.z = m_worldOrientation[2];
-    turn.w = m_worldOrientation[3];
+    turn = OVXorientationOfMatrix(m_world);
     return turn;
 }
 
@@ -428,32 +413,91 @@ void OVXobject::loadSelectionName(OVXtransparentList* transparent) const
         transparent->setName(m_serial);
 }
 
+namespace {
+
+// A node of the traversal whose lists are being drawn.
+struct RenderFrame {
+    OVXobject* node;
+    const ListNode<OVXobject*>* at;  // the entry drawn last (advance) or to draw next
+    const double* handed;            // transform-only passes: the matrix the node was handed
+    bool advance;                    // move on from `at` before the next step
+    bool inChildren;                 // the siblings are done and the node entered
+};
+
+}  // namespace
+
+// The recursion of the traversal, kept on a stack of frames: the siblings of a
+// node (drawn in the frame handed to it), then its own frame, content and
+// children. A drawing pass saves the handed matrix on the matrix stack, once
+// per node (the matrix between the pivot's two translations is never restored
+// on its own). A transform-only pass runs no code that could move a node
+// meanwhile, so it takes the handed matrix back from where it lies: the world
+// matrix of the parent for a child, the parent's own handed matrix for a
+// sibling; deep trees then cost no matrix memory per level.
 void OVXobject::render(OVXmatrixStack& stack, OVXtransparentList* transparent, int drawing)
+{
+    const OVXmatrixStack start(stack.matrix());
+    OVXsmallStack<RenderFrame, 32> walk;
+    walk.push({this, nullptr, start.matrix(), false, false});
+    runBehaviour(drawing);
+    walk.back().at = m_siblings.headNode();
+    while (!walk.empty()) {
+        RenderFrame& f = walk.back();
+        if (f.advance) {
+            f.at = f.at->next;  // after the entry was drawn, as a loop over the list would
+            f.advance = false;
+        }
+        if (f.at) {
+            OVXobject* e = *f.at->item;
+            f.advance = true;
+            const double* handed = f.inChildren ? f.node->m_world : f.handed;
+            if (e->m_ownRender || !walk.push({e, nullptr, handed, false, false})) {
+                e->render(stack, transparent, drawing);
+                continue;
+            }
+            e->runBehaviour(drawing);
+            walk.back().at = e->m_siblings.headNode();
+            continue;
+        }
+        OVXobject* node = f.node;
+        if (!f.inChildren && node->m_type != OVX_ROOT) {
+            node->enterFrame(stack, transparent, drawing);
+            f.inChildren = true;
+            f.at = node->m_children.headNode();
+            continue;
+        }
+        if (f.inChildren) {
+            if (drawing == 1)
+                stack.pop();
+            else
+                stack.setMatrix(f.handed);
+        }
+        walk.pop();
+    }
+}
+
+void OVXobject::runBehaviour(int drawing)
 {
     if (drawing == 1 && m_behaviour) {
         m_ownBehaviourRuns = true;
         m_behaviour->update();
         m_ownBehaviourRuns = false;
     }
-    for (auto* n = m_siblings.headNode(); n; n = n->next)
-        (*n->item)->render(stack, transparent, drawing);
-    if (m_type == OVX_ROOT)
-        return;
-    stack.push();
+}
+
+void OVXobject::enterFrame(OVXmatrixStack& stack, OVXtransparentList* transparent, int drawing)
+{
+    if (drawing == 1)
+        stack.push();
     const OVXp3 pivot = m_pivot.get();
     stack.translate(m_position.get() + pivot);
     stack.rotate(m_orientation);
-    stack.push();
     stack.translate(-pivot);
     updateWorld(stack);
     if (drawing == 1) {
         loadSelectionName(transparent);
         draw(stack, transparent);
     }
-    for (auto* n = m_children.headNode(); n; n = n->next)
-        (*n->item)->render(stack, transparent, drawing);
-    stack.pop();
-    stack.pop();
 }
 
 void OVXobject::draw(OVXmatrixStack& stack, OVXtransparentList* transparent)

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <vector>
 
 #include "foundation/include/List.h"
 #include "scene/OVXmatrixStack.h"
@@ -73,6 +75,12 @@ private:
 // the process (never 0, never 0xFFFFFFFF). It is the node's GL selection name,
 // and findBySerial() turns it back into the node while the node exists.
 //
+// Depth: no walk over a tree recurses as deep as the tree. The traversal, the
+// searches, deleteAllOfType and OVXwalkBelow keep their own stack of where
+// they stand, and deleting a node deletes its subtree with a bounded depth of
+// calls, so a tree as deep as a geometry file's CHILD chain of a million
+// objects is drawn, searched and deleted like a flat one.
+//
 // Lists and cursors: the traversal and the name searches walk the lists
 // without their cursors. attach, detach, detachByName, deleteAllOfType,
 // deleteChildren and the destructor (which unlinks a node still attached)
@@ -104,7 +112,9 @@ public:
     // non-root node its transform, world values, selection name and draw()
     // (drawing passes only), children. drawing is 1 for a drawing pass, 0 for a
     // transform-only pass. transparent collects the translucent polygons of the
-    // pass and may be 0 in transform-only passes.
+    // pass and may be 0 in transform-only passes. The subtree is walked in this
+    // one call; only nodes of a class that replaces render() (see
+    // useOwnRender) get a call of their own.
     virtual void render(OVXmatrixStack& stack, OVXtransparentList* transparent, int drawing);
     // The node's own GL content, drawn with the node's frame on top of stack.
     virtual void draw(OVXmatrixStack& stack, OVXtransparentList* transparent);
@@ -151,7 +161,7 @@ public:
         if (local)
             return m_position.get();
         settleWorld();
-        return OVXp3(m_worldPosition[0], m_worldPosition[1], m_worldPosition[2]);
+        return OVXp3(m_world[12], m_world[13], m_world[14]);
     }
     OVXquaternion getOrientation(int local) const;
     OVXp3 getPivot() const { return m_pivot.get(); }
@@ -220,6 +230,10 @@ protected:
     // list, so that translucent polygons queued by draw() carry it too.
     // Subclasses that replace render() call it before they draw.
     void loadSelectionName(OVXtransparentList* transparent) const;
+    // A subclass that replaces render() calls this in its constructor: the
+    // traversal then calls the node's render() instead of walking the node
+    // itself.
+    void useOwnRender() { m_ownRender = true; }
     // Stores the world values from the matrix on top of stack.
     void updateWorld(const OVXmatrixStack& stack);
 
@@ -238,20 +252,22 @@ private:
             computePendingWorld();
     }
     void computePendingWorld() const;
-    // The world values from a matrix, known from then on, with the
-    // orientation to be derived when asked for; and that orientation.
+    // The world values from a matrix, known from then on (the orientation
+    // is derived from it when asked for).
     void storeWorld(const double m[16]) const;
-    void storeWorldOrientation(const OVXquaternion& turn) const;
     // The matrix of the frame this node is drawn in, from its parent's cached
     // world values.
     OVXmatrixStack drawingFrame() const;
     bool isAncestorOf(const OVXobject* obj) const;
     void unlink(OVXobject* obj);
     OVXobject* searchBelow(const String& name);
-    static OVXobject* searchNamed(List<OVXobject*>& list, const String& name);
     void deleteMatching(int type, int subtype, bool bySubtype);
-    static void deleteMatchingIn(List<OVXobject*>& list, int type, int subtype, bool bySubtype);
     void adopt(OVXobject* obj, int asSibling);
+    // The steps of the traversal for this node: its behaviour (drawing passes);
+    // its transform applied to stack (the handed matrix saved first in drawing
+    // passes), its world values and (drawing passes) its content.
+    void runBehaviour(int drawing);
+    void enterFrame(OVXmatrixStack& stack, OVXtransparentList* transparent, int drawing);
 
     // Where the world values stand (m_worldState).
     enum : std::uint8_t {
@@ -285,22 +301,110 @@ private:
     // True while its behaviour's update() runs in a drawing pass: moving the
     // node then needs no world refresh.
     bool m_ownBehaviourRuns = false;
-    mutable bool m_worldOrientationKnown = true;
+    bool m_ownRender = false;  // see useOwnRender
     mutable std::uint8_t m_worldState = WorldIdentity;
     OVXbehaviour* m_behaviour = nullptr;
     // The node of the parent's list that holds this node, while m_parent is set.
     List<OVXobject*>::Cursor m_node = nullptr;
     Triple m_pivot{0, 0, 0};
-    // The world values, valid while m_worldState is WorldKnown (mutable for
-    // settleWorld): the matrix in GL order, its translation, and the
-    // orientation derived from it when first asked for after a pass (the
-    // same value the pass would store, without its cost for nodes nobody
-    // asks about), as x, y, z, w.
+    // The world matrix in GL order, valid while m_worldState is WorldKnown
+    // (mutable for settleWorld). The world position is its translation, and
+    // the world orientation is derived from it when asked for (the value a
+    // pass would store, without its cost and room for the many nodes
+    // nobody asks about).
     mutable double m_world[16];
-    mutable double m_worldPosition[3];
-    mutable double m_worldOrientation[4];
 };
 
 // The orientation whose Euler angles OVXmatrixToEuler finds in the GL-order
 // matrix m (how world orientations are derived from world matrices).
 OVXquaternion OVXorientationOfMatrix(const double m[16]);
+
+// A stack that holds its first N entries in itself and the rest on the heap,
+// for walks that are shallow nearly always and deep now and then.
+template <class T, int N>
+class OVXsmallStack {
+public:
+    OVXsmallStack() = default;
+    OVXsmallStack(const OVXsmallStack&) = delete;
+    OVXsmallStack& operator=(const OVXsmallStack&) = delete;
+
+    // false (nothing pushed) when memory runs out.
+    bool push(const T& v)
+    {
+        if (m_size < N) {
+            m_inline[m_size++] = v;
+            return true;
+        }
+        try {
+            m_more.push_back(v);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        m_size++;
+        return true;
+    }
+    T& back() { return m_size <= N ? m_inline[m_size - 1] : m_more.back(); }
+    void pop()
+    {
+        if (m_size > N)
+            m_more.pop_back();
+        m_size--;
+    }
+    bool empty() const { return m_size == 0; }
+
+private:
+    T m_inline[N];
+    std::vector<T> m_more;
+    int m_size = 0;
+};
+
+// What a walk does after visiting a node (OVXwalkBelow).
+enum class OVXwalk {
+    Enter,  // go on below the node
+    Skip,   // pass over what hangs below the node
+    Stop,   // end the walk
+};
+
+// Visits the nodes below node depth first, without recursion, in the order of
+// the searches: each entry of node's children list (newest first), then what
+// hangs below that entry, then the same through node's siblings list.
+// visit(OVXobject* obj, bool asSibling) says how to go on; asSibling tells
+// whether obj hangs in its parent's siblings list. visit may delete obj (and
+// then returns Skip), nothing else of the tree. Returns the node at which visit
+// said Stop, or 0. Moves no list cursor. Throws std::bad_alloc when its stack
+// of pending lists cannot grow (only below some thousand levels).
+template <class Visit>
+OVXobject* OVXwalkBelow(OVXobject* node, Visit visit)
+{
+    struct Pending {
+        const ListNode<OVXobject*>* at;
+        bool siblings;
+    };
+    OVXsmallStack<Pending, 32> pending;
+    auto pushLists = [&pending](OVXobject* o) {
+        // The children are walked first, so they go on top.
+        if (auto* s = o->getSiblings().headNode())
+            if (!pending.push({s, true}))
+                throw std::bad_alloc();
+        if (auto* c = o->getChildren().headNode())
+            if (!pending.push({c, false}))
+                throw std::bad_alloc();
+    };
+    pushLists(node);
+    while (!pending.empty()) {
+        Pending& top = pending.back();
+        const ListNode<OVXobject*>* at = top.at;
+        bool siblings = top.siblings;
+        if (at->next)
+            top.at = at->next;  // read before visit, which may delete the entry
+        else
+            pending.pop();
+        OVXobject* e = *at->item;
+        OVXwalk next = visit(e, siblings);
+        if (next == OVXwalk::Stop)
+            return e;
+        if (next == OVXwalk::Enter)
+            pushLists(e);
+    }
+    return nullptr;
+}

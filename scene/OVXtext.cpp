@@ -17,7 +17,7 @@
 
 // prefetchLabel finds the text right after the node's own fields: nothing
 // stands between them, and nothing before the text.
-static_assert(sizeof(OVXtext) == sizeof(OVXobject) + sizeof(std::string) + sizeof(OVXp3) + sizeof(OVXcolor),
+static_assert(sizeof(OVXtext) == sizeof(OVXobject) + sizeof(std::string) + 5 * sizeof(double),
               "OVXtext holds its text, size and colour, in that order, right after the node");
 
 OVXtext::OVXtext(int type) : OVXtext(type, 0) {}
@@ -129,18 +129,15 @@ void OVXtextLabel::draw(OVXmatrixStack& stack, OVXtransparentList* transparent)
             return;
         // The glyph lists are still made at the first drawing of each code.
         m_font->buildString(m_text.c_str());
-        stack.push();
-        stack.scale(m_size);
-        batch->addText(m_font, m_colour, stack.matrix(), m_text.c_str());
-        stack.pop();
+        batch->addText(m_font, getColor(), stack.matrix(), m_size, m_text.c_str());
         return;
     }
     glDisable(GL_CULL_FACE);
     glDisable(GL_LIGHTING);
     stack.push();
-    stack.scale(m_size);
+    stack.scale(OVXp3(m_size, m_size, m_size));
     stack.loadGL(GL_MODELVIEW);
-    glColor3d(m_colour.r, m_colour.g, m_colour.b);
+    glColor3d(m_colour[0], m_colour[1], m_colour[2]);
     m_font->drawString(m_text.c_str());
     stack.pop();
     glEnable(GL_LIGHTING);

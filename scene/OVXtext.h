@@ -21,10 +21,16 @@ public:
     void setText(const String& text) { m_text.assign(text.cstr()); }
     String getText() const { return String(m_text.c_str()); }
     // size := (s, s, s).
-    void setSize(double s) { m_size = OVXp3(s, s, s); }
-    double getSize() const { return m_size.x; }
-    void setColor(const OVXcolor& c) { m_colour = c; }
-    OVXcolor getColor() const { return m_colour; }
+    void setSize(double s) { m_size = s; }
+    double getSize() const { return m_size; }
+    void setColor(const OVXcolor& c)
+    {
+        m_colour[0] = c.r;
+        m_colour[1] = c.g;
+        m_colour[2] = c.b;
+        m_colour[3] = c.a;
+    }
+    OVXcolor getColor() const { return OVXcolor(m_colour[0], m_colour[1], m_colour[2], m_colour[3]); }
     // Asks for the memory of a label's name, type and text ahead of reading
     // them, for walks over many labels: node is any live node, and nothing of
     // it is read (a node of another type gets the lines a text node's fields
@@ -39,11 +45,12 @@ public:
     }
 
 protected:
-    // Labels are many and their texts mostly short: a short text is kept
-    // inside the node, without a block of its own.
+    // Labels are many: a short text is kept inside the node, without a block
+    // of its own, and size and colour are kept without the scratch arrays of
+    // OVXp3 and OVXcolor. The size is the same on all three axes.
     std::string m_text;
-    OVXp3 m_size{1, 1, 1};
-    OVXcolor m_colour{1, 1, 1, 1};
+    double m_size = 1;
+    double m_colour[4] = {1, 1, 1, 1};  // r, g, b, a
 };
 
 // A text node (type 11) drawn as flat 3D TrueType text: in the node's local xy

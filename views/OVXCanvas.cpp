@@ -44,17 +44,21 @@ private:
 };
 
 // Switches on lighting and every light found in the tree below and beside
-// node. Walks without moving the lists' cursors.
+// node. Walks without moving the lists' cursors, and without recursion (the
+// tree may hold a geometry file's deep chain).
 void enableLights(OVXobject* node)
 {
-    if (node->getType() == OVX_LIGHT) {
-        glEnable(GL_LIGHTING);
-        glEnable(static_cast<OVXlight*>(node)->getLight());
-    }
-    for (auto* n = node->getChildren().headNode(); n; n = n->next)
-        enableLights(*n->item);
-    for (auto* n = node->getSiblings().headNode(); n; n = n->next)
-        enableLights(*n->item);
+    auto enable = [](OVXobject* obj) {
+        if (obj->getType() == OVX_LIGHT) {
+            glEnable(GL_LIGHTING);
+            glEnable(static_cast<OVXlight*>(obj)->getLight());
+        }
+    };
+    enable(node);
+    OVXwalkBelow(node, [&](OVXobject* obj, bool) {
+        enable(obj);
+        return OVXwalk::Enter;
+    });
 }
 
 // The canvas's world. Its lights are top-level nodes made before any shape,

@@ -99,16 +99,14 @@ void SceneBounds(OVXobject* node, OVXp3& min, OVXp3& max, int reset)
         min = OVXp3(1e39, 1e39, 1e39);
         max = OVXp3(-1e39, -1e39, -1e39);
     }
-    for (auto* n = node->getChildren().headNode(); n; n = n->next)
-        if (counts(*n->item, false)) {
-            widen(static_cast<OVXshape*>(*n->item), min, max);
-            SceneBounds(*n->item, min, max, 0);
-        }
-    for (auto* n = node->getSiblings().headNode(); n; n = n->next)
-        if (counts(*n->item, true)) {
-            widen(static_cast<OVXshape*>(*n->item), min, max);
-            SceneBounds(*n->item, min, max, 0);
-        }
+    // Without recursion: a vertex's shape may hang over a long chain of
+    // siblings read from a geometry file.
+    OVXwalkBelow(node, [&](OVXobject* obj, bool asSibling) {
+        if (!counts(obj, asSibling))
+            return OVXwalk::Skip;
+        widen(static_cast<OVXshape*>(obj), min, max);
+        return OVXwalk::Enter;
+    });
 }
 
 namespace {

@@ -1,12 +1,34 @@
 // Loading a graph file into a graph editor on screen and showing its first
 // frame, as "&Load graph..." does after the file selector: the navigator lets
-// go of its selection, the view reads the file and builds the scene (a shape,
-// label-free, per vertex and a link per edge), the title names the file, and
-// the canvas paints once (render lock, render, glFinish, buffer swap).
-//   BM_LoadAndFirstFrame/V   a graph of V vertices on a grid, each joined to
-//                            its right and lower neighbour (about 2 V edges);
-//                            counters load_ms (file to scene) and frame_ms
-//                            (the first frame) per iteration
+// go of its selection, the view reads the file and builds the scene (a shape
+// per vertex, a link per edge, a label per labelled element), the title
+// names the file, and the canvas paints once (render lock, render, glFinish,
+// buffer swap); then a few more paints of the same scene. Labels are drawn
+// in DejaVu Sans ("ZentabrixFont" unless it is set).
+//   BM_LoadAndFirstFrame/V   a graph of V unlabelled vertices on a grid, each
+//                            joined to its right and lower neighbour (about
+//                            2 V edges; V = 33400 makes 100,000 elements)
+//   BM_LabelledVertices/V    V vertices on the same grid, each labelled
+//                            ("v" and its number), no edges
+//   BM_PlainVertices/V       the same V vertices without labels
+// Counters per iteration: load_ms (file to scene), first_frame_ms (the first
+// paint), frame_ms (a later paint, the mean of three), us_per_element (load
+// and first paint, per vertex and edge); bytes_per_element: resident memory
+// the first iteration added from the emptied window until after its later
+// paints, per vertex and edge. Memory a process once took is kept for reuse,
+// so bytes_per_element is that of a case run alone in its process:
+//   --benchmark_filter=BM_LabelledVertices/100000/
+//
+//   BM_SierpinskiTick        the graph of sierpinski.g8 (run from
+//                            sierpinski/start.dg as dorva_run runs it:
+//                            16,404 labelled vertices, 19,683 labelled edges)
+//                            with its vertices at random places in the cube
+//                            of +-2.5 round the origin, as a watched run
+//                            places new vertices. Counters: tick_ms, the
+//                            canvas's timer tick that starts a frame (the
+//                            scene gathered and the first slice drawn: the
+//                            longest turn of the event loop a frame takes),
+//                            and frame_ms, a whole frame drawn at once.
 // Run: xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/grapheditor_bench
 
 #include <benchmark/benchmark.h>
@@ -14,24 +36,36 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 
 #include <unistd.h>
 
+#include <wx/app.h>
+#include <wx/evtloop.h>
+
 #include "app/GraphEditorFrame.h"
+#include "bench/support/ExampleRuns.h"
 #include "bench/support/GuiBench.h"
 #include "graph/DirectedGraph.h"
+#include "tests/language/runner/RunUnit.h"
+#include "views/ElementAttributes.h"
 #include "views/GraphView.h"
 #include "views/OVXCanvas.h"
 #include "views/SceneNavigator.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 GraphEditorFrame* theEditor = nullptr;
 
+enum class Kind { grid, labelled, plain };
+
 // A .dg file of `vertices` vertices with positions on a square grid in the
-// ground plane and edges to the right and lower neighbours.
-std::string writeGraph(int vertices)
+// ground plane; a grid has edges to the right and lower neighbours, labelled
+// vertices are called "v" and their number.
+std::string writeGraph(int vertices, Kind kind)
 {
     char name[] = "/tmp/zx-grapheditor-bench-XXXXXX";
     const int fd = mkstemp(name);
@@ -44,11 +78,15 @@ std::string writeGraph(int vertices)
     std::string text = "directed graph Grid {\n";
     char line[160];
     for (int i = 0; i < vertices; i++) {
-        std::snprintf(line, sizeof line, "vertex %d { vector position = (%d 1 %d) }\n", i + 1, i % side - side / 2,
-                      i / side - side / 2);
+        if (kind == Kind::labelled)
+            std::snprintf(line, sizeof line, "vertex %d { label v%d vector position = (%d 1 %d) }\n", i + 1, i + 1,
+                          i % side - side / 2, i / side - side / 2);
+        else
+            std::snprintf(line, sizeof line, "vertex %d { vector position = (%d 1 %d) }\n", i + 1,
+                          i % side - side / 2, i / side - side / 2);
         text += line;
     }
-    for (int i = 0; i < vertices; i++) {
+    for (int i = 0; kind == Kind::grid && i < vertices; i++) {
         if (i % side + 1 < side && i + 1 < vertices) {
             std::snprintf(line, sizeof line, "edge %d -> %d\n", i + 1, i + 2);
             text += line;
@@ -65,45 +103,184 @@ std::string writeGraph(int vertices)
     return name;
 }
 
-void BM_LoadAndFirstFrame(benchmark::State& state)
+// Resident memory of the process in bytes.
+double residentBytes()
 {
-    const std::string file = writeGraph(static_cast<int>(state.range(0)));
+    long pages = 0, resident = 0;
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f)
+        return 0;
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+        resident = 0;
+    std::fclose(f);
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double elementsOf(GraphView* view)
+{
+    return static_cast<double>(view->getGraph()->vertexCount()) +
+           static_cast<double>(view->getGraph()->edgeCount());
+}
+
+// An empty graph, drawn once, so that a case starts from the same window.
+void emptyWindow()
+{
+    GraphView* view = theEditor->getView();
+    view->getNavigator()->deselectAll();
+    view->clear();
+    theEditor->getCanvas()->OnPaint();
+}
+
+void loadAndShow(benchmark::State& state, Kind kind)
+{
+    const std::string file = writeGraph(static_cast<int>(state.range(0)), kind);
     GraphView* view = theEditor->getView();
     OVXCanvas* canvas = theEditor->getCanvas();
-    double loadSeconds = 0, frameSeconds = 0;
+    emptyWindow();
+    const double residentBefore = residentBytes();
+    double residentAdded = 0;
+    double loadMs = 0, firstMs = 0, laterMs = 0;
+    constexpr int laterFrames = 3;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = Clock::now();
         view->getNavigator()->deselectAll();
         if (!view->load(file.c_str())) {
             state.SkipWithError("the graph did not load");
             break;
         }
         theEditor->SetTitle(GraphEditorFrame::titlePrefix + wxString(file));
-        const auto loaded = std::chrono::steady_clock::now();
+        loadMs += msSince(start);
+        const auto loaded = Clock::now();
         canvas->OnPaint();
-        const auto shown = std::chrono::steady_clock::now();
-        loadSeconds += std::chrono::duration<double>(loaded - start).count();
-        frameSeconds += std::chrono::duration<double>(shown - loaded).count();
+        firstMs += msSince(loaded);
+        for (int k = 0; k < laterFrames; k++) {
+            const auto begin = Clock::now();
+            canvas->OnPaint();
+            laterMs += msSince(begin) / laterFrames;
+        }
+        if (residentAdded == 0)
+            residentAdded = residentBytes() - residentBefore;
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["load_ms"] = 1000 * loadSeconds / n;
-    state.counters["frame_ms"] = 1000 * frameSeconds / n;
-    state.counters["vertices"] = static_cast<double>(view->getGraph()->vertexCount());
-    state.counters["edges"] = static_cast<double>(view->getGraph()->edgeCount());
+    const double elements = elementsOf(view);
+    state.counters["load_ms"] = loadMs / n;
+    state.counters["first_frame_ms"] = firstMs / n;
+    state.counters["frame_ms"] = laterMs / n;
+    state.counters["us_per_element"] = elements > 0 ? 1000 * (loadMs + firstMs) / n / elements : 0;
+    state.counters["bytes_per_element"] = elements > 0 ? residentAdded / elements : 0;
+    state.counters["elements"] = elements;
     std::remove(file.c_str());
 }
-BENCHMARK(BM_LoadAndFirstFrame)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_LoadAndFirstFrame(benchmark::State& state) { loadAndShow(state, Kind::grid); }
+BENCHMARK(BM_LoadAndFirstFrame)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(33400)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_LabelledVertices(benchmark::State& state) { loadAndShow(state, Kind::labelled); }
+BENCHMARK(BM_LabelledVertices)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LabelledVertices)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PlainVertices(benchmark::State& state) { loadAndShow(state, Kind::plain); }
+BENCHMARK(BM_PlainVertices)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// ---- a watched run's scene ----------------------------------------------------------------
+
+// Events the loop has pending, and queued calls.
+void dispatchPending()
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    while (loop->Pending())
+        loop->Dispatch();
+    wxTheApp->ProcessPendingEvents();
+}
+
+// The graph sierpinski.g8 makes from its start graph, written by the runner.
+std::string sierpinskiGraph()
+{
+    static zxbench::Silent silent;
+    MessageStream* console = consoleStream;
+    consoleStream = &silent;
+    zxrun::Options o;
+    o.unit = "sierpinski.g8";
+    o.graphFile = zxbench::examples() + "/sierpinski/start.dg";
+    o.outFile = zxbench::scratchFile("sierpinski-g8.dg");
+    o.modules = zxbench::examples();
+    o.rules = zxbench::examples();
+    o.quiet = true;
+    o.deterministic = true;
+    const zxrun::Result r = zxrun::runUnit(o);
+    consoleStream = console;
+    return r.exitCode == 0 ? o.outFile : std::string();
+}
+
+// Every vertex at a random place within +-2.5, as syncScene places the
+// vertices a run makes.
+void scatterVertices(GraphView* view)
+{
+    std::mt19937 rng(8);
+    std::uniform_real_distribution<double> at(-2.5, 2.5);
+    DirectedGraph* g = view->getGraph();
+    for (DirectedGraphVertex** v = g->getVertices()->first(); v; v = g->getVertices()->next()) {
+        const double z = at(rng), y = at(rng), x = at(rng);
+        ElementAttributes::writePoint(*v, ElementAttributes::position, OVXp3(x, y, z));
+    }
+    view->update(nullptr);
+}
+
+void BM_SierpinskiTick(benchmark::State& state)
+{
+    const std::string file = sierpinskiGraph();
+    GraphView* view = theEditor->getView();
+    OVXCanvas* canvas = theEditor->getCanvas();
+    emptyWindow();
+    view->getNavigator()->deselectAll();
+    if (file.empty() || !view->load(file.c_str())) {
+        state.SkipWithError("no graph of sierpinski.g8");
+        return;
+    }
+    scatterVertices(view);
+    canvas->OnPaint();
+    double tickMs = 0, frameMs = 0;
+    for (auto _ : state) {
+        while (canvas->isFrameOnItsWay())
+            dispatchPending();
+        const auto begin = Clock::now();
+        canvas->Notify();
+        tickMs += msSince(begin);
+        while (canvas->isFrameOnItsWay())
+            dispatchPending();
+        const auto whole = Clock::now();
+        canvas->OnPaint();
+        frameMs += msSince(whole);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["tick_ms"] = tickMs / n;
+    state.counters["frame_ms"] = frameMs / n;
+    state.counters["elements"] = elementsOf(view);
+}
+BENCHMARK(BM_SierpinskiTick)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    setenv("ZentabrixFont", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0);
     return runGuiBenchmarks(
         argc, argv, "grapheditor_bench",
         [] {
             theEditor = new GraphEditorFrame(nullptr, "3D Graph Editor - untitled");
-            // The repaint timer cannot fire inside a measurement: the
-            // benchmarks run without handling events.
+            // The repaint timer cannot fire inside a measurement of a load:
+            // those run without handling events.
             while (!theEditor->getCanvas()->IsShownOnScreen())
                 wxEventLoopBase::GetActive()->Dispatch();
             wxTheApp->ProcessIdle();

@@ -16,6 +16,11 @@
 // does not wait for the pixels.
 //   BM_GraphFrame/g/part    part 0: the whole scene; 1: without the labels;
 //                           2: the spheres alone (the links are not made)
+//   BM_GraphGather/g/part   the frame's walk over the tree alone, which
+//                           gathers its drawing into the batch (behaviours
+//                           run, world values and the batch's arrays are
+//                           written; nothing is drawn): what a timer tick
+//                           does before it draws the frame's first slice
 // Counter: objects (scene nodes).
 
 #include <benchmark/benchmark.h>
@@ -25,7 +30,9 @@
 #include <string>
 #include <vector>
 
+#include "scene/OVXbatch.h"
 #include "scene/OVXcamera.h"
+#include "scene/OVXglCurrent.h"
 #include "scene/OVXlight.h"
 #include "scene/OVXlink.h"
 #include "scene/OVXprimitives.h"
@@ -154,6 +161,22 @@ public:
     bool ok() const { return m_window.ok(); }
     int objects() const { return m_objects; }
     void frame() { m_window.paint(); }
+    // What OVXscene::render does up to the batch's flush; the batch is
+    // dropped undrawn.
+    void gather()
+    {
+        OVXscene* world = m_window.scene;
+        OVXlock(m_window.context);
+        {
+            OVXglFrameScope scope;
+            world->getCamera()->applyProjection();
+            OVXbatchFrame batch;
+            OVXmatrixStack stack;
+            world->getTransparent().clear();
+            world->getRoot()->render(stack, &world->getTransparent(), 1);
+        }
+        OVXunlock();
+    }
 
 private:
     // A label hanging beside its target (a vertex's or a link's sibling) with
@@ -185,10 +208,26 @@ void BM_GraphFrame(benchmark::State& state)
     state.counters["objects"] = scene.objects();
 }
 
+void BM_GraphGather(benchmark::State& state)
+{
+    GraphScene scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    if (!scene.ok()) {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    for (auto _ : state)
+        scene.gather();
+    state.counters["objects"] = scene.objects();
+}
+
 }  // namespace
 
 BENCHMARK(BM_GraphFrame)
     ->ArgsProduct({{5, 7}, {0, 1, 2}})
+    ->ArgNames({"g", "part"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GraphGather)
+    ->ArgsProduct({{7, 8}, {0, 1}})
     ->ArgNames({"g", "part"})
     ->Unit(benchmark::kMillisecond);
 

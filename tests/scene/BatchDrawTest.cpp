@@ -200,6 +200,48 @@ TEST_F(BatchDraw, AGrowingSceneKeepsItsPicture)
     }
 }
 
+// Labels small on screen are drawn from their font's atlas, larger ones as
+// triangles, and labels out of view not at all: the picture is the one the
+// labels draw one by one, but for a few pixels at the glyphs' corners.
+TEST_F(BatchDraw, SmallLabelsComeFromTheAtlasAndLookAsTheirPolygons)
+{
+    const double sizes[] = {0.03, 0.05, 0.08, 0.12, 0.17, 0.24, 0.33, 0.45};
+    for (int i = 0; i < 8; i++)
+        for (int k = 0; k < 3; k++)
+            w.scene->add(new OVXtextLabel(kDejaVuSans, "Wg8&@e", sizes[i], OVXcolor(1, 0.5, 0),
+                                          OVXp3(-1.95 + 1.3 * k, 1.75 - 0.45 * i, 0.3 * k),
+                                          OVXquaternion(OVXp3(0, 15.0 * k, 5.0 * i))),
+                         nullptr, 0);
+    w.scene->add(new OVXtextLabel(kDejaVuSans, "far away", 0.2, OVXcolor::white, OVXp3(40, 0, 0), OVXquaternion()),
+                 nullptr, 0);
+    frame(true);
+    const Frame one = frame(false);
+
+    // The scene's frame, with a look at its batch.
+    OVXlock(w.context);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    w.scene->getCamera()->applyProjection();
+    int tiled = 0, culled = 0;
+    {
+        OVXbatchFrame batch;
+        OVXmatrixStack stack;
+        w.scene->getTransparent().clear();
+        w.scene->getRoot()->render(stack, &w.scene->getTransparent(), 1);
+        EXPECT_EQ(OVXbatch::active()->count(), 25);
+        batch.flush(true);
+        tiled = OVXbatch::active()->tiledTexts();
+        culled = OVXbatch::active()->culled();
+    }
+    const Frame batched = pixels();
+    OVXunlock();
+    EXPECT_GT(tiled, 6);
+    EXPECT_LT(tiled, 24) << "the largest labels are drawn as triangles";
+    EXPECT_EQ(culled, 1);
+    const int labelPixels = lit(one);
+    EXPECT_GT(labelPixels, kSize * kSize / 20);
+    EXPECT_LE(differing(one, batched), labelPixels / 200);
+}
+
 TEST_F(BatchDraw, OnlyAFrameOutsideAPickPassGathers)
 {
     EXPECT_EQ(OVXbatch::active(), nullptr);

@@ -6,7 +6,11 @@
 
 #include <sys/stat.h>
 
+#include <deque>
+#include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "scene/OVX3rdReader.h"
 #include "scene/OVXmaterial.h"
@@ -171,6 +175,90 @@ TEST_F(GeometryFile, TheNewestObjectOfANameIsTheParent)
     EXPECT_EQ(objects[1]->getChildren().count(), 0);
 }
 
+// The parent a name gives is the object the format's search meets first (the
+// top-level objects newest first, each searched depth first, children before
+// siblings), checked against a model of the trees over random files whose
+// objects share a few names and hang as children and siblings at any depth.
+TEST_F(GeometryFile, ParentsAreTheObjectsTheSearchMeetsFirst)
+{
+    struct Node {
+        std::string name;
+        std::vector<Node*> children, siblings;  // newest first
+    };
+    struct Model {
+        std::deque<Node> nodes;
+        std::vector<Node*> top;  // newest first
+        Node* search(Node* n, const std::string& name)
+        {
+            if (n->name == name)
+                return n;
+            for (auto* list : {&n->children, &n->siblings})
+                for (Node* e : *list)
+                    if (Node* hit = search(e, name))
+                        return hit;
+            return nullptr;
+        }
+        Node* parent(const std::string& name)
+        {
+            for (Node* t : top)
+                if (Node* hit = search(t, name))
+                    return hit;
+            return nullptr;
+        }
+    };
+    std::function<bool(OVXobject*, Node*)> same = [&](OVXobject* o, Node* n) {
+        if (o->getName() != String(n->name.c_str()) || o->getChildren().count() != int(n->children.size()) ||
+            o->getSiblings().count() != int(n->siblings.size()))
+            return false;
+        auto* c = o->getChildren().headNode();
+        for (Node* e : n->children) {
+            if (!same(*c->item, e))
+                return false;
+            c = c->next;
+        }
+        auto* s = o->getSiblings().headNode();
+        for (Node* e : n->siblings) {
+            if (!same(*s->item, e))
+                return false;
+            s = s->next;
+        }
+        return true;
+    };
+    std::mt19937 random(45);
+    // The last files are long and mostly hang each object below the one
+    // before, so that places run out and are spread out again many times.
+    for (int file = 0; file < 306; file++) {
+        Model model;
+        std::string text = "3rd v1\n";
+        bool chain = file >= 300;
+        int count = chain ? 3000 : 1 + int(random() % 80);
+        for (int k = 0; k < count; k++) {
+            std::string name = "n" + std::to_string(random() % (chain ? 40 : 4));
+            Node* made = &model.nodes.emplace_back(Node{name, {}, {}});
+            int relation = model.nodes.size() == 1 || random() % 5 == 0 ? 0 : 1 + int(random() % 2);
+            if (relation == 0) {
+                model.top.insert(model.top.begin(), made);
+                text += object(name);
+                continue;
+            }
+            std::size_t older = model.nodes.size() - 1;
+            const std::string& parentName =
+                model.nodes[chain && random() % 8 ? older - 1 : random() % older].name;
+            Node* parent = model.parent(parentName);
+            auto& list = relation == 1 ? parent->children : parent->siblings;
+            list.insert(list.begin(), made);
+            text += object(name + (relation == 1 ? " CHILD " : " SIBLING ") + parentName);
+        }
+        ASSERT_TRUE(read(text)) << text;
+        ASSERT_EQ(objects.size(), model.top.size());
+        for (std::size_t t = 0; t < objects.size(); t++)
+            ASSERT_TRUE(same(objects[t], model.top[t])) << text;
+        for (OVXobject* o : objects)
+            delete o;
+        objects.clear();
+    }
+}
+
 TEST_F(GeometryFile, NormalsSwitchTheWholeObjectToSmoothShading)
 {
     ASSERT_TRUE(read("3rd v1 n { VERTICES 3 0 0 0 NORMAL 0 0 1 1 0 0 0 1 0 "
@@ -222,6 +310,31 @@ TEST_F(GeometryFile, TextureFacesGetTheirFileAsWritten)
                      "3 0 1 2 TEXTURE \"a\\\"b.ppm\" }"));
     t = static_cast<OVXtexture*>(objects[1]->getGeometry()->getPolygon(0)->getAttribute());
     EXPECT_EQ(t->getFileName(), String("a\\\"b.ppm"));  // an escaped quote stays escaped
+}
+
+// 64 faces and a material definition naming one image share one texture:
+// the image is decoded once for the whole file, not once per face.
+TEST_F(GeometryFile, FacesNamingOneImageShareOneTexture)
+{
+    ScratchDir dir;
+    std::string image = dir.write("wall.ppm", pnm(coordinatePicture(8, 8), false, true));
+    std::string other = dir.write("floor.ppm", pnm(coordinatePicture(4, 4), false, true));
+    std::string faces;
+    for (int k = 0; k < 64; k++)
+        faces += " 3 0 1 2 TEXTURE \"" + image + "\"";
+    ASSERT_TRUE(read("3rd v1 MATERIAL w { TEXTURE \"" + image + "\" } t { VERTICES 3 0 0 0 1 0 0 0 1 0 FACES 66" +
+                     faces + " 3 2 1 0 MATERIAL w 3 0 2 1 TEXTURE \"" + other + "\" }"));
+    OVXgeometry* g = only()->getGeometry();
+    OVXattribute* shared = g->getPolygon(0)->getAttribute();
+    ASSERT_EQ(shared->getKind(), OVX_TEXTURE);
+    EXPECT_EQ(static_cast<OVXtexture*>(shared)->getImage()->getWidth(), 8);
+    for (int k = 0; k < 65; k++)
+        EXPECT_EQ(g->getPolygon(k)->getAttribute(), shared) << "face " << k;
+    EXPECT_EQ(shared->getReferenceCount(), 65) << "one per face; the reader has let go";
+    OVXattribute* second = g->getPolygon(65)->getAttribute();
+    EXPECT_NE(second, shared);
+    EXPECT_EQ(static_cast<OVXtexture*>(second)->getImage()->getWidth(), 4);
+    EXPECT_EQ(second->getReferenceCount(), 1);
 }
 
 TEST_F(GeometryFile, KeywordsAndOrderAreStrict)

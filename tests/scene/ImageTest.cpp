@@ -1,13 +1,19 @@
-// Texture image readers (PGM, PPM, SGI) and the cut to texture size, without GL.
+// Texture image readers (PGM, PPM, SGI) and the cut to texture size, made
+// while reading, without GL.
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "scene/OVXimage.h"
 #include "support/ImageFiles.h"
+#include "tests/support/PeakMemory.h"
 
 namespace {
 
@@ -232,4 +238,188 @@ TEST(OVXimage, BrokenSgiGivesTheEmptyImage)
     // A verbatim file cut short.
     verbatim.resize(verbatim.size() - 1);
     expectEmpty(fromBytes(verbatim, OVXimage::SGI));
+}
+
+// ---- the cut, made while reading ------------------------------------------------------------
+
+namespace {
+
+// One byte per pixel (grey) or three: the picture as a whole decode followed
+// by a nearest-sample cut to cutWidth x cutHeight would give it.
+Bytes cutPicture(const Picture& p, int cutWidth, int cutHeight, bool grey)
+{
+    Bytes out;
+    double sx = double(p.width) / cutWidth, sy = double(p.height) / cutHeight;
+    for (int y = 0; y < cutHeight; y++)
+        for (int x = 0; x < cutWidth; x++) {
+            const unsigned char* q = p.at(std::min(int(x * sx), p.width - 1), std::min(int(y * sy), p.height - 1));
+            out.insert(out.end(), q, q + (grey ? 1 : 3));
+        }
+    return out;
+}
+
+Bytes pixelsOf(const OVXimage& im)
+{
+    std::size_t n = std::size_t(im.getWidth()) * im.getHeight() * (im.isGrey() ? 1 : 3);
+    return Bytes(im.getPixels(), im.getPixels() + n);
+}
+
+void patchFile(const std::string& path, std::uint64_t at, const Bytes& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr) << path;
+    ASSERT_EQ(::fseeko(f, static_cast<off_t>(at), SEEK_SET), 0);
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+    std::fclose(f);
+}
+
+}  // namespace
+
+// Every reader, from memory and from a file (read in pieces), gives the
+// pixels of a whole decode cut by nearest sample.
+TEST(OVXimage, ReadingCutsAsAWholeDecodeWould)
+{
+    struct Size {
+        int width, height, max, cutWidth, cutHeight;
+    };
+    const Size sizes[] = {{100, 60, kNoMax, 64, 32}, {300, 200, 64, 64, 64}, {37, 1000, 16, 16, 16},
+                          {64, 64, kNoMax, 64, 64},  {1, 1, kNoMax, 1, 1},   {513, 3, 256, 256, 2},
+                          {700, 129, kNoMax, 512, 128}};
+    struct Kind {
+        const char* name;
+        OVXimage::Format format;
+        bool grey;
+        Bytes (*make)(const Picture&);
+    };
+    const Kind kinds[] = {
+        {"pic.ppm", OVXimage::PPM, false, [](const Picture& p) { return pnm(p, false, true); }},
+        {"pic.ppm", OVXimage::PPM, false, [](const Picture& p) { return pnm(p, false, false); }},
+        {"pic.pgm", OVXimage::PGM, true, [](const Picture& p) { return pnm(p, true, true); }},
+        {"pic.pgm", OVXimage::PGM, true, [](const Picture& p) { return pnm(p, true, false); }},
+        {"pic.rgb", OVXimage::SGI, false, [](const Picture& p) { return sgi(p, true, true); }},
+        {"pic.rgb", OVXimage::SGI, false, [](const Picture& p) { return sgi(p, false, false); }},
+    };
+    ScratchDir dir;
+    for (const Size& s : sizes) {
+        Picture pic = coordinatePicture(s.width, s.height);
+        for (const Kind& k : kinds) {
+            SCOPED_TRACE(std::string(k.name) + " " + std::to_string(s.width) + " x " + std::to_string(s.height));
+            Bytes file = k.make(pic);
+            Bytes expected = cutPicture(pic, s.cutWidth, s.cutHeight, k.grey);
+            OVXimage fromMemory = fromBytes(file, k.format, s.max);
+            OVXimage fromFile(dir.write(k.name, file).c_str(), s.max);
+            for (const OVXimage* im : {&fromMemory, &fromFile}) {
+                ASSERT_EQ(im->getWidth(), s.cutWidth);
+                ASSERT_EQ(im->getHeight(), s.cutHeight);
+                EXPECT_EQ(im->isGrey(), k.grey ? 1 : 0);
+                EXPECT_TRUE(pixelsOf(*im) == expected);
+            }
+        }
+    }
+}
+
+TEST(OVXimage, TexturesAreCutToPowersOfTwoTheMaximumAndThePixelBudget)
+{
+    struct Case {
+        int width, height, max, cutWidth, cutHeight;
+    };
+    const Case cases[] = {
+        {300, 200, kNoMax, 256, 128},       {300, 200, 64, 64, 64},       {32768, 32768, 2048, 2048, 2048},
+        {32768, 32768, kNoMax, 2048, 2048}, {32768, 1, kNoMax, 32768, 1},   {32768, 4096, kNoMax, 2048, 2048},
+        {32768, 256, kNoMax, 16384, 256},   {16384, 16384, 16384, 2048, 2048}, {4096, 1024, 8192, 4096, 1024},
+        {3000, 3000, kNoMax, 2048, 2048},
+        {1, 1, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        int w = 0, h = 0;
+        ASSERT_TRUE(OVXimageFit::texture(c.max).cut(c.width, c.height, w, h));
+        EXPECT_EQ(w, c.cutWidth) << c.width << " x " << c.height << " max " << c.max;
+        EXPECT_EQ(h, c.cutHeight) << c.width << " x " << c.height << " max " << c.max;
+    }
+    int w = 0, h = 0;
+    EXPECT_TRUE(OVXimageFit::whole().cut(8192, 8192, w, h));
+    EXPECT_EQ(w, 8192);
+    EXPECT_FALSE(OVXimageFit::whole().cut(8193, 8192, w, h));
+    EXPECT_FALSE(OVXimageFit::whole().cut(32768, 32768, w, h));
+}
+
+// The measure the memory tests below rely on sees memory that is touched and
+// freed again. The kernel's resident-set figures are approximate, and pages of
+// mapped files the child held at the start may be reclaimed meanwhile on a
+// busy machine: the growth seen may fall short of the block by a little.
+TEST(PeakMemory, SeesMemoryTouchedAndFreed)
+{
+    long long grown = zxtest::peakMemoryGrowth([] {
+        std::vector<unsigned char> block(64 << 20, 1);
+        return block[12345] == 1;
+    });
+    EXPECT_GE(grown, 60ll << 20);
+    EXPECT_LT(grown, 80ll << 20);
+}
+
+// 850 KB that declare 32768 x 32768 pixels in three channels, every row
+// naming one stored row: read for a 2048 texture, it decodes only the rows
+// the texture keeps, once each, and holds little beyond the 12 MiB texture.
+TEST(OVXimage, SgiFileOfSharedRowsIsReadWithinTheTextureItYields)
+{
+    ScratchDir dir;
+    std::string bomb = dir.write("bomb.rgb", sgiSharedRows(32768, 32768));
+    long long grown = zxtest::peakMemoryGrowth([&] {
+        OVXimage im(bomb.c_str(), 2048);
+        if (im.getWidth() != 2048 || im.getHeight() != 2048)
+            return false;
+        for (int x = 0; x < 2048; x++) {
+            unsigned char v = sharedRowValue(16 * x);
+            const unsigned char* p = im.getPixels() + 3 * (2047 * 2048 + x);
+            if (p[0] != v || p[1] != v || p[2] != v)
+                return false;
+        }
+        return true;
+    });
+    ASSERT_GE(grown, 0) << "the texture is 2048 x 2048 with the row's sampled columns";
+    EXPECT_GE(grown, 12ll << 20);  // the texture itself
+    EXPECT_LT(grown, 64ll << 20);
+}
+
+// Rows that start at different places in the stored packets are each decoded
+// on their own, also where lines before them were the same row.
+TEST(OVXimage, SgiRowsThatShareStoredBytesKeepTheirOwnStart)
+{
+    const std::uint32_t side = 4096, shifts = 37;
+    OVXimage im = fromBytes(sgiSharedRows(side, side, shifts), OVXimage::SGI, 256);
+    ASSERT_EQ(im.getWidth(), 256);
+    ASSERT_EQ(im.getHeight(), 256);
+    for (std::uint32_t y : {0u, 1u, 100u, 255u})
+        for (std::uint32_t x : {0u, 3u, 200u, 255u})
+            for (std::uint32_t z = 0; z < 3; z++) {
+                std::uint32_t line = 16 * y, column = 16 * x, s = (3 * line + z) % shifts;
+                unsigned char expected = column < side - s ? sharedRowValue(s + column) : 0;
+                EXPECT_EQ(im.getPixels()[3 * (std::size_t(y) * 256 + x) + z], expected) << x << "," << y << "," << z;
+            }
+}
+
+// A binary PPM of 8192 x 8192 (192 MiB) read for a 256 texture: only the kept
+// rows are read, and nothing near the file's size is held.
+TEST(OVXimage, BinaryPnmIsReadRowByRow)
+{
+    ScratchDir dir;
+    Bytes header = text("P6\n8192 8192\n255\n");
+    std::string file = dir.writeSparse("big.ppm", header, header.size() + 3ull * 8192 * 8192);
+    ASSERT_FALSE(file.empty());
+    auto at = [&](std::uint64_t x, std::uint64_t y) { return header.size() + 3 * (y * 8192 + x); };
+    patchFile(file, at(32 * 7, 32 * 5), {1, 2, 3});  // kept: cut pixel (7, 5)
+    patchFile(file, at(32 * 7 + 1, 32 * 5 + 1), {9, 9, 9});  // dropped
+    long long grown = zxtest::peakMemoryGrowth([&] {
+        OVXimage im(file.c_str(), 256);
+        if (im.getWidth() != 256 || im.getHeight() != 256)
+            return false;
+        const unsigned char* p = im.getPixels();
+        std::size_t nonzero = 0;
+        for (std::size_t k = 0; k < 3u * 256 * 256; k++)
+            nonzero += p[k] != 0;
+        const unsigned char* kept = p + 3 * (5 * 256 + 7);
+        return nonzero == 3 && kept[0] == 1 && kept[1] == 2 && kept[2] == 3;
+    });
+    ASSERT_GE(grown, 0) << "the kept pixel, and only it, is set";
+    EXPECT_LT(grown, 32ll << 20);
 }

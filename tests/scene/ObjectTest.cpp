@@ -3,16 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "scene/OVXbounds.h"
 #include "scene/OVXlink.h"
 #include "scene/OVXnodePool.h"
 #include "scene/OVXobject.h"
 #include "scene/OVXserials.h"
+#include "scene/OVXshape.h"
 #include "scene/OVXshared.h"
 #include "scene/OVXtext.h"
 
@@ -176,6 +180,71 @@ TEST_F(OVXobjectTest, DeleteAllOfTypeAtEveryDepth)
     root.deleteAllOfType(2);
     EXPECT_EQ(root.findByName("light"), nullptr);
     EXPECT_EQ(liveProbes, 2);
+}
+
+// A chain 100,000 nodes deep, hanging alternately as child and as sibling,
+// in a thread whose call stack holds 256 KiB: searching, refreshes, a
+// transform pass, bounds, deleteAllOfType, detaching and deleting all walk it
+// without recursion (a recursive walk needs tens of bytes per level at least).
+TEST_F(OVXobjectTest, DeepTreesAreWalkedWithABoundedCallStack)
+{
+    bool done = false;
+    auto work = [&] {
+        const int depth = 100000;
+        Probe root("root", OVX_ROOT);
+        OVXobject* last = &root;
+        std::vector<OVXobject*> chain;
+        for (int k = 0; k < depth; k++) {
+            Probe* p = new Probe(k == depth - 1 ? "deepest" : "link", k == depth / 2 ? 2 : 7);
+            last->attach(p, k % 2, 0);
+            chain.push_back(p);
+            last = p;
+        }
+        chain[9]->setPosition(OVXp3(1, 0, 0));  // a refresh of everything below
+        if (root.findByName("deepest") != last || !(last->getPosition(0) == OVXp3(1, 0, 0)))
+            return;
+        chain[9]->setMovable(0);
+        chain[9]->setPivot(OVXp3());  // refreshes again
+        pass(root);
+        OVXobject* detached = root.detachByName("deepest");
+        delete detached;
+        if (liveProbes != depth)
+            return;
+        root.deleteAllOfType(2);  // the light halfway down goes with everything below it
+        if (liveProbes != depth / 2 + 1)
+            return;
+        delete chain[depth / 4];
+        if (liveProbes != depth / 4 + 1)
+            return;
+        // Bounds walk shapes only: a chain of shapes, each 0.00001 further right.
+        OVXshape* shapes = new OVXshape();
+        OVXobject* end = shapes;
+        for (int k = 0; k < depth; k++) {
+            OVXshape* s = new OVXshape();
+            s->setPosition(OVXp3(0.00001, 0, 0));
+            end->attach(s, k % 2, 0);
+            end = s;
+        }
+        root.attach(shapes, 0, 0);
+        pass(root);
+        OVXp3 min, max;
+        OVXgetBounds(&root, min, max, 1);
+        if (std::fabs(max.x - 0.5) > 1e-6 || min.x != 0)  // a sibling shares its parent's frame
+            return;
+        done = true;
+    };
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    auto run = [](void* w) -> void* {
+        (*static_cast<decltype(work)*>(w))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, &work), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_TRUE(done);
 }
 
 TEST_F(OVXobjectTest, PivotTurnsAboutItsPoint)

@@ -8,12 +8,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "scene/OVXbounds.h"
 #include "scene/OVXlibrary.h"
 #include "scene/OVXlight.h"
 #include "scene/OVXprimitives.h"
+#include "scene/OVXscene.h"
 #include "scene/OVXshape.h"
 #include "scene/OVXtexture.h"
 #include "support/GlScene.h"
@@ -463,6 +465,45 @@ TEST_F(PickTest, TranslucentPolygonsCarryTheirNodesName)
     ASSERT_EQ(names.size(), 1u);
     EXPECT_EQ(OVXobject::findBySerial(names[0]), wall);
     EXPECT_TRUE(pick(px(0), px(1.5)).empty());
+}
+
+// A CHILD chain of a million objects, each a step further right, whose last
+// object is a red square: it loads, is drawn and picked through a million
+// frames and is deleted, all on the test's own call stack (a walk that
+// recursed per level would overflow it some ten thousand levels down). The
+// frame is the tree's own drawing, without a frame batch.
+TEST_F(PickTest, AChainOfAMillionObjectsLoadsDrawsAndGoes)
+{
+    const int depth = 1000000;
+    std::string t = "3rd v1\no0 { VERTICES 0 FACES 0 }\n";
+    t.reserve(std::size_t(depth) * 60);
+    for (int k = 1; k < depth - 1; k++)
+        t += "o" + std::to_string(k) + " CHILD o" + std::to_string(k - 1) +
+             " { POSITION 0.000001 0 0 VERTICES 0 FACES 0 }\n";
+    t += "last CHILD o" + std::to_string(depth - 2) +
+         " { POSITION 0.000001 0 0 VERTICES 4 -0.25 -0.25 0 0.25 -0.25 0 0.25 0.25 0 -0.25 0.25 0 "
+         "FACES 1 4 0 1 2 3 COLOR 1 0 0 }\n";
+    ScratchDir dir;
+    std::string file = dir.write("chain.3rd", text(t));
+    t = std::string();
+
+    OVXscene scene(nullptr);
+    OVXshape* top = scene.load(String(file.c_str()), nullptr, 0);
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(scene.remove(top), 1);
+    root.attach(top, 0, 0);
+    OVXobject* last = root.findByName("last");
+    ASSERT_NE(last, nullptr);
+    frame();
+    EXPECT_NEAR(last->getPosition(0).x, 1.0, 1e-6);  // a million steps of 0.000001
+    EXPECT_EQ(at(1, 0), (EglContext::Rgba{255, 0, 0, 255}));
+    EXPECT_TRUE(isBackground(at(0, 0)));
+    std::vector<GLuint> names = pick(px(1), px(0));
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(OVXobject::findBySerial(names[0]), last);
+    delete top;
+    EXPECT_TRUE(root.getChildren().isEmpty());
+    EXPECT_TRUE(root.getSiblings().isEmpty());
 }
 
 // ---- behaviours and the GL matrix hand-over ---------------------------------------------

@@ -140,6 +140,41 @@ inline Bytes sgi(const Picture& p, bool rle, bool big, int channels = 3)
     return out;
 }
 
+// The byte that column c of the shared run-length row below holds.
+inline unsigned char sharedRowValue(std::uint32_t c) { return static_cast<unsigned char>(c * 7 + (c >> 8)); }
+
+// A big-endian SGI run-length file that declares xsize x ysize pixels in three
+// channels but stores one row of xsize one-byte literal packets and its end
+// marker, which every row of the file names: the row of line y and channel z
+// starts s = (3y + z) mod shifts packets in (always at the start when shifts
+// is 0), so it holds sharedRowValue(s + c) in column c < xsize - s and 0 after.
+inline Bytes sgiSharedRows(std::uint32_t xsize, std::uint32_t ysize, std::uint32_t shifts = 0)
+{
+    Bytes out(512, 0);
+    out[0] = 0x01;
+    out[1] = 0xDA;
+    put16(out, 2, 1u << 8 | 1u, true);
+    put16(out, 4, 3, true);
+    put16(out, 6, xsize, true);
+    put16(out, 8, ysize, true);
+    put16(out, 10, 3, true);
+    std::size_t rows = std::size_t(ysize) * 3;
+    std::uint32_t data = static_cast<std::uint32_t>(512 + 8 * rows);
+    out.resize(data);
+    for (std::size_t r = 0; r < rows; r++) {
+        std::uint32_t y = static_cast<std::uint32_t>(r % ysize), z = static_cast<std::uint32_t>(r / ysize);
+        std::uint32_t s = shifts ? (3 * y + z) % shifts : 0;
+        put32(out, 512 + 4 * r, data + 2 * s, true);
+        put32(out, 512 + 4 * (rows + r), 2 * (xsize - s) + 1, true);
+    }
+    for (std::uint32_t c = 0; c < xsize; c++) {
+        out.push_back(0x81);
+        out.push_back(sharedRowValue(c));
+    }
+    out.push_back(0);
+    return out;
+}
+
 class ScratchDir {
 public:
     ScratchDir()
@@ -168,6 +203,15 @@ public:
         return path;
     }
     std::string path(const std::string& name) const { return m_path + "/" + name; }
+    // A file of `size` bytes that holds `head` at its start and zeros after it,
+    // without writing the zeros (a sparse file on most file systems).
+    std::string writeSparse(const std::string& name, const Bytes& head, std::uint64_t size) const
+    {
+        std::string path = write(name, head);
+        if (::truncate(path.c_str(), static_cast<off_t>(size)) != 0)
+            return "";
+        return path;
+    }
 
 private:
     std::string m_path;
