@@ -11,6 +11,7 @@
 #include "app/LayoutDialog.h"
 #include "app/LayoutPlugin.h"
 #include "app/LayoutProgress.h"
+#include "app/LoadProgress.h"
 #include "graph/Attribute.h"
 #include "graph/DirectedGraph.h"
 #include "plugins/LayoutSupport/VertexPositions.h"
@@ -308,10 +309,13 @@ void GraphEditorFrame::loadGraph()
     const wxString path = wxLoadFileSelector("Graph file (*.dg)", "dg", wxEmptyString, this);
     if (path.empty())
         return;
+    // A load the user cancels changes nothing, not even the selection or the
+    // title. A file that cannot be read is reported on the console; the title
+    // names it all the same.
+    if (loadGraphShowingProgress(this, m_canvas, m_view, path, String(path.fn_str()), false) ==
+        LoadOutcome::cancelled)
+        return;
     m_view->getNavigator()->deselectAll();
-    // A file that cannot be read is reported on the console; the title names
-    // it all the same.
-    m_view->load(String(path.fn_str()));
     SetTitle(titlePrefix + path);
 }
 

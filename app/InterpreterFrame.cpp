@@ -10,6 +10,7 @@
 #include "app/EditorSupport.h"
 #include "app/LayoutDialog.h"
 #include "app/LayoutPlugin.h"
+#include "app/LoadProgress.h"
 #include "app/SourceDisplayFrame.h"
 #include "app/TransformationUnitDialog.h"
 #include "graph/DirectedGraph.h"
@@ -290,11 +291,17 @@ void InterpreterFrame::loadGraph()
     const wxString path = wxLoadFileSelector(graphTypes, "dg", wxEmptyString, this);
     if (path.empty())
         return;
-    const String file(path.utf8_str());
-    afterRun([this, file] {
+    afterRun([this, path] { loadInitialGraph(path); });
+}
+
+bool InterpreterFrame::loadInitialGraph(const wxString& path)
+{
+    // A load the user cancels changes nothing, not even the selection.
+    const LoadOutcome outcome =
+        loadGraphShowingProgress(this, m_canvas, m_view, path, String(path.utf8_str()), true);
+    if (outcome != LoadOutcome::cancelled)
         m_view->getNavigator()->deselectAll();
-        m_view->loadByClass(file);
-    });
+    return outcome == LoadOutcome::loaded;
 }
 
 void InterpreterFrame::saveGraph()
@@ -427,8 +434,7 @@ void InterpreterFrame::runUnit(dorvaTransformationUnit* unit)
     const wxString path = wxLoadFileSelector(graphTypes, "dg", wxEmptyString, this);
     if (path.empty())
         return;
-    m_view->getNavigator()->deselectAll();
-    if (m_view->loadByClass(String(path.utf8_str())))
+    if (loadInitialGraph(path))
         start(unit);
 }
 

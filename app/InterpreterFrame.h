@@ -195,6 +195,9 @@ private:
 
     // ---- commands ----
     void loadGraph();
+    // The chosen file through the graph-class handler, showing progress;
+    // whether it loaded (a cancelled load changes nothing).
+    bool loadInitialGraph(const wxString& path);
     // Asks for a file and saves the graph there (saveThroughDialog: an
     // existing file is replaced only when the user agrees; a failure is shown
     // with its reason). Nothing while a unit runs.

@@ -204,6 +204,9 @@ public:
     // success. On failure the graph is left exactly as it was, the report goes to
     // consoleStream, and the result is 0. A vertex, edge, label or attribute
     // that stops after its keyword ("real x = }") is a syntax error there.
+    // The file is read under the thread's ReadWatch
+    // (foundation/parser/ReadWatch.h), if any; when the watch stops the
+    // reading, the load fails without a report.
     bool load(const String& fileName);
     // The reader's semantic actions (only while load() runs).
     int onAction(int action) override;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "foundation/MessageStream.h"
+#include "foundation/parser/ReadWatch.h"
 #include "graph/DirectedGraph.h"
 #include "graph/internal/DirectedGraphIndex.h"
 #include "graph/internal/GraphFileFormat.h"
@@ -134,12 +135,17 @@ bool DirectedGraph::load(const String& fileName)
         ok = false;  // as an action that stops the walk: at no position
         break;
     default:
-        ok = parseFile(fileName.cstr(), zx::dumpBefore, zx::dumpAfter, dump, &errorPos);
+        // A stopped watch ends every file at once: the walk would only fail.
+        ok = !ReadWatch::stopRequested() &&
+             parseFile(fileName.cstr(), zx::dumpBefore, zx::dumpAfter, dump, &errorPos);
     }
     if (!ok && reading.incomplete.pos >= 0) {
         errorPos = reading.incomplete.pos;
         std::memcpy(dump, reading.incomplete.dump, sizeof dump);
     }
+    // What a stopped watch left of the file may still read as a graph.
+    if (ReadWatch::stopRequested())
+        ok = false;
     m_reading = nullptr;
     m_currentElement = nullptr;
     m_vectorValues.clear();
@@ -152,7 +158,10 @@ bool DirectedGraph::load(const String& fileName)
         dump[0] = 0;
     }
     if (!ok) {
-        zx::reportSyntaxError(fileName, errorPos, dump);
+        // A load the user stopped is not the file's fault: whoever stopped
+        // the watch says so.
+        if (!ReadWatch::stopRequested())
+            zx::reportSyntaxError(fileName, errorPos, dump);
         return false;
     }
     // Whatever could fail is done: the content changes hands, and the index

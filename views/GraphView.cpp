@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "foundation/parser/ReadWatch.h"
 #include "graph/DirectedGraph.h"
 #include "language/ModuleManager.h"
 #include "scene/OVXcamera.h"
@@ -12,6 +13,7 @@
 #include "scene/OVXglCurrent.h"
 #include "scene/OVXscene.h"
 #include "views/ElementAttributes.h"
+#include "views/ParallelEdges.h"
 #include "views/SceneNavigator.h"
 #include "views/UndoHistory.h"
 
@@ -126,10 +128,40 @@ void GraphView::buildScene()
     releaseGeometries();
     if (!world || !graph)
         return;
-    for (auto* n = graph->getVertices()->headNode(); n; n = n->next)
-        makeVertexObject(*n->item, false);
-    linkEdges(true);
+    makeObjects(graph, {});
     inStep();
+}
+
+bool GraphView::makeObjects(DirectedGraph* g, const LoadReport& report)
+{
+    const std::int64_t total = std::int64_t{g->vertexCount()} + g->edgeCount();
+    std::int64_t done = 0;
+    auto goOn = [&] { return !report || report(LoadStage::building, done, total); };
+    if (!goOn())
+        return false;
+    for (auto* n = g->getVertices()->headNode(); n; n = n->next) {
+        makeVertexObject(*n->item, false);
+        if (++done % reportEvery == 0 && !goOn())
+            return false;
+    }
+    // Counting the parallels takes a walk of its own: it reports (without
+    // progress) as well, so that the window keeps answering.
+    ParallelEdges parallels;
+    const List<DirectedGraphEdge*>* edges = g->getEdges();
+    std::int64_t counted = 0;
+    for (auto* n = edges->headNode(); n; n = n->next) {
+        parallels.count(*n->item);
+        if (++counted % reportEvery == 0 && !goOn())
+            return false;
+    }
+    for (auto* n = edges->headNode(); n; n = n->next) {
+        int count, place;
+        parallels.place(*n->item, count, place);
+        makeLinkObject(*n->item, count, place, true);
+        if (++done % reportEvery == 0 && !goOn())
+            return false;
+    }
+    return done % reportEvery == 0 || goOn();
 }
 
 String GraphView::labelText(AttributedObject* element) const
@@ -212,6 +244,125 @@ int GraphView::loadByClass(const String& fileName)
     setGraph(g);
     modified = 1;
     return 1;
+}
+
+// ---- long loads ---------------------------------------------------------------------------------
+
+namespace {
+
+// The reading's reports as the load's.
+ReadWatch::Report readingReport(const GraphView::LoadReport& report)
+{
+    if (!report)
+        return {};
+    return [&report](std::int64_t done, std::int64_t total) {
+        return report(GraphView::LoadStage::reading, done, total);
+    };
+}
+
+bool isViewObject(const OVXobject* node)
+{
+    return (node->getType() == OVX_SHAPE || node->getType() == OVX_LINK) && node->getSubtype() == -1;
+}
+
+}  // namespace
+
+bool GraphView::load(const String& fileName, const LoadReport& report)
+{
+    auto fresh = std::make_unique<DirectedGraph>();
+    {
+        ReadWatch watch(readingReport(report));
+        if (!fresh->load(fileName))
+            return false;
+    }
+    if (!replaceGraph(fresh.release(), report))
+        return false;
+    modified = 1;
+    return true;
+}
+
+int GraphView::loadByClass(const String& fileName, const LoadReport& report)
+{
+    String name = fileName.length() > 3 ? fileName.substring(0, fileName.length() - 4) : String();
+    Graph* loaded;
+    {
+        // The handler reads with this library's readers, which the watch reaches.
+        ReadWatch watch(readingReport(report));
+        loaded = theModuleManager.loadGraph(name, "DirectedGraph");
+        if (watch.stopped()) {
+            delete loaded;
+            return 0;
+        }
+    }
+    DirectedGraph* g = toDirectedGraph(loaded);
+    if (!g) {
+        delete loaded;
+        return 0;
+    }
+    if (!replaceGraph(g, report))
+        return 0;
+    modified = 1;
+    return 1;
+}
+
+// All or nothing: the new objects go to the front of the world's top level
+// (where every object is added) and into an index of their own, while the
+// old ones, their index and their geometries stay as they are behind them.
+// Only once the last new object is made do the old ones go; when the load is
+// stopped before, the new ones go instead.
+bool GraphView::replaceGraph(DirectedGraph* g, const LoadReport& report)
+{
+    if (!world || !g || g == graph) {
+        setGraph(g);
+        return true;
+    }
+    List<OVXobject*>& top = world->getRoot()->getSiblings();
+    const List<OVXobject*>::Node* oldFront = top.headNode();
+    SceneIndex oldIndex;
+    std::swap(index, oldIndex);
+    std::map<GeometryKey, OVXgeometry*> oldGeometries;
+    std::swap(geometries, oldGeometries);
+    if (!makeObjects(g, report)) {
+        deleteTopLevelObjects(top.headNode(), oldFront, {});
+        releaseGeometries();
+        std::swap(geometries, oldGeometries);
+        std::swap(index, oldIndex);
+        delete g;
+        return false;
+    }
+    // Nothing may point into the old graph or at its objects once they are gone.
+    history->clear();
+    if (navigator)
+        navigator->forgetAll();
+    forgetSteps();
+    deleteTopLevelObjects(oldFront, nullptr, report);
+    std::swap(geometries, oldGeometries);
+    releaseGeometries();
+    std::swap(geometries, oldGeometries);
+    delete graph;
+    graph = g;
+    inStep();
+    return true;
+}
+
+void GraphView::deleteTopLevelObjects(const List<OVXobject*>::Node* from, const List<OVXobject*>::Node* to,
+                                      const LoadReport& report)
+{
+    std::int64_t total = 0;
+    if (report)
+        for (auto* n = from; n != to; n = n->next)
+            total++;
+    std::int64_t done = 0;
+    for (auto* n = from; n != to;) {
+        // Deleting a node takes it out of the list: its follower is read first.
+        auto* next = n->next;
+        OVXobject* node = *n->item;
+        if (isViewObject(node))
+            delete node;
+        n = next;
+        if (report && ++done % reportEvery == 0)
+            report(LoadStage::replacing, done, total);
+    }
 }
 
 bool GraphView::save(const String& fileName)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "foundation/String.h"
+#include "foundation/include/List.h"
 #include "graph/internal/PointerMap.h"
 #include "scene/OVXcolor.h"
 #include "scene/OVXp3.h"
@@ -114,6 +116,37 @@ public:
     // through the "DirectedGraph" graph-class handler; 1 and the new graph
     // shown and modified, or 0 with everything as it was.
     int loadByClass(const String& fileName);
+    // ---- long loads ----------------------------------------------------------------------
+    // The stages of a load, as its reports name them.
+    enum class LoadStage { reading, building, replacing };
+    // How far a load has got: done of total bytes of the file (reading),
+    // elements that have their objects (building), old objects gone
+    // (replacing). Answering false while reading or building stops the load;
+    // the answers while replacing are not heard (the new scene is complete by
+    // then). Reports come on the GUI thread, from inside the load, often
+    // enough to keep a window answering (reading: every block of the file;
+    // building and replacing: every reportEvery elements).
+    using LoadReport = std::function<bool(LoadStage stage, std::int64_t done, std::int64_t total)>;
+    static constexpr int reportEvery = 1024;
+    // load and loadByClass for a long load that can be stopped: the file is
+    // read into a new graph (through the thread's ReadWatch, which these make,
+    // so the reading reports also from inside the graph-class handler), and
+    // the new scene is built beside the old one (replaceGraph). Until both
+    // are complete nothing of the view changes; a load stopped by report or
+    // failing returns false/0 with graph, scene, index, selection, cameras
+    // and modified flag as they were (a file that does not read is reported
+    // on the console as by load; a stopped one is not). On success as load
+    // and loadByClass, the graph being a new object.
+    bool load(const String& fileName, const LoadReport& report);
+    int loadByClass(const String& fileName, const LoadReport& report);
+    // Takes g (a graph of its own) as the view's graph with a scene built for
+    // it, the old graph and scene going only once the new scene is complete:
+    // its objects are made beside the old ones (the window shows neither
+    // until the load is over, see OVXCanvas::Hold). When report stops
+    // it, its objects and g are deleted and false returned; everything of
+    // the view stays as it was. Modified unchanged.
+    bool replaceGraph(DirectedGraph* g, const LoadReport& report);
+
     // Writes the graph (no "__" attributes); on success the view is no longer
     // modified.
     bool save(const String& fileName);
@@ -201,6 +234,16 @@ public:
 private:
     friend struct ViewNavigatorLink;
     typedef std::tuple<int, double, double, double> GeometryKey;
+
+    // The complete build (GraphView.cpp): every element's object, vertices
+    // first, in g's order; false when report stopped it (the objects made
+    // stay).
+    bool makeObjects(DirectedGraph* g, const LoadReport& report);
+    // Deletes the view's objects (shapes and links of subtype -1) among the
+    // world's top-level nodes from `from` up to, not including, `to` (null:
+    // the end); the others stay.
+    void deleteTopLevelObjects(const List<OVXobject*>::Node* from, const List<OVXobject*>::Node* to,
+                               const LoadReport& report);
 
     // Scene objects (GraphViewObjects.cpp).
     OVXgeometry* builtInGeometry(int kind, const OVXcolor& colour);

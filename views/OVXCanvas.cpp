@@ -192,8 +192,22 @@ void OVXCanvas::initialiseGL()
         glViewport(0, 0, camera->getWidth(), camera->getHeight());
 }
 
+OVXCanvas::Hold::Hold(OVXCanvas* canvas) : m_canvas(canvas) { m_canvas->m_holds++; }
+
+OVXCanvas::Hold::~Hold()
+{
+    if (--m_canvas->m_holds == 0 && m_canvas->m_paintHeld) {
+        m_canvas->m_paintHeld = false;
+        m_canvas->Refresh(false);
+    }
+}
+
 void OVXCanvas::OnPaint()
 {
+    if (isHeld()) {
+        m_paintHeld = true;
+        return;
+    }
     OptionalLock extra(m_extraLock);
     if (!getGLContext() || !IsShownOnScreen())
         return;
@@ -212,6 +226,10 @@ void OVXCanvas::OnPaint()
 
 void OVXCanvas::OnPaintRequest()
 {
+    if (isHeld()) {
+        m_paintHeld = true;
+        return;
+    }
     if (!getGLContext() || !IsShownOnScreen())
         return;
     if (GetInterval() != 0 && m_lastFrameWork > std::chrono::milliseconds(paintAtOnce)) {
@@ -224,6 +242,10 @@ void OVXCanvas::OnPaintRequest()
 
 bool OVXCanvas::paintIfFree()
 {
+    if (isHeld()) {
+        m_paintHeld = true;
+        return true;
+    }
     if (!getGLContext() || !IsShownOnScreen())
         return true;
     const auto begin = std::chrono::steady_clock::now();
@@ -427,7 +449,7 @@ void OVXCanvas::OnSize(int width, int height)
 void OVXCanvas::Notify()
 {
     const auto begin = std::chrono::steady_clock::now();
-    if (begin < m_nextFrame || isFrameOnItsWay())
+    if (begin < m_nextFrame || isFrameOnItsWay() || isHeld())
         return;
     switch (startFrame()) {
     case started:

@@ -115,6 +115,25 @@ public:
     // Returns 1. Called under the render lock, on any thread.
     static int makeCurrent(OVXcontext* context);
 
+    // ---- holding the picture ----
+    // While a Hold lives the canvas draws nothing: ticks start no frame and
+    // paints leave the window as it is (a paint that came meanwhile is asked
+    // for again once the last hold has gone). For a long change of the world
+    // on the GUI thread that keeps the event loop running and must not be
+    // shown half done, and should not wait for frames of it (a load). A
+    // frame already on its way is finished. Holds nest.
+    class Hold {
+    public:
+        explicit Hold(OVXCanvas* canvas);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        OVXCanvas* m_canvas;
+    };
+    bool isHeld() const { return m_holds > 0; }
+
     // ---- the repaint timer ----
     // Starts (or restarts) it; oneShot: a single tick.
     bool Start(int milliseconds, bool oneShot = false) { return m_timer.Start(milliseconds, oneShot); }
@@ -230,4 +249,6 @@ private:
     bool m_frameWanted = false;  // a tick or a paint request found the locks held
     // The GUI thread's time on the last picture shown (see OnPaintRequest).
     std::chrono::steady_clock::duration m_lastFrameWork{};
+    int m_holds = 0;           // living Holds
+    bool m_paintHeld = false;  // a paint came during a hold
 };

@@ -5,11 +5,13 @@
 // linearly with the size: items_per_second is elements (reals, attributes)
 // per second, and peak_bytes_per_element is the most heap memory the
 // operation held at once (the graph it builds included) divided by the number
-// of elements.
+// of elements. BM_LoadWatched loads as BM_Load does under a read watch (the
+// hook of a progress window) that hears of every block of the file.
 
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
@@ -22,6 +24,7 @@
 #include <vector>
 
 #include "foundation/MessageStream.h"
+#include "foundation/parser/ReadWatch.h"
 #include "graph/DirectedGraph.h"
 
 // ---- heap accounting ----------------------------------------------------------
@@ -311,9 +314,37 @@ void BM_LoadManyAttributes(benchmark::State& state)
 
 }  // namespace
 
+// BM_Load under a read watch that, as a progress window's, reads the clock at
+// every block and goes on: the watch must cost the reader nothing measurable.
+void BM_LoadWatched(benchmark::State& state)
+{
+    int n = static_cast<int>(state.range(0));
+    const std::string& file = graphFile(n);
+    long peak = 0;
+    std::int64_t blocks = 0;
+    for (auto _ : state) {
+        long base = startPeak();
+        {
+            ReadWatch watch([&blocks](std::int64_t, std::int64_t) {
+                benchmark::DoNotOptimize(std::chrono::steady_clock::now());
+                blocks++;
+                return true;
+            });
+            DirectedGraph g;
+            if (!g.load(file.c_str()))
+                std::abort();
+            benchmark::DoNotOptimize(g.vertexCount());
+        }
+        peak = std::max(peak, peakBytes.load() - base);
+    }
+    report(state, peak);
+    state.counters["blocks"] = static_cast<double>(blocks) / static_cast<double>(state.iterations());
+}
+
 BENCHMARK(BM_WriteLongVector)->Arg(100000)->Arg(800000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadManyAttributes)->Arg(20000)->Arg(200000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadWatched)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Clone)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemoveVertices)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

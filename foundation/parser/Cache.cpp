@@ -7,6 +7,7 @@
 
 #include "foundation/Assert.h"
 #include "foundation/RegularFile.h"
+#include "foundation/parser/ReadWatch.h"
 
 Cache::Cache(int size)
     : m_file(nullptr),
@@ -131,6 +132,11 @@ char Cache::refill()
 {
     if (!m_file)
         return 0;
+    // A stopped watch ends the file where the reading stands.
+    if (ReadWatch* watch = ReadWatch::current(); watch && !watch->beforeBlock(m_pos, m_length)) {
+        m_length = m_pos;
+        return 0;
+    }
     if (!m_buffer)
         m_buffer.reset(new char[static_cast<std::size_t>(m_bufferSize)]);
     if (fseeko(m_file, m_pos, SEEK_SET) != 0) {

@@ -25,6 +25,9 @@
 // Sources are limited to positions that fit a 32-bit signed number: a file of
 // 2 GiB or more cannot be opened, and neither can such a text be set.
 //
+// A file is read under the thread's ReadWatch, when it has one: the watch
+// hears of every block before it is read and may end the file there.
+//
 // Not thread-safe: one thread at a time per Cache.
 class Cache {
 public:

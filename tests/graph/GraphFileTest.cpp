@@ -24,6 +24,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "foundation/parser/ReadWatch.h"
 #include "foundation/parser/TextBuffer.h"
 #include "graph/DirectedGraph.h"
 #include "graph/ReplacingFile.h"
@@ -734,6 +735,49 @@ TEST(GraphFile, FailedLoadLeavesTheGraphAsItWas)
     ASSERT_TRUE(g.load(dir.write("good.dg", "directed graph { vertex 1 }").c_str()));
     EXPECT_EQ(g.vertexCount(), 1);
     EXPECT_EQ(g.edgeCount(), 0);
+}
+
+// A load under a watch that stops it at its first or a later block: the
+// quick reader (a plain file) and the walk (a comment first) both fail without
+// a report and leave the graph as it was; unstopped, the watch changes nothing.
+TEST(GraphFile, AStoppedWatchFailsTheLoadSilently)
+{
+    TempDir dir;
+    std::string vertices;
+    for (int n = 1; vertices.size() < 3 * (1 << 16); n++)
+        vertices += "vertex " + std::to_string(n) + " { label v" + std::to_string(n) + " }\n";
+    const std::string plain = dir.write("plain.dg", "directed graph {\n" + vertices + "edge 1 -> 2 }\n");
+    const std::string commented = dir.write("commented.dg", "% made by hand\ndirected graph {\n" + vertices + "}\n");
+    for (const std::string& file : {plain, commented}) {
+        for (int stopAt : {1, 2, 4}) {
+            DirectedGraph g;
+            zxtest::RandomGraphs r(4);
+            r.fill(g, 5, 8);
+            std::unique_ptr<Graph> before(g.clone());
+            ConsoleCapture console;
+            int reports = 0;
+            ReadWatch watch([&](std::int64_t, std::int64_t) { return ++reports < stopAt; });
+            EXPECT_FALSE(g.load(file.c_str())) << file << " stopped at report " << stopAt;
+            EXPECT_EQ(reports, stopAt) << "no report after the stop";
+            EXPECT_TRUE(console.lines.empty()) << console.lines.front();
+            EXPECT_TRUE(sameGraph(g, *toDirectedGraph(before.get()), false));
+            EXPECT_TRUE(graphIsSound(g));
+        }
+        DirectedGraph watched, unwatched;
+        std::int64_t last = -1, size = -1;
+        {
+            ReadWatch watch([&](std::int64_t done, std::int64_t total) {
+                last = done;
+                size = total;
+                return true;
+            });
+            ASSERT_TRUE(watched.load(file.c_str()));
+        }
+        ASSERT_TRUE(unwatched.load(file.c_str()));
+        EXPECT_TRUE(sameGraph(watched, unwatched, false));
+        EXPECT_EQ(size, static_cast<std::int64_t>(std::filesystem::file_size(file)));
+        EXPECT_EQ(last, 3 * (1 << 16)) << "the last block of the file was reported";
+    }
 }
 
 TEST(GraphFile, ParsingOutsideLoadBuildsNothing)

@@ -243,6 +243,34 @@ TEST_F(CanvasTest, TimerRepaintsEveryHundredMilliseconds)
     EXPECT_EQ(counter->frames, stopped);
 }
 
+TEST_F(CanvasTest, AHeldCanvasDrawsNothingAndPaintsWhatItMissedOnceLetGo)
+{
+    auto* frame = new RecordingFrame;
+    auto* canvas = new OVXCanvas(frame, 0, 0, 200, 150, 1);
+    FrameCounter* counter = countFrames(canvas);
+    ASSERT_TRUE(showAndWait(frame, canvas));
+    ASSERT_TRUE(zxtest::pumpUntil([&] { return counter->frames > 0 && !canvas->isFrameOnItsWay(); }));
+    int held;
+    {
+        OVXCanvas::Hold hold(canvas);
+        {
+            OVXCanvas::Hold inner(canvas);
+        }
+        EXPECT_TRUE(canvas->isHeld()) << "holds nest";
+        held = counter->frames;
+        pumpFor(std::chrono::milliseconds(400));
+        EXPECT_EQ(counter->frames, held) << "no tick draws";
+        canvas->OnPaint();
+        canvas->Refresh();
+        pumpFor(std::chrono::milliseconds(100));
+        EXPECT_EQ(counter->frames, held) << "no paint draws";
+        // Without the timer only the missed paint can draw once the hold goes.
+        canvas->Stop();
+    }
+    EXPECT_FALSE(canvas->isHeld());
+    EXPECT_TRUE(zxtest::pumpUntil([&] { return counter->frames > held; }));
+}
+
 TEST_F(CanvasTest, StoppedTimerShowsTheNoticeInCyanOverBlue)
 {
     auto* frame = new RecordingFrame("notice", wxSize(420, 320));

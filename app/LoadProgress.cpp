@@ -1,0 +1,177 @@
+#include "app/LoadProgress.h"
+
+#include <utility>
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/gauge.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include "foundation/MessageStream.h"
+#include "views/OVXCanvas.h"
+
+const char* const LoadProgress::title = "Loading graph...";
+
+namespace {
+
+using Stage = GraphView::LoadStage;
+
+constexpr int gaugeRange = 1000;
+
+std::chrono::milliseconds testDelay{-1};
+std::function<void(LoadProgress&)> testWatcher;
+
+wxString stageText(Stage stage, const wxString& file)
+{
+    switch (stage) {
+    case Stage::reading:
+        return "Reading " + file + "...";
+    case Stage::building:
+        return "Building the scene...";
+    case Stage::replacing:
+        return "Removing the old graph...";
+    }
+    return wxString();
+}
+
+}  // namespace
+
+// The dialog itself: the stage, a bar, Cancel.
+class LoadProgress::Window : public wxDialog {
+public:
+    Window(wxWindow* parent, LoadProgress* owner)
+        : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX),
+          m_owner(owner)
+    {
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        m_text = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(320, -1),
+                                  wxST_ELLIPSIZE_MIDDLE);
+        sizer->Add(m_text, 0, wxALL | wxEXPAND, 8);
+        m_gauge = new wxGauge(this, wxID_ANY, gaugeRange, wxDefaultPosition, wxSize(320, -1));
+        sizer->Add(m_gauge, 0, wxLEFT | wxRIGHT | wxEXPAND, 8);
+        m_cancel = new wxButton(this, wxID_CANCEL, "Cancel");
+        sizer->Add(m_cancel, 0, wxALL | wxALIGN_CENTRE_HORIZONTAL, 8);
+        SetSizerAndFit(sizer);
+        CentreOnParent();
+        m_cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { cancel(); });
+        Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+            cancel();
+            if (event.CanVeto())
+                event.Veto();
+        });
+    }
+
+    // The load is over: events still on their way reach no one.
+    void ownerGone() { m_owner = nullptr; }
+
+    void showStage(Stage stage, const wxString& file, std::int64_t done, std::int64_t total)
+    {
+        const wxString text = stageText(stage, file);
+        if (m_text->GetLabel() != text)
+            m_text->SetLabel(text);
+        const int value = total > 0 ? static_cast<int>(gaugeRange * (done < 0 ? 0 : done > total ? total : done) / total)
+                                    : 0;
+        if (m_gauge->GetValue() != value)
+            m_gauge->SetValue(value);
+        // The old graph goes whatever the user does now.
+        m_cancel->Enable(stage != Stage::replacing);
+    }
+
+private:
+    void cancel()
+    {
+        if (m_owner)
+            m_owner->cancel();
+    }
+
+    LoadProgress* m_owner;
+    wxStaticText* m_text;
+    wxGauge* m_gauge;
+    wxButton* m_cancel;
+};
+
+LoadProgress::LoadProgress(wxWindow* parent, const wxString& file)
+    : m_parent(parent), m_file(file), m_start(std::chrono::steady_clock::now())
+{
+}
+
+LoadProgress::~LoadProgress()
+{
+    if (!m_window)
+        return;
+    // The other windows come back before this one goes.
+    m_disabler.reset();
+    m_window->ownerGone();
+    m_window->Destroy();
+}
+
+wxDialog* LoadProgress::window() const { return m_window; }
+
+GraphView::LoadReport LoadProgress::reporter()
+{
+    return [this](Stage stage, std::int64_t done, std::int64_t total) { return report(stage, done, total); };
+}
+
+bool LoadProgress::report(Stage stage, std::int64_t done, std::int64_t total)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const bool newStage = stage != m_stage;
+    m_stage = stage;
+    if (!m_window) {
+        const auto delay = testDelay.count() >= 0 ? testDelay : defaultDelay;
+        if (now - m_start < delay)
+            return true;
+        show();
+    } else if (!newStage && now - m_lastUpdate < updateInterval) {
+        return !m_cancelled;
+    }
+    m_lastUpdate = now;
+    m_window->showStage(stage, m_file, done, total);
+    // The load holds the GUI thread: what has arrived meanwhile (a click on
+    // Cancel, repaints, timers) is handled now, without waiting for more.
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+        while (!m_cancelled && loop->Pending())
+            loop->Dispatch();
+    if (testWatcher)
+        testWatcher(*this);
+    return !m_cancelled;
+}
+
+void LoadProgress::show()
+{
+    m_window = new Window(m_parent, this);
+    m_window->Show();
+    m_disabler = std::make_unique<wxWindowDisabler>(m_window);
+}
+
+void LoadProgress::cancel()
+{
+    if (m_stage != Stage::replacing)
+        m_cancelled = true;
+}
+
+void LoadProgress::setDelayForTesting(std::chrono::milliseconds delay) { testDelay = delay; }
+
+void LoadProgress::watchForTesting(std::function<void(LoadProgress&)> watcher) { testWatcher = std::move(watcher); }
+
+LoadOutcome loadGraphShowingProgress(wxWindow* window, OVXCanvas* canvas, GraphView* view, const wxString& path,
+                                     const String& file, bool throughHandler)
+{
+    bool loaded;
+    bool cancelled;
+    {
+        OVXCanvas::Hold hold(canvas);
+        LoadProgress progress(window, path);
+        loaded = throughHandler ? view->loadByClass(file, progress.reporter()) != 0
+                                : view->load(file, progress.reporter());
+        cancelled = progress.cancelled() && !loaded;
+    }
+    if (cancelled) {
+        *consoleStream << "Loading '" << file << "' cancelled" << '\n';
+        return LoadOutcome::cancelled;
+    }
+    return loaded ? LoadOutcome::loaded : LoadOutcome::failed;
+}

@@ -1,0 +1,160 @@
+// Long loads in the graph editor: the progress window (shown at once here:
+// the seam sets its delay to 0) with the stages of the load while every other
+// window is disabled and the canvas holds its picture; Cancel by a real click
+// while the file is read or the scene is built keeps graph, scene objects,
+// selection, title, modified flag and camera; quick loads show no window.
+
+#include <wx/dialog.h>
+
+#include <string>
+#include <vector>
+
+#include "EditorFixture.h"
+#include "app/LoadProgress.h"
+
+namespace {
+
+using namespace grapheditortest;
+using namespace zxtest;
+using C = GraphEditorFrame;
+using Stage = GraphView::LoadStage;
+
+// n labelled vertices in a row, each joined to the next: several blocks of
+// the file and several reports of building.
+std::string row(int n)
+{
+    std::string text = "directed graph Row {\n";
+    for (int i = 1; i <= n; i++)
+        text += "vertex " + std::to_string(i) + " { label r" + std::to_string(i) + " vector position = (" +
+                std::to_string(i) + " 0 0) }\n";
+    for (int i = 1; i < n; i++)
+        text += "edge " + std::to_string(i) + " -> " + std::to_string(i + 1) + "\n";
+    return text + "}\n";
+}
+
+// What the progress window went through, as its watcher saw it.
+struct Watched {
+    std::vector<Stage> stages;
+    bool shownOnScreen = true;
+    bool othersDisabled = true;
+    bool canvasHeld = true;
+};
+
+class EditorLoadTest : public EditorTest {
+protected:
+    void SetUp() override
+    {
+        EditorTest::SetUp();
+        LoadProgress::setDelayForTesting(std::chrono::milliseconds(0));
+        big = dir.write("row.dg", row(3000));
+    }
+    void TearDown() override
+    {
+        LoadProgress::watchForTesting({});
+        LoadProgress::setDelayForTesting(std::chrono::milliseconds(-1));
+        EditorTest::TearDown();
+    }
+
+    // Watches every shown report; at the first one of stage cancelAt (if
+    // given), clicks Cancel, or the window's close box, as a user does.
+    void watch(Watched& w, const Stage* cancelAt = nullptr, bool closeBox = false)
+    {
+        LoadProgress::watchForTesting([this, &w, cancelAt, closeBox](LoadProgress& progress) {
+            wxDialog* window = progress.window();
+            w.shownOnScreen = w.shownOnScreen && window && pumpUntil([&] { return window->IsShownOnScreen(); });
+            w.othersDisabled = w.othersDisabled && !editor->IsEnabled();
+            w.canvasHeld = w.canvasHeld && canvas()->isHeld();
+            if (w.stages.empty() || w.stages.back() != progress.stage())
+                w.stages.push_back(progress.stage());
+            if (cancelAt && progress.stage() == *cancelAt && !progress.cancelled()) {
+                if (closeBox)
+                    EXPECT_TRUE(clickCloseBox(window));
+                else
+                    EXPECT_TRUE(clickWindow(window->FindWindow(wxID_CANCEL)));
+                EXPECT_TRUE(pumpUntil([&] { return progress.cancelled(); }));
+            }
+        });
+    }
+
+    std::string big;
+};
+
+TEST_F(EditorLoadTest, ALongLoadShowsItsProgressAndReplacesTheGraph)
+{
+    show(smallGraph);
+    Watched w;
+    watch(w);
+    wxTEST_DIALOG(clickMenu(editor, C::LoadGraph), ExpectMessageBox(modifiedQuestion, "Alert", wxID_OK),
+                  ExpectFileDialog(big));
+    EXPECT_EQ(graph().vertexCount(), 3000);
+    EXPECT_EQ(viewObjects(canvas()->getWorld()).size(), 5999u);
+    EXPECT_EQ(editor->GetTitle(), "3D Graph Editor - " + wxString(big));
+    EXPECT_EQ(view()->isModified(), 1);
+
+    const std::vector<Stage> stages = {Stage::reading, Stage::building};
+    EXPECT_EQ(w.stages, stages);
+    EXPECT_TRUE(w.shownOnScreen);
+    EXPECT_TRUE(w.othersDisabled) << "nothing but Cancel can be used during the load";
+    EXPECT_TRUE(w.canvasHeld) << "the half-built scene is not drawn";
+    EXPECT_EQ(findTopLevelWindow(LoadProgress::title), nullptr);
+    EXPECT_TRUE(editor->IsEnabled());
+    EXPECT_FALSE(canvas()->isHeld());
+    EXPECT_TRUE(waitFrames(2)) << "the new scene is drawn";
+}
+
+TEST_F(EditorLoadTest, CancelKeepsGraphSceneSelectionTitleAndCamera)
+{
+    show(smallGraph);
+    clickTool(C::TopView);
+    selectVertex(0);
+    OVXobject* selected = navigator()->getSelected();
+    editor->SetTitle("3D Graph Editor - kept");
+    const OVXp3 cameraAt = canvas()->getWorld()->getCamera()->getPosition(1);
+    struct Case {
+        Stage stage;
+        bool closeBox;
+    };
+    for (const Case& c : {Case{Stage::reading, false}, Case{Stage::building, false}, Case{Stage::building, true}}) {
+        const Stage stage = c.stage;
+        SCOPED_TRACE(testing::Message() << "stage " << static_cast<int>(stage) << " close box " << c.closeBox);
+        const std::vector<OVXobject*> objects = viewObjects(canvas()->getWorld());
+        DirectedGraph* kept = view()->getGraph();
+        const int modified = view()->isModified();
+        Watched w;
+        watch(w, &stage, c.closeBox);
+        ConsoleCapture console;
+        wxTEST_DIALOG(clickMenu(editor, C::LoadGraph), ExpectMessageBox(modifiedQuestion, "Alert", wxID_OK),
+                      ExpectFileDialog(big));
+        EXPECT_EQ(w.stages.back(), stage);
+        EXPECT_EQ(view()->getGraph(), kept);
+        EXPECT_EQ(graph().vertexCount(), 3);
+        EXPECT_EQ(viewObjects(canvas()->getWorld()), objects);
+        EXPECT_EQ(navigator()->getSelected(), selected);
+        EXPECT_EQ(editor->GetTitle(), "3D Graph Editor - kept");
+        EXPECT_EQ(view()->isModified(), modified);
+        EXPECT_EQ(canvas()->getWorld()->getCamera()->getName(), "top");
+        EXPECT_TRUE(near(canvas()->getWorld()->getCamera()->getPosition(1), cameraAt));
+        EXPECT_EQ(console.lines, std::vector<std::string>{"Loading '" + big + "' cancelled"});
+        EXPECT_EQ(findTopLevelWindow(LoadProgress::title), nullptr);
+        EXPECT_TRUE(editor->IsEnabled());
+        EXPECT_FALSE(canvas()->isHeld());
+    }
+    // The old graph is the editor's as before: a real click still selects.
+    navigator()->deselectAll();
+    clickTool(C::PerspectiveView);
+    selectVertex(1);
+}
+
+TEST_F(EditorLoadTest, AQuickLoadShowsNoProgressWindow)
+{
+    LoadProgress::setDelayForTesting(std::chrono::milliseconds(-1));
+    Watched w;
+    watch(w);
+    const std::string small = dir.write("small.dg", smallGraph);
+    wxTEST_DIALOG(clickMenu(editor, C::LoadGraph), ExpectFileDialog(small));
+    EXPECT_EQ(graph().vertexCount(), 3);
+    EXPECT_TRUE(w.stages.empty());
+    EXPECT_EQ(editor->GetTitle(), "3D Graph Editor - " + wxString(small));
+}
+
+}  // namespace
