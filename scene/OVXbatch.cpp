@@ -243,8 +243,11 @@ void OVXbatch::addLine(const OVXcolor& c, float width, const OVXp3& a, const OVX
         glEnable(GL_LIGHTING);
 }
 
-void OVXbatch::addText(OVXfont* f, const OVXcolor& c, const double m[16], double scale, const char* text)
+void OVXbatch::addText(OVXfont* f, const OVXcolor& c, const double m[16], double scale, const char* text,
+                       OVXtextRun* known)
 {
+    OVXtextRun fresh;
+    OVXtextRun& run = known ? *known : fresh;
     m_count++;
     if (!glIsEnabled(GL_LIGHTING))
         glEnable(GL_LIGHTING);
@@ -253,7 +256,7 @@ void OVXbatch::addText(OVXfont* f, const OVXcolor& c, const double m[16], double
     // The text's frame: m with its x and y axes stretched by scale.
     const double place[9] = {m[0] * scale, m[1] * scale, m[2] * scale, m[4] * scale, m[5] * scale,
                              m[6] * scale,  m[12],         m[13],        m[14]};
-    const int way = textRunFor(f, text, place, std::abs(scale) * stretch(m));
+    const int way = textRunFor(f, text, place, std::abs(scale) * stretch(m), run);
     if (way < 0) {
         m_culledGathered++;
         return;
@@ -264,11 +267,11 @@ void OVXbatch::addText(OVXfont* f, const OVXcolor& c, const double m[16], double
             k.font = f;
             k.colour = c;
         });
-    TextRun& run = group.runs[way];
+    TextRun& texts = group.runs[way];
     for (double v : place)
-        run.places.push_back(static_cast<float>(v));
-    run.chars += text;
-    run.ends.push_back(static_cast<std::uint32_t>(run.chars.size()));
+        texts.places.push_back(static_cast<float>(v));
+    texts.chars += text;
+    texts.ends.push_back(static_cast<std::uint32_t>(texts.chars.size()));
     m_tiledGathered += way == tileRun;
 }
 
@@ -288,30 +291,37 @@ void OVXbatch::takeGatheringView()
 // against the view volume; then its em on screen, at the point of that
 // sphere nearest to the eye, from how far the projection moves a point on
 // the screen for a step along the text's axes there.
-int OVXbatch::textRunFor(OVXfont* f, const char* text, const double* q, double stretched)
+int OVXbatch::textRunFor(OVXfont* f, const char* text, const double* q, double stretched, OVXtextRun& run)
 {
     takeGatheringView();
-    double pen = 0, left = 0, right = 0, bottom = 0, top = 0;
-    bool any = false, tiled = true;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
-        const OVXglyphMesh* glyph = f->glyphMesh(*p);
-        if (!glyph)
-            continue;
-        if (!glyph->xy.empty()) {
-            left = any ? std::min(left, pen + glyph->left) : pen + glyph->left;
-            right = any ? std::max(right, pen + glyph->right) : pen + glyph->right;
-            bottom = any ? std::min(bottom, double(glyph->bottom)) : glyph->bottom;
-            top = any ? std::max(top, double(glyph->top)) : glyph->top;
-            any = true;
+    if (!run.measured) {
+        double pen = 0, left = 0, right = 0, bottom = 0, top = 0;
+        bool any = false;
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
+            const OVXglyphMesh* glyph = f->glyphMesh(*p);
+            if (!glyph)
+                continue;
+            if (!glyph->xy.empty()) {
+                left = any ? std::min(left, pen + glyph->left) : pen + glyph->left;
+                right = any ? std::max(right, pen + glyph->right) : pen + glyph->right;
+                bottom = any ? std::min(bottom, double(glyph->bottom)) : glyph->bottom;
+                top = any ? std::max(top, double(glyph->top)) : glyph->top;
+                any = true;
+            }
+            pen += glyph->advance;
         }
-        pen += glyph->advance;
+        const double w2 = right - left, h2 = top - bottom;
+        run.x = (left + right) / 2;
+        run.y = (bottom + top) / 2;
+        run.halfDiagonal = std::sqrt(w2 * w2 + h2 * h2) / 2;
+        run.any = any;
+        run.measured = true;
     }
-    if (!any)
+    if (!run.any)
         return -1;
-    const double x = (left + right) / 2, y = (bottom + top) / 2;
+    const double x = run.x, y = run.y;
     const double c[3] = {q[0] * x + q[3] * y + q[6], q[1] * x + q[4] * y + q[7], q[2] * x + q[5] * y + q[8]};
-    const double w2 = right - left, h2 = top - bottom;
-    const double r = std::sqrt(w2 * w2 + h2 * h2) / 2 * stretched;
+    const double r = run.halfDiagonal * stretched;
     if (outside(c, r))
         return -1;
     const double* P = m_projection;
@@ -329,11 +339,15 @@ int OVXbatch::textRunFor(OVXfont* f, const char* text, const double* q, double s
     const double em = 4.0 / 3.0 * axis * std::max(perX, perY) / nearest;
     if (!(em <= smallText))
         return triangleRun;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p && tiled; p++) {
-        const OVXglyphMesh* glyph = f->glyphMesh(*p);
-        tiled = !glyph || glyph->indices.empty() || f->glyphTile(*p);
+    if (run.tiled < 0) {
+        bool tiled = true;
+        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p && tiled; p++) {
+            const OVXglyphMesh* glyph = f->glyphMesh(*p);
+            tiled = !glyph || glyph->indices.empty() || f->glyphTile(*p);
+        }
+        run.tiled = tiled ? 1 : 0;
     }
-    return tiled ? tileRun : triangleRun;
+    return run.tiled ? tileRun : triangleRun;
 }
 
 void OVXbatch::clear()
@@ -711,6 +725,10 @@ void OVXbatch::tileTexts(TextGroup& g, TextRun& run)
         return;
     }
     m_floats.clear();
+    // The tiles of the codes met so far in this step (a font's texts use a
+    // few dozen codes).
+    const OVXglyphAtlas::Tile* tiles[256];
+    bool looked[256] = {};
     size_t t = m_at.item;
     for (; t < run.ends.size() && m_floats.size() < 5 * tilePiece; t++) {
         const std::uint32_t start = t ? run.ends[t - 1] : 0;
@@ -722,7 +740,11 @@ void OVXbatch::tileTexts(TextGroup& g, TextRun& run)
             const OVXglyphMesh* glyph = g.font->glyphMesh(code);
             if (!glyph)
                 continue;
-            if (const OVXglyphAtlas::Tile* tile = g.font->glyphTile(code)) {
+            if (!looked[code]) {
+                tiles[code] = g.font->glyphTile(code);
+                looked[code] = true;
+            }
+            if (const OVXglyphAtlas::Tile* tile = tiles[code]) {
                 const double corners[4][4] = {{tile->left, tile->bottom, tile->s0, tile->t0},
                                               {tile->right, tile->bottom, tile->s1, tile->t0},
                                               {tile->right, tile->top, tile->s1, tile->t1},

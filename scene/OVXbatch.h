@@ -17,6 +17,7 @@ class OVXbatchRest;
 class OVXfont;
 class OVXgeometry;
 struct OVXglyphMesh;
+struct OVXtextRun;
 
 // A geometry as triangles for batched drawing: its distinct corners (position
 // and the normal GL would use there: the face normal of a flat polygon, else
@@ -126,8 +127,11 @@ public:
     // text (copied) in font f (whose glyph meshes are used) and colour c,
     // drawn with the model-view matrix m scaled by `scale` on every axis; as
     // OVXfont::drawString draws it. Afterwards lighting and culling are on,
-    // as after a label.
-    void addText(OVXfont* f, const OVXcolor& c, const double m[16], double scale, const char* text);
+    // as after a label. run, when given, is what the gatherings of this text
+    // in f worked out so far (new for another text or font): it is used and
+    // completed, so that a text's glyphs are looked at once, not every frame.
+    void addText(OVXfont* f, const OVXcolor& c, const double m[16], double scale, const char* text,
+                 OVXtextRun* run = nullptr);
 
     // Draws everything gathered (nothing at all when nothing was) and
     // empties the batch. `last`: the frame draws nothing after the batch;
@@ -277,7 +281,7 @@ private:
     // How a text placed by q (x axis, y axis, origin) is drawn (a run), from
     // its box on the baseline, or -1 when it lies wholly outside the view;
     // stretched bounds how q stretches lengths.
-    int textRunFor(OVXfont* f, const char* text, const double* q, double stretched);
+    int textRunFor(OVXfont* f, const char* text, const double* q, double stretched, OVXtextRun& run);
     // Sends the arrays of a draw to the start of the stream buffers.
     void send(const float* floats, size_t floatCount, const GLuint* indices, size_t indexCount);
     // The rest of this flush: takes its groups and where it stands.

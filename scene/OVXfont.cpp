@@ -95,7 +95,11 @@ int OVXfont::create(int points)
         m_meshes.reset(new (std::nothrow) OVXglyphMesh[kCodes]);
     if (!m_meshes)
         return 0;
-    m_meshBuilt.assign(kCodes, false);
+    if (!m_meshBuilt)
+        m_meshBuilt.reset(new (std::nothrow) bool[kCodes]);
+    if (!m_meshBuilt)
+        return 0;
+    std::fill(m_meshBuilt.get(), m_meshBuilt.get() + kCodes, false);
     return 1;
 }
 
@@ -178,9 +182,9 @@ void OVXfont::drawString(const char* text)
 
 bool OVXfont::canDraw() const { return m_built && m_lists.get(0) && m_lists.usable(); }
 
-const OVXglyphMesh* OVXfont::glyphMesh(int code)
+const OVXglyphMesh* OVXfont::makeGlyphMesh(int code)
 {
-    if (code < 0 || code >= kCodes || !m_meshes || m_meshBuilt.empty())
+    if (code < 0 || code >= kCodes || !m_meshes || !m_meshBuilt)
         return nullptr;
     OVXglyphMesh& mesh = m_meshes[code];
     if (m_meshBuilt[code])

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -21,6 +22,18 @@ struct OVXglyphMesh {
     double advance = 0;
     // The box of the corners (all 0 without corners).
     float left = 0, right = 0, bottom = 0, top = 0;
+};
+
+// What gathering a text for a frame needs of its glyphs in one font, worked
+// out at its first gathering and kept by the text's node until its text or
+// font changes (OVXbatch::addText): the centre of the glyph boxes along the
+// pen's way and half their diagonal, and whether every glyph with polygons
+// has an atlas tile (asked only when the text is first small on screen).
+struct OVXtextRun {
+    double x = 0, y = 0, halfDiagonal = 0;
+    bool measured = false;
+    bool any = false;        // some glyph has corners (else nothing is drawn)
+    std::int8_t tiled = -1;  // -1 until asked
 };
 
 // A face at one size with one GL display list per character code 0..255:
@@ -75,7 +88,14 @@ public:
     // code's glyph as triangles (for drawing many texts at once, OVXbatch),
     // tessellated at its first use with the precision then and kept; 0 for a
     // code outside 0..255 or before create() succeeded. Needs no GL context.
-    const OVXglyphMesh* glyphMesh(int code);
+    const OVXglyphMesh* glyphMesh(int code)
+    {
+        // Texts are gathered glyph by glyph every frame: a made mesh costs
+        // no call.
+        if (code >= 0 && code < 256 && m_meshBuilt && m_meshBuilt[static_cast<unsigned>(code)])
+            return &m_meshes[static_cast<unsigned>(code)];
+        return makeGlyphMesh(code);
+    }
     // code's glyph as a tile of the font's atlas (for text small on screen,
     // OVXglyphAtlas), made at its first use; 0 for a code whose glyph has no
     // polygons or no room in the atlas, and where glyphMesh gives 0. Needs no
@@ -98,6 +118,7 @@ public:
     int isBuilt(int code) const;
 
 private:
+    const OVXglyphMesh* makeGlyphMesh(int code);
     void compileGlyph(int code);
     // The glyph's polygons and the pen's move, into GL as they are made.
     void emitGlyph(int code);
@@ -106,9 +127,10 @@ private:
     OVXfaceInstance* m_instance = nullptr;
     OVXglyphTable* m_glyphs = nullptr;
     int* m_built = nullptr;  // 256 flags: non-zero once the code's list was compiled
-    // 256 glyph meshes, each made at its first use (m_meshBuilt).
+    // 256 glyph meshes, each made at its first use (m_meshBuilt, made after
+    // them).
     std::unique_ptr<OVXglyphMesh[]> m_meshes;
-    std::vector<bool> m_meshBuilt;
+    std::unique_ptr<bool[]> m_meshBuilt;
     OVXglLists m_lists{1};   // slot 0: the 256 lists of the codes
     OVXglyphAtlas m_atlas;
     double m_precision = 4.0;

@@ -448,6 +448,12 @@ void OVXobject::render(OVXmatrixStack& stack, OVXtransparentList* transparent, i
             f.advance = false;
         }
         if (f.at) {
+            // The entries of a large list lie far apart in memory: the next
+            // one's node is asked for while this one is walked.
+            if (const List<OVXobject*>::Node* n = f.at->next) {
+                __builtin_prefetch(n->next);
+                __builtin_prefetch(*n->item);
+            }
             OVXobject* e = *f.at->item;
             f.advance = true;
             const double* handed = f.inChildren ? f.node->m_world : f.handed;

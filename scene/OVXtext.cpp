@@ -17,8 +17,8 @@
 
 // prefetchLabel finds the text right after the node's own fields: nothing
 // stands between them, and nothing before the text.
-static_assert(sizeof(OVXtext) == sizeof(OVXobject) + sizeof(std::string) + 5 * sizeof(double),
-              "OVXtext holds its text, size and colour, in that order, right after the node");
+static_assert(sizeof(OVXtext) == sizeof(OVXobject) + sizeof(std::string) + 5 * sizeof(double) + sizeof(OVXtextRun),
+              "OVXtext holds its text, size, colour and run, in that order, right after the node");
 
 OVXtext::OVXtext(int type) : OVXtext(type, 0) {}
 
@@ -99,6 +99,8 @@ bool OVXtextLabel::findFont()
     unsigned generation = OVXfontCacheGeneration();
     if (m_font && m_fontContext == context && m_fontGeneration == generation)
         return true;
+    // What the frames found out belongs to the font they found.
+    m_run = OVXtextRun();
     // A frame meets many new labels of one font: the font the last of them
     // found in this window serves the next without asking the cache.
     thread_local const char* lastFile = nullptr;
@@ -127,9 +129,11 @@ void OVXtextLabel::draw(OVXmatrixStack& stack, OVXtransparentList* transparent)
     if (OVXbatch* batch = OVXbatch::active()) {
         if (!m_font->canDraw())
             return;
-        // The glyph lists are still made at the first drawing of each code.
-        m_font->buildString(m_text.c_str());
-        batch->addText(m_font, getColor(), stack.matrix(), m_size, m_text.c_str());
+        // The glyph lists are still made at the first drawing of each code
+        // (in this font: the run is new with it).
+        if (!m_run.measured)
+            m_font->buildString(m_text.c_str());
+        batch->addText(m_font, getColor(), stack.matrix(), m_size, m_text.c_str(), &m_run);
         return;
     }
     glDisable(GL_CULL_FACE);

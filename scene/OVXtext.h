@@ -4,9 +4,9 @@
 
 #include "foundation/String.h"
 #include "scene/OVXcolor.h"
+#include "scene/OVXfont.h"
 #include "scene/OVXobject.h"
 
-class OVXfont;
 struct OVXcontext;
 
 // The base of text nodes: a text, a size (the same factor on all three axes)
@@ -18,7 +18,11 @@ public:
     explicit OVXtext(int type);
     OVXtext(int type, int subtype);
 
-    void setText(const String& text) { m_text.assign(text.cstr()); }
+    void setText(const String& text)
+    {
+        m_text.assign(text.cstr());
+        m_run = OVXtextRun();
+    }
     String getText() const { return String(m_text.c_str()); }
     // size := (s, s, s).
     void setSize(double s) { m_size = s; }
@@ -51,6 +55,9 @@ protected:
     std::string m_text;
     double m_size = 1;
     double m_colour[4] = {1, 1, 1, 1};  // r, g, b, a
+    // What the frames found out about the text's glyphs in the font it was
+    // last drawn in (OVXbatch::addText): renewed with the text and the font.
+    OVXtextRun m_run;
 };
 
 // A text node (type 11) drawn as flat 3D TrueType text: in the node's local xy

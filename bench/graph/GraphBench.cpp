@@ -1,7 +1,9 @@
 // Loading, copying, writing and dismantling generated graphs of 10k, 100k and
 // 1M elements (vertices + edges; a third of them vertices), and the corners of
 // the files: one vertex with a vector of 100k and 800k reals (written), one
-// vertex with 20k and 200k attributes (loaded). Every figure should grow
+// vertex with 20k and 200k attributes (loaded), and 100k and 1M vertices each
+// with a label of its own ("v" and its number, as a file of named vertices
+// has; loaded: the label index holds a record per label). Every figure should grow
 // linearly with the size: items_per_second is elements (reals, attributes)
 // per second, and peak_bytes_per_element is the most heap memory the
 // operation held at once (the graph it builds included) divided by the number
@@ -148,6 +150,13 @@ void generate(DirectedGraph& g, int elements)
     }
 }
 
+// Vertices labelled "v1", "v2", ...: a label per vertex, no edges.
+void generateNamed(DirectedGraph& g, int vertices)
+{
+    for (int i = 0; i < vertices; i++)
+        g.addVertex()->setLabel(String(("v" + std::to_string(i + 1)).c_str()));
+}
+
 std::string scratchFile(int elements)
 {
     const char* base = std::getenv("TMPDIR");
@@ -177,6 +186,27 @@ const std::string& graphFile(int elements)
     return files.emplace(elements, path).first->second;
 }
 
+const std::string& namedGraphFile(int vertices)
+{
+    static std::map<int, std::string> files;
+    auto it = files.find(vertices);
+    if (it != files.end())
+        return it->second;
+    DirectedGraph g;
+    generateNamed(g, vertices);
+    std::string path = scratchFile(vertices) + ".named.dg";
+    if (g.write(path.c_str()) != 1)
+        std::abort();
+    static struct Cleanup {
+        ~Cleanup()
+        {
+            for (auto& f : files)
+                std::remove(f.second.c_str());
+        }
+    } cleanup;
+    return files.emplace(vertices, path).first->second;
+}
+
 void report(benchmark::State& state, long peak)
 {
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -189,6 +219,23 @@ void BM_Load(benchmark::State& state)
 {
     int n = static_cast<int>(state.range(0));
     const std::string& file = graphFile(n);
+    long peak = 0;
+    for (auto _ : state) {
+        long base = startPeak();
+        {
+            DirectedGraph g;
+            if (!g.load(file.c_str()))
+                std::abort();
+            benchmark::DoNotOptimize(g.vertexCount());
+        }
+        peak = std::max(peak, peakBytes.load() - base);
+    }
+    report(state, peak);
+}
+
+void BM_LoadNamedVertices(benchmark::State& state)
+{
+    const std::string& file = namedGraphFile(static_cast<int>(state.range(0)));
     long peak = 0;
     for (auto _ : state) {
         long base = startPeak();
@@ -345,6 +392,7 @@ BENCHMARK(BM_WriteLongVector)->Arg(100000)->Arg(800000)->Iterations(5)->Unit(ben
 BENCHMARK(BM_LoadManyAttributes)->Arg(20000)->Arg(200000)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Load)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadWatched)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadNamedVertices)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Clone)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Write)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemoveVertices)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

@@ -395,23 +395,53 @@ private:
     std::uint64_t m_nextTicket;
     Stream m_stream;
 
-    // The labels' records by id (id 0 is the empty label), each in a block of
-    // its own so that it stays where it is; indexing costs two loads.
+    // The labels' records by id (id 0 is the empty label), in blocks that
+    // double in size from 8 records up to 4096, so that a record stays where
+    // it is and a graph of many labels takes its records in a few blocks, not
+    // one each; indexing costs two loads.
     class LabelTable {
     public:
-        Label& operator[](std::size_t id) { return *m_records[id]; }
-        const Label& operator[](std::size_t id) const { return *m_records[id]; }
-        std::size_t size() const { return m_records.size(); }
-        Label& back() { return *m_records.back(); }
+        Label& operator[](std::size_t id) { return at(id); }
+        const Label& operator[](std::size_t id) const { return const_cast<LabelTable*>(this)->at(id); }
+        std::size_t size() const { return m_size; }
+        Label& back() { return at(m_size - 1); }
+        // Throws std::bad_alloc (nothing changed).
         void emplace_back()
         {
-            auto record = std::make_unique<Label>();
-            m_records.push_back(std::move(record));
+            if (m_size == capacityOf(m_blocks.size())) {
+                m_blocks.reserve(m_blocks.size() + 1);
+                m_blocks.push_back(std::make_unique<Label[]>(sizeOf(m_blocks.size())));
+            }
+            m_size++;
         }
-        void clear() { m_records.clear(); }
+        void clear()
+        {
+            m_blocks.clear();
+            m_size = 0;
+        }
 
     private:
-        std::vector<std::unique_ptr<Label>> m_records;
+        static constexpr std::size_t firstBlock = 8;
+        static constexpr std::size_t doublings = 10;  // blocks 0..9: 8 to 4096 records
+        static constexpr std::size_t lastSize = firstBlock << (doublings - 1);
+        static constexpr std::size_t doubled = firstBlock * ((std::size_t(1) << doublings) - 1);
+        static std::size_t sizeOf(std::size_t block) { return block < doublings ? firstBlock << block : lastSize; }
+        // The records the first `blocks` blocks hold.
+        static std::size_t capacityOf(std::size_t blocks)
+        {
+            return blocks <= doublings ? firstBlock * ((std::size_t(1) << blocks) - 1)
+                                       : doubled + (blocks - doublings) * lastSize;
+        }
+        Label& at(std::size_t id)
+        {
+            if (id >= doubled)
+                return m_blocks[doublings + (id - doubled) / lastSize][(id - doubled) % lastSize];
+            const std::size_t block = static_cast<std::size_t>(std::bit_width(id / firstBlock + 1)) - 1;
+            return m_blocks[block][id - capacityOf(block)];
+        }
+
+        std::vector<std::unique_ptr<Label[]>> m_blocks;
+        std::size_t m_size = 0;
     };
     LabelTable m_labels;
     std::unordered_map<std::string_view, std::uint32_t> m_ids;  // texts into m_labels

@@ -703,6 +703,60 @@ TEST(VertexOrder, ALabelWalkForeseesTheVerticesItWillGive)
     EXPECT_GT(told, 100u);
 }
 
+// A graph of many distinct labels (a loaded file of named vertices): each
+// label's id finds its own vertices, by a settled walk and a shuffled one,
+// whether the index was built whole or grew vertex by vertex, across the
+// blocks the label records are kept in.
+TEST(VertexOrder, ManyDistinctLabelsEachFindTheirOwnVertices)
+{
+    FrozenRandom frozen;
+    zx::randomSeed(5);
+    constexpr int labels = 20000;  // more records than the growing blocks hold
+    DirectedGraph owner;
+    std::vector<std::unique_ptr<DirectedGraphVertex>> vertices;
+    auto textOf = [](int i) { return String(("v" + std::to_string(i)).c_str()); };
+    for (int i = 0; i < labels + labels / 2; i++) {
+        vertices.push_back(std::make_unique<DirectedGraphVertex>());
+        vertices.back()->setLabel(textOf(i % labels));
+    }
+    for (bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "rebuilt" : "added");
+        List<DirectedGraphVertex*> list;
+        VertexOrder order(owner, list);
+        if (whole) {
+            for (auto& v : vertices)
+                list.append(v.get());
+            order.rebuild();
+        } else {
+            order.rebuild();
+            for (auto& v : vertices) {
+                list.append(v.get());
+                order.added(v.get());
+            }
+        }
+        std::set<std::uint32_t> ids;
+        for (bool shuffled : {false, true}) {
+            if (shuffled)
+                order.shuffle();
+            for (int i : {0, 7, 8, 23, 24, 8183, 8184, 12279, 12280, labels - 1}) {
+                const std::uint32_t id = order.labelId(textOf(i));
+                ASSERT_NE(VertexOrder::absentLabel, id) << i;
+                ids.insert(id);
+                std::set<DirectedGraphVertex*> found;
+                VertexOrder::Cursor c = order.begin(id);
+                while (DirectedGraphVertex* v = order.next(c))
+                    found.insert(v);
+                std::set<DirectedGraphVertex*> expected = {vertices[static_cast<std::size_t>(i)].get()};
+                if (i < labels / 2)
+                    expected.insert(vertices[static_cast<std::size_t>(i + labels)].get());
+                EXPECT_EQ(expected, found) << "label v" << i;
+            }
+        }
+        EXPECT_EQ(10u, ids.size());
+        EXPECT_EQ(VertexOrder::absentLabel, order.labelId(textOf(labels)));
+    }
+}
+
 // A walk asked for its forecast before every draw (as a search does) keeps
 // the draws it foresaw and adds one: every vertex told, whichever call told
 // it, is the one the walk gives that many draws later. Small labels make the

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -240,6 +239,26 @@ TEST_F(BatchDraw, SmallLabelsComeFromTheAtlasAndLookAsTheirPolygons)
     const int labelPixels = lit(one);
     EXPECT_GT(labelPixels, kSize * kSize / 20);
     EXPECT_LE(differing(one, batched), labelPixels / 200);
+}
+
+// A label keeps what its frames found out about its glyphs until its text
+// changes: a label whose short text lay out of view, given a text that
+// reaches into it, and a small label given a wider text, draw their new
+// texts in the next frame as the labels drawn one by one do.
+TEST_F(BatchDraw, ALabelsNewTextShowsInTheNextFrame)
+{
+    auto* edge = new OVXtextLabel(kDejaVuSans, "i", 0.5, OVXcolor::white, OVXp3(-3.2, 0.8, 0), OVXquaternion());
+    auto* small = new OVXtextLabel(kDejaVuSans, "..", 0.12, OVXcolor(1, 0.5, 0), OVXp3(-1, -1, 0), OVXquaternion());
+    w.scene->add(edge, nullptr, 0);
+    w.scene->add(small, nullptr, 0);
+    frame(true);
+    const int before = lit(frame(true));
+    edge->setText("WWWWWWWWWW");
+    small->setText("Wg8&@e");
+    const Frame batched = frame(true);
+    const Frame one = frame(false);
+    EXPECT_GT(lit(one), before + kSize * kSize / 50);
+    EXPECT_LE(differing(one, batched), lit(one) / 100);
 }
 
 TEST_F(BatchDraw, OnlyAFrameOutsideAPickPassGathers)
