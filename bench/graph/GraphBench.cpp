@@ -215,10 +215,9 @@ void report(benchmark::State& state, long peak)
 
 // ---- benchmarks ------------------------------------------------------------------
 
-void BM_Load(benchmark::State& state)
+// Loads file once per iteration and reports the peak memory of a load.
+void loadEachIteration(benchmark::State& state, const std::string& file)
 {
-    int n = static_cast<int>(state.range(0));
-    const std::string& file = graphFile(n);
     long peak = 0;
     for (auto _ : state) {
         long base = startPeak();
@@ -233,21 +232,11 @@ void BM_Load(benchmark::State& state)
     report(state, peak);
 }
 
+void BM_Load(benchmark::State& state) { loadEachIteration(state, graphFile(static_cast<int>(state.range(0)))); }
+
 void BM_LoadNamedVertices(benchmark::State& state)
 {
-    const std::string& file = namedGraphFile(static_cast<int>(state.range(0)));
-    long peak = 0;
-    for (auto _ : state) {
-        long base = startPeak();
-        {
-            DirectedGraph g;
-            if (!g.load(file.c_str()))
-                std::abort();
-            benchmark::DoNotOptimize(g.vertexCount());
-        }
-        peak = std::max(peak, peakBytes.load() - base);
-    }
-    report(state, peak);
+    loadEachIteration(state, namedGraphFile(static_cast<int>(state.range(0))));
 }
 
 void BM_Clone(benchmark::State& state)
