@@ -5,17 +5,15 @@
 
 namespace {
 
-// Spring-electrical constants: alone, an edge settles where d^2 / K equals
-// C K^2 / d, at C^(1/3) K (1.4 units); the repulsion of all other
-// vertices stretches it.
-constexpr double strength = 0.2;                               // C
-constexpr double K = ForceModel::edgeLength * 1.2;
-constexpr double repulsion = strength * K * K;                 // C K^2
+// Alone, an edge settles where d^2 / K equals C K^2 / d (C = 0.2), at
+// C^(1/3) K (1.4 units); the repulsion of all other vertices stretches it.
+constexpr double K = ForceModel::K;
+constexpr double repulsion = ForceModel::repulsion;  // C K^2
 constexpr double tooClose = 1e-9;      // squared distance of two vertices in one place
 // The octree: a cube with no more than leafSize vertices is a leaf, and so is
-// one at the deepest level (its vertices count as in one place); a group of
-// vertices whose reach and the leaf's together are less than openingRatio
-// times its distance from the leaf acts on the leaf as one vertex.
+// one at the deepest level (its vertices count as in one place); two cubes
+// whose reaches together are less than openingRatio times their distance act
+// on each other as one vertex each (and so does a leaf on a vertex).
 constexpr int leafSize = 8;
 constexpr int deepest = 24;
 constexpr double openingRatio = 0.9;
@@ -44,14 +42,6 @@ Point3 partingDirection(int i, int j)
     return {sign * r * std::cos(angle), sign * r * std::sin(angle), sign * z};
 }
 
-// The pull towards the centre per unit of distance, weak enough not to
-// squeeze a large graph: the repulsion on an outer vertex grows about with
-// n^(1/3), the pull with the radius, which grows the same way.
-double gravityFor(std::size_t n)
-{
-    return 0.05 / std::cbrt(static_cast<double>(std::max<std::size_t>(n, 1)));
-}
-
 double distance(const Point3& a, const Point3& b)
 {
     return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
@@ -72,8 +62,16 @@ Point3 repulsionBetween(int i, int j, const Point3& e)
 
 }  // namespace
 
+// Weak enough not to squeeze a large graph: the repulsion on an outer vertex
+// grows about with n^(1/3), the pull with the radius, which grows the same
+// way.
+double ForceModel::gravity(std::size_t vertices)
+{
+    return 0.05 / std::cbrt(static_cast<double>(std::max<std::size_t>(vertices, 1)));
+}
+
 ForceModel::ForceModel(std::vector<Point3> positions, const std::vector<std::pair<int, int>>& edges)
-    : m_positions(std::move(positions)), m_moves(m_positions.size()), m_gravity(gravityFor(m_positions.size()))
+    : m_positions(std::move(positions)), m_moves(m_positions.size()), m_gravity(gravity(m_positions.size()))
 {
     const int n = static_cast<int>(m_positions.size());
     for (const auto& [a, b] : edges)

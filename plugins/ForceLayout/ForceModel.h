@@ -35,6 +35,12 @@
 class ForceModel {
 public:
     static constexpr double edgeLength = 2.0;
+    // Two vertices d apart repel each other with repulsion / d (C K^2 / d);
+    // an edge d long pulls with d^2 / K; the pull towards the centre of a
+    // graph of n vertices is gravity(n) per unit of distance.
+    static constexpr double K = edgeLength * 1.2;
+    static constexpr double repulsion = 0.2 * K * K;
+    static double gravity(std::size_t vertices);
 
     // Vertices are the indices into positions; an edge joins two of them
     // (loops and indices outside are ignored).
