@@ -22,6 +22,12 @@ constexpr double openingRatio = 0.9;
 // most near pairs per vertex (more count with the far field).
 constexpr double nearShare = 0.35;
 constexpr double refreshShare = 0.5;
+// A step whose temperature is above hotShare of the length scale makes the
+// split stale at once: most vertices move by about the temperature, and the
+// drift counts what is not the graph's stretch. Its refresh serves that step
+// alone (the hot start of a fresh layout, or a continued one whose vertices
+// stand close), so it keeps no near pairs.
+constexpr double hotShare = 0.4;
 constexpr std::size_t driftedMost = 100;  // one vertex in so many may drift further
 constexpr std::size_t nearPairsPerVertex = 32;
 
@@ -159,11 +165,7 @@ void ForceModel::refresh(double temperature)
     buildTree();
     const std::size_t n = m_positions.size();
     m_scale = lengthScale();
-    // A step that may move vertices further than the drift allowed makes the
-    // split stale at once (the hot start of a fresh layout): its refresh
-    // serves that step alone, so it sums every pair exactly or by the tree
-    // now and keeps no near pairs.
-    m_singleUse = temperature > refreshShare * m_scale;
+    m_singleUse = temperature > hotShare * m_scale;
     m_nearRadius = m_singleUse ? 0 : nearShare * m_scale;
     m_far.assign(n, Point3{0, 0, 0});
     m_nearPairs.clear();
@@ -335,14 +337,6 @@ void ForceModel::cubesMeet(int a, int b)
         for (int c = cb.firstChild; c < cb.firstChild + cb.children; c++)
             cubesMeet(a, c);
     }
-}
-
-void ForceModel::Field::add(const Point3& u, const Slope& s, double strength, double slopeStrength)
-{
-    value = {value.x + u.x * strength, value.y + u.y * strength, value.z + u.z * strength};
-    const double k = slopeStrength;
-    slope = {slope.xx + s.xx * k, slope.yy + s.yy * k, slope.zz + s.zz * k,
-             slope.xy + s.xy * k, slope.yz + s.yz * k, slope.xz + s.xz * k};
 }
 
 void ForceModel::Field::inherit(const Field& parent, const Point3& offset)

@@ -73,7 +73,13 @@ private:
         Slope slope{0, 0, 0, 0, 0, 0};
         // Gains u times strength (u = r / r^2, r from the source) and the
         // slope of r / r^2 times slopeStrength.
-        void add(const Point3& u, const Slope& s, double strength, double slopeStrength);
+        void add(const Point3& u, const Slope& s, double strength, double slopeStrength)
+        {
+            value = {value.x + u.x * strength, value.y + u.y * strength, value.z + u.z * strength};
+            const double k = slopeStrength;
+            slope = {slope.xx + s.xx * k, slope.yy + s.yy * k, slope.zz + s.zz * k,
+                     slope.xy + s.xy * k, slope.yz + s.yz * k, slope.xz + s.xz * k};
+        }
         void inherit(const Field& parent, const Point3& offset);
         Point3 at(const Point3& offset) const;
     };

@@ -14,7 +14,7 @@ namespace {
 
 // A thin cloud of vertices in a cube of side 1000 and a dense cluster of
 // them inside it: groups far apart, groups far from single vertices, and
-// close pairs. Far enough apart that no force reaches 60 units.
+// close pairs. Far enough apart that no force reaches 40 units.
 std::vector<Point3> cloud()
 {
     std::mt19937 random(7);
@@ -72,10 +72,10 @@ TEST(ForceModel, FirstStepMovesEachVertexByCloseToItsExactForce)
         meanSquare += length(f) * length(f) / double(exact.size());
     }
     const double typical = std::sqrt(meanSquare);
-    ASSERT_LT(largest, 60.0) << "the cloud's forces must stay below the temperature";
+    ASSERT_LT(largest, 40.0) << "the cloud's forces must stay below the temperature";
     const struct {
         double temperature, rootMeanSquare, worst;
-    } cases[] = {{60, 0.03, 0.25}, {1e9, 0.08, 0.4}};
+    } cases[] = {{40, 0.03, 0.25}, {1e9, 0.08, 0.4}};
     for (const auto& c : cases) {
         ForceModel model(start, {});
         model.step(c.temperature);
