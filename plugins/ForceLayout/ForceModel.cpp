@@ -283,6 +283,21 @@ void ForceModel::buildCube(int index, int first, int count, const Point3& middle
     m_cubes[std::size_t(index)].reach = reach;
 }
 
+void ForceModel::Field::inherit(const Field& parent, const Point3& offset)
+{
+    const Point3 v = parent.at(offset);
+    value = {value.x + v.x, value.y + v.y, value.z + v.z};
+    const Slope& s = parent.slope;
+    slope = {slope.xx + s.xx, slope.yy + s.yy, slope.zz + s.zz, slope.xy + s.xy, slope.yz + s.yz, slope.xz + s.xz};
+}
+
+Point3 ForceModel::Field::at(const Point3& d) const
+{
+    const Slope& s = slope;
+    return {value.x + s.xx * d.x + s.xy * d.y + s.xz * d.z, value.y + s.xy * d.x + s.yy * d.y + s.yz * d.z,
+            value.z + s.xz * d.x + s.yz * d.y + s.zz * d.z};
+}
+
 // The far field and near pairs of the cubes a and b (a == b: of the pairs
 // within the cube), each pair of vertices met once. Two cubes whose vertices
 // are all further than nearRadius from each other, and that are small for
@@ -290,7 +305,8 @@ void ForceModel::buildCube(int index, int first, int count, const Point3& middle
 // each other as their vertices at their centres of mass: each cube's field
 // gains the other's repulsion at its centre and how that changes across the
 // cube, to be passed down to its vertices (passDown). Otherwise the larger
-// cube is opened; two leaves meet vertex by vertex (pairMeet).
+// cube is opened; two leaves meet vertex by vertex (pairMeet), and so do two
+// cubes in one place (the pair parts them).
 void ForceModel::cubesMeet(int a, int b)
 {
     const Cube& ca = m_cubes[std::size_t(a)];
@@ -313,7 +329,7 @@ void ForceModel::cubesMeet(int a, int b)
     const double r2 = r.x * r.x + r.y * r.y + r.z * r.z;
     const double reach = ca.reach + cb.reach;
     const double gap = m_nearRadius + reach;
-    if (r2 >= gap * gap && reach * reach < openingRatio * openingRatio * r2) {
+    if (r2 >= gap * gap && r2 >= tooClose && reach * reach < openingRatio * openingRatio * r2) {
         // C K^2 r / r^2 per vertex, and its derivative C K^2 (I / r^2 - 2 r r^T / r^4).
         const double inverse = 1 / r2;
         const Point3 u{r.x * inverse, r.y * inverse, r.z * inverse};
@@ -339,27 +355,12 @@ void ForceModel::cubesMeet(int a, int b)
     }
 }
 
-void ForceModel::Field::inherit(const Field& parent, const Point3& offset)
-{
-    const Point3 v = parent.at(offset);
-    value = {value.x + v.x, value.y + v.y, value.z + v.z};
-    const Slope& s = parent.slope;
-    slope = {slope.xx + s.xx, slope.yy + s.yy, slope.zz + s.zz, slope.xy + s.xy, slope.yz + s.yz, slope.xz + s.xz};
-}
-
-Point3 ForceModel::Field::at(const Point3& d) const
-{
-    const Slope& s = slope;
-    return {value.x + s.xx * d.x + s.xy * d.y + s.xz * d.z, value.y + s.xy * d.x + s.yy * d.y + s.yz * d.z,
-            value.z + s.xz * d.x + s.yz * d.y + s.zz * d.z};
-}
-
 // Two vertices, by their places in the tree's order: closer than nearRadius
 // they make a near pair (the lower vertex first); past the most near pairs,
 // or further apart, their repulsion goes to both far fields as it is now.
 void ForceModel::pairMeet(int s, int t)
 {
-    int i = m_order[std::size_t(s)], j = m_order[std::size_t(t)];
+    const int i = m_order[std::size_t(s)], j = m_order[std::size_t(t)];
     const Point3& p = m_sorted[std::size_t(s)];
     const Point3& q = m_sorted[std::size_t(t)];
     const Point3 e{p.x - q.x, p.y - q.y, p.z - q.z};

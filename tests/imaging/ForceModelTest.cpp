@@ -92,4 +92,26 @@ TEST(ForceModel, FirstStepMovesEachVertexByCloseToItsExactForce)
     }
 }
 
+// Vertices stacked in two places a hair apart, deeper than the octree
+// divides: every pair parts, hot step or cool, and no force runs off to
+// infinity.
+TEST(ForceModel, VerticesStackedInOnePlacePart)
+{
+    std::vector<Point3> start;
+    for (int i = 0; i < 40; i++)
+        start.push_back({i < 20 ? 0.0 : 1e-7, 5, 5});
+    ForceModel model(start, {{0, 20}});
+    double temperature = 2;
+    for (int step = 0; step < 60; step++, temperature *= 0.95)
+        model.step(temperature);
+    const std::vector<Point3>& p = model.positions();
+    double closest = INFINITY;
+    for (std::size_t i = 0; i < p.size(); i++) {
+        ASSERT_TRUE(std::isfinite(p[i].x) && std::isfinite(p[i].y) && std::isfinite(p[i].z)) << i;
+        for (std::size_t j = i + 1; j < p.size(); j++)
+            closest = std::min(closest, length({p[i].x - p[j].x, p[i].y - p[j].y, p[i].z - p[j].z}));
+    }
+    EXPECT_GT(closest, 0.1);
+}
+
 }  // namespace
