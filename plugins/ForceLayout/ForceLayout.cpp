@@ -24,8 +24,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <tuple>
-#include <unordered_map>
 
 #include "graph/DirectedGraph.h"
 #include "plugins/ForceLayout/ForceModel.h"
@@ -51,17 +51,63 @@ struct Layout {
     std::vector<std::pair<int, int>> edges;
 };
 
+// Each vertex's place in the list, found by its address: an open-addressing
+// table of at least twice as many slots as vertices, so that a lookup meets a
+// free slot soon (one allocation, where a node-based map makes one per
+// vertex).
+class VertexIndex {
+public:
+    explicit VertexIndex(const std::vector<DirectedGraphVertex*>& vertices)
+    {
+        std::size_t size = 16;
+        while (size < 2 * vertices.size())
+            size *= 2;
+        m_mask = size - 1;
+        m_slots.assign(size, Slot{nullptr, -1});
+        for (std::size_t i = 0; i < vertices.size(); i++) {
+            std::size_t k = slotOf(vertices[i]);
+            while (m_slots[k].vertex && m_slots[k].vertex != vertices[i])
+                k = (k + 1) & m_mask;
+            if (!m_slots[k].vertex)
+                m_slots[k] = {vertices[i], static_cast<int>(i)};
+        }
+    }
+
+    // The vertex's index, or -1 when it is not in the list.
+    int find(const DirectedGraphVertex* vertex) const
+    {
+        for (std::size_t k = slotOf(vertex); m_slots[k].vertex; k = (k + 1) & m_mask)
+            if (m_slots[k].vertex == vertex)
+                return m_slots[k].index;
+        return -1;
+    }
+
+private:
+    struct Slot {
+        const DirectedGraphVertex* vertex;
+        int index;
+    };
+
+    std::size_t slotOf(const DirectedGraphVertex* vertex) const
+    {
+        const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(vertex));
+        return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ull) >> 32) & m_mask;
+    }
+
+    std::vector<Slot> m_slots;
+    std::size_t m_mask = 0;
+};
+
 std::vector<std::pair<int, int>> edgeIndices(DirectedGraph* g, const std::vector<DirectedGraphVertex*>& vertices)
 {
-    std::unordered_map<const DirectedGraphVertex*, int> index;
-    for (std::size_t i = 0; i < vertices.size(); i++)
-        index.emplace(vertices[i], static_cast<int>(i));
+    const VertexIndex index(vertices);
     std::vector<std::pair<int, int>> edges;
     List<DirectedGraphEdge*>* list = g->getEdges();
+    edges.reserve(static_cast<std::size_t>(list->count()));
     for (DirectedGraphEdge** e = list->first(); e; e = list->next()) {
-        auto a = index.find((*e)->getSource()), b = index.find((*e)->getTarget());
-        if (a != index.end() && b != index.end())
-            edges.emplace_back(a->second, b->second);
+        const int a = index.find((*e)->getSource()), b = index.find((*e)->getTarget());
+        if (a >= 0 && b >= 0)
+            edges.emplace_back(a, b);
     }
     return edges;
 }

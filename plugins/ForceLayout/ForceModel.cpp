@@ -5,17 +5,15 @@
 
 namespace {
 
-// Spring-electrical constants: alone, an edge settles where d^2 / K equals
-// C K^2 / d, at C^(1/3) K (1.4 units); the repulsion of all other
-// vertices stretches it.
-constexpr double strength = 0.2;                               // C
-constexpr double K = ForceModel::edgeLength * 1.2;
-constexpr double repulsion = strength * K * K;                 // C K^2
+// Alone, an edge settles where d^2 / K equals C K^2 / d (C = 0.2), at
+// C^(1/3) K (1.4 units); the repulsion of all other vertices stretches it.
+constexpr double K = ForceModel::K;
+constexpr double repulsion = ForceModel::repulsion;  // C K^2
 constexpr double tooClose = 1e-9;      // squared distance of two vertices in one place
 // The octree: a cube with no more than leafSize vertices is a leaf, and so is
-// one at the deepest level (its vertices count as in one place); a group of
-// vertices whose reach and the leaf's together are less than openingRatio
-// times its distance from the leaf acts on the leaf as one vertex.
+// one at the deepest level (its vertices count as in one place); two cubes
+// whose reaches together are less than openingRatio times their distance act
+// on each other as one vertex each (and so does a leaf on a vertex).
 constexpr int leafSize = 8;
 constexpr int deepest = 24;
 constexpr double openingRatio = 0.9;
@@ -24,6 +22,12 @@ constexpr double openingRatio = 0.9;
 // most near pairs per vertex (more count with the far field).
 constexpr double nearShare = 0.35;
 constexpr double refreshShare = 0.5;
+// A step whose temperature is above hotShare of the length scale makes the
+// split stale at once: most vertices move by about the temperature, and the
+// drift counts what is not the graph's stretch. Its refresh serves that step
+// alone (the hot start of a fresh layout, or a continued one whose vertices
+// stand close), so it keeps no near pairs.
+constexpr double hotShare = 0.4;
 constexpr std::size_t driftedMost = 100;  // one vertex in so many may drift further
 constexpr std::size_t nearPairsPerVertex = 32;
 
@@ -42,14 +46,6 @@ Point3 partingDirection(int i, int j)
     const double r = std::sqrt(std::max(0.0, 1 - z * z));
     const double sign = i < j ? 1.0 : -1.0;
     return {sign * r * std::cos(angle), sign * r * std::sin(angle), sign * z};
-}
-
-// The pull towards the centre per unit of distance, weak enough not to
-// squeeze a large graph: the repulsion on an outer vertex grows about with
-// n^(1/3), the pull with the radius, which grows the same way.
-double gravityFor(std::size_t n)
-{
-    return 0.05 / std::cbrt(static_cast<double>(std::max<std::size_t>(n, 1)));
 }
 
 double distance(const Point3& a, const Point3& b)
@@ -72,8 +68,16 @@ Point3 repulsionBetween(int i, int j, const Point3& e)
 
 }  // namespace
 
+// Weak enough not to squeeze a large graph: the repulsion on an outer vertex
+// grows about with n^(1/3), the pull with the radius, which grows the same
+// way.
+double ForceModel::gravity(std::size_t vertices)
+{
+    return 0.05 / std::cbrt(static_cast<double>(std::max<std::size_t>(vertices, 1)));
+}
+
 ForceModel::ForceModel(std::vector<Point3> positions, const std::vector<std::pair<int, int>>& edges)
-    : m_positions(std::move(positions)), m_moves(m_positions.size()), m_gravity(gravityFor(m_positions.size()))
+    : m_positions(std::move(positions)), m_moves(m_positions.size()), m_gravity(gravity(m_positions.size()))
 {
     const int n = static_cast<int>(m_positions.size());
     for (const auto& [a, b] : edges)
@@ -84,7 +88,7 @@ ForceModel::ForceModel(std::vector<Point3> positions, const std::vector<std::pai
 double ForceModel::step(double temperature)
 {
     if (m_refreshes == 0 || m_stale)
-        refresh();
+        refresh(temperature);
     repelNear();
     attract();
     pullToCentre();
@@ -113,6 +117,10 @@ double ForceModel::step(double temperature)
 // wrong.
 void ForceModel::measureDrift()
 {
+    if (m_singleUse) {
+        m_stale = true;
+        return;
+    }
     const Centre now = centreOf(m_positions);
     m_stretch = m_refreshCentre.spread > 0 && now.spread > 0 ? now.spread / m_refreshCentre.spread : 1.0;
     const Point3& c = now.point;
@@ -147,7 +155,7 @@ ForceModel::Centre ForceModel::centreOf(const std::vector<Point3>& positions)
 
 // ---- the octree ---------------------------------------------------------------
 
-void ForceModel::refresh()
+void ForceModel::refresh(double temperature)
 {
     m_refreshes++;
     m_stale = false;
@@ -157,15 +165,16 @@ void ForceModel::refresh()
     buildTree();
     const std::size_t n = m_positions.size();
     m_scale = lengthScale();
-    m_nearRadius = nearShare * m_scale;
+    m_singleUse = temperature > hotShare * m_scale;
+    m_nearRadius = m_singleUse ? 0 : nearShare * m_scale;
     m_far.assign(n, Point3{0, 0, 0});
     m_nearPairs.clear();
     m_nearPairsMost = nearPairsPerVertex * n;
-    // Leaf by leaf, in the tree's order: the vertices of a leaf are next to
-    // each other in space, and so are their pairs in the list.
-    for (std::size_t c = 0; c < m_cubes.size(); c++)
-        if (m_cubes[c].children == 0)
-            splitRepulsion(static_cast<int>(c));
+    m_fields.assign(m_cubes.size(), Field{});
+    if (n > 0) {
+        cubesMeet(0, 0);
+        passDown();
+    }
 }
 
 // The typical distance of neighbours: the median edge, but no more than the
@@ -210,6 +219,9 @@ void ForceModel::buildTree()
     m_scratch.resize(std::size_t(n));
     m_cubes.resize(1);
     buildCube(0, 0, n, {(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2}, half, 0);
+    m_sorted.resize(std::size_t(n));
+    for (std::size_t s = 0; s < std::size_t(n); s++)
+        m_sorted[s] = m_positions[std::size_t(m_order[s])];
 }
 
 // Cube index, already in m_cubes, around middle with the vertices
@@ -271,87 +283,119 @@ void ForceModel::buildCube(int index, int first, int count, const Point3& middle
     m_cubes[std::size_t(index)].reach = reach;
 }
 
-// The far field and near pairs of the vertices of one leaf. A cube whose
-// vertices are all further than nearRadius from every vertex of the leaf, and
-// that is small for its distance (its reach and the leaf's together, against
-// the opening ratio), counts as its vertices at their centre of mass, felt at
-// the leaf's centre of mass. The vertices of the leaf cubes met otherwise are
-// taken one by one (leafOnVertex).
-void ForceModel::splitRepulsion(int leafIndex)
+void ForceModel::Field::inherit(const Field& parent, const Point3& offset)
 {
-    const Cube& leaf = m_cubes[std::size_t(leafIndex)];
-    const Point3 c = leaf.massCentre;
-    Point3 group{0, 0, 0};
-    int stack[8 * deepest + 8];
-    int top = 0;
-    stack[top++] = 0;
-    while (top > 0) {
-        const int index = stack[--top];
-        const Cube& cube = m_cubes[std::size_t(index)];
-        if (index != leafIndex) {
-            const Point3 d{c.x - cube.massCentre.x, c.y - cube.massCentre.y, c.z - cube.massCentre.z};
-            const double d2 = d.x * d.x + d.y * d.y + d.z * d.z;
-            const double reach = cube.reach + leaf.reach;
-            const double gap = m_nearRadius + reach;
-            if (d2 >= gap * gap && reach * reach < openingRatio * openingRatio * d2) {
-                const double f = cube.count * repulsion / d2;
-                group = {group.x + d.x * f, group.y + d.y * f, group.z + d.z * f};
-                continue;
-            }
+    const Point3 v = parent.at(offset);
+    value = {value.x + v.x, value.y + v.y, value.z + v.z};
+    const Slope& s = parent.slope;
+    slope = {slope.xx + s.xx, slope.yy + s.yy, slope.zz + s.zz, slope.xy + s.xy, slope.yz + s.yz, slope.xz + s.xz};
+}
+
+Point3 ForceModel::Field::at(const Point3& d) const
+{
+    const Slope& s = slope;
+    return {value.x + s.xx * d.x + s.xy * d.y + s.xz * d.z, value.y + s.xy * d.x + s.yy * d.y + s.yz * d.z,
+            value.z + s.xz * d.x + s.yz * d.y + s.zz * d.z};
+}
+
+// The far field and near pairs of the cubes a and b (a == b: of the pairs
+// within the cube), each pair of vertices met once. Two cubes whose vertices
+// are all further than nearRadius from each other, and that are small for
+// their distance (their reaches together against the opening ratio), act on
+// each other as their vertices at their centres of mass: each cube's field
+// gains the other's repulsion at its centre and how that changes across the
+// cube, to be passed down to its vertices (passDown). Otherwise the larger
+// cube is opened; two leaves meet vertex by vertex (pairMeet), and so do two
+// cubes in one place (the pair parts them).
+void ForceModel::cubesMeet(int a, int b)
+{
+    const Cube& ca = m_cubes[std::size_t(a)];
+    const Cube& cb = m_cubes[std::size_t(b)];
+    if (a == b) {
+        if (ca.children == 0) {
+            for (int s = ca.first; s < ca.first + ca.count; s++)
+                for (int t = s + 1; t < ca.first + ca.count; t++)
+                    pairMeet(s, t);
+            return;
         }
-        if (cube.children > 0) {
-            for (int child = cube.firstChild; child < cube.firstChild + cube.children; child++)
-                stack[top++] = child;
-            continue;
-        }
-        for (int s = leaf.first; s < leaf.first + leaf.count; s++)
-            leafOnVertex(cube, index == leafIndex, m_order[std::size_t(s)]);
+        const int first = ca.firstChild, last = ca.firstChild + ca.children;
+        for (int c = first; c < last; c++)
+            for (int d = c; d < last; d++)
+                cubesMeet(c, d);
+        return;
     }
-    for (int s = leaf.first; s < leaf.first + leaf.count; s++) {
-        Point3& far = m_far[std::size_t(m_order[std::size_t(s)])];
-        far = {far.x + group.x, far.y + group.y, far.z + group.z};
+    const Point3 r{ca.massCentre.x - cb.massCentre.x, ca.massCentre.y - cb.massCentre.y,
+                   ca.massCentre.z - cb.massCentre.z};
+    const double r2 = r.x * r.x + r.y * r.y + r.z * r.z;
+    const double reach = ca.reach + cb.reach;
+    const double gap = m_nearRadius + reach;
+    if (r2 >= gap * gap && r2 >= tooClose && reach * reach < openingRatio * openingRatio * r2) {
+        // C K^2 r / r^2 per vertex, and its derivative C K^2 (I / r^2 - 2 r r^T / r^4).
+        const double inverse = 1 / r2;
+        const Point3 u{r.x * inverse, r.y * inverse, r.z * inverse};
+        const Slope slope{inverse - 2 * u.x * u.x, inverse - 2 * u.y * u.y, inverse - 2 * u.z * u.z,
+                          -2 * u.x * u.y,          -2 * u.y * u.z,          -2 * u.x * u.z};
+        const double onA = cb.count * repulsion, onB = ca.count * repulsion;
+        m_fields[std::size_t(a)].add(u, slope, onA, onA);
+        m_fields[std::size_t(b)].add(u, slope, -onB, onB);
+        return;
+    }
+    if (ca.children == 0 && cb.children == 0) {
+        for (int s = ca.first; s < ca.first + ca.count; s++)
+            for (int t = cb.first; t < cb.first + cb.count; t++)
+                pairMeet(s, t);
+        return;
+    }
+    if (cb.children == 0 || (ca.children > 0 && ca.reach >= cb.reach)) {
+        for (int c = ca.firstChild; c < ca.firstChild + ca.children; c++)
+            cubesMeet(c, b);
+    } else {
+        for (int c = cb.firstChild; c < cb.firstChild + cb.children; c++)
+            cubesMeet(a, c);
     }
 }
 
-// The vertices of a leaf cube on vertex i: as one vertex when the leaf is
-// beyond nearRadius of i and small for its distance, else one by one. A
-// vertex j beyond nearRadius goes to i's far field. One within it makes a
-// near pair, taken when i < j (the pass of the other vertex skips it: near
-// vertices always meet one by one); past the most near pairs, the pair's
-// force goes to both far fields as it is now.
-void ForceModel::leafOnVertex(const Cube& cube, bool own, int i)
+// Two vertices, by their places in the tree's order: closer than nearRadius
+// they make a near pair (the lower vertex first); past the most near pairs,
+// or further apart, their repulsion goes to both far fields as it is now.
+void ForceModel::pairMeet(int s, int t)
 {
-    const Point3& p = m_positions[std::size_t(i)];
-    Point3& far = m_far[std::size_t(i)];
-    if (!own) {
-        const Point3 d{p.x - cube.massCentre.x, p.y - cube.massCentre.y, p.z - cube.massCentre.z};
-        const double d2 = d.x * d.x + d.y * d.y + d.z * d.z;
-        const double gap = m_nearRadius + cube.reach;
-        if (d2 >= gap * gap && cube.reach * cube.reach < openingRatio * openingRatio * d2) {
-            const double f = cube.count * repulsion / d2;
-            far = {far.x + d.x * f, far.y + d.y * f, far.z + d.z * f};
-            return;
-        }
+    const int i = m_order[std::size_t(s)], j = m_order[std::size_t(t)];
+    const Point3& p = m_sorted[std::size_t(s)];
+    const Point3& q = m_sorted[std::size_t(t)];
+    const Point3 e{p.x - q.x, p.y - q.y, p.z - q.z};
+    if (e.x * e.x + e.y * e.y + e.z * e.z < m_nearRadius * m_nearRadius && m_nearPairs.size() < m_nearPairsMost) {
+        m_nearPairs.emplace_back(std::min(i, j), std::max(i, j));
+        return;
     }
-    const double near2 = m_nearRadius * m_nearRadius;
-    for (int s = cube.first; s < cube.first + cube.count; s++) {
-        const int j = m_order[std::size_t(s)];
-        if (j == i)
-            continue;
-        const Point3& q = m_positions[std::size_t(j)];
-        const Point3 e{p.x - q.x, p.y - q.y, p.z - q.z};
-        const bool near = e.x * e.x + e.y * e.y + e.z * e.z < near2;
-        if (near && i > j)
-            continue;
-        if (near && m_nearPairs.size() < m_nearPairsMost) {
-            m_nearPairs.emplace_back(i, j);
+    const Point3 f = repulsionBetween(i, j, e);
+    Point3& fi = m_far[std::size_t(i)];
+    Point3& fj = m_far[std::size_t(j)];
+    fi = {fi.x + f.x, fi.y + f.y, fi.z + f.z};
+    fj = {fj.x - f.x, fj.y - f.y, fj.z - f.z};
+}
+
+// Each cube's field passed on to its children (a parent comes before its
+// children in m_cubes), moved to the child's centre of mass; a leaf's to its
+// vertices, each at its own place.
+void ForceModel::passDown()
+{
+    for (std::size_t c = 0; c < m_cubes.size(); c++) {
+        const Cube& cube = m_cubes[c];
+        const Field& field = m_fields[c];
+        if (cube.children > 0) {
+            for (int k = cube.firstChild; k < cube.firstChild + cube.children; k++) {
+                const Point3& m = m_cubes[std::size_t(k)].massCentre;
+                m_fields[std::size_t(k)].inherit(field, {m.x - cube.massCentre.x, m.y - cube.massCentre.y,
+                                                         m.z - cube.massCentre.z});
+            }
             continue;
         }
-        const Point3 f = repulsionBetween(i, j, e);
-        far = {far.x + f.x, far.y + f.y, far.z + f.z};
-        if (near) {
-            Point3& other = m_far[std::size_t(j)];
-            other = {other.x - f.x, other.y - f.y, other.z - f.z};
+        for (int s = cube.first; s < cube.first + cube.count; s++) {
+            const Point3& p = m_sorted[std::size_t(s)];
+            const Point3 f = field.at({p.x - cube.massCentre.x, p.y - cube.massCentre.y, p.z - cube.massCentre.z});
+            Point3& far = m_far[std::size_t(m_order[std::size_t(s)])];
+            far = {far.x + f.x, far.y + f.y, far.z + f.z};
         }
     }
 }

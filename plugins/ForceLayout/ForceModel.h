@@ -16,15 +16,18 @@
 // Repulsion is split by distance. Each vertex keeps the list of the vertices
 // near it (closer than a third of the graph's length scale, about its median
 // edge) and feels them exactly at every step. The rest, its far field, is
-// summed with a Barnes-Hut octree, where a group of vertices that is far away
-// compared to its size acts as one vertex at its centre of mass, and is then
+// summed with an octree: two groups of vertices that are far apart compared
+// to their sizes act on each other as one vertex each, at their centres of
+// mass, and what a group gathers this way is passed down to its vertices to
+// first order (how the field changes across the group). The far field is then
 // held fixed for the next steps: far vertices move little compared to their
 // distance, and shrink as the graph spreads. The lists and the far fields are
-// made anew (a refresh, about n log n for n vertices) once vertices have moved
-// half a length scale from where they were at the last one (beyond spreading
-// with the rest); a step in between costs about n plus the edges. A graph
-// that changed a little since it was laid out thus needs a few refreshes, a
-// fresh start one every few steps.
+// made anew (a refresh, about n log n for n vertices, most of it linear) once
+// vertices have moved half a length scale from where they were at the last
+// one (beyond spreading with the rest); a step in between costs about n plus
+// the edges. A graph that changed a little since it was laid out thus needs a
+// few refreshes. A step hot enough to move vertices further than that (the
+// start of a fresh layout) has a refresh of its own that keeps no near pairs.
 //
 // Each step moves every vertex by its summed force, cut to the temperature;
 // the caller lowers the temperature from step to step. The model is
@@ -32,6 +35,12 @@
 class ForceModel {
 public:
     static constexpr double edgeLength = 2.0;
+    // Two vertices d apart repel each other with repulsion / d (C K^2 / d);
+    // an edge d long pulls with d^2 / K; the pull towards the centre of a
+    // graph of n vertices is gravity(n) per unit of distance.
+    static constexpr double K = edgeLength * 1.2;
+    static constexpr double repulsion = 0.2 * K * K;
+    static double gravity(std::size_t vertices);
 
     // Vertices are the indices into positions; an edge joins two of them
     // (loops and indices outside are ignored).
@@ -53,6 +62,28 @@ private:
         int firstChild, children;  // the children are m_cubes[firstChild, firstChild + children); none: a leaf
     };
 
+    // The derivative of a field: xx, yy, zz, xy, yz, xz.
+    struct Slope {
+        double xx, yy, zz, xy, yz, xz;
+    };
+    // The far field a cube gathers from the cubes it met whole: its value at
+    // the cube's centre of mass and how it changes from there (first order).
+    struct Field {
+        Point3 value{0, 0, 0};
+        Slope slope{0, 0, 0, 0, 0, 0};
+        // Gains u times strength (u = r / r^2, r from the source) and the
+        // slope of r / r^2 times slopeStrength.
+        void add(const Point3& u, const Slope& s, double strength, double slopeStrength)
+        {
+            value = {value.x + u.x * strength, value.y + u.y * strength, value.z + u.z * strength};
+            const double k = slopeStrength;
+            slope = {slope.xx + s.xx * k, slope.yy + s.yy * k, slope.zz + s.zz * k,
+                     slope.xy + s.xy * k, slope.yz + s.yz * k, slope.xz + s.xz * k};
+        }
+        void inherit(const Field& parent, const Point3& offset);
+        Point3 at(const Point3& offset) const;
+    };
+
     // The mean of positions and their root mean square distance from it.
     struct Centre {
         Point3 point;
@@ -60,13 +91,14 @@ private:
     };
     static Centre centreOf(const std::vector<Point3>& positions);
 
-    void refresh();
+    void refresh(double temperature);
     void measureDrift();
     void buildTree();
     void buildCube(int index, int first, int count, const Point3& middle, double half, int depth);
     double lengthScale();
-    void splitRepulsion(int leaf);
-    void leafOnVertex(const Cube& cube, bool own, int i);
+    void cubesMeet(int a, int b);
+    void pairMeet(int s, int t);
+    void passDown();
     void repelNear();
     void attract();
     void pullToCentre();
@@ -81,11 +113,14 @@ private:
     std::vector<std::pair<int, int>> m_nearPairs;
     std::size_t m_nearPairsMost = 0;
     std::vector<Cube> m_cubes;
+    std::vector<Field> m_fields;  // per cube, at the last refresh
     std::vector<int> m_order, m_scratch;
+    std::vector<Point3> m_sorted;  // m_positions in m_order, so that a cube's vertices are side by side
     std::vector<double> m_lengths;
     double m_gravity;
     int m_refreshes = 0;
     bool m_stale = false;      // the next step makes the split anew
+    bool m_singleUse = false;  // the last refresh serves one step only
     double m_scale = 1;        // lengthScale() at the last refresh
     double m_nearRadius = 1;   // nearShare of it
     Centre m_refreshCentre{};  // centreOf() at the last refresh
