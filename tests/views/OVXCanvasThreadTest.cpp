@@ -330,10 +330,13 @@ TEST_F(CanvasThreadTest, WorkerReplacesObjectsBetweenTheStepsOfSplitFrames)
     ASSERT_TRUE(showAndWait(frame, canvas));
 
     constexpr int kept = 30, rounds = 400;
-    std::atomic<bool> done{false};
+    // The worker goes on past its rounds until a frame has been shown (a
+    // loaded machine may give the GUI thread no whole frame in them).
+    std::atomic<bool> done{false}, anyShown{false};
+    const auto deadline = Clock::now() + kPatience;
     std::thread worker([&] {
         std::deque<OVXobject*> objects;
-        for (int i = 0; i < rounds; i++) {
+        for (int i = 0; i < rounds || (!anyShown && Clock::now() < deadline); i++) {
             OVXlock(context);
             if (objects.size() >= 2 * kept) {
                 for (int k = 0; k < 2; k++) {
@@ -353,12 +356,12 @@ TEST_F(CanvasThreadTest, WorkerReplacesObjectsBetweenTheStepsOfSplitFrames)
     });
     int splitSeen = 0, shown = 0;
     bool wasOnItsWay = false;
-    const auto deadline = Clock::now() + kPatience;
     while (!done && Clock::now() < deadline) {
         zxtest::pumpPending();
         splitSeen += canvas->isFrameSplit();
         shown += wasOnItsWay && !canvas->isFrameOnItsWay();
         wasOnItsWay = canvas->isFrameOnItsWay();
+        anyShown = shown > 0;
     }
     worker.join();
     EXPECT_GT(splitSeen, 0);
