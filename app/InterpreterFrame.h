@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <wx/timer.h>
 
@@ -17,6 +18,7 @@
 #include "views/MouseEventSink.h"
 
 class AttributeDisplayDialog;
+class DirectedGraph;
 class GraphMorphism;
 class GraphView;
 class GroupToolBar;
@@ -74,8 +76,12 @@ class dorvaTransformationUnit;
 //    only the graph's attributes, which during a run nothing but the worker
 //    touches (the scene holds copies, drawn meanwhile as the last step left
 //    them); then it takes the lock to move the scene objects to the new
-//    positions. Once an abort was asked for, it calls the plug-in no more, so
-//    Stop waits at most for a layout already under way.
+//    positions. Once an abort was asked for, it calls the plug-in no more,
+//    takes no step's scene change (the GUI thread catches the scene up at
+//    the end), and drops a layout it is inside of (the vertices get their
+//    positions back) rather than move the scene, so Stop waits at most for
+//    the rest of a layout already under way, or for a scene change that
+//    already holds the lock.
 //  - The GUI thread never waits for the render lock while it repaints, on
 //    its timer or for the window system (see OVXCanvas): a frame the worker
 //    holds up is drawn a poll later. Where it does take the lock (a resize,
@@ -237,6 +243,9 @@ private:
     void markMatch(GraphMorphism* match);
     void unmarkAll();
     void completeRewrite();
+    // A step whose synchronisation waits for a later one, or for the end of
+    // the run (catchUpScene).
+    void leaveSyncToCatchUp();
     void layOut();
     // GUI thread, before the worker starts: the pacing of the run's
     // synchronisations counts from now.
@@ -280,6 +289,29 @@ private:
     // the GUI thread sets it before a worker starts (startPacing), the worker
     // owns it from then on.
     std::chrono::nanoseconds m_lastSceneSync{};
+
+    // Worker: the vertices' "position" (what a layout plug-in writes),
+    // copied before each layout call, so that a layout a Stop overtook can be
+    // dropped (see layOut).
+    class Places {
+    public:
+        Places();
+        ~Places();
+        Places(const Places&) = delete;
+        Places& operator=(const Places&) = delete;
+        // Copies the "position" of every vertex of the graph.
+        void take(DirectedGraph* graph);
+        // Gives the vertices taken last their "position" back as it was
+        // (removing one a vertex did not have). The graph must have the same
+        // vertices as then.
+        void restore();
+
+    private:
+        struct Vertex;
+        std::vector<Vertex> m_vertices;  // reused from layout to layout
+        std::size_t m_count = 0;         // how many of them the last take filled
+    };
+    Places m_placesBefore;
 
     // GUI thread: the run as the window shows it.
     bool m_runShown = false;

@@ -11,6 +11,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <memory>
 
 #include <wx/app.h>
 #include <wx/thread.h>
@@ -19,13 +20,17 @@
 #include "app/InterpreterFrame.h"
 #include "app/LayoutPlugin.h"
 #include "app/SourceDisplayFrame.h"
+#include "graph/Attribute.h"
 #include "graph/DirectedGraph.h"
 #include "graph/GraphMorphism.h"
 #include "language/SourceLocation.h"
 #include "scene/OVXobject.h"
 #include "scene/OVXscene.h"
+#include "views/ElementAttributes.h"
 #include "views/GraphView.h"
 #include "views/RenderLock.h"
+
+namespace EA = ElementAttributes;
 
 namespace {
 
@@ -138,11 +143,13 @@ void InterpreterFrame::completeRewrite()
                 return;
             }
         }
-        m_view->completeNewVertices();
-        // Written only when it changes: the steps in between leave the line
-        // they share with the window's other fields alone.
-        if (!m_sceneBehind.load(std::memory_order_relaxed))
-            m_sceneBehind.store(true);
+        leaveSyncToCatchUp();
+        return;
+    }
+    // A run asked to stop does not wait for a frame: the GUI thread takes
+    // the step with the rest once the run has ended (marks included).
+    if (m_cpu.isAborted()) {
+        leaveSyncToCatchUp();
         return;
     }
     {
@@ -155,20 +162,116 @@ void InterpreterFrame::completeRewrite()
     layOut();
 }
 
+void InterpreterFrame::leaveSyncToCatchUp()
+{
+    m_view->completeNewVertices();
+    // Written only when it changes: the steps in between leave the line
+    // they share with the window's other fields alone.
+    if (!m_sceneBehind.load(std::memory_order_relaxed))
+        m_sceneBehind.store(true);
+}
+
 // The plug-in runs without the render lock: it changes only the attributes of
 // the graph, which nothing but this worker touches during a run (the scene
 // holds copies, drawn meanwhile as the last step left them), so the GUI
 // thread draws and answers while a long layout goes on. The lock is taken
-// again only to move the scene objects to the new positions. A run that was
-// asked to stop lays out no more: the scene stays in step with the graph, and
-// Stop waits for no layout that has not begun.
+// again only to move the scene objects to the new positions.
+//
+// A run that was asked to stop lays out no more, and a layout that a Stop
+// overtook (before its scene update had the lock) is dropped: the vertices
+// get back the positions they had before it, which the scene still shows,
+// instead of the scene objects being moved under the render lock, perhaps
+// after a frame. Putting back a copy of the positions costs a fraction of
+// moving the scene objects, and taking the copy a fraction of the layout. So
+// Stop waits at most for the rest of a layout under way, or for a scene
+// update that already holds the lock, and the idle scene shows the graph as
+// it is.
 void InterpreterFrame::layOut()
 {
     if (!m_layout || !m_layout->hasCompleteLayout() || m_cpu.isAborted())
         return;
+    m_placesBefore.take(m_view->getGraph());
     m_layout->completeLayout(m_view->getGraph(), nullptr);
-    RenderLock lock(m_view->getContext());
-    m_view->update(nullptr);
+    if (!m_cpu.isAborted()) {
+        RenderLock lock(m_view->getContext());
+        if (!m_cpu.isAborted()) {
+            m_view->update(nullptr);
+            return;
+        }
+    }
+    m_placesBefore.restore();
+}
+
+// ---- the places a layout may change ----
+
+// One vertex's "position" before a layout: its three numbers when it is a
+// vector of three (as nearly every vertex has it), else a copy of whatever
+// attribute it was; neither when the vertex had none.
+struct InterpreterFrame::Places::Vertex {
+    DirectedGraphVertex* vertex = nullptr;
+    double point[3] = {0, 0, 0};
+    bool isPoint = false;
+    std::unique_ptr<Attribute> other;
+};
+
+InterpreterFrame::Places::Places() = default;
+InterpreterFrame::Places::~Places() = default;
+
+namespace {
+
+VectorAttribute* pointAttribute(Attribute* a)
+{
+    if (!a || a->getType() != Attribute::VectorType)
+        return nullptr;
+    auto* vector = static_cast<VectorAttribute*>(a);
+    return vector->value().size() == 3 ? vector : nullptr;
+}
+
+}  // namespace
+
+void InterpreterFrame::Places::take(DirectedGraph* graph)
+{
+    std::size_t count = 0;
+    for (auto* n = graph->getVertices()->headNode(); n; n = n->next, count++) {
+        if (count == m_vertices.size())
+            m_vertices.emplace_back();
+        Vertex& copy = m_vertices[count];
+        copy.vertex = *n->item;
+        Attribute* now = copy.vertex->findAttribute(EA::position);
+        copy.isPoint = false;
+        if (const VectorAttribute* point = pointAttribute(now)) {
+            for (int i = 0; i < 3; i++)
+                copy.point[i] = point->value()[i];
+            copy.isPoint = true;
+            copy.other.reset();
+        } else {
+            copy.other.reset(now ? now->clone() : nullptr);
+        }
+    }
+    m_count = count;
+}
+
+void InterpreterFrame::Places::restore()
+{
+    for (std::size_t k = 0; k < m_count; k++) {
+        Vertex& copy = m_vertices[k];
+        Attribute* now = copy.vertex->findAttribute(EA::position);
+        if (copy.isPoint) {
+            if (VectorAttribute* point = pointAttribute(now)) {
+                for (int i = 0; i < 3; i++)
+                    point->getValue()[i] = copy.point[i];
+                continue;
+            }
+        } else if (copy.other && now && assignAttributeValue(now, copy.other.get())) {
+            continue;
+        }
+        if (now)
+            copy.vertex->removeAttribute(EA::position);
+        if (copy.isPoint)
+            copy.vertex->addAttribute(EA::newPoint(EA::position, OVXp3(copy.point[0], copy.point[1], copy.point[2])));
+        else if (copy.other)
+            copy.vertex->addAttribute(copy.other->clone());
+    }
 }
 
 // The first synchronisation of a run is paced like the others, from the

@@ -29,7 +29,8 @@
 // wait of a queued call; vertices the run added per second (from its start);
 // and Stop: from
 // the command until the worker has ended, and until the window shows
-// "CPU idle". Last, the first callback of a timer frame of the final scene
+// "CPU idle" (each as the handler of the event loop after which it was so
+// returns; run it with --benchmark_repetitions for several rounds). Last, the first callback of a timer frame of the final scene
 // (the frame's gathering and its first slice), the best of three.
 
 #include <benchmark/benchmark.h>
@@ -254,15 +255,26 @@ struct TurnWatch {
         longest = std::max(longest, took);
         overLimit += took > std::chrono::milliseconds(100) ? 1 : 0;
     }
-    void dispatchOnce()
+    // look() runs after each handler, untimed.
+    template <class Look>
+    void dispatchOnce(Look&& look)
     {
         wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-        while (loop->Pending())
+        while (loop->Pending()) {
             timed([&] { loop->Dispatch(); });
+            look();
+        }
         timed([] { wxTheApp->ProcessPendingEvents(); });
+        look();
         timed([] { wxTheApp->ProcessIdle(); });
+        look();
         // At most a millisecond of it is waiting for more.
         timed([&] { loop->DispatchTimeout(1); });
+        look();
+    }
+    void dispatchOnce()
+    {
+        dispatchOnce([] {});
     }
 };
 
@@ -342,15 +354,21 @@ void LaidOut(benchmark::State& state)
 
         const auto stopAt = Clock::now();
         window->OnMenuCommand(InterpreterFrame::stopCommand);
-        Clock::time_point workerEnded{};
-        while (window->runShown()) {
-            turns.dispatchOnce();
+        // Each moment as the handler of the event loop that saw it (the
+        // watch of the run, which shows "CPU idle") returns, not after the
+        // rest of that round of the loop.
+        Clock::time_point workerEnded{}, idle{};
+        const auto look = [&] {
+            const auto now = Clock::now();
             if (workerEnded == Clock::time_point{} && !window->getCPU().isRunning())
-                workerEnded = Clock::now();
-        }
+                workerEnded = now;
+            if (idle == Clock::time_point{} && !window->runShown())
+                idle = now;
+        };
+        while (window->runShown())
+            turns.dispatchOnce(look);
         if (workerEnded == Clock::time_point{})
-            workerEnded = Clock::now();
-        const auto idle = Clock::now();
+            workerEnded = idle;
         const int verticesAfter = window->getView()->getGraph()->vertexCount();
 
         // The first callback of a timer frame of the final scene (gathering

@@ -450,6 +450,30 @@ private:
     void* m_handle;
 };
 
+// The positions of the graph's vertices, in the order of its vertex list.
+std::vector<OVXp3> vertexPositions(DirectedGraph* g)
+{
+    std::vector<OVXp3> positions;
+    for (auto* n = g->getVertices()->headNode(); n; n = n->next)
+        positions.push_back(positionOf(*n->item));
+    return positions;
+}
+
+// The window's graph has its vertices at those positions, in list order,
+// and its scene shows each where its vertex is.
+void expectPositions(InterpreterFrame* window, const std::vector<OVXp3>& expected)
+{
+    DirectedGraph* g = window->getView()->getGraph();
+    ASSERT_EQ(vertexPositions(g).size(), expected.size());
+    std::size_t i = 0;
+    for (auto* n = g->getVertices()->headNode(); n; n = n->next, i++) {
+        const OVXp3 p = positionOf(*n->item);
+        EXPECT_NEAR((p - expected[i]).length(), 0, 1e-9) << "vertex " << i << " moved";
+        const OVXp3 shown = window->getView()->objectOf(*n->item)->getPosition(0);
+        EXPECT_NEAR((shown - p).length(), 0, 1e-9) << "vertex " << i << " shown elsewhere";
+    }
+}
+
 // A run of relabel.all on isolated vertices whose layout plug-in is
 // Slow.layout, each call sleeping that long; `call` is the number its first
 // layout call gets, which the run is inside when started() returns true.
@@ -479,10 +503,12 @@ private:
 // answering: a repaint the window system asks for, the CPU menu opened from
 // the keyboard and a tool clicked all happen before that call has returned.
 // Stop then ends the run as soon as the call under way returns, without
-// another.
+// another, and drops what that call did: the vertices keep the positions the
+// scene showed meanwhile.
 TEST_F(InterpreterRunTest, WindowAnswersWhileALayoutTakesItsTimeAndStopWaitsOnlyForTheCallUnderWay)
 {
     ASSERT_TRUE(loadGraph(isolatedVertices(20)));
+    const std::vector<OVXp3> before = vertexPositions(graph());
     // Long enough for every action below, also on a loaded machine.
     SlowRun run(m_window, 4000);
     ASSERT_TRUE(run.started(unit("relabel.all")));
@@ -521,12 +547,30 @@ TEST_F(InterpreterRunTest, WindowAnswersWhileALayoutTakesItsTimeAndStopWaitsOnly
     EXPECT_EQ(slow.begun(), run.call) << "a layout began after Stop";
     EXPECT_EQ(slow.ended(), run.call);
     EXPECT_TRUE(consoleContains("Program aborted by user\nREADY 'all'...")) << consoleText();
-    // The scene shows where the layout put the vertices.
-    for (auto* n = graph()->getVertices()->headNode(); n; n = n->next) {
-        const OVXp3 p = positionOf(*n->item);
-        const OVXp3 shown = m_window->getView()->objectOf(*n->item)->getPosition(0);
-        EXPECT_NEAR((shown - p).length(), 0, 1e-9);
+    expectPositions(m_window, before);
+}
+
+// A layout that has returned while the GUI thread draws a frame (holds the
+// render lock), and that Stop overtakes before the worker could move the
+// scene, is dropped too: the worker does not wait for the frame to move the
+// scene, and the idle graph and scene keep the positions from before it.
+TEST_F(InterpreterRunTest, StopDropsALayoutWhoseSceneUpdateWaitsForAFrame)
+{
+    ASSERT_TRUE(loadGraph(isolatedVertices(20)));
+    const std::vector<OVXp3> before = vertexPositions(graph());
+    SlowRun run(m_window, 100);
+    ASSERT_TRUE(run.started(unit("relabel.all")));
+    {
+        RenderLock frame(m_window->getView()->getContext());
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (run.layout.ended() < run.call && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(run.layout.ended(), run.call);
+        m_window->OnMenuCommand(InterpreterFrame::stopCommand);
     }
+    ASSERT_TRUE(waitUntilIdle());
+    EXPECT_EQ(run.layout.begun(), run.call) << "a layout began after Stop";
+    expectPositions(m_window, before);
 }
 
 // Stop, then closing the window, while the worker is inside a slow layout
