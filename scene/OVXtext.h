@@ -18,8 +18,11 @@ public:
     explicit OVXtext(int type);
     OVXtext(int type, int subtype);
 
+    // The same text keeps what frames worked out about it.
     void setText(const String& text)
     {
+        if (m_text == text.cstr())
+            return;
         m_text.assign(text.cstr());
         m_run = OVXtextRun();
     }

@@ -554,12 +554,14 @@ void GraphView::update(AttributedObject* element)
 {
     modified = 1;
     if (!element) {
-        for (auto* n = graph->getVertices()->headNode(); n; n = n->next)
-            if (OVXobject* object = index.nodeOf(*n->item)) {
-                const EA::Found found = EA::collect(*n->item);
+        // One walk over each vertex's attributes finds its object too.
+        for (auto* n = graph->getVertices()->headNode(); n; n = n->next) {
+            const EA::Found found = EA::collect(*n->item);
+            if (OVXobject* object = index.nodeOf(*n->item, found.link)) {
                 setVertexLabel(object, labelText(found, *n->item), 0.5, false);
                 placeVertexObject(found, object);
             }
+        }
         return;
     }
     if (OVXobject* object = index.nodeOf(element))

@@ -96,3 +96,12 @@ OVXobject* SceneIndex::nodeOf(const AttributedObject* element)
     Entry* e = entryOf(element);
     return e ? e->node : nullptr;
 }
+
+OVXobject* SceneIndex::nodeOf(const AttributedObject* element, const Attribute* link)
+{
+    std::uint32_t serial;
+    if (!element || !ElementAttributes::readLink(link, serial) || serial == OVX_NO_SERIAL)
+        return nullptr;
+    Entry* e = find(serial);
+    return e && e->element == element ? e->node : nullptr;
+}

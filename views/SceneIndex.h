@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
+class Attribute;
 class AttributedObject;
 class DirectedGraphEdge;
 class DirectedGraphVertex;
@@ -68,6 +69,9 @@ public:
     Entry* entryOf(const AttributedObject* element);
     // The node of element's "__link__" (see entryOf), or null.
     OVXobject* nodeOf(const AttributedObject* element);
+    // The same with link the element's first "__link__" as found already
+    // (ElementAttributes::collect), or null: no second walk over its attributes.
+    OVXobject* nodeOf(const AttributedObject* element, const Attribute* link);
 
     // A walk over entries that meets each one once: beginVisits, then
     // visiting(e) is true the first time the walk meets e.

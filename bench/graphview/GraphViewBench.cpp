@@ -8,7 +8,7 @@
 // then syncScene; the time is that of noting and synchronising, not of the
 // rewrite (the step is undone by a second noted step outside the timing).
 // SyncFullWalk: the same step synchronised without the events, by the walk
-// over everything. PickAndRepaint: one pick (4 x 4 pixels) and one repaint
+// over everything. UpdateAfterLayout: see there. PickAndRepaint: one pick (4 x 4 pixels) and one repaint
 // of a world of 10,000 vertex shapes and 20,000 links on Mesa's off-screen
 // EGL context, 640 x 480.
 
@@ -171,6 +171,34 @@ BENCHMARK(SyncAfterStep)
     ->Unit(benchmark::kMicrosecond)
     ->ComputeStatistics("min", fastest);
 BENCHMARK(SyncFullWalk)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// UpdateAfterLayout: what the interpreter window does after a layout plug-in
+// moved every vertex: the whole view brought up to date from the attributes
+// (labels kept, every vertex object placed anew).
+void UpdateAfterLayout(benchmark::State& state)
+{
+    int n = static_cast<int>(state.range(0));
+    Silence quiet;
+    OVXscene* world = zxtest::newWorld(640, 480);
+    auto* view = new GraphView(makeGraph(n, 10), world, nullptr);
+    view->buildScene();
+    DirectedGraph* g = view->getGraph();
+    double shift = 0;
+    for (auto _ : state) {
+        shift = shift > 0 ? -0.25 : 0.25;
+        for (auto* v = g->getVertices()->headNode(); v; v = v->next) {
+            auto* p = static_cast<VectorAttribute*>((*v->item)->findAttribute("position"));
+            p->getValue()[0] += shift;
+        }
+        auto start = std::chrono::steady_clock::now();
+        view->update(nullptr);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.SetItemsProcessed(state.iterations() * n);
+    delete view;
+    delete world;
+}
+BENCHMARK(UpdateAfterLayout)->Arg(16404)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // ---- picking next to a repaint ---------------------------------------------------------------------
 
