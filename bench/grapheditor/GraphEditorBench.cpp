@@ -13,7 +13,12 @@
 //   BM_PlainVertices/V       the same V vertices without labels
 // Counters per iteration: load_ms (file to scene), first_frame_ms (the first
 // paint), frame_ms (a later paint, the mean of three), us_per_element (load
-// and first paint, per vertex and edge); bytes_per_element: resident memory
+// and first paint, per vertex and edge); cold_ms: load and first paint of the
+// first iteration alone, as a user meets them once in a fresh window (the
+// process's first graph load, fonts and shaders included, and no memory
+// freed by an earlier load to reuse; the only iteration of the 1,000,000
+// case, so its linear figure is cold_ms against the 100,000 case's);
+// bytes_per_element: resident memory
 // the first iteration added from the emptied window until after its later
 // paints, per vertex and edge. Memory a process once took is kept for reuse,
 // so bytes_per_element is that of a case run alone in its process:
@@ -144,7 +149,7 @@ void loadAndShow(benchmark::State& state, Kind kind)
     emptyWindow();
     const double residentBefore = residentBytes();
     double residentAdded = 0;
-    double loadMs = 0, firstMs = 0, laterMs = 0;
+    double loadMs = 0, firstMs = 0, laterMs = 0, coldMs = 0;
     constexpr int laterFrames = 3;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -158,6 +163,8 @@ void loadAndShow(benchmark::State& state, Kind kind)
         const auto loaded = Clock::now();
         canvas->OnPaint();
         firstMs += msSince(loaded);
+        if (coldMs == 0)
+            coldMs = msSince(start);
         for (int k = 0; k < laterFrames; k++) {
             const auto begin = Clock::now();
             canvas->OnPaint();
@@ -171,6 +178,7 @@ void loadAndShow(benchmark::State& state, Kind kind)
     state.counters["load_ms"] = loadMs / n;
     state.counters["first_frame_ms"] = firstMs / n;
     state.counters["frame_ms"] = laterMs / n;
+    state.counters["cold_ms"] = coldMs;
     state.counters["us_per_element"] = elements > 0 ? 1000 * (loadMs + firstMs) / n / elements : 0;
     state.counters["bytes_per_element"] = elements > 0 ? residentAdded / elements : 0;
     state.counters["elements"] = elements;
