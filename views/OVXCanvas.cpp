@@ -232,7 +232,7 @@ void OVXCanvas::OnPaintRequest()
     }
     if (!getGLContext() || !IsShownOnScreen())
         return;
-    if (GetInterval() != 0 && m_lastFrameWork > std::chrono::milliseconds(paintAtOnce)) {
+    if (GetInterval() != 0 && m_lastFrameWork > m_paintAtOnce) {
         if (!isFrameOnItsWay())
             Notify();
         return;

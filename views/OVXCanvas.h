@@ -172,6 +172,9 @@ public:
     // How long a callback of the event loop draws at a timer frame before it
     // leaves the rest for the next one (frameSlice by default; 0: one step).
     void setFrameSlice(std::chrono::milliseconds slice) { m_frameSlice = slice; }
+    // How long a picture may have taken for a paint request to draw the next
+    // one at once (paintAtOnce by default).
+    void setPaintAtOnce(std::chrono::milliseconds most) { m_paintAtOnce = most; }
 
 protected:
     // The same without a GL context when makeContext is false: for tests that
@@ -243,6 +246,7 @@ private:
     // The undrawn end of a split timer frame (GUI thread).
     std::unique_ptr<OVXbatchRest> m_rest;
     std::chrono::milliseconds m_frameSlice{frameSlice};
+    std::chrono::milliseconds m_paintAtOnce{paintAtOnce};
     CanvasTimer m_frameTimer;
     std::chrono::steady_clock::duration m_frameWork{};
     int m_fences = -1;  // whether the context has fences: -1 not known yet

@@ -80,7 +80,9 @@ void viewpoint(GraphView* view, OVXCanvas* canvas, GroupToolBar* toolBar, int fl
     const wxSize size = canvas->GetClientSize();
     canvas->OnSize(size.x, size.y);
     toolBar->press(flyTool, true);
-    canvas->OnPaint();
+    // As for an expose: a large picture is left to the timer, which draws it
+    // in parts, and a scene that a run holds is drawn a poll later.
+    canvas->OnPaintRequest();
 }
 
 }  // namespace ViewCommands

@@ -65,7 +65,7 @@ bool screenshot(wxWindow* parent, OVXCanvas* canvas);
 // Viewpoint `index` of the view (0 perspective, 1 top, 2 front, 3 left): the
 // view tool itself was pressed by the click; the camera takes the canvas's
 // size, the fly tool shows the mode the view has put the navigator in, and the
-// canvas repaints.
+// canvas repaints as it does for an expose (OVXCanvas::OnPaintRequest).
 void viewpoint(GraphView* view, OVXCanvas* canvas, GroupToolBar* toolBar, int flyTool, int index);
 
 }  // namespace ViewCommands

@@ -20,6 +20,7 @@
 #include "views/RepresentationDialog.h"
 #include "views/SceneCommands.h"
 #include "views/UndoHistory.h"
+#include "views/ViewCommands.h"
 #include "app/DocumentWindows.h"
 #include <wx/choice.h>
 #include <wx/weakref.h>
@@ -157,6 +158,30 @@ TEST_F(EditorTest, ModeAndConstraintToolsByRealClicks)
     EXPECT_FALSE(toolDown(31));
     clickTool(31);
     EXPECT_EQ(navigator()->getConstraints(), 1 + 2 + 4 + 8 + 32);
+}
+
+// A viewpoint repaints as an expose does: a picture that took long is left
+// to the timer, which draws it in parts between other events, rather than
+// drawn whole inside the tool's handler.
+TEST_F(EditorTest, AViewpointLeavesALargePictureToTheTimer)
+{
+    std::string text = "directed graph G {\n";
+    for (int i = 1; i <= 60; i++)
+        text += "vertex " + std::to_string(i) + " { label v" + std::to_string(i) + " vector position = (" +
+                std::to_string(i % 8 * 2) + " 1 " + std::to_string(i / 8 * 2) + ") }\n";
+    text += "}\n";
+    show(text.c_str());
+    canvas()->setFrameSlice(std::chrono::milliseconds(0));
+    canvas()->setPaintAtOnce(std::chrono::milliseconds(0));
+    ASSERT_TRUE(zxtest::pumpUntil([&] { return !canvas()->isFrameOnItsWay(); }));
+    ASSERT_TRUE(waitFrames(1));
+    ASSERT_TRUE(zxtest::pumpUntil([&] { return !canvas()->isFrameOnItsWay(); }));
+
+    const int before = frames->frames;
+    ViewCommands::viewpoint(view(), canvas(), editor->getToolBar(), C::FlyMode, 1);
+    EXPECT_TRUE(frames->frames == before || canvas()->isFrameOnItsWay()) << "the picture was drawn whole at once";
+    EXPECT_TRUE(zxtest::pumpUntil([&] { return frames->frames > before && !canvas()->isFrameOnItsWay(); }));
+    EXPECT_EQ(canvas()->getWorld()->getCamera()->getName(), String("top"));
 }
 
 TEST_F(EditorTest, ViewpointToolsChooseTheCameraAndTheNavigation)
