@@ -4,6 +4,7 @@
 #include "views/GraphView.h"
 
 #include <cmath>
+#include <optional>
 
 #include "foundation/parser/ReadWatch.h"
 #include "graph/DirectedGraph.h"
@@ -13,7 +14,6 @@
 #include "scene/OVXglCurrent.h"
 #include "scene/OVXscene.h"
 #include "views/ElementAttributes.h"
-#include "views/ParallelEdges.h"
 #include "views/SceneNavigator.h"
 #include "views/UndoHistory.h"
 
@@ -146,21 +146,10 @@ bool GraphView::makeObjects(DirectedGraph* g, const LoadReport& report)
     }
     // Counting the parallels takes a walk of its own: it reports (without
     // progress) as well, so that the window keeps answering.
-    ParallelEdges parallels;
-    const List<DirectedGraphEdge*>* edges = g->getEdges();
     std::int64_t counted = 0;
-    for (auto* n = edges->headNode(); n; n = n->next) {
-        parallels.count(*n->item);
-        if (++counted % reportEvery == 0 && !goOn())
-            return false;
-    }
-    for (auto* n = edges->headNode(); n; n = n->next) {
-        int count, place;
-        parallels.place(*n->item, count, place);
-        makeLinkObject(*n->item, count, place, true);
-        if (++done % reportEvery == 0 && !goOn())
-            return false;
-    }
+    const auto step = [&](bool linked) { return ++(linked ? done : counted) % reportEvery != 0 || goOn(); };
+    if (!linkEdges(g, true, report ? std::function<bool(bool)>(step) : std::function<bool(bool)>()))
+        return false;
     return done % reportEvery == 0 || goOn();
 }
 
@@ -232,33 +221,28 @@ bool GraphView::load(const String& fileName)
     return true;
 }
 
-int GraphView::loadByClass(const String& fileName)
-{
-    String name = fileName.length() > 3 ? fileName.substring(0, fileName.length() - 4) : String();
-    Graph* loaded = theModuleManager.loadGraph(name, "DirectedGraph");
-    DirectedGraph* g = toDirectedGraph(loaded);
-    if (!g) {
-        delete loaded;
-        return 0;
-    }
-    setGraph(g);
-    modified = 1;
-    return 1;
-}
+int GraphView::loadByClass(const String& fileName) { return loadByClass(fileName, {}); }
 
 // ---- long loads ---------------------------------------------------------------------------------
 
 namespace {
 
-// The reading's reports as the load's.
-ReadWatch::Report readingReport(const GraphView::LoadReport& report)
-{
-    if (!report)
-        return {};
-    return [&report](std::int64_t done, std::int64_t total) {
-        return report(GraphView::LoadStage::reading, done, total);
-    };
-}
+// The reading's reports as the load's: a watch over the thread's readers
+// while it lives, none without a report.
+class ReadingWatch {
+public:
+    explicit ReadingWatch(const GraphView::LoadReport& report)
+    {
+        if (report)
+            m_watch.emplace([&report](std::int64_t done, std::int64_t total) {
+                return report(GraphView::LoadStage::reading, done, total);
+            });
+    }
+    bool stopped() const { return m_watch && m_watch->stopped(); }
+
+private:
+    std::optional<ReadWatch> m_watch;
+};
 
 bool isViewObject(const OVXobject* node)
 {
@@ -271,7 +255,7 @@ bool GraphView::load(const String& fileName, const LoadReport& report)
 {
     auto fresh = std::make_unique<DirectedGraph>();
     {
-        ReadWatch watch(readingReport(report));
+        ReadingWatch watch(report);
         if (!fresh->load(fileName))
             return false;
     }
@@ -287,7 +271,7 @@ int GraphView::loadByClass(const String& fileName, const LoadReport& report)
     Graph* loaded;
     {
         // The handler reads with this library's readers, which the watch reaches.
-        ReadWatch watch(readingReport(report));
+        ReadingWatch watch(report);
         loaded = theModuleManager.loadGraph(name, "DirectedGraph");
         if (watch.stopped()) {
             delete loaded;

@@ -288,7 +288,11 @@ private:
 
     // Synchronisation (GraphViewSync.cpp).
     void syncAll();
-    void linkEdges(bool rebuilding);
+    // Every edge of g in list order: a link for each one without (rebuilding
+    // makes all), an update for each one with one. When given, step is asked
+    // after each edge the count of parallels has met (false) and after each
+    // link (true); its false stops the walk, and the result is false then.
+    bool linkEdges(DirectedGraph* g, bool rebuilding, const std::function<bool(bool linked)>& step = {});
     bool syncSteps();
     void inStep();
     // Nothing about the steps since the view was last in step is known any

@@ -283,21 +283,22 @@ void GraphView::syncAll()
     }
 
     // 3. Edges in order, then their order numbers afresh in list order.
-    linkEdges(false);
+    linkEdges(graph, false);
     index.restartOrders();
     for (auto* n = graph->getEdges()->headNode(); n; n = n->next)
         if (SceneIndex::Entry* entry = index.entryOf(*n->item))
             entry->order = index.takeOrder();
 }
 
-// Every edge in list order: a link for each one without (the rebuild makes
-// all), an update for each one with one.
-void GraphView::linkEdges(bool rebuilding)
+bool GraphView::linkEdges(DirectedGraph* g, bool rebuilding, const std::function<bool(bool linked)>& step)
 {
     ParallelEdges parallels;
-    List<DirectedGraphEdge*>* edges = graph->getEdges();
-    for (auto* n = edges->headNode(); n; n = n->next)
+    List<DirectedGraphEdge*>* edges = g->getEdges();
+    for (auto* n = edges->headNode(); n; n = n->next) {
         parallels.count(*n->item);
+        if (step && !step(false))
+            return false;
+    }
     for (auto* n = edges->headNode(); n; n = n->next) {
         int count, place;
         parallels.place(*n->item, count, place);
@@ -305,7 +306,10 @@ void GraphView::linkEdges(bool rebuilding)
             update(*n->item);
         else
             makeLinkObject(*n->item, count, place, rebuilding);
+        if (step && !step(true))
+            return false;
     }
+    return true;
 }
 
 // ---- what the noted steps changed -------------------------------------------------------------

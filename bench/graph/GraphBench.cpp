@@ -19,6 +19,7 @@
 #include <malloc.h>
 #include <map>
 #include <memory>
+#include <optional>
 #include <new>
 #include <random>
 #include <string>
@@ -215,13 +216,17 @@ void report(benchmark::State& state, long peak)
 
 // ---- benchmarks ------------------------------------------------------------------
 
-// Loads file once per iteration and reports the peak memory of a load.
-void loadEachIteration(benchmark::State& state, const std::string& file)
+// Loads file once per iteration and reports the peak memory of a load; under
+// a read watch that hears of every block when watched is given.
+void loadEachIteration(benchmark::State& state, const std::string& file, const ReadWatch::Report& watched = {})
 {
     long peak = 0;
     for (auto _ : state) {
         long base = startPeak();
         {
+            std::optional<ReadWatch> watch;
+            if (watched)
+                watch.emplace(watched);
             DirectedGraph g;
             if (!g.load(file.c_str()))
                 std::abort();
@@ -354,26 +359,12 @@ void BM_LoadManyAttributes(benchmark::State& state)
 // every block and goes on: the watch must cost the reader nothing measurable.
 void BM_LoadWatched(benchmark::State& state)
 {
-    int n = static_cast<int>(state.range(0));
-    const std::string& file = graphFile(n);
-    long peak = 0;
     std::int64_t blocks = 0;
-    for (auto _ : state) {
-        long base = startPeak();
-        {
-            ReadWatch watch([&blocks](std::int64_t, std::int64_t) {
-                benchmark::DoNotOptimize(std::chrono::steady_clock::now());
-                blocks++;
-                return true;
-            });
-            DirectedGraph g;
-            if (!g.load(file.c_str()))
-                std::abort();
-            benchmark::DoNotOptimize(g.vertexCount());
-        }
-        peak = std::max(peak, peakBytes.load() - base);
-    }
-    report(state, peak);
+    loadEachIteration(state, graphFile(static_cast<int>(state.range(0))), [&blocks](std::int64_t, std::int64_t) {
+        benchmark::DoNotOptimize(std::chrono::steady_clock::now());
+        blocks++;
+        return true;
+    });
     state.counters["blocks"] = static_cast<double>(blocks) / static_cast<double>(state.iterations());
 }
 

@@ -51,6 +51,7 @@
 
 #include "app/GraphEditorFrame.h"
 #include "bench/support/ExampleRuns.h"
+#include "bench/support/GridGraphs.h"
 #include "bench/support/GuiBench.h"
 #include "graph/DirectedGraph.h"
 #include "tests/language/runner/RunUnit.h"
@@ -65,48 +66,7 @@ using Clock = std::chrono::steady_clock;
 
 GraphEditorFrame* theEditor = nullptr;
 
-enum class Kind { grid, labelled, plain };
-
-// A .dg file of `vertices` vertices with positions on a square grid in the
-// ground plane; a grid has edges to the right and lower neighbours, labelled
-// vertices are called "v" and their number.
-std::string writeGraph(int vertices, Kind kind)
-{
-    char name[] = "/tmp/zx-grapheditor-bench-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0)
-        std::abort();
-    close(fd);
-    int side = 1;
-    while (side * side < vertices)
-        side++;
-    std::string text = "directed graph Grid {\n";
-    char line[160];
-    for (int i = 0; i < vertices; i++) {
-        if (kind == Kind::labelled)
-            std::snprintf(line, sizeof line, "vertex %d { label v%d vector position = (%d 1 %d) }\n", i + 1, i + 1,
-                          i % side - side / 2, i / side - side / 2);
-        else
-            std::snprintf(line, sizeof line, "vertex %d { vector position = (%d 1 %d) }\n", i + 1,
-                          i % side - side / 2, i / side - side / 2);
-        text += line;
-    }
-    for (int i = 0; kind == Kind::grid && i < vertices; i++) {
-        if (i % side + 1 < side && i + 1 < vertices) {
-            std::snprintf(line, sizeof line, "edge %d -> %d\n", i + 1, i + 2);
-            text += line;
-        }
-        if (i + side < vertices) {
-            std::snprintf(line, sizeof line, "edge %d -> %d\n", i + 1, i + side + 1);
-            text += line;
-        }
-    }
-    text += "}\n";
-    FILE* f = std::fopen(name, "wb");
-    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0)
-        std::abort();
-    return name;
-}
+using Kind = gridgraphs::Kind;
 
 // Resident memory of the process in bytes.
 double residentBytes()
@@ -143,7 +103,7 @@ void emptyWindow()
 
 void loadAndShow(benchmark::State& state, Kind kind)
 {
-    const std::string file = writeGraph(static_cast<int>(state.range(0)), kind);
+    const std::string file = gridgraphs::write(static_cast<int>(state.range(0)), kind);
     GraphView* view = theEditor->getView();
     OVXCanvas* canvas = theEditor->getCanvas();
     emptyWindow();

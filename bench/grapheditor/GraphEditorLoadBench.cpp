@@ -40,6 +40,7 @@
 
 #include "app/GraphEditorFrame.h"
 #include "app/LoadProgress.h"
+#include "bench/support/GridGraphs.h"
 #include "bench/support/GuiBench.h"
 #include "foundation/BlockPool.h"
 #include "graph/DirectedGraph.h"
@@ -56,31 +57,6 @@ using Stage = GraphView::LoadStage;
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// A .dg file of `vertices` labelled vertices on a square grid in the ground plane.
-std::string writeGraph(int vertices)
-{
-    char name[] = "/tmp/zx-load-bench-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0)
-        std::abort();
-    close(fd);
-    int side = 1;
-    while (side * side < vertices)
-        side++;
-    std::string text = "directed graph Grid {\n";
-    char line[160];
-    for (int i = 0; i < vertices; i++) {
-        std::snprintf(line, sizeof line, "vertex %d { label v%d vector position = (%d 1 %d) }\n", i + 1, i + 1,
-                      i % side - side / 2, i / side - side / 2);
-        text += line;
-    }
-    text += "}\n";
-    FILE* f = std::fopen(name, "wb");
-    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0)
-        std::abort();
-    return name;
 }
 
 GraphEditorFrame* openEditor()
@@ -100,7 +76,7 @@ void closeEditor(GraphEditorFrame* editor)
 
 void BM_Load(benchmark::State& state)
 {
-    const std::string file = writeGraph(static_cast<int>(state.range(0)));
+    const std::string file = gridgraphs::write(static_cast<int>(state.range(0)), gridgraphs::Kind::labelled);
     const int hook = static_cast<int>(state.range(1));
     double loadMs = 0, readMs = 0, buildMs = 0, frameMs = 0;
     for (auto _ : state) {
@@ -158,7 +134,7 @@ BENCHMARK(BM_Load)
 
 void BM_Close(benchmark::State& state)
 {
-    const std::string file = writeGraph(static_cast<int>(state.range(0)));
+    const std::string file = gridgraphs::write(static_cast<int>(state.range(0)), gridgraphs::Kind::labelled);
     double closeMs = 0;
     for (auto _ : state) {
         state.PauseTiming();

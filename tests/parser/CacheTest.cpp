@@ -6,20 +6,11 @@
 #include <unistd.h>
 
 #include "foundation/parser/Cache.h"
+#include "tests/parser/CacheText.h"
 #include "tests/parser/TempFile.h"
 #include "tests/support/Watchdog.h"
 
 namespace {
-
-// Every character of a text, read through the Cache from position 0.
-std::string readAll(Cache& c)
-{
-    std::string s;
-    c.setPos(0);
-    for (char ch; (ch = c.getChar()) != 0;)
-        s += ch;
-    return s;
-}
 
 std::string pattern(int n)
 {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/parser/Cache.h"
+#include "tests/parser/CacheText.h"
 #include "foundation/parser/Parser.h"
 #include "foundation/parser/ReadWatch.h"
 #include "tests/parser/TempFile.h"
@@ -36,15 +37,6 @@ public:
     std::vector<Report> reports;
     ReadWatch watch;
 };
-
-std::string readAll(Cache& c)
-{
-    std::string s;
-    c.setPos(0);
-    for (char ch; (ch = c.getChar()) != 0;)
-        s += ch;
-    return s;
-}
 
 std::string text(int n)
 {
