@@ -1,11 +1,10 @@
 #pragma once
 
-#include <wx/dialog.h>
 #include <wx/utils.h>
 
 #include <memory>
 
-class wxGauge;
+#include "app/ProgressWindow.h"
 
 // The small window "Layout graph..." that a layout run inside an editor shows
 // while the plug-in works on the GUI thread: a bar of the steps done and a
@@ -17,7 +16,7 @@ class wxGauge;
 // counts as Cancel.
 //
 // GUI thread only.
-class LayoutProgress : public wxDialog {
+class LayoutProgress : public ProgressWindow {
 public:
     static const char* const title;  // "Layout graph..."
 
@@ -33,9 +32,8 @@ public:
     bool cancelled() const { return m_cancelled; }
 
 private:
-    void cancel();
+    void onCancel() override;
 
-    wxGauge* m_gauge;
     bool m_cancelled = false;
     std::unique_ptr<wxWindowDisabler> m_disabler;
 };

@@ -2,14 +2,11 @@
 
 #include <utility>
 
-#include <wx/button.h>
-#include <wx/dialog.h>
-#include <wx/evtloop.h>
 #include <wx/gauge.h>
-#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include "app/ProgressWindow.h"
 #include "foundation/MessageStream.h"
 #include "views/OVXCanvas.h"
 
@@ -40,28 +37,11 @@ wxString stageText(Stage stage, const wxString& file)
 }  // namespace
 
 // The dialog itself: the stage, a bar, Cancel.
-class LoadProgress::Window : public wxDialog {
+class LoadProgress::Window : public ProgressWindow {
 public:
     Window(wxWindow* parent, LoadProgress* owner)
-        : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX),
-          m_owner(owner)
+        : ProgressWindow(parent, title, wxEmptyString, 320, wxST_ELLIPSIZE_MIDDLE, gaugeRange, 320), m_owner(owner)
     {
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        m_text = new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(320, -1),
-                                  wxST_ELLIPSIZE_MIDDLE);
-        sizer->Add(m_text, 0, wxALL | wxEXPAND, 8);
-        m_gauge = new wxGauge(this, wxID_ANY, gaugeRange, wxDefaultPosition, wxSize(320, -1));
-        sizer->Add(m_gauge, 0, wxLEFT | wxRIGHT | wxEXPAND, 8);
-        m_cancel = new wxButton(this, wxID_CANCEL, "Cancel");
-        sizer->Add(m_cancel, 0, wxALL | wxALIGN_CENTRE_HORIZONTAL, 8);
-        SetSizerAndFit(sizer);
-        CentreOnParent();
-        m_cancel->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { cancel(); });
-        Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
-            cancel();
-            if (event.CanVeto())
-                event.Veto();
-        });
     }
 
     // The load is over: events still on their way reach no one.
@@ -69,28 +49,25 @@ public:
 
     void showStage(Stage stage, const wxString& file, std::int64_t done, std::int64_t total)
     {
-        const wxString text = stageText(stage, file);
-        if (m_text->GetLabel() != text)
-            m_text->SetLabel(text);
+        const wxString line = stageText(stage, file);
+        if (text()->GetLabel() != line)
+            text()->SetLabel(line);
         const int value = total > 0 ? static_cast<int>(gaugeRange * (done < 0 ? 0 : done > total ? total : done) / total)
                                     : 0;
-        if (m_gauge->GetValue() != value)
-            m_gauge->SetValue(value);
+        if (gauge()->GetValue() != value)
+            gauge()->SetValue(value);
         // The old graph goes whatever the user does now.
-        m_cancel->Enable(stage != Stage::replacing);
+        cancelButton()->Enable(stage != Stage::replacing);
     }
 
 private:
-    void cancel()
+    void onCancel() override
     {
         if (m_owner)
             m_owner->cancel();
     }
 
     LoadProgress* m_owner;
-    wxStaticText* m_text;
-    wxGauge* m_gauge;
-    wxButton* m_cancel;
 };
 
 LoadProgress::LoadProgress(wxWindow* parent, const wxString& file)
@@ -130,11 +107,8 @@ bool LoadProgress::report(Stage stage, std::int64_t done, std::int64_t total)
     }
     m_lastUpdate = now;
     m_window->showStage(stage, m_file, done, total);
-    // The load holds the GUI thread: what has arrived meanwhile (a click on
-    // Cancel, repaints, timers) is handled now, without waiting for more.
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-        while (!m_cancelled && loop->Pending())
-            loop->Dispatch();
+    // The load holds the GUI thread.
+    ProgressWindow::handlePending([this] { return m_cancelled; });
     if (testWatcher)
         testWatcher(*this);
     return !m_cancelled;

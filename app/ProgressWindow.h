@@ -1,0 +1,44 @@
+#pragma once
+
+#include <wx/dialog.h>
+
+class wxGauge;
+class wxStaticText;
+
+// The small window of a long piece of work that holds the GUI thread: a line
+// of text, a bar and "Cancel" under it, centred over its parent. Cancel and
+// the close box both call onCancel(). The work calls handlePending() from
+// its progress reports, so that what has arrived meanwhile (a click on
+// Cancel, the window system's repaints, timers) is handled without waiting
+// for more.
+//
+// GUI thread only.
+class ProgressWindow : public wxDialog {
+public:
+    // text one line wide textWidth (-1: as wide as the text) in textStyle;
+    // a bar of gaugeRange steps, gaugeWidth wide. Not shown yet.
+    ProgressWindow(wxWindow* parent, const char* title, const wxString& text, int textWidth, long textStyle,
+                   int gaugeRange, int gaugeWidth);
+
+    // Handles the events that have arrived, until none is left or stop() says so.
+    template <class Stop>
+    static void handlePending(Stop stop)
+    {
+        while (!stop() && dispatchOne()) {
+        }
+    }
+
+protected:
+    virtual void onCancel() = 0;
+    wxStaticText* text() const { return m_text; }
+    wxGauge* gauge() const { return m_gauge; }
+    wxWindow* cancelButton() const { return m_cancel; }
+
+private:
+    // One pending event handled; false when none was pending.
+    static bool dispatchOne();
+
+    wxStaticText* m_text;
+    wxGauge* m_gauge;
+    wxWindow* m_cancel;
+};
