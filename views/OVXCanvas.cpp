@@ -202,12 +202,18 @@ OVXCanvas::Hold::~Hold()
     }
 }
 
+bool OVXCanvas::paintHeldBack()
+{
+    if (!isHeld())
+        return false;
+    m_paintHeld = true;
+    return true;
+}
+
 void OVXCanvas::OnPaint()
 {
-    if (isHeld()) {
-        m_paintHeld = true;
+    if (paintHeldBack())
         return;
-    }
     OptionalLock extra(m_extraLock);
     if (!getGLContext() || !IsShownOnScreen())
         return;
@@ -226,10 +232,8 @@ void OVXCanvas::OnPaint()
 
 void OVXCanvas::OnPaintRequest()
 {
-    if (isHeld()) {
-        m_paintHeld = true;
+    if (paintHeldBack())
         return;
-    }
     if (!getGLContext() || !IsShownOnScreen())
         return;
     if (GetInterval() != 0 && m_lastFrameWork > m_paintAtOnce) {
@@ -242,10 +246,8 @@ void OVXCanvas::OnPaintRequest()
 
 bool OVXCanvas::paintIfFree()
 {
-    if (isHeld()) {
-        m_paintHeld = true;
+    if (paintHeldBack())
         return true;
-    }
     if (!getGLContext() || !IsShownOnScreen())
         return true;
     const auto begin = std::chrono::steady_clock::now();

@@ -219,6 +219,8 @@ private:
     // What OnPaint does, when the locks are free: false, with nothing drawn,
     // when another thread holds them.
     bool paintIfFree();
+    // True, noting the paint for when the last Hold goes, while the canvas is held.
+    bool paintHeldBack();
     // paintIfFree, or the same at a poll soon.
     void paintSoon();
     // Both locks of a paint without waiting: the extra lock, then the render
