@@ -337,6 +337,8 @@ int OVXbatch::textRunFor(OVXfont* f, const char* text, const double* q, double s
         std::sqrt(std::max(q[0] * q[0] + q[1] * q[1] + q[2] * q[2], q[3] * q[3] + q[4] * q[4] + q[5] * q[5]));
     // An em is 4/3 of a unit of the glyphs' frame (fonts are made at 1 point, 96 dpi).
     const double em = 4.0 / 3.0 * axis * std::max(perX, perY) / nearest;
+    if (em < tinyText)
+        return -1;
     if (!(em <= smallText))
         return triangleRun;
     if (run.tiled < 0) {
@@ -762,7 +764,13 @@ void OVXbatch::tileTexts(TextGroup& g, TextRun& run)
         }
     }
     if (!m_floats.empty()) {
-        send(m_floats.data(), m_floats.size(), nullptr, 0);
+        // Two triangles per rectangle: a software renderer takes rectangles
+        // apart on every draw, at a cost of its own.
+        const size_t tiles = m_floats.size() / 20;
+        for (GLuint k = static_cast<GLuint>(m_tileCorners.size() / 6); k < tiles; k++)
+            for (GLuint corner : {0u, 1u, 2u, 0u, 2u, 3u})
+                m_tileCorners.push_back(4 * k + corner);
+        send(m_floats.data(), m_floats.size(), m_tileCorners.data(), 6 * tiles);
         glDisable(GL_CULL_FACE);
         glDisable(GL_LIGHTING);
         glEnable(GL_TEXTURE_2D);
@@ -773,7 +781,7 @@ void OVXbatch::tileTexts(TextGroup& g, TextRun& run)
         glEnableClientState(GL_TEXTURE_COORD_ARRAY);
         glVertexPointer(3, GL_FLOAT, 5 * sizeof(float), nullptr);
         glTexCoordPointer(2, GL_FLOAT, 5 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
-        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(m_floats.size() / 5));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(6 * tiles), GL_UNSIGNED_INT, nullptr);
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     }
     glPopAttrib();

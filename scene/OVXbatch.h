@@ -73,7 +73,8 @@ private:
 //    material, the material's colours (copied when the flush begins) and
 //    the instances' triangles;
 //  - link lines, per colour and width, unlit;
-//  - text labels, per font and colour, unlit and not culled: text whose em
+//  - text labels, per font and colour, unlit and not culled: none whose em
+//    is under tinyText pixels on screen, text whose em
 //    is larger than smallText pixels on screen as the glyphs' triangles
 //    (OVXfont::glyphMesh), smaller text as one rectangle per glyph from the
 //    font's atlas (OVXfont::glyphTile), which lights the same pixels but for
@@ -141,7 +142,7 @@ public:
     // Objects gathered since the last flush.
     int count() const { return m_count; }
     // Objects the last flush left out as wholly outside the view (those left
-    // out as they were gathered included).
+    // out as they were gathered included), and texts left out as tiny.
     int culled() const { return m_culled; }
     // Texts the last flush drew from the atlas.
     int tiledTexts() const { return m_tiledTexts; }
@@ -150,6 +151,10 @@ public:
     // atlas: text too small to read, where the atlas's few differing edge
     // pixels (less than em / 128 of a pixel off) go unseen.
     static constexpr double smallText = 32.0;
+    // The em in pixels under which a text is not drawn at all: its letters
+    // are at most three pixels high, a speck each that no reader can tell
+    // apart, and a large graph seen from afar has them by the thousand.
+    static constexpr double tinyText = 4.0;
 
 private:
     friend class OVXbatchFrame;
@@ -318,6 +323,7 @@ private:
     // Scratch arrays of a step, kept so that frames do not allocate.
     std::vector<float> m_floats;
     std::vector<GLuint> m_indices;
+    std::vector<GLuint> m_tileCorners;  // two triangles per glyph tile, as many as a draw had
 };
 
 // Makes a batch active on this thread for its life, unless the thread is in

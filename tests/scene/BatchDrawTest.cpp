@@ -205,7 +205,7 @@ TEST_F(BatchDraw, AGrowingSceneKeepsItsPicture)
 TEST_F(BatchDraw, SmallLabelsComeFromTheAtlasAndLookAsTheirPolygons)
 {
     const double sizes[] = {0.03, 0.05, 0.08, 0.12, 0.17, 0.24, 0.33, 0.45};
-    for (int i = 0; i < 8; i++)
+    for (int i = 2; i < 8; i++)  // the two smallest are tiny (see below)
         for (int k = 0; k < 3; k++)
             w.scene->add(new OVXtextLabel(kDejaVuSans, "Wg8&@e", sizes[i], OVXcolor(1, 0.5, 0),
                                           OVXp3(-1.95 + 1.3 * k, 1.75 - 0.45 * i, 0.3 * k),
@@ -226,7 +226,7 @@ TEST_F(BatchDraw, SmallLabelsComeFromTheAtlasAndLookAsTheirPolygons)
         OVXmatrixStack stack;
         w.scene->getTransparent().clear();
         w.scene->getRoot()->render(stack, &w.scene->getTransparent(), 1);
-        EXPECT_EQ(OVXbatch::active()->count(), 25);
+        EXPECT_EQ(OVXbatch::active()->count(), 19);
         batch.flush(true);
         tiled = OVXbatch::active()->tiledTexts();
         culled = OVXbatch::active()->culled();
@@ -234,11 +234,40 @@ TEST_F(BatchDraw, SmallLabelsComeFromTheAtlasAndLookAsTheirPolygons)
     const Frame batched = pixels();
     OVXunlock();
     EXPECT_GT(tiled, 6);
-    EXPECT_LT(tiled, 24) << "the largest labels are drawn as triangles";
+    EXPECT_LT(tiled, 18) << "the largest labels are drawn as triangles";
     EXPECT_EQ(culled, 1);
     const int labelPixels = lit(one);
     EXPECT_GT(labelPixels, kSize * kSize / 20);
     EXPECT_LE(differing(one, batched), labelPixels / 200);
+}
+
+// Labels whose letters would be specks of a few pixels are left out of the
+// frame, in view or not; a label a little larger is drawn as before.
+TEST_F(BatchDraw, TinyLabelsAreLeftOut)
+{
+    auto label = [this](double size, double y) {
+        w.scene->add(new OVXtextLabel(kDejaVuSans, "Wg8&@e", size, OVXcolor(1, 0.5, 0), OVXp3(-1.9, y, 0),
+                                      OVXquaternion()),
+                     nullptr, 0);
+    };
+    label(0.03, 1.2);
+    label(0.05, 0.6);
+    frame(true);
+    EXPECT_GT(lit(frame(false)), 0) << "drawn one by one, they light a few pixels";
+    EXPECT_EQ(lit(frame(true)), 0);
+    EXPECT_EQ(OVXbatch::active(), nullptr);
+
+    label(0.12, -0.6);
+    const Frame one = frame(false);
+    const Frame batched = frame(true);
+    // Rows from the bottom: the readable label lies in the lower half.
+    auto half = [](const Frame& f, bool upper) {
+        const auto middle = f.begin() + static_cast<std::ptrdiff_t>(f.size() / 2);
+        return upper ? Frame(middle, f.end()) : Frame(f.begin(), middle);
+    };
+    EXPECT_EQ(lit(half(batched, true)), 0);
+    EXPECT_GT(lit(half(batched, false)), 15);
+    EXPECT_LE(differing(half(one, false), half(batched, false)), 2);
 }
 
 // A label keeps what its frames found out about its glyphs until its text
