@@ -109,8 +109,14 @@ void DirectedGraph::takeContentOf(DirectedGraph& other)
     std::swap(m_books->vertices, other.m_books->vertices);
     std::swap(m_books->edges, other.m_books->edges);
     other.m_books->removals++;
+    // A reader's vertices were never entered in its suspended order, so this
+    // graph's can wait; other vertices name other's order until entered here.
+    const bool unentered = other.m_books->order.suspended();
     other.m_books->order.rebuild();
-    m_books->order.rebuild();
+    if (unentered)
+        m_books->order.rebuildLater();
+    else
+        m_books->order.rebuild();
 }
 
 Graph* DirectedGraph::clone()

@@ -33,7 +33,9 @@
 //  - clear, the destructor: both indexes emptied, order.rebuild, removal
 //    count; load
 //    (takeContentOf): the lists and both indexes exchanged whole with the
-//    graph that was read, order.rebuild on both (the graph being read keeps
+//    graph that was read, order.rebuild on the emptied one and on the
+//    loaded one, or order.rebuildLater when the other's order was suspended
+//    (its vertices were entered in none; the graph being read keeps
 //    its order suspended: order.suspend, nothing indexed until then; its
 //    elements are only appended to the lists; reserveIndexes makes both
 //    pointer indexes' tables once the whole file was read, and fillIndexes

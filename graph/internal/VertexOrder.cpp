@@ -170,6 +170,7 @@ void VertexOrder::removing(DirectedGraphVertex* v, const ListNode<DirectedGraphV
 
 void VertexOrder::rebuild()
 {
+    m_owed = false;
     forget();
     dropLaterKeys();
     m_forecast.record = nullptr;
@@ -230,6 +231,7 @@ void VertexOrder::renumber()
 // records never outgrow the vertex count.
 void VertexOrder::shuffle()
 {
+    catchUp();
     forget();
     dropLaterKeys();
     randomize();
@@ -325,6 +327,7 @@ std::vector<DirectedGraphVertex*> VertexOrder::completion()
 
 VertexOrder::Cursor VertexOrder::begin(std::uint32_t label)
 {
+    catchUp();
     m_relabelChecked = false;
     Cursor c;
     c.label = label;
@@ -410,6 +413,7 @@ DirectedGraphVertex* VertexOrder::nextOfLabel(Cursor& c)
 // of the others.
 VertexOrder::Key VertexOrder::keyOf(DirectedGraphVertex* v)
 {
+    catchUp();
     m_relabelChecked = false;
     workOutKeys();
     if (!m_pending) {
@@ -484,6 +488,7 @@ DirectedGraphVertex* VertexOrder::member(const Label& l, std::size_t slot)
 
 std::size_t VertexOrder::foresee(const Cursor& c, std::size_t count)
 {
+    catchUp();
     if (!m_pending || c.label == anyLabel || c.label == absentLabel || c.inList || c.inTail)
         return 0;
     const Label& l = labelOfWalk(c);
@@ -562,6 +567,7 @@ std::size_t VertexOrder::foresee(const Cursor& c, std::size_t count)
 
 bool VertexOrder::walksPassOver(std::uint32_t label) const
 {
+    catchUp();
     if (label == anyLabel)
         return m_walksPassOver;
     return label < m_labels.size() && m_labels[label].walksPassOver;
@@ -569,6 +575,7 @@ bool VertexOrder::walksPassOver(std::uint32_t label) const
 
 void VertexOrder::walkEnded(std::uint32_t label, bool passedOver)
 {
+    catchUp();
     if (label == anyLabel)
         m_walksPassOver = passedOver;
     else if (label < m_labels.size())
@@ -696,6 +703,7 @@ bool VertexOrder::alive(const Drawn& d) const
 // text up to its first 0, as String's == compares.
 std::uint32_t VertexOrder::labelId(const String& label) const
 {
+    catchUp();
     if (!static_cast<const char*>(label))
         return 0;
     auto it = m_ids.find(std::string_view(label.cstr()));

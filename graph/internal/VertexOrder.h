@@ -122,10 +122,21 @@ public:
     // The list was emptied or filled wholesale: starts over from its content
     // (and ends a suspension).
     void rebuild();
+    // The list was filled wholesale with vertices that are in no order (a
+    // suspended one's): rebuild() is done when the order or the label index
+    // is first read, so that a graph that is only shown, edited by hand or
+    // written never pays for its label index. Until then changes are not
+    // kept, as while suspended (rebuild() reads them from the list).
+    void rebuildLater()
+    {
+        m_suspended = true;
+        m_owed = true;
+    }
     // Until the next rebuild() nothing is kept: the vertices added meanwhile
     // have no place and no label in the index, so their labels change freely.
     // For a graph that is only filled (a reader's) and then handed over whole.
     void suspend() { m_suspended = true; }
+    bool suspended() const { return m_suspended; }
     // The list may have been reordered in place by its users.
     void reordered() { m_stale = true; }
     // v (a vertex of the graph) has a new label.
@@ -144,7 +155,11 @@ public:
     std::uint32_t labelId(const String& label) const;
     // Changes (to a number no order had before) whenever an id labelId()
     // gives may change: a text gets an id, or the ids are made anew.
-    std::uint64_t labelsVersion() const { return m_labelsVersion; }
+    std::uint64_t labelsVersion() const
+    {
+        catchUp();
+        return m_labelsVersion;
+    }
     // The id of v's label (v a vertex of the graph).
     static std::uint32_t labelOf(const DirectedGraphVertex* v);
 
@@ -308,6 +323,12 @@ private:
     bool forecastHolds(const Label& l);
     void restartForecast(const Label& l);
     DirectedGraphVertex* member(const Label& l, std::size_t slot);
+    // Every reader of the order or the index calls this first.
+    void catchUp() const
+    {
+        if (m_owed)
+            const_cast<VertexOrder*>(this)->rebuild();
+    }
     void forget()
     {
         if (m_forecast.count > 0)
@@ -464,6 +485,7 @@ private:
     // the graph's index (a cache miss in a big graph) at every draw.
     std::uint32_t m_removals = 0;
     bool m_suspended = false;  // see suspend()
+    bool m_owed = false;       // see rebuildLater()
     Forecast m_forecast;       // see upcoming(); forgotten at every change
     // The draws of a label walk whose keys are not worked out yet: a walk
     // that reads the label's draws as they come never compares their keys,

@@ -18,6 +18,7 @@
 #include "foundation/Random.h"
 #include "graph/DirectedGraphRule.h"
 #include "graph/internal/VertexOrder.h"
+#include "tests/graph/support/GraphTestSupport.h"
 #include "tests/graph/support/RuleTestSupport.h"
 
 using namespace zxtest;
@@ -1013,6 +1014,71 @@ TEST(VertexOrder, LabelsKeepTheirOwnVertices)
             }
         }
     }
+}
+
+// A graph read from a file indexes its labels at its first search: the
+// vertices added, removed and relabelled before it, and those of a second
+// file read into the same graph after a search, are each found under the
+// label they carry then, and only there; so are those of a rule's side.
+TEST(VertexOrder, AGraphReadFromAFileIndexesItsLabelsAtItsFirstSearch)
+{
+    FrozenRandom frozen;
+    TempDir dir;
+    const char* texts[] = {"a", "b", "c"};
+    std::vector<std::unique_ptr<DirectedGraphRule>> rules;
+    std::vector<DirectedGraphVertex*> patterns;
+    for (const char* t : texts) {
+        auto* left = new DirectedGraph();
+        patterns.push_back(vertex(*left, t));
+        rules.push_back(keepingRule(left));
+    }
+    DirectedGraph host;
+    auto expectFound = [&](const char* when) {
+        for (std::size_t i = 0; i < rules.size(); i++) {
+            std::set<DirectedGraphVertex*> carrying, found;
+            for (DirectedGraphVertex* v : vertices(host))
+                if (v->label() == texts[i])
+                    carrying.insert(v);
+            for (int run = 0; run < 60; run++) {
+                zx::randomSeed(static_cast<std::uint32_t>(run));
+                GraphMorphism m;
+                if (host.findMatch(rules[i].get(), &m, 1) == 1)
+                    found.insert(imageOf(m, patterns[i]));
+            }
+            EXPECT_EQ(carrying, found) << when << ", label " << texts[i];
+        }
+    };
+
+    ASSERT_TRUE(host.load(dir.write("one.dg", "directed graph { vertex 1 { label a } vertex 2 { label b }\n"
+                                              "vertex 3 { label a } vertex 4 { label b } vertex 5 }")
+                              .c_str()));
+    std::vector<DirectedGraphVertex*> read = vertices(host);
+    ASSERT_EQ(read.size(), 5u);
+    host.addVertex()->setLabel("a");
+    ASSERT_TRUE(host.removeVertex(read[0]));
+    read[1]->setLabel("a");
+    read[2]->setLabel("c");
+    expectFound("edited before the first search");
+
+    ASSERT_TRUE(host.load(dir.write("two.dg", "directed graph { vertex 1 { label c } vertex 2 { label c }\n"
+                                              "vertex 3 { label b } }")
+                              .c_str()));
+    vertices(host)[0]->setLabel("a");
+    expectFound("read after a search");
+
+    // A rule's sides are read into graphs of their own, whose orders index
+    // their vertices: they change hands indexed anew.
+    DirectedGraphRule rule;
+    ASSERT_TRUE(rule.load(dir.write("r.drl", "directed graphrule r { left-hand side { vertex 1 { label a }\n"
+                                             "vertex 2 { label b } } interface { } right-hand side { } }")
+                              .c_str()));
+    DirectedGraph& side = *rule.leftSide();
+    DirectedGraphVertex* relabelled = side.vertexAt(0);
+    relabelled->setLabel("c");
+    GraphMorphism m;
+    ASSERT_EQ(side.findMatch(rules[2].get(), &m, 1), 1);
+    EXPECT_EQ(imageOf(m, patterns[2]), relabelled);
+    EXPECT_EQ(side.findMatch(rules[0].get(), &m, 1), 0);
 }
 
 // Sorting keys by their bits (large runs) gives the order comparing them
