@@ -2,7 +2,6 @@
 
 #include <GL/gl.h>
 
-#include <cstring>
 #include <vector>
 
 #include "foundation/Assert.h"
@@ -148,11 +147,11 @@ int OVXobject::attach(OVXobject* obj, int asSibling, int keepWorldTransform)
     // translation plus R*pivot minus pivot.
     settleWorld();
     obj->settleWorld();
-    OVXmatrixStack frame = asSibling ? drawingFrame() : OVXmatrixStack(m_world);
+    OVXmatrixStack frame = asSibling ? drawingFrame() : worldStack();
     if (m_type == OVX_ROOT)
         frame.setIdentity();
     OVXmatrixStack local = rigidInverse(frame.matrix());
-    local.multiply(OVXmatrixStack(obj->m_world));
+    local.multiply(obj->worldStack());
     OVXquaternion q = OVXorientationOfMatrix(local.matrix());
     OVXp3 t(local.element(3, 0), local.element(3, 1), local.element(3, 2));
     const OVXp3 pivot = obj->m_pivot.get();
@@ -318,7 +317,7 @@ OVXmatrixStack OVXobject::drawingFrame() const
     if (!p || p->m_type == OVX_ROOT)
         return OVXmatrixStack();
     p->settleWorld();
-    OVXmatrixStack frame(p->m_world);
+    OVXmatrixStack frame = p->worldStack();
     if (m_inSiblings) {
         const OVXp3 pivot = p->m_pivot.get();
         frame.translate(pivot);
@@ -388,7 +387,25 @@ void OVXobject::computePendingWorld() const
 void OVXobject::storeWorld(const double m[16]) const
 {
     m_worldState = WorldKnown;
-    std::memcpy(m_world, m, sizeof m_world);
+    for (int column = 0; column < 4; column++)
+        for (int row = 0; row < 3; row++)
+            m_world[3 * column + row] = m[4 * column + row];
+}
+
+void OVXobject::worldMatrix(double out[16]) const
+{
+    for (int column = 0; column < 4; column++) {
+        for (int row = 0; row < 3; row++)
+            out[4 * column + row] = m_world[3 * column + row];
+        out[4 * column + 3] = column == 3 ? 1.0 : 0.0;
+    }
+}
+
+OVXmatrixStack OVXobject::worldStack() const
+{
+    double m[16];
+    worldMatrix(m);
+    return OVXmatrixStack(m);
 }
 
 void OVXobject::updateWorld(const OVXmatrixStack& stack) { storeWorld(stack.matrix()); }
@@ -399,8 +416,10 @@ OVXquaternion OVXobject::getOrientation(int local) const
         return m_orientation;
     settleWorld();
     // Assigned, which normalises, as a stored orientation is.
+    double world[16];
+    worldMatrix(world);
     OVXquaternion turn;
-    turn = OVXorientationOfMatrix(m_world);
+    turn = OVXorientationOfMatrix(world);
     return turn;
 }
 
@@ -419,7 +438,8 @@ namespace {
 struct RenderFrame {
     OVXobject* node;
     const ListNode<OVXobject*>* at;  // the entry drawn last (advance) or to draw next
-    const double* handed;            // transform-only passes: the matrix the node was handed
+    const OVXobject* handedBy;       // transform-only passes: whose world matrix the node was
+                                     // handed (null: the pass's start)
     bool advance;                    // move on from `at` before the next step
     bool inChildren;                 // the siblings are done and the node entered
 };
@@ -438,7 +458,7 @@ void OVXobject::render(OVXmatrixStack& stack, OVXtransparentList* transparent, i
 {
     const OVXmatrixStack start(stack.matrix());
     OVXsmallStack<RenderFrame, 32> walk;
-    walk.push({this, nullptr, start.matrix(), false, false});
+    walk.push({this, nullptr, nullptr, false, false});
     runBehaviour(drawing);
     walk.back().at = m_siblings.headNode();
     while (!walk.empty()) {
@@ -456,8 +476,8 @@ void OVXobject::render(OVXmatrixStack& stack, OVXtransparentList* transparent, i
             }
             OVXobject* e = *f.at->item;
             f.advance = true;
-            const double* handed = f.inChildren ? f.node->m_world : f.handed;
-            if (e->m_ownRender || !walk.push({e, nullptr, handed, false, false})) {
+            const OVXobject* handedBy = f.inChildren ? f.node : f.handedBy;
+            if (e->m_ownRender || !walk.push({e, nullptr, handedBy, false, false})) {
                 e->render(stack, transparent, drawing);
                 continue;
             }
@@ -475,8 +495,12 @@ void OVXobject::render(OVXmatrixStack& stack, OVXtransparentList* transparent, i
         if (f.inChildren) {
             if (drawing == 1)
                 stack.pop();
-            else
-                stack.setMatrix(f.handed);
+            else if (f.handedBy) {
+                double handed[16];
+                f.handedBy->worldMatrix(handed);
+                stack.setMatrix(handed);
+            } else
+                stack.setMatrix(start.matrix());
         }
         walk.pop();
     }

@@ -161,7 +161,7 @@ public:
         if (local)
             return m_position.get();
         settleWorld();
-        return OVXp3(m_world[12], m_world[13], m_world[14]);
+        return OVXp3(m_world[9], m_world[10], m_world[11]);
     }
     OVXquaternion getOrientation(int local) const;
     OVXp3 getPivot() const { return m_pivot.get(); }
@@ -169,7 +169,7 @@ public:
     OVXmatrixStack getWorld() const
     {
         settleWorld();
-        return OVXmatrixStack(m_world);
+        return worldStack();
     }
 
     // Movable nodes only (others ignore them, without a refresh); each ends in a
@@ -255,6 +255,9 @@ private:
     // The world values from a matrix, known from then on (the orientation
     // is derived from it when asked for).
     void storeWorld(const double m[16]) const;
+    // The stored world matrix in GL order (settled by the caller).
+    void worldMatrix(double out[16]) const;
+    OVXmatrixStack worldStack() const;
     // The matrix of the frame this node is drawn in, from its parent's cached
     // world values.
     OVXmatrixStack drawingFrame() const;
@@ -307,12 +310,13 @@ private:
     // The node of the parent's list that holds this node, while m_parent is set.
     List<OVXobject*>::Cursor m_node = nullptr;
     Triple m_pivot{0, 0, 0};
-    // The world matrix in GL order, valid while m_worldState is WorldKnown
-    // (mutable for settleWorld). The world position is its translation, and
-    // the world orientation is derived from it when asked for (the value a
-    // pass would store, without its cost and room for the many nodes
-    // nobody asks about).
-    mutable double m_world[16];
+    // The world matrix, valid while m_worldState is WorldKnown (mutable for
+    // settleWorld): its first three rows, column by column in GL order (a
+    // node's frame is a rigid motion with scaling, whose last row is always
+    // 0 0 0 1). The world position is its translation, and the world
+    // orientation is derived from it when asked for (the value a pass would
+    // store, without its cost and room for the many nodes nobody asks about).
+    mutable double m_world[12];
 };
 
 // The orientation whose Euler angles OVXmatrixToEuler finds in the GL-order
