@@ -95,6 +95,22 @@ DirectedGraphVertex* imageOf(GraphMorphism& m, DirectedGraphVertex* p)
     return pair ? static_cast<DirectedGraphVertex*>(pair->to) : nullptr;
 }
 
+// Per label, a rule that keeps one vertex of that label, and that vertex.
+struct OneVertexRules {
+    std::vector<std::unique_ptr<DirectedGraphRule>> rules;
+    std::vector<DirectedGraphVertex*> patterns;
+
+    template <class Labels>
+    explicit OneVertexRules(const Labels& labels)
+    {
+        for (const char* label : labels) {
+            auto* left = new DirectedGraph();
+            patterns.push_back(vertex(*left, label));
+            rules.push_back(keepingRule(left));
+        }
+    }
+};
+
 }  // namespace
 
 // Five vertices, three of them fit: every one of the 120 orders comes up about
@@ -583,13 +599,9 @@ TEST(VertexOrder, SearchesThroughTheLabelIndexMatchTheFirstFitAmidRelabelling)
     std::mt19937 rng(5);
     auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     const char* names[] = {"a", "b", "c", "*"};
-    std::vector<std::unique_ptr<DirectedGraphRule>> rules;
-    std::vector<DirectedGraphVertex*> patternVertices;
-    for (const char* name : names) {
-        auto* left = new DirectedGraph();
-        patternVertices.push_back(vertex(*left, name));
-        rules.push_back(keepingRule(left));
-    }
+    OneVertexRules oneVertex(names);
+    std::vector<std::unique_ptr<DirectedGraphRule>>& rules = oneVertex.rules;
+    std::vector<DirectedGraphVertex*>& patternVertices = oneVertex.patterns;
 
     DirectedGraph host;
     std::set<DirectedGraphVertex*> shuffled;
@@ -984,13 +996,9 @@ TEST(VertexOrder, LabelsKeepTheirOwnVertices)
         auto anyText = [&] { return String(std::string(c.texts[rng() % c.used]).c_str()); };
         for (int i = 0; i < c.vertices; i++)
             host.addVertex()->setLabel(anyText());
-        std::vector<std::unique_ptr<DirectedGraphRule>> rules;
-        std::vector<DirectedGraphVertex*> patterns;
-        for (const char* t : c.texts) {
-            auto* left = new DirectedGraph();
-            patterns.push_back(vertex(*left, t));
-            rules.push_back(keepingRule(left));
-        }
+        OneVertexRules oneVertex(c.texts);
+        std::vector<std::unique_ptr<DirectedGraphRule>>& rules = oneVertex.rules;
+        std::vector<DirectedGraphVertex*>& patterns = oneVertex.patterns;
         for (int round = 0; round < c.rounds; round++) {
             std::vector<DirectedGraphVertex*> all = vertices(host);
             for (int k = 0; k < 3; k++)
@@ -1025,13 +1033,9 @@ TEST(VertexOrder, AGraphReadFromAFileIndexesItsLabelsAtItsFirstSearch)
     FrozenRandom frozen;
     TempDir dir;
     const char* texts[] = {"a", "b", "c"};
-    std::vector<std::unique_ptr<DirectedGraphRule>> rules;
-    std::vector<DirectedGraphVertex*> patterns;
-    for (const char* t : texts) {
-        auto* left = new DirectedGraph();
-        patterns.push_back(vertex(*left, t));
-        rules.push_back(keepingRule(left));
-    }
+    OneVertexRules oneVertex(texts);
+    std::vector<std::unique_ptr<DirectedGraphRule>>& rules = oneVertex.rules;
+    std::vector<DirectedGraphVertex*>& patterns = oneVertex.patterns;
     DirectedGraph host;
     auto expectFound = [&](const char* when) {
         for (std::size_t i = 0; i < rules.size(); i++) {
