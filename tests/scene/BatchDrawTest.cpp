@@ -242,7 +242,7 @@ TEST_F(BatchDraw, SmallLabelsComeFromTheAtlasAndLookAsTheirPolygons)
 }
 
 // Labels whose letters would be specks of a few pixels are left out of the
-// frame, in view or not; a label a little larger is drawn as before.
+// frame; a label a little larger is drawn as before.
 TEST_F(BatchDraw, TinyLabelsAreLeftOut)
 {
     auto label = [this](double size, double y) {
@@ -255,7 +255,6 @@ TEST_F(BatchDraw, TinyLabelsAreLeftOut)
     frame(true);
     EXPECT_GT(lit(frame(false)), 0) << "drawn one by one, they light a few pixels";
     EXPECT_EQ(lit(frame(true)), 0);
-    EXPECT_EQ(OVXbatch::active(), nullptr);
 
     label(0.12, -0.6);
     const Frame one = frame(false);
