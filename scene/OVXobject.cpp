@@ -446,6 +446,45 @@ struct RenderFrame {
 
 }  // namespace
 
+// Asks for the memory that walking the entries after `at` will read, each
+// piece as soon as it can be found from memory asked for one entry earlier:
+// the list node six entries on, the copy of its element five on, the scene
+// node four on, that node's first sibling's list node three on (a vertex's
+// label hangs there), its element copy two on and the sibling itself one
+// on. Only list nodes of the list as it is now are read: drawing an entry
+// leaves the list alone.
+void OVXobject::fetchAhead(const ListNode<OVXobject*>* at)
+{
+    const ListNode<OVXobject*>* ahead[7] = {at};
+    int reach = 0;
+    while (reach < 6 && ahead[reach]->next) {
+        ahead[reach + 1] = ahead[reach]->next;
+        reach++;
+    }
+    if (reach >= 6)
+        __builtin_prefetch(ahead[6]);
+    if (reach >= 5)
+        __builtin_prefetch(ahead[5]->item);
+    if (reach >= 4) {
+        const char* node = reinterpret_cast<const char*>(*ahead[4]->item);
+        for (int line = 0; line < 7; line++)
+            __builtin_prefetch(node + 64 * line);
+    }
+    if (reach >= 3)
+        if (const ListNode<OVXobject*>* sibling = (*ahead[3]->item)->m_siblings.headNode())
+            __builtin_prefetch(sibling);
+    if (reach >= 2)
+        if (const ListNode<OVXobject*>* sibling = (*ahead[2]->item)->m_siblings.headNode())
+            __builtin_prefetch(sibling->item);
+    if (reach >= 1)
+        if (const ListNode<OVXobject*>* sibling = (*ahead[1]->item)->m_siblings.headNode()) {
+            const OVXobject* label = *sibling->item;
+            const char* node = reinterpret_cast<const char*>(label);
+            for (int line = 0; line < 8; line++)
+                __builtin_prefetch(node + 64 * line);
+        }
+}
+
 // The recursion of the traversal, kept on a stack of frames: the siblings of a
 // node (drawn in the frame handed to it), then its own frame, content and
 // children. A drawing pass saves the handed matrix on the matrix stack, once
@@ -469,8 +508,12 @@ void OVXobject::render(OVXmatrixStack& stack, OVXtransparentList* transparent, i
         }
         if (f.at) {
             // The entries of a large list lie far apart in memory: the next
-            // one's node is asked for while this one is walked.
-            if (const List<OVXobject*>::Node* n = f.at->next) {
+            // one's node is asked for while this one is walked, and along
+            // the top list (a graph's vertices and edges) each entry's chain
+            // of memory is asked for ahead, a step of it per entry.
+            if (f.node == this && !f.inChildren) {
+                fetchAhead(f.at);
+            } else if (const List<OVXobject*>::Node* n = f.at->next) {
                 __builtin_prefetch(n->next);
                 __builtin_prefetch(*n->item);
             }
