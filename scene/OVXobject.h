@@ -270,7 +270,7 @@ private:
     // its transform applied to stack (the handed matrix saved first in drawing
     // passes), its world values and (drawing passes) its content.
     void runBehaviour(int drawing);
-    void fetchAhead(const ListNode<OVXobject*>* at);
+    static void fetchAhead(const ListNode<OVXobject*>* at);
     void enterFrame(OVXmatrixStack& stack, OVXtransparentList* transparent, int drawing);
 
     // Where the world values stand (m_worldState).

@@ -82,12 +82,28 @@ private:
     MessageStream* m_previous;
 };
 
+// A world of 640 x 480 without a window and a view of makeGraph(n, 10) in
+// it, its scene built.
+struct BuiltView {
+    OVXscene* world = zxtest::newWorld(640, 480);
+    GraphView* view;
+
+    explicit BuiltView(int n) : view(new GraphView(makeGraph(n, 10), world, nullptr)) { view->buildScene(); }
+    ~BuiltView()
+    {
+        delete view;
+        delete world;
+    }
+    BuiltView(const BuiltView&) = delete;
+    BuiltView& operator=(const BuiltView&) = delete;
+};
+
 void BuildScene(benchmark::State& state)
 {
     int n = static_cast<int>(state.range(0));
-    OVXscene* world = zxtest::newWorld(640, 480);
-    auto* view = new GraphView(makeGraph(n, 10), world, nullptr);
-    view->buildScene();
+    BuiltView built(n);
+    OVXscene* world = built.world;
+    GraphView* view = built.view;
     for (auto _ : state) {
         world->deleteAllOfType(OVX_SHAPE, -1);
         world->deleteAllOfType(OVX_LINK, -1);
@@ -96,8 +112,6 @@ void BuildScene(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetItemsProcessed(state.iterations() * n);
-    delete view;
-    delete world;
 }
 BENCHMARK(BuildScene)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -120,9 +134,8 @@ void syncStep(benchmark::State& state, bool noted)
 {
     int n = static_cast<int>(state.range(0));
     Silence quiet;
-    OVXscene* world = zxtest::newWorld(640, 480);
-    auto* view = new GraphView(makeGraph(n, 10), world, nullptr);
-    view->buildScene();
+    BuiltView built(n);
+    GraphView* view = built.view;
     DirectedGraph* g = view->getGraph();
     auto grow = loadRule(growRule);
     auto shrink = loadRule(shrinkRule);
@@ -154,8 +167,6 @@ void syncStep(benchmark::State& state, bool noted)
         view->syncScene();
     }
     state.counters["vertices"] = g->vertexCount();
-    delete view;
-    delete world;
 }
 
 void SyncAfterStep(benchmark::State& state) { syncStep(state, true); }
@@ -179,9 +190,8 @@ void UpdateAfterLayout(benchmark::State& state)
 {
     int n = static_cast<int>(state.range(0));
     Silence quiet;
-    OVXscene* world = zxtest::newWorld(640, 480);
-    auto* view = new GraphView(makeGraph(n, 10), world, nullptr);
-    view->buildScene();
+    BuiltView built(n);
+    GraphView* view = built.view;
     DirectedGraph* g = view->getGraph();
     double shift = 0;
     for (auto _ : state) {
@@ -195,8 +205,6 @@ void UpdateAfterLayout(benchmark::State& state)
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     state.SetItemsProcessed(state.iterations() * n);
-    delete view;
-    delete world;
 }
 BENCHMARK(UpdateAfterLayout)->Arg(16404)->UseManualTime()->Unit(benchmark::kMillisecond);
 
