@@ -154,6 +154,16 @@ bool OVXbatchMesh::matches(const OVXgeometry& g) const
     return now == polygons;
 }
 
+bool OVXbatchMesh::sameTriangles(const OVXbatchMesh& other) const
+{
+    if (m_corners != other.m_corners || m_runs.size() != other.m_runs.size())
+        return false;
+    for (size_t k = 0; k < m_runs.size(); k++)
+        if (m_runs[k].attribute != other.m_runs[k].attribute || m_runs[k].indices != other.m_runs[k].indices)
+            return false;
+    return true;
+}
+
 const GLuint* OVXbatchMesh::indicesFor(Run& run, int instances) const
 {
     const size_t per = run.indices.size();
@@ -202,18 +212,34 @@ bool OVXbatch::addMesh(OVXgeometry* g, const double m[16])
         return false;
     m_count++;
     takeGatheringView();
-    if (outside(m + 12, mesh->radius() * stretch(m))) {
+    const double radius = mesh->radius() * stretch(m);
+    if (outside(m + 12, radius)) {
         m_culledGathered++;
         return true;
     }
+    // Across the screen: the longest of m's axes (a shape's frame is a rigid
+    // motion with scaling), times the pixels a unit covers.
+    const std::shared_ptr<OVXbatchMesh>& coarse = g->coarseBatchMesh();
+    bool small = false;
+    if (coarse) {
+        const double axis = std::sqrt(std::max({m[0] * m[0] + m[1] * m[1] + m[2] * m[2],
+                                                m[4] * m[4] + m[5] * m[5] + m[6] * m[6],
+                                                m[8] * m[8] + m[9] * m[9] + m[10] * m[10]}));
+        const double per = pixelsPerUnit(m + 12, radius);
+        small = per >= 0 && 2 * mesh->radius() * axis * per < coarseBelow;
+    }
+    const std::shared_ptr<OVXbatchMesh>& drawn = small ? coarse : mesh;
+    m_coarseGathered += small;
     const GLboolean lighting = glIsEnabled(GL_LIGHTING);
     const GLboolean culling = glIsEnabled(GL_CULL_FACE);
     MeshGroup& group = findGroup(
         m_meshes,
-        [&](const MeshGroup& k) { return k.geometry == g && k.lighting == lighting && k.culling == culling; },
+        [&](const MeshGroup& k) {
+            return k.geometry == g && k.mesh == drawn && k.lighting == lighting && k.culling == culling;
+        },
         [&](MeshGroup& k) {
             k.geometry = g;
-            k.mesh = mesh;
+            k.mesh = drawn;
             k.lighting = lighting;
             k.culling = culling;
         });
@@ -287,10 +313,27 @@ void OVXbatch::takeGatheringView()
     m_viewTaken = true;
 }
 
+// At the point of the sphere of radius r round c (eye coordinates) nearest
+// to the eye, how far the projection moves a point on the screen for a step
+// of unit length: an upper bound for the whole sphere, in pixels along the
+// longer screen axis; negative when the sphere reaches the eye's plane.
+double OVXbatch::pixelsPerUnit(const double c[3], double r) const
+{
+    const double* P = m_projection;
+    const double w = P[3] * c[0] + P[7] * c[1] + P[11] * c[2] + P[15];
+    const double nearest = w - r * m_rowLength[3];
+    if (!(nearest > 0))
+        return -1;
+    const double ndcX = (P[0] * c[0] + P[4] * c[1] + P[8] * c[2] + P[12]) / w;
+    const double ndcY = (P[1] * c[0] + P[5] * c[1] + P[9] * c[2] + P[13]) / w;
+    const double perX = (m_rowLength[0] + std::min(1.0, std::abs(ndcX)) * m_rowLength[3]) * m_viewport[2] / 2;
+    const double perY = (m_rowLength[1] + std::min(1.0, std::abs(ndcY)) * m_rowLength[3]) * m_viewport[3] / 2;
+    return std::max(perX, perY) / nearest;
+}
+
 // The text's glyph boxes along the pen's way, as a sphere round their box,
-// against the view volume; then its em on screen, at the point of that
-// sphere nearest to the eye, from how far the projection moves a point on
-// the screen for a step along the text's axes there.
+// against the view volume; then its em on screen (pixelsPerUnit along the
+// text's longer axis).
 int OVXbatch::textRunFor(OVXfont* f, const char* text, const double* q, double stretched, OVXtextRun& run)
 {
     takeGatheringView();
@@ -324,19 +367,13 @@ int OVXbatch::textRunFor(OVXfont* f, const char* text, const double* q, double s
     const double r = run.halfDiagonal * stretched;
     if (outside(c, r))
         return -1;
-    const double* P = m_projection;
-    const double w = P[3] * c[0] + P[7] * c[1] + P[11] * c[2] + P[15];
-    const double nearest = w - r * m_rowLength[3];
-    if (!(nearest > 0))
+    const double per = pixelsPerUnit(c, r);
+    if (per < 0)
         return triangleRun;
-    const double ndcX = (P[0] * c[0] + P[4] * c[1] + P[8] * c[2] + P[12]) / w;
-    const double ndcY = (P[1] * c[0] + P[5] * c[1] + P[9] * c[2] + P[13]) / w;
-    const double perX = (m_rowLength[0] + std::min(1.0, std::abs(ndcX)) * m_rowLength[3]) * m_viewport[2] / 2;
-    const double perY = (m_rowLength[1] + std::min(1.0, std::abs(ndcY)) * m_rowLength[3]) * m_viewport[3] / 2;
     const double axis =
         std::sqrt(std::max(q[0] * q[0] + q[1] * q[1] + q[2] * q[2], q[3] * q[3] + q[4] * q[4] + q[5] * q[5]));
     // An em is 4/3 of a unit of the glyphs' frame (fonts are made at 1 point, 96 dpi).
-    const double em = 4.0 / 3.0 * axis * std::max(perX, perY) / nearest;
+    const double em = 4.0 / 3.0 * axis * per;
     if (em < tinyText)
         return -1;
     if (!(em <= smallText))
@@ -361,6 +398,7 @@ void OVXbatch::clear()
     m_count = 0;
     m_culledGathered = 0;
     m_tiledGathered = 0;
+    m_coarseGathered = 0;
     m_viewTaken = false;
 }
 
@@ -389,6 +427,7 @@ void OVXbatch::flush(bool last)
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     m_culled = m_culledGathered;
     m_tiledTexts = m_tiledGathered;
+    m_coarseInstances = m_coarseGathered;
     takeViewVolume();
     glGetIntegerv(GL_VIEWPORT, m_viewport);
     m_fontGeneration = OVXfontCacheGeneration();

@@ -46,6 +46,8 @@ public:
     float radius() const { return m_radius; }
     // Whether every polygon still carries the attribute of its run.
     bool matches(const OVXgeometry& g) const;
+    // Whether both have the same corners and the same runs of triangles.
+    bool sameTriangles(const OVXbatchMesh& other) const;
     int cornerCount() const { return static_cast<int>(m_corners.size() / 6); }
     // x, y, z, nx, ny, nz per corner.
     const std::vector<float>& corners() const { return m_corners; }
@@ -71,7 +73,8 @@ private:
 //    here, with the normals GL would derive from the model-view matrix, so the
 //    picture is the one the nodes would draw; per geometry and run of a
 //    material, the material's colours (copied when the flush begins) and
-//    the instances' triangles;
+//    the instances' triangles; an instance less than coarseBelow pixels
+//    across on screen from its geometry's coarser copy where it has one;
 //  - link lines, per colour and width, unlit;
 //  - text labels, per font and colour, unlit and not culled: none whose em
 //    is under tinyText pixels on screen, text whose em
@@ -146,6 +149,8 @@ public:
     int culled() const { return m_culled; }
     // Texts the last flush drew from the atlas.
     int tiledTexts() const { return m_tiledTexts; }
+    // Instances the last flush drew from their geometry's coarser copy.
+    int coarseInstances() const { return m_coarseInstances; }
 
     // The em in pixels at and below which a text is drawn from its font's
     // atlas: text too small to read, where the atlas's few differing edge
@@ -155,6 +160,13 @@ public:
     // are at most three pixels high, a speck each that no reader can tell
     // apart, and a large graph seen from afar has them by the thousand.
     static constexpr double tinyText = 4.0;
+    // The size in pixels across under which an instance of a geometry that
+    // has a coarser copy (OVXgeometry::coarseBatchMesh) is drawn from that
+    // copy: at a few pixels across, a sphere of fewer stacks lights the same
+    // pixels, a few of them a shade brighter or darker where its highlight
+    // falls between other corners, for three fifths of the corners and
+    // triangles. A large graph seen as a whole shows its vertices this small.
+    static constexpr double coarseBelow = 8.0;
 
 private:
     friend class OVXbatchFrame;
@@ -287,6 +299,7 @@ private:
     // its box on the baseline, or -1 when it lies wholly outside the view;
     // stretched bounds how q stretches lengths.
     int textRunFor(OVXfont* f, const char* text, const double* q, double stretched, OVXtextRun& run);
+    double pixelsPerUnit(const double c[3], double r) const;
     // Sends the arrays of a draw to the start of the stream buffers.
     void send(const float* floats, size_t floatCount, const GLuint* indices, size_t indexCount);
     // The rest of this flush: takes its groups and where it stands.
@@ -303,6 +316,8 @@ private:
     int m_culledGathered = 0;  // left out while gathering
     int m_tiledGathered = 0;
     int m_tiledTexts = 0;  // of the last flush
+    int m_coarseGathered = 0;
+    int m_coarseInstances = 0;  // of the last flush
     bool m_viewTaken = false;  // of the frame being gathered
     // Tells the geometries' once-per-frame checks apart (OVXgeometry::batchMesh).
     unsigned m_frame = 0;

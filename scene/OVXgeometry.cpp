@@ -29,6 +29,7 @@ void OVXgeometry::beginEdit()
 {
     m_editing = 1;
     m_batchMesh.reset();
+    m_coarseMesh.reset();
     m_batchFrame = 0;
 }
 
@@ -187,10 +188,36 @@ const std::shared_ptr<OVXbatchMesh>& OVXgeometry::batchMesh(unsigned frame)
     if (frame != m_batchFrame) {
         m_batchFrame = frame;
         m_batchUsable = !m_editing && opaqueMaterials();
-        if (m_batchUsable && (!m_batchMesh || !m_batchMesh->matches(*this)))
+        if (m_batchUsable && (!m_batchMesh || !m_batchMesh->matches(*this))) {
+            m_coarseMesh.reset();
             m_batchMesh = std::make_shared<OVXbatchMesh>(*this);
+            m_coarseMesh = makeCoarseMesh();
+        }
     }
     return m_batchUsable ? m_batchMesh : none;
+}
+
+bool OVXgeometry::remake(OVXmaterial*, std::unique_ptr<OVXgeometry>&, std::unique_ptr<OVXgeometry>&) const
+{
+    return false;
+}
+
+// Only for a mesh whose triangles are still the ones its constructor made:
+// vertices moved in place since (getVertex) leave no coarser copy.
+std::shared_ptr<OVXbatchMesh> OVXgeometry::makeCoarseMesh() const
+{
+    OVXattribute* a = m_nrPolygons > 0 && m_polygons[0] ? m_polygons[0]->getAttribute() : nullptr;
+    if (!a || a->getKind() != OVX_MATERIAL)
+        return nullptr;
+    for (int i = 1; i < m_nrPolygons; i++)
+        if (!m_polygons[i] || m_polygons[i]->getAttribute() != a)
+            return nullptr;
+    std::unique_ptr<OVXgeometry> same, coarser;
+    if (!remake(static_cast<OVXmaterial*>(a), same, coarser) || !same || !coarser)
+        return nullptr;
+    if (!OVXbatchMesh(*same).sameTriangles(*m_batchMesh))
+        return nullptr;
+    return std::make_shared<OVXbatchMesh>(*coarser);
 }
 
 void OVXgeometry::drawImmediate(const OVXmatrixStack& stack, OVXtransparentList* transparent,

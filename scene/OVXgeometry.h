@@ -14,6 +14,7 @@
 
 class OVXattribute;
 class OVXbatchMesh;
+class OVXmaterial;
 class OVXtransparentList;
 
 // Draw modes of geometries and shapes.
@@ -101,6 +102,20 @@ public:
     // (frame: OVXbatch's number for it): 0 while editing or when a polygon
     // is translucent or has no material. Shared with the frames that draw it.
     const std::shared_ptr<OVXbatchMesh>& batchMesh(unsigned frame);
+    // A coarser triangle copy of the same surface, for instances that cover
+    // a few pixels (OVXbatch::coarseBelow), made with the triangle copy;
+    // valid while batchMesh(frame) answers one. 0 unless the geometry is still
+    // the one its constructor made with one material for every face and that
+    // constructor can make it coarser (see remake).
+    const std::shared_ptr<OVXbatchMesh>& coarseBatchMesh() const { return m_coarseMesh; }
+
+protected:
+    // For a geometry its constructor makes from a few numbers: the geometry
+    // those numbers make with material m on every face (same), and the same
+    // surface in fewer corners and faces (coarser), both new. False, leaving
+    // both empty, when there is nothing coarser.
+    virtual bool remake(OVXmaterial* m, std::unique_ptr<OVXgeometry>& same,
+                        std::unique_ptr<OVXgeometry>& coarser) const;
 
 private:
     void drawImmediate(const OVXmatrixStack& stack, OVXtransparentList* transparent, int mode);
@@ -109,6 +124,7 @@ private:
     void compileList(int mode, GLuint name, GLenum how);
     bool drawBatched(OVXmatrixStack& stack, const OVXp3* scale);
     bool opaqueMaterials() const;
+    std::shared_ptr<OVXbatchMesh> makeCoarseMesh() const;
     void deletePolygons();
 
     int m_editing = 0;
@@ -120,6 +136,7 @@ private:
     OVXp3 m_extent;
     OVXglLists m_lists{3};  // slot mode - 1
     std::shared_ptr<OVXbatchMesh> m_batchMesh;
+    std::shared_ptr<OVXbatchMesh> m_coarseMesh;
     unsigned m_batchFrame = 0;  // the batch frame of the last check
     bool m_batchUsable = false;  // its outcome
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <memory>
 
 #include "scene/OVXeuler.h"
 
@@ -83,10 +84,13 @@ OVXplane::OVXplane(int orientation, double width, double height, int nx, int ny,
 // ---- sphere -------------------------------------------------------------------------
 
 OVXsphere::OVXsphere(int slices, int stacks, double radius, OVXmaterial* m)
-    : OVXgeometry("OVXgeometry_sphere")
+    : OVXgeometry("OVXgeometry_sphere"),
+      m_slices(std::max(slices, 4)),
+      m_stacks(std::max(stacks, 4)),
+      m_radius(radius)
 {
-    slices = std::max(slices, 4);
-    stacks = std::max(stacks, 4);
+    slices = m_slices;
+    stacks = m_stacks;
     int rings = stacks - 1, R = rings * slices;
     beginEdit();
     setVertexCount(R + 2);
@@ -110,6 +114,17 @@ OVXsphere::OVXsphere(int slices, int stacks, double radius, OVXmaterial* m)
                 false);
     }
     endEdit();
+}
+
+bool OVXsphere::remake(OVXmaterial* m, std::unique_ptr<OVXgeometry>& same,
+                       std::unique_ptr<OVXgeometry>& coarser) const
+{
+    const int slices = std::min(m_slices, coarseSlices), stacks = std::min(m_stacks, coarseStacks);
+    if (slices == m_slices && stacks == m_stacks)
+        return false;
+    same = std::make_unique<OVXsphere>(m_slices, m_stacks, m_radius, m);
+    coarser = std::make_unique<OVXsphere>(slices, stacks, m_radius, m);
+    return true;
 }
 
 // ---- cube -----------------------------------------------------------------------------

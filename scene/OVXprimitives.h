@@ -28,6 +28,20 @@ public:
 class OVXsphere : public OVXgeometry {
 public:
     OVXsphere(int slices, int stacks, double radius, OVXmaterial* m);
+
+protected:
+    // The coarser sphere has at most coarseSlices slices and coarseStacks
+    // stacks, so that its equator is the same polygon where it has as many
+    // slices.
+    bool remake(OVXmaterial* m, std::unique_ptr<OVXgeometry>& same,
+                std::unique_ptr<OVXgeometry>& coarser) const override;
+
+private:
+    static constexpr int coarseSlices = 6;
+    static constexpr int coarseStacks = 4;
+    int m_slices;
+    int m_stacks;
+    double m_radius;
 };
 
 // Eight corners, six flat-shaded quads (+z, -y, -z, +y, +x, -x). Named

@@ -16,8 +16,9 @@
 // and first paint, per vertex and edge); cold_ms: load and first paint of the
 // first iteration alone, as a user meets them once in a fresh window (the
 // process's first graph load, fonts and shaders included, and no memory
-// freed by an earlier load to reuse; the only iteration of the 1,000,000
-// case, so its linear figure is cold_ms against the 100,000 case's);
+// freed by an earlier load to reuse). Every case runs three iterations, the
+// 1,000,000 one too, so that its means compare with the 100,000 case's as
+// they are (a later iteration also frees the graph before it);
 // bytes_per_element: resident memory
 // the first iteration added from the emptied window until after its later
 // paints, per vertex and edge. Memory a process once took is kept for reuse,
@@ -155,8 +156,12 @@ BENCHMARK(BM_LoadAndFirstFrame)
     ->Iterations(3);
 
 void BM_LabelledVertices(benchmark::State& state) { loadAndShow(state, Kind::labelled); }
-BENCHMARK(BM_LabelledVertices)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LabelledVertices)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LabelledVertices)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 void BM_PlainVertices(benchmark::State& state) { loadAndShow(state, Kind::plain); }
 BENCHMARK(BM_PlainVertices)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);

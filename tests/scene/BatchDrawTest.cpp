@@ -269,6 +269,54 @@ TEST_F(BatchDraw, TinyLabelsAreLeftOut)
     EXPECT_LE(differing(half(one, false), half(batched, false)), 2);
 }
 
+// Spheres a few pixels across are drawn from a sphere of fewer stacks: they
+// light the pixels the spheres drawn one by one light, a few of them a little
+// brighter or darker. A sphere whose corners moved since it was made, or
+// whose faces carry more than one material, is drawn as it is at every size.
+TEST_F(BatchDraw, SpheresAFewPixelsAcrossAreDrawnCoarser)
+{
+    auto* sphere = new OVXsphere(6, 6, 0.375, new OVXmaterial(OVXcolor(0.2, 0.5, 1)));
+    auto* dented = new OVXsphere(6, 6, 0.375, new OVXmaterial(OVXcolor(1, 0.5, 0.2)));
+    dented->getVertex(0)->position.y *= 0.5;
+    auto* striped = new OVXsphere(6, 6, 0.375, new OVXmaterial(OVXcolor(0.2, 1, 0.2)));
+    striped->getPolygon(0)->setAttribute(new OVXmaterial(OVXcolor::white));
+    // At 31 pixels a unit, the spheres are 3 to 5 pixels across, then 12 and
+    // 23 (drawn as they are).
+    const double scales[] = {0.13, 0.17, 0.21, 0.52, 1.0};
+    for (int i = 0; i < 5; i++)
+        for (int k = 0; k < 4; k++)
+            shape(k < 2 ? sphere : k == 2 ? dented : striped, OVXp3(-1.6 + 0.7 * i, 1.4 - 0.9 * k, 0.1 * i),
+                  OVXp3(25.0 * k, 40.0 * i, 10), OVXp3(scales[i], scales[i], scales[i]));
+    OVXlock(w.context);  // the light turns itself on in the current context
+    w.scene->add(new OVXlight(GL_LIGHT1, OVXp3(-2, 2, -8), OVXcolor::white), nullptr, 0);
+    OVXunlock();
+    frame(true);
+    const Frame one = frame(false);
+
+    OVXlock(w.context);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    w.scene->getCamera()->applyProjection();
+    int coarse = 0;
+    {
+        OVXbatchFrame batch;
+        OVXmatrixStack stack;
+        w.scene->getTransparent().clear();
+        w.scene->getRoot()->render(stack, &w.scene->getTransparent(), 1);
+        batch.flush(true);
+        coarse = OVXbatch::active()->coarseInstances();
+    }
+    const Frame batched = pixels();
+    OVXunlock();
+    EXPECT_EQ(coarse, 2 * 3) << "the three smallest of the unchanged sphere";
+    EXPECT_EQ(sphere->coarseBatchMesh() != nullptr, true);
+    EXPECT_EQ(dented->coarseBatchMesh(), nullptr);
+    EXPECT_EQ(striped->coarseBatchMesh(), nullptr);
+    const int spherePixels = lit(one);
+    EXPECT_GT(spherePixels, 600);
+    // Where the highlight falls between other corners: a few pixels a sphere.
+    EXPECT_LE(differing(one, batched), 5 * coarse);
+}
+
 // A label keeps what its frames found out about its glyphs until its text
 // changes: a label whose short text lay out of view, given a text that
 // reaches into it, and a small label given a wider text, draw their new
