@@ -130,10 +130,11 @@ void* allocateZeroedTable(std::size_t size);
 void releaseZeroedTable(void* table, std::size_t size) noexcept;
 
 // ---- the C library's heap ---------------------------------------------------------
-// For a process that builds one large graph on a single malloc arena
-// (dorva_run): the C library's heap, where every global new lands (list nodes,
-// attribute values, texts), is advised to use transparent huge pages as the
-// pools' regions are. It grows in steps of 1 GiB of address space (memory is
+// For a process that builds large graphs on a single malloc arena
+// (dorva_run, and the program, whose windows build their graphs and scenes
+// on the GUI thread): the C library's heap, where every global new lands
+// (list nodes, attribute values, texts), is advised to use transparent huge
+// pages as the pools' regions are. It grows in steps of 1 GiB of address space (memory is
 // taken only where it is written), the first at once, blocks up to 32 MiB come
 // from it, and it is not trimmed. On a virtual machine a page fault costs ten
 // microseconds and more, and a large graph's heap takes tens of thousands of

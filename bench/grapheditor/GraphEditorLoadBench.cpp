@@ -21,7 +21,6 @@
 // taking it afresh costs much (page faults): for the figures of a first load
 // run each case alone in its process, e.g.
 //   --benchmark_filter='BM_Load/V:1000000/hook:1$'
-// Set ZX_HUGE to keep the heap in huge pages first (zx::keepHeapInHugePages).
 // Run: xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/grapheditor_load_bench
 // (a 1,000,000 case needs about 4 GB).
 
@@ -42,7 +41,6 @@
 #include "app/LoadProgress.h"
 #include "bench/support/GridGraphs.h"
 #include "bench/support/GuiBench.h"
-#include "foundation/BlockPool.h"
 #include "graph/DirectedGraph.h"
 #include "scene/OVXscene.h"
 #include "views/GraphView.h"
@@ -160,7 +158,5 @@ BENCHMARK(BM_Close)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->I
 int main(int argc, char** argv)
 {
     setenv("ZentabrixFont", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 0);
-    if (std::getenv("ZX_HUGE"))
-        zx::keepHeapInHugePages();
     return runGuiBenchmarks(argc, argv, "grapheditor_load_bench");
 }

@@ -15,11 +15,15 @@
 
 #include <X11/Xlib.h>
 
+#include "foundation/BlockPool.h"
+
 // `setUp` runs before the benchmarks and `tearDown` after them, both inside
 // the event loop. Returns the program's exit code.
 inline int runGuiBenchmarks(int argc, char** argv, const char* program, const std::function<void()>& setUp = {},
                             const std::function<void()>& tearDown = {})
 {
+    // As the program starts (app/main.cpp).
+    zx::keepHeapInHugePages();
     XInitThreads();
     setenv("GDK_BACKEND", "x11", 0);
     setenv("GSETTINGS_BACKEND", "memory", 0);
