@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <span>
 
 #include "foundation/Thread.h"
 #include "scene/OVXattribute.h"
@@ -83,6 +84,25 @@ double stretch(const double* m)
     for (int c = 0; c < 3; c++)
         sum += m[4 * c] * m[4 * c] + m[4 * c + 1] * m[4 * c + 1] + m[4 * c + 2] * m[4 * c + 2];
     return std::sqrt(sum);
+}
+
+// The indices of one instance (`pattern`, whose corners lie `stride` before
+// the next instance's) for instances 0 .. instances - 1, in `repeated`, which
+// keeps what earlier calls made. A scene that grows asks for a few more
+// instances each frame: the room grows by half at least, so the indices are
+// not copied anew every frame.
+const GLuint* repeatIndices(std::vector<GLuint>& repeated, std::span<const GLuint> pattern, GLuint stride,
+                            size_t instances)
+{
+    const size_t per = pattern.size();
+    size_t have = per ? repeated.size() / per : 0;
+    if (have < instances) {
+        repeated.reserve(std::max(per * instances, repeated.capacity() * 3 / 2));
+        for (; have < instances; have++)
+            for (GLuint i : pattern)
+                repeated.push_back(i + static_cast<GLuint>(have) * stride);
+    }
+    return repeated.data();
 }
 
 void setEnabled(GLenum what, GLboolean on)
@@ -166,19 +186,8 @@ bool OVXbatchMesh::sameTriangles(const OVXbatchMesh& other) const
 
 const GLuint* OVXbatchMesh::indicesFor(Run& run, int instances) const
 {
-    const size_t per = run.indices.size();
-    size_t have = per ? run.repeated.size() / per : 0;
-    if (have < static_cast<size_t>(instances)) {
-        // A scene that grows asks for a few more instances each frame: the
-        // room grows by half at least, so the indices are not copied anew
-        // every frame.
-        run.repeated.reserve(std::max(per * static_cast<size_t>(instances), run.repeated.capacity() * 3 / 2));
-        const GLuint stride = static_cast<GLuint>(cornerCount());
-        for (; have < static_cast<size_t>(instances); have++)
-            for (GLuint i : run.indices)
-                run.repeated.push_back(i + static_cast<GLuint>(have) * stride);
-    }
-    return run.repeated.data();
+    return repeatIndices(run.repeated, run.indices, static_cast<GLuint>(cornerCount()),
+                         static_cast<size_t>(std::max(instances, 0)));
 }
 
 // ---- gathering ----------------------------------------------------------------------------
@@ -805,11 +814,9 @@ void OVXbatch::tileTexts(TextGroup& g, TextRun& run)
     if (!m_floats.empty()) {
         // Two triangles per rectangle: a software renderer takes rectangles
         // apart on every draw, at a cost of its own.
+        static constexpr GLuint twoTriangles[] = {0, 1, 2, 0, 2, 3};
         const size_t tiles = m_floats.size() / 20;
-        for (GLuint k = static_cast<GLuint>(m_tileCorners.size() / 6); k < tiles; k++)
-            for (GLuint corner : {0u, 1u, 2u, 0u, 2u, 3u})
-                m_tileCorners.push_back(4 * k + corner);
-        send(m_floats.data(), m_floats.size(), m_tileCorners.data(), 6 * tiles);
+        send(m_floats.data(), m_floats.size(), repeatIndices(m_tileCorners, twoTriangles, 4, tiles), 6 * tiles);
         glDisable(GL_CULL_FACE);
         glDisable(GL_LIGHTING);
         glEnable(GL_TEXTURE_2D);

@@ -68,6 +68,35 @@ protected:
         return p;
     }
 
+    // The scene's frame through a batch of its own, with a look at the batch:
+    // what it gathered, and what its flush drew from the atlas, left out and
+    // drew from coarser copies.
+    struct Looked {
+        Frame pixels;
+        int gathered = 0, tiled = 0, culled = 0, coarse = 0;
+    };
+    Looked lookedAtFrame()
+    {
+        Looked seen;
+        OVXlock(w.context);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        w.scene->getCamera()->applyProjection();
+        {
+            OVXbatchFrame batch;
+            OVXmatrixStack stack;
+            w.scene->getTransparent().clear();
+            w.scene->getRoot()->render(stack, &w.scene->getTransparent(), 1);
+            seen.gathered = OVXbatch::active()->count();
+            batch.flush(true);
+            seen.tiled = OVXbatch::active()->tiledTexts();
+            seen.culled = OVXbatch::active()->culled();
+            seen.coarse = OVXbatch::active()->coarseInstances();
+        }
+        seen.pixels = pixels();
+        OVXunlock();
+        return seen;
+    }
+
     // The back buffer, read under the render lock held with the context current.
     Frame pixels()
     {
@@ -216,29 +245,14 @@ TEST_F(BatchDraw, SmallLabelsComeFromTheAtlasAndLookAsTheirPolygons)
     frame(true);
     const Frame one = frame(false);
 
-    // The scene's frame, with a look at its batch.
-    OVXlock(w.context);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    w.scene->getCamera()->applyProjection();
-    int tiled = 0, culled = 0;
-    {
-        OVXbatchFrame batch;
-        OVXmatrixStack stack;
-        w.scene->getTransparent().clear();
-        w.scene->getRoot()->render(stack, &w.scene->getTransparent(), 1);
-        EXPECT_EQ(OVXbatch::active()->count(), 19);
-        batch.flush(true);
-        tiled = OVXbatch::active()->tiledTexts();
-        culled = OVXbatch::active()->culled();
-    }
-    const Frame batched = pixels();
-    OVXunlock();
-    EXPECT_GT(tiled, 6);
-    EXPECT_LT(tiled, 18) << "the largest labels are drawn as triangles";
-    EXPECT_EQ(culled, 1);
+    const Looked seen = lookedAtFrame();
+    EXPECT_EQ(seen.gathered, 19);
+    EXPECT_GT(seen.tiled, 6);
+    EXPECT_LT(seen.tiled, 18) << "the largest labels are drawn as triangles";
+    EXPECT_EQ(seen.culled, 1);
     const int labelPixels = lit(one);
     EXPECT_GT(labelPixels, kSize * kSize / 20);
-    EXPECT_LE(differing(one, batched), labelPixels / 200);
+    EXPECT_LE(differing(one, seen.pixels), labelPixels / 200);
 }
 
 // Labels whose letters would be specks of a few pixels are left out of the
@@ -292,29 +306,15 @@ TEST_F(BatchDraw, SpheresAFewPixelsAcrossAreDrawnCoarser)
     OVXunlock();
     frame(true);
     const Frame one = frame(false);
-
-    OVXlock(w.context);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    w.scene->getCamera()->applyProjection();
-    int coarse = 0;
-    {
-        OVXbatchFrame batch;
-        OVXmatrixStack stack;
-        w.scene->getTransparent().clear();
-        w.scene->getRoot()->render(stack, &w.scene->getTransparent(), 1);
-        batch.flush(true);
-        coarse = OVXbatch::active()->coarseInstances();
-    }
-    const Frame batched = pixels();
-    OVXunlock();
-    EXPECT_EQ(coarse, 2 * 3) << "the three smallest of the unchanged sphere";
+    const Looked seen = lookedAtFrame();
+    EXPECT_EQ(seen.coarse, 2 * 3) << "the three smallest of the unchanged sphere";
     EXPECT_EQ(sphere->coarseBatchMesh() != nullptr, true);
     EXPECT_EQ(dented->coarseBatchMesh(), nullptr);
     EXPECT_EQ(striped->coarseBatchMesh(), nullptr);
     const int spherePixels = lit(one);
     EXPECT_GT(spherePixels, 600);
     // Where the highlight falls between other corners: a few pixels a sphere.
-    EXPECT_LE(differing(one, batched), 5 * coarse);
+    EXPECT_LE(differing(one, seen.pixels), 5 * seen.coarse);
 }
 
 // A label keeps what its frames found out about its glyphs until its text
