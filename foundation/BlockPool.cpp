@@ -321,3 +321,40 @@ bool keepHeapInHugePages()
 }
 
 }  // namespace zx
+
+// ---- list nodes -----------------------------------------------------------------
+// A few pools, each thread taking its nodes from one of them, given out in
+// turn as threads make their first node: the GUI thread's scene lists and the
+// interpreter's graph lists never wait for each other's lock. A node goes
+// back to the pool that made it, whichever thread frees it.
+
+namespace {
+
+constexpr unsigned listPoolCount = 4;
+
+constinit zx::LastingBlockPool listPools[listPoolCount] = {
+    zx::LastingBlockPool(zx::BlockPool::Tight8), zx::LastingBlockPool(zx::BlockPool::Tight8),
+    zx::LastingBlockPool(zx::BlockPool::Tight8), zx::LastingBlockPool(zx::BlockPool::Tight8)};
+
+constinit std::atomic<unsigned> listThreads{0};
+constinit thread_local zx::BlockPool* listPool = nullptr;
+
+}  // namespace
+
+namespace zx {
+
+void* allocateListNode(std::size_t size)
+{
+    BlockPool* pool = listPool;
+    if (!pool)
+        listPool = pool = &*listPools[listThreads.fetch_add(1, std::memory_order_relaxed) % listPoolCount];
+    return pool->allocate(size);
+}
+
+void releaseListNode(void* block, std::size_t size) noexcept
+{
+    // Any pool finds the block's own by its address.
+    listPools[0]->release(block, size);
+}
+
+}  // namespace zx

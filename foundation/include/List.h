@@ -1,9 +1,21 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
+#include <utility>
 
 #include "foundation/Random.h"
+
+namespace zx {
+// The memory of list nodes: a node and the copy of its element share one
+// block from pools kept for them (foundation/BlockPool.h), each thread taking
+// its blocks from a pool of its own. Release a block with the size it was
+// asked for, on any thread. allocateListNode throws std::bad_alloc when memory
+// runs out.
+void* allocateListNode(std::size_t size);
+void releaseListNode(void* block, std::size_t size) noexcept;
+}  // namespace zx
 
 // A doubly linked list that owns heap copies of its elements and keeps one
 // internal cursor for iteration.
@@ -14,7 +26,9 @@
 //
 // Accessors return a pointer to the stored copy (null when there is none);
 // the caller may change the element through it. A list of pointers never
-// deletes the objects pointed to.
+// deletes the objects pointed to. The copy lies in the same block as its node,
+// just after it, and stays with that node: sort() moves elements between
+// copies, not copies between nodes.
 //
 // Cursor rules every loop relies on:
 //  - first()/next() walk head to tail; next() from before-first is first(),
@@ -64,8 +78,7 @@ public:
         Node* n = m_head;
         while (n) {
             Node* next = n->next;
-            delete n->item;
-            delete n;
+            deleteDetached(n);
             n = next;
         }
         m_head = m_tail = nullptr;
@@ -106,6 +119,20 @@ public:
     // memory ran out); appendDetached() links such a node at the end, which
     // cannot fail (cursor unchanged); deleteDetached() frees one never linked.
     static Node* makeDetached(const T& x) { return makeNode(x); }
+    // The same, throwing std::bad_alloc (or what T's copy throws) instead of
+    // giving null.
+    static Node* newDetached(const T& x)
+    {
+        void* block = zx::allocateListNode(blockSize());
+        Node* n = ::new (block) Node{nullptr, nullptr, nullptr};
+        try {
+            n->item = ::new (static_cast<char*>(block) + itemOffset()) T(x);
+        } catch (...) {
+            zx::releaseListNode(block, blockSize());
+            throw;
+        }
+        return n;
+    }
     void appendDetached(Node* n)
     {
         n->next = nullptr;
@@ -117,10 +144,10 @@ public:
         m_tail = n;
         grew();
     }
-    static void deleteDetached(Node* n)
+    static void deleteDetached(Node* n) noexcept
     {
-        delete n->item;
-        delete n;
+        n->item->~T();
+        zx::releaseListNode(n, blockSize());
     }
     // Links such a node at the front, which cannot fail (cursor unchanged).
     void prependDetached(Node* n)
@@ -367,18 +394,22 @@ private:
             }
     }
 
+    // A node's block: the node, then its element's copy where T's alignment
+    // puts it.
+    static constexpr std::size_t itemOffset()
+    {
+        static_assert(alignof(T) <= 16, "list elements are aligned to 16 at most");
+        return (sizeof(Node) + alignof(T) - 1) / alignof(T) * alignof(T);
+    }
+    static constexpr std::size_t blockSize() { return itemOffset() + sizeof(T); }
+
     static Node* makeNode(const T& x)
     {
-        Node* n = new (std::nothrow) Node{nullptr, nullptr, nullptr};
-        if (!n)
-            return nullptr;
         try {
-            n->item = new T(x);
+            return newDetached(x);
         } catch (...) {
-            delete n;
             return nullptr;
         }
-        return n;
     }
 
     void grew()
@@ -389,8 +420,7 @@ private:
 
     void destroy(Node* n)
     {
-        delete n->item;
-        delete n;
+        deleteDetached(n);
         m_count--;
         m_half = m_count >> 1;
     }
@@ -428,9 +458,8 @@ private:
             if (i <= j) {
                 Node* a = nodeAt(i);
                 Node* b = nodeAt(j);
-                T* t = a->item;
-                a->item = b->item;
-                b->item = t;
+                using std::swap;
+                swap(*a->item, *b->item);
                 i++;
                 j--;
             }

@@ -49,21 +49,9 @@ template <class T>
 class ReadyNode {
 public:
     ReadyNode() = default;
-    // The node is made as List::makeDetached makes it (both blocks from the
-    // global operator new, as List frees them), through the throwing
-    // operator new: a step makes several per element, and the nothrow one
-    // costs a call more each time.
-    explicit ReadyNode(const T& x)
-    {
-        auto* node = new ListNode<T>{nullptr, nullptr, nullptr};
-        try {
-            node->item = new T(x);
-        } catch (...) {
-            delete node;
-            throw;
-        }
-        m_node = node;
-    }
+    // The node is made as List::makeDetached makes it, throwing: a step
+    // makes several per element, and a null result costs a test more each time.
+    explicit ReadyNode(const T& x) : m_node(List<T>::newDetached(x)) {}
     ReadyNode(ReadyNode&& other) noexcept : m_node(std::exchange(other.m_node, nullptr)) {}
     ReadyNode& operator=(ReadyNode&& other) noexcept
     {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "foundation/Random.h"
@@ -216,6 +219,79 @@ TEST(List, OwnsElementCopies)
         EXPECT_EQ(Counted::alive, 2);
     }
     EXPECT_EQ(Counted::alive, 0);
+}
+
+namespace {
+struct alignas(16) Wide {
+    double a, b;
+};
+struct Refusing {
+    static bool refuse;
+    int value;
+    explicit Refusing(int v) : value(v) {}
+    Refusing(const Refusing& o) : value(o.value)
+    {
+        if (refuse)
+            throw std::runtime_error("no copy");
+    }
+    Refusing& operator=(const Refusing&) = default;
+};
+bool Refusing::refuse = false;
+}  // namespace
+
+// Each node's block holds its element's copy too: the copy is aligned as its
+// type asks, a copy that throws leaves the list as it was (and the block
+// free: the sanitizer builds see a leak), and sorting moves the values, not
+// the copies.
+TEST(List, CopiesShareTheirNodesBlock)
+{
+    List<Wide> wide;
+    for (int i = 0; i < 5; i++)
+        ASSERT_EQ(wide.append(Wide{double(5 - i), double(i)}), 1);
+    wide.sort([](Wide* x, Wide* y) { return int(x->a < y->a); });
+    double expected = 1;
+    for (Wide* w = wide.first(); w; w = wide.next()) {
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(w) % alignof(Wide), 0u);
+        EXPECT_EQ(w->a, expected++);
+    }
+
+    List<Refusing> refusing;
+    refusing.append(Refusing(1));
+    Refusing* kept = refusing.first();
+    Refusing::refuse = true;
+    EXPECT_EQ(refusing.append(Refusing(2)), 0);
+    EXPECT_EQ(refusing.prepend(Refusing(3)), 0);
+    EXPECT_THROW(List<Refusing>::newDetached(Refusing(4)), std::runtime_error);
+    Refusing::refuse = false;
+    ASSERT_EQ(refusing.count(), 1);
+    EXPECT_EQ(refusing.first(), kept);
+    EXPECT_EQ(kept->value, 1);
+
+    List<int> l = listOf({4, 2, 3});
+    int* head = l.first();
+    l.sort(ascending);
+    EXPECT_EQ(l.first(), head);
+    EXPECT_EQ(*head, 2);
+}
+
+// Nodes made on one thread may be freed on another, and the blocks made again.
+TEST(List, NodesCrossThreads)
+{
+    for (int round = 0; round < 3; round++) {
+        List<String> made;
+        std::thread([&] {
+            for (int i = 0; i < 1000; i++)
+                made.append(String("element"));
+        }).join();
+        EXPECT_EQ(made.count(), 1000);
+        made.clear();
+        for (int i = 0; i < 1000; i++)
+            made.append(String("again"));
+        List<String> copy(made);
+        std::thread([&] { made.clear(); }).join();
+        EXPECT_EQ(copy.count(), 1000);
+        EXPECT_EQ(*copy.last(), String("again"));
+    }
 }
 
 TEST(List, RangeForWalksHeadToTailAndLeavesTheCursor)
