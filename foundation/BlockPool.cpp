@@ -323,20 +323,20 @@ bool keepHeapInHugePages()
 }  // namespace zx
 
 // ---- list nodes -----------------------------------------------------------------
-// A few pools, each thread taking its nodes from one of them, given out in
-// turn as threads make their first node: the GUI thread's scene lists and the
-// interpreter's graph lists never wait for each other's lock. A node goes
-// back to the pool that made it, whichever thread frees it.
+// Two pools: one for the thread that makes the process's first node (the
+// main thread, whose static objects hold lists, and with it the GUI and a
+// graph window's scene) and one for every other thread (the interpreter's
+// worker, a new thread per run), so that the GUI's scene lists and a run's
+// graph lists never wait for each other's lock, and each run's worker reuses
+// the nodes of the runs before. A node goes back to the pool that made it,
+// whichever thread frees it.
 
 namespace {
 
-constexpr unsigned listPoolCount = 4;
+constinit zx::LastingBlockPool mainListPool{zx::BlockPool::Tight8};
+constinit zx::LastingBlockPool otherListPool{zx::BlockPool::Tight8};
 
-constinit zx::LastingBlockPool listPools[listPoolCount] = {
-    zx::LastingBlockPool(zx::BlockPool::Tight8), zx::LastingBlockPool(zx::BlockPool::Tight8),
-    zx::LastingBlockPool(zx::BlockPool::Tight8), zx::LastingBlockPool(zx::BlockPool::Tight8)};
-
-constinit std::atomic<unsigned> listThreads{0};
+constinit std::atomic<bool> mainListPoolTaken{false};
 constinit thread_local zx::BlockPool* listPool = nullptr;
 
 }  // namespace
@@ -347,14 +347,15 @@ void* allocateListNode(std::size_t size)
 {
     BlockPool* pool = listPool;
     if (!pool)
-        listPool = pool = &*listPools[listThreads.fetch_add(1, std::memory_order_relaxed) % listPoolCount];
+        listPool = pool = mainListPoolTaken.exchange(true, std::memory_order_relaxed) ? &*otherListPool
+                                                                                       : &*mainListPool;
     return pool->allocate(size);
 }
 
 void releaseListNode(void* block, std::size_t size) noexcept
 {
     // Any pool finds the block's own by its address.
-    listPools[0]->release(block, size);
+    mainListPool->release(block, size);
 }
 
 }  // namespace zx

@@ -9,8 +9,8 @@
 
 namespace zx {
 // The memory of list nodes: a node and the copy of its element share one
-// block from pools kept for them (foundation/BlockPool.h), each thread taking
-// its blocks from a pool of its own. Release a block with the size it was
+// block from pools kept for them (foundation/BlockPool.h), the main thread's
+// apart from the other threads'. Release a block with the size it was
 // asked for, on any thread. allocateListNode throws std::bad_alloc when memory
 // runs out.
 void* allocateListNode(std::size_t size);
