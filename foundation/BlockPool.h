@@ -5,11 +5,12 @@
 #include "foundation/Thread.h"
 
 // Memory for small objects that a program makes and frees by the hundred
-// thousand (graph elements, scene nodes, list nodes): blocks come from large regions
-// (2 MiB, aligned to their size, transparent huge pages where the system grants
-// them), each size class carving its blocks from runs of its own (64 KiB) so
-// that objects of one kind lie together, and a freed block is kept on a free
-// list of its class for the next object of that class rather than given back.
+// thousand (graph elements, scene nodes, list nodes): blocks come from large
+// regions (2 MiB, aligned to their size, transparent huge pages where the
+// system grants them), each size class carving its blocks from runs of its
+// own (64 KiB) so that objects of one kind lie together, and a freed block is
+// kept on a free list of its class for the next object of that class rather
+// than given back.
 // Memory a pool holds is never returned to the system; a program that built a
 // large structure once reuses it for the next. A block costs its size rounded
 // up to the pool's granule, with no header.
