@@ -11,10 +11,10 @@ wxIMPLEMENT_APP_NO_MAIN(Application);
 
 int main(int argc, char** argv)
 {
-    // A graph window's attribute values and texts, and the software
-    // renderer's frame memory, come from the C library's heap on this thread;
-    // in small pages, page faults took most of the time a large graph needs
-    // to show.
+    // A graph window's list nodes, attribute values and texts, and the
+    // software renderer's frame memory, come from the C library's heap on
+    // this thread; in small pages, page faults took most of the time a large
+    // graph needs to show.
     zx::keepHeapInHugePages();
     // The interpreter's worker makes GL contexts current while GTK uses the
     // same X display, so Xlib must be made thread-safe before anything

@@ -5,12 +5,11 @@
 #include "foundation/Thread.h"
 
 // Memory for small objects that a program makes and frees by the hundred
-// thousand (graph elements, scene nodes, list nodes): blocks come from large
-// regions (2 MiB, aligned to their size, transparent huge pages where the
-// system grants them), each size class carving its blocks from runs of its
-// own (64 KiB) so that objects of one kind lie together, and a freed block is
-// kept on a free list of its class for the next object of that class rather
-// than given back.
+// thousand (graph elements, scene nodes): blocks come from large regions
+// (2 MiB, aligned to their size, transparent huge pages where the system grants
+// them), each size class carving its blocks from runs of its own (64 KiB) so
+// that objects of one kind lie together, and a freed block is kept on a free
+// list of its class for the next object of that class rather than given back.
 // Memory a pool holds is never returned to the system; a program that built a
 // large structure once reuses it for the next. A block costs its size rounded
 // up to the pool's granule, with no header.
@@ -134,7 +133,7 @@ void releaseZeroedTable(void* table, std::size_t size) noexcept;
 // For a process that builds large graphs on a single malloc arena
 // (dorva_run, and the program, whose windows build their graphs and scenes
 // on the GUI thread): the C library's heap, where every global new lands
-// (attribute values, texts), is advised to use transparent huge
+// (list nodes, attribute values, texts), is advised to use transparent huge
 // pages as the pools' regions are. It grows in steps of 1 GiB of address space (memory is
 // taken only where it is written), the first at once, blocks up to 32 MiB come
 // from it, and it is not trimmed. On a virtual machine a page fault costs ten

@@ -7,16 +7,6 @@
 
 #include "foundation/Random.h"
 
-namespace zx {
-// The memory of list nodes: a node and the copy of its element share one
-// block from pools kept for them (foundation/BlockPool.h), the main thread's
-// apart from the other threads'. Release a block with the size it was
-// asked for, on any thread. allocateListNode throws std::bad_alloc when memory
-// runs out.
-void* allocateListNode(std::size_t size);
-void releaseListNode(void* block, std::size_t size) noexcept;
-}  // namespace zx
-
 // A doubly linked list that owns heap copies of its elements and keeps one
 // internal cursor for iteration.
 //
@@ -26,9 +16,9 @@ void releaseListNode(void* block, std::size_t size) noexcept;
 //
 // Accessors return a pointer to the stored copy (null when there is none);
 // the caller may change the element through it. A list of pointers never
-// deletes the objects pointed to. The copy lies in the same block as its node,
-// just after it, and stays with that node: sort() moves elements between
-// copies, not copies between nodes.
+// deletes the objects pointed to. The copy lies in the same block as its node
+// (one block of the global operator new), just after it, and stays with that
+// node: sort() moves elements between copies, not copies between nodes.
 //
 // Cursor rules every loop relies on:
 //  - first()/next() walk head to tail; next() from before-first is first(),
@@ -123,12 +113,12 @@ public:
     // giving null.
     static Node* newDetached(const T& x)
     {
-        void* block = zx::allocateListNode(blockSize());
+        void* block = ::operator new(blockSize());
         Node* n = ::new (block) Node{nullptr, nullptr, nullptr};
         try {
             n->item = ::new (static_cast<char*>(block) + itemOffset()) T(x);
         } catch (...) {
-            zx::releaseListNode(block, blockSize());
+            ::operator delete(block, blockSize());
             throw;
         }
         return n;
@@ -147,7 +137,7 @@ public:
     static void deleteDetached(Node* n) noexcept
     {
         n->item->~T();
-        zx::releaseListNode(n, blockSize());
+        ::operator delete(n, blockSize());
     }
     // Links such a node at the front, which cannot fail (cursor unchanged).
     void prependDetached(Node* n)

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <set>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
-#include "foundation/BlockPool.h"
 #include "foundation/Random.h"
 #include "foundation/String.h"
 #include "foundation/include/List.h"
@@ -274,48 +271,6 @@ TEST(List, CopiesShareTheirNodesBlock)
     l.sort(ascending);
     EXPECT_EQ(l.first(), head);
     EXPECT_EQ(*head, 2);
-}
-
-// Nodes made on one thread may be freed on another, and the blocks made again;
-// a new thread (as each run's worker is) reuses the nodes earlier threads freed.
-TEST(List, NodesCrossThreads)
-{
-    if (zx::BlockPool::pooling()) {
-        List<int> here;  // the main thread's pool is this thread's
-        here.append(0);
-        std::set<const void*> first;
-        std::thread([&] {
-            List<int> l;
-            for (int i = 0; i < 1000; i++)
-                l.append(i);
-            for (auto* n = l.headNode(); n; n = n->next)
-                first.insert(n);
-        }).join();
-        int reused = 0;
-        std::thread([&] {
-            List<int> l;
-            for (int i = 0; i < 1000; i++)
-                l.append(i);
-            for (auto* n = l.headNode(); n; n = n->next)
-                reused += first.count(n) ? 1 : 0;
-        }).join();
-        EXPECT_EQ(reused, 1000);
-    }
-    for (int round = 0; round < 3; round++) {
-        List<String> made;
-        std::thread([&] {
-            for (int i = 0; i < 1000; i++)
-                made.append(String("element"));
-        }).join();
-        EXPECT_EQ(made.count(), 1000);
-        made.clear();
-        for (int i = 0; i < 1000; i++)
-            made.append(String("again"));
-        List<String> copy(made);
-        std::thread([&] { made.clear(); }).join();
-        EXPECT_EQ(copy.count(), 1000);
-        EXPECT_EQ(*copy.last(), String("again"));
-    }
 }
 
 TEST(List, RangeForWalksHeadToTailAndLeavesTheCursor)
