@@ -118,7 +118,7 @@ public:
         try {
             n->item = ::new (static_cast<char*>(block) + itemOffset()) T(x);
         } catch (...) {
-            ::operator delete(block, blockSize());
+            ::operator delete(block);
             throw;
         }
         return n;
@@ -137,7 +137,7 @@ public:
     static void deleteDetached(Node* n) noexcept
     {
         n->item->~T();
-        ::operator delete(n, blockSize());
+        ::operator delete(n);
     }
     // Links such a node at the front, which cannot fail (cursor unchanged).
     void prependDetached(Node* n)
