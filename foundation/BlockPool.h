@@ -134,14 +134,14 @@ void releaseZeroedTable(void* table, std::size_t size) noexcept;
 // (dorva_run, and the program, whose windows build their graphs and scenes
 // on the GUI thread): the C library's heap, where every global new lands
 // (list nodes, attribute values, texts), is advised to use transparent huge
-// pages as the pools' regions are. It grows in steps of 1 GiB of address space (memory is
-// taken only where it is written), the first at once, blocks up to 32 MiB come
-// from it, and it is not trimmed. On a virtual machine a page fault costs ten
-// microseconds and more, and a large graph's heap takes tens of thousands of
-// them in small pages. A later step is advised when the process next asks the
-// system for a pool region or a large table. Call it once, at the start of
-// main. Whether the heap is kept so: not in sanitizer builds, whose
-// allocators keep their own, nor without the GNU C library.
+// pages as the pools' regions are. It grows in steps of 1 GiB of address
+// space (memory is taken only where it is written), the first at once, blocks
+// up to 32 MiB come from it, and it is not trimmed. On a virtual machine a
+// page fault costs ten microseconds and more, and a large graph's heap takes
+// tens of thousands of them in small pages. A later step is advised when the
+// process next asks the system for a pool region or a large table. Call it
+// once, at the start of main. Whether the heap is kept so: not in sanitizer
+// builds, whose allocators keep their own, nor without the GNU C library.
 bool keepHeapInHugePages();
 
 }  // namespace zx

@@ -75,15 +75,25 @@ bool normalMatrix(const float* p, double n[9])
     return true;
 }
 
+// The squared length of column c of m's upper 3 x 3 (m's axis c).
+double axisSquared(const double* m, int c)
+{
+    return m[4 * c] * m[4 * c] + m[4 * c + 1] * m[4 * c + 1] + m[4 * c + 2] * m[4 * c + 2];
+}
+
 // A bound of the factor by which m stretches lengths: the root of the sum of
 // the squares of its upper 3 x 3 (never less than the largest stretch, at
 // most the square root of 3 times it).
 double stretch(const double* m)
 {
-    double sum = 0;
-    for (int c = 0; c < 3; c++)
-        sum += m[4 * c] * m[4 * c] + m[4 * c + 1] * m[4 * c + 1] + m[4 * c + 2] * m[4 * c + 2];
-    return std::sqrt(sum);
+    return std::sqrt(axisSquared(m, 0) + axisSquared(m, 1) + axisSquared(m, 2));
+}
+
+// The length of m's longest axis: a shape's frame (a rigid motion with
+// scaling) stretches no length more.
+double longestAxis(const double* m)
+{
+    return std::sqrt(std::max({axisSquared(m, 0), axisSquared(m, 1), axisSquared(m, 2)}));
 }
 
 // The indices of one instance (`pattern`, whose corners lie `stride` before
@@ -226,16 +236,13 @@ bool OVXbatch::addMesh(OVXgeometry* g, const double m[16])
         m_culledGathered++;
         return true;
     }
-    // Across the screen: the longest of m's axes (a shape's frame is a rigid
-    // motion with scaling), times the pixels a unit covers.
+    // Across the screen: the diameter along m's longest axis, times the
+    // pixels a unit covers.
     const std::shared_ptr<OVXbatchMesh>& coarse = g->coarseBatchMesh();
     bool small = false;
     if (coarse) {
-        const double axis = std::sqrt(std::max({m[0] * m[0] + m[1] * m[1] + m[2] * m[2],
-                                                m[4] * m[4] + m[5] * m[5] + m[6] * m[6],
-                                                m[8] * m[8] + m[9] * m[9] + m[10] * m[10]}));
         const double per = pixelsPerUnit(m + 12, radius);
-        small = per >= 0 && 2 * mesh->radius() * axis * per < coarseBelow;
+        small = per >= 0 && 2 * mesh->radius() * longestAxis(m) * per < coarseBelow;
     }
     const std::shared_ptr<OVXbatchMesh>& drawn = small ? coarse : mesh;
     m_coarseGathered += small;
