@@ -53,75 +53,99 @@ void setFields(String& s, const char* text, std::int32_t length)
     std::memcpy(static_cast<void*>(&s), &fields, sizeof fields);
 }
 
-// Labels: most elements carry one of a few short labels ("P", "p1"), so an
-// element's label points to one copy of such a text that lives as long as the
-// process, instead of a heap block of its own. The shared copies stand in one
-// static pool, so whether a label's text is shared is a test of its address;
-// a label too long for the pool's slots, or met when the pool is full, is
-// copied as before. Lookups read the table without a lock (an entry is
-// published after its text is written); additions take one.
-namespace labels {
+// Labels and attribute names: most elements carry one of a few short labels
+// ("P", "p1") and the same few attribute names, so such a text points to one
+// copy that lives as long as the process, instead of a heap block of its own.
+// The shared copies stand in one static store, so whether a text is shared is
+// a test of its address. Labels and names have a part of the store each: a
+// graph of many different labels fills the labels' part, and its elements'
+// attribute names must still find room. Within a part each text stands once;
+// a text too long for the slots, or met when its part is full, is copied as
+// before. Lookups read a part's table without a lock (an entry is published
+// after its text is written); additions take one.
+namespace shared {
 
-constexpr std::size_t slotSize = 16;  // the longest shared label is 15 characters
-constexpr std::size_t poolSize = 2048;
-constexpr std::size_t tableSize = 2 * poolSize;
+constexpr std::size_t slotSize = 16;  // the longest shared text is 15 characters
+constexpr std::size_t partSize = 2048;
+constexpr std::size_t tableSize = 2 * partSize;
 
-char pool[poolSize][slotSize];
-std::atomic<std::uint32_t> table[tableSize];  // 0: free; else 1 + the text's place in the pool
-std::size_t used = 0;                         // under additions
-std::mutex additions;
+char store[2 * partSize][slotSize];
 
-bool isShared(const String& label)
+bool isShared(const String& s)
 {
-    auto text = reinterpret_cast<std::uintptr_t>(static_cast<const char*>(label));
-    auto first = reinterpret_cast<std::uintptr_t>(&pool[0][0]);
-    return text >= first && text < first + sizeof pool;
+    auto text = reinterpret_cast<std::uintptr_t>(static_cast<const char*>(s));
+    auto first = reinterpret_cast<std::uintptr_t>(&store[0][0]);
+    return text >= first && text < first + sizeof store;
 }
 
-std::size_t homeOf(const char* text, std::size_t n)
-{
-    std::uint32_t h = 2166136261u;
-    for (std::size_t i = 0; i < n; i++)
-        h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
-    return h & (tableSize - 1);
-}
+class Part {
+public:
+    explicit constexpr Part(std::size_t first) : m_first(first) {}
 
-// The table's slot holding text (n characters), or the first free slot of its
-// probe run.
-std::size_t probe(const char* text, std::size_t n, std::uint32_t* entry)
-{
-    for (std::size_t i = homeOf(text, n);; i = (i + 1) & (tableSize - 1)) {
-        *entry = table[i].load(std::memory_order_acquire);
-        if (!*entry || (std::memcmp(pool[*entry - 1], text, n) == 0 && pool[*entry - 1][n] == 0))
-            return i;
+    bool holds(const String& s) const
+    {
+        auto text = reinterpret_cast<std::uintptr_t>(static_cast<const char*>(s));
+        auto first = reinterpret_cast<std::uintptr_t>(&store[m_first][0]);
+        return text >= first && text < first + partSize * slotSize;
     }
-}
 
-// The shared copy of the text of label, or null when it is not shared.
-const char* shared(const String& label)
-{
-    // A text of the pool is its own shared copy (the pool holds each text once).
-    if (isShared(label))
-        return label;
-    std::size_t n = static_cast<std::size_t>(label.length());
-    const char* text = label;
-    if (n == 0 || n >= slotSize || std::memchr(text, 0, n))
-        return nullptr;
-    std::uint32_t entry;
-    std::size_t i = probe(text, n, &entry);
-    if (entry)
-        return pool[entry - 1];
-    std::lock_guard<std::mutex> lock(additions);
-    i = probe(text, n, &entry);
-    if (entry)
-        return pool[entry - 1];
-    if (used == poolSize)
-        return nullptr;
-    std::memcpy(pool[used], text, n);
-    pool[used][n] = 0;
-    table[i].store(static_cast<std::uint32_t>(++used), std::memory_order_release);
-    return pool[used - 1];
-}
+    // The shared copy of the text of s, or null when it is not shared. A text
+    // of the store is its own shared copy.
+    const char* copyOf(const String& s)
+    {
+        if (isShared(s))
+            return s;
+        std::size_t n = static_cast<std::size_t>(s.length());
+        const char* text = s;
+        if (n == 0 || n >= slotSize || std::memchr(text, 0, n))
+            return nullptr;
+        std::uint32_t entry;
+        std::size_t i = probe(text, n, &entry);
+        if (entry)
+            return slot(entry - 1);
+        std::lock_guard<std::mutex> lock(m_additions);
+        i = probe(text, n, &entry);
+        if (entry)
+            return slot(entry - 1);
+        if (m_used == partSize)
+            return nullptr;
+        char* copy = slot(m_used);
+        std::memcpy(copy, text, n);
+        copy[n] = 0;
+        m_table[i].store(static_cast<std::uint32_t>(++m_used), std::memory_order_release);
+        return copy;
+    }
+
+private:
+    char* slot(std::size_t k) const { return store[m_first + k]; }
+
+    static std::size_t homeOf(const char* text, std::size_t n)
+    {
+        std::uint32_t h = 2166136261u;
+        for (std::size_t i = 0; i < n; i++)
+            h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+        return h & (tableSize - 1);
+    }
+
+    // The table's slot holding text (n characters), or the first free slot of
+    // its probe run.
+    std::size_t probe(const char* text, std::size_t n, std::uint32_t* entry) const
+    {
+        for (std::size_t i = homeOf(text, n);; i = (i + 1) & (tableSize - 1)) {
+            *entry = m_table[i].load(std::memory_order_acquire);
+            if (!*entry || (std::memcmp(slot(*entry - 1), text, n) == 0 && slot(*entry - 1)[n] == 0))
+                return i;
+        }
+    }
+
+    std::size_t m_first;
+    std::atomic<std::uint32_t> m_table[tableSize] = {};  // 0: free; else 1 + the text's slot in the part
+    std::size_t m_used = 0;                              // under additions
+    std::mutex m_additions;
+};
+
+constinit Part labels(0);
+constinit Part names(partSize);
 
 // Empties s without freeing its text when that is a shared one.
 void forget(String& s)
@@ -130,60 +154,64 @@ void forget(String& s)
         setFields(s, nullptr, 0);
 }
 
-// Points label at the shared copy of source's text; false (nothing changes)
-// when that text is not shared. A heap text label held is freed.
-bool takeShared(String& label, const String& source)
+// Points target at the part's copy of source's text; false (nothing changes)
+// when that text is not shared. A heap text target held is freed.
+bool takeShared(Part& part, String& target, const String& source)
 {
-    const char* text = shared(source);
+    const char* text = part.copyOf(source);
     if (!text)
         return false;
-    forget(label);
-    if (static_cast<const char*>(label))  // a text of its own, even an empty one
-        label = String();
-    setFields(label, text, source.length());
+    forget(target);
+    if (static_cast<const char*>(target))  // a text of its own, even an empty one
+        target = String();
+    setFields(target, text, source.length());
     return true;
 }
 
-// Gives label the text of source: a shared copy, or a heap copy (which may
-// throw std::bad_alloc; label unchanged then). A shared text label held
+// Gives target the text of source: a shared copy, or a heap copy (which may
+// throw std::bad_alloc; target unchanged then). A shared text target held
 // is forgotten, never freed.
-void assign(String& label, const String& source)
+void assign(Part& part, String& target, const String& source)
 {
-    if (takeShared(label, source))
+    if (takeShared(part, target, source))
         return;
     String copy(source);
-    forget(label);
-    label = std::move(copy);
+    forget(target);
+    target = std::move(copy);
 }
 
-void assign(String& label, String&& source)
+void assign(Part& part, String& target, String&& source)
 {
-    if (takeShared(label, source)) {
+    if (takeShared(part, target, source)) {
         source = String();
         return;
     }
-    forget(label);
-    label = std::move(source);
+    forget(target);
+    target = std::move(source);
 }
 
-}  // namespace labels
+}  // namespace shared
 
 }  // namespace
 
-// Attribute names share the labels' pool.
 void zx::sharedText::assign(String& target, const String& source)
 {
-    labels::assign(target, source);
+    shared::assign(shared::names, target, source);
+}
+
+void zx::sharedText::assignLabel(String& target, const String& source)
+{
+    shared::assign(shared::labels, target, source);
 }
 
 void zx::sharedText::forget(String& s)
 {
-    labels::forget(s);
+    shared::forget(s);
 }
 
 bool zx::sharedText::isShared(const String& s)
 {
-    return labels::isShared(s);
+    return shared::isShared(s);
 }
 
 AttributedObject::AttributedObject(const String& className)
@@ -216,9 +244,10 @@ bool sameText(const String& a, const String& b)
     const char* y = b;
     if (x == y)
         return true;
-    // The pool holds each text once: two shared texts that differ in place
-    // differ (a relabelling step, from one shared label to another).
-    if (labels::isShared(a) && labels::isShared(b))
+    // A part of the store holds each text once: two texts of the labels' part
+    // that differ in place differ (a relabelling step, from one shared label
+    // to another).
+    if (shared::labels.holds(a) && shared::labels.holds(b))
         return false;
     return n == 0 || std::memcmp(x, y, static_cast<std::size_t>(n)) == 0;
 }
@@ -259,7 +288,7 @@ void AttributedObject::setLabel(const String& label)
     auto* v = asVertex(this);
     if (v)
         v->labelChanging(label);
-    labels::assign(m_label, label);
+    shared::assign(shared::labels, m_label, label);
     if (v)
         v->labelChanged();
 }
@@ -271,7 +300,7 @@ void AttributedObject::setLabel(String&& label)
     auto* v = asVertex(this);
     if (v)
         v->labelChanging(label);
-    labels::assign(m_label, std::move(label));
+    shared::assign(shared::labels, m_label, std::move(label));
     if (v)
         v->labelChanged();
 }

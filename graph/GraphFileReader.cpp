@@ -445,7 +445,7 @@ int DirectedGraph::readVectorEnd()
 {
     if (m_vectorValues.isEmpty())
         return 0;
-    return addReadAttribute(new VectorAttribute(m_vectorName, zx::takeVectorValue(m_vectorValues)));
+    return addNamedAttribute(new VectorAttribute(String(), zx::takeVectorValue(m_vectorValues)), m_vectorName.cstr());
 }
 
 int DirectedGraph::readLabel(std::string_view label)

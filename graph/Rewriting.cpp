@@ -338,7 +338,7 @@ void planUpdate(StepUpdate& u, const AttributedObject* host, const String& label
     if (!isWildcard(label)) {
         u.relabel = true;
         if (zx::sharedText::isShared(label))
-            zx::sharedText::assign(u.shared, label);
+            zx::sharedText::assignLabel(u.shared, label);
         else
             u.label = label;
     }

@@ -291,7 +291,7 @@ const String& ReadTexts::label(std::string_view text)
             return l;
     m_text.assign(text);
     String& l = m_labels[m_nextLabel];
-    sharedText::assign(l, String(m_text.c_str()));
+    sharedText::assignLabel(l, String(m_text.c_str()));
     m_nextLabel = (m_nextLabel + 1) % remembered;
     return l;
 }

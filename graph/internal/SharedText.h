@@ -13,7 +13,10 @@ namespace zx::sharedText {
 // Gives target the text of source: the shared copy, or a heap copy when source
 // is empty, too long or the pool is full (which may throw std::bad_alloc;
 // target unchanged then). A shared text target held is forgotten, never freed.
+// Attribute names and labels have a pool each, so that many different labels
+// leave room for the names: assign() is for names, assignLabel() for labels.
 void assign(String& target, const String& source);
+void assignLabel(String& target, const String& source);
 // Empties s without freeing its text when that is a shared one.
 void forget(String& s);
 // Whether s holds a shared text (assign() from it then needs no memory).

@@ -514,6 +514,42 @@ TEST(GraphFile, ReadsWhatTheFormatAllows)
     EXPECT_EQ(g.vertexCount(), 1);
 }
 
+// A graph of thousands of different short labels takes all the room there
+// is for shared labels; its attribute names are still shared texts (one copy
+// for all, where a copy each would cost a heap block per attribute), and the
+// labels past that room keep their texts. In a child process: the shared
+// texts live as long as the process.
+TEST(GraphFile, ManyLabelsLeaveTheAttributeNamesShared)
+{
+    TempDir dir;
+    std::string text = "directed graph {\n";
+    constexpr int vertices = 5000;
+    for (int i = 0; i < vertices; i++)
+        text += "vertex " + std::to_string(i) + " { label v" + std::to_string(i) +
+                " vector position = (1 2 3) string representation = \"sphere\" }\n";
+    text += "}\n";
+    const std::string file = dir.write("labels.dg", text);
+    EXPECT_EXIT(
+        {
+            DirectedGraph g;
+            bool sound = g.load(file.c_str()) && g.vertexCount() == vertices;
+            const char* name = nullptr;
+            for (int i = 0; sound && i < vertices; i++) {
+                const DirectedGraphVertex* v = g.vertexAt(i);
+                sound = v->getLabel() == String(("v" + std::to_string(i)).c_str());
+                const Attribute* position = v->findAttribute("position");
+                sound = sound && position && (i == 0 || position->name().cstr() == name);
+                name = position ? position->name().cstr() : nullptr;
+                // A name given after the load is shared too.
+                std::unique_ptr<Attribute> later(IntegerAttribute::withSharedName("__link__", i));
+                std::unique_ptr<Attribute> again(IntegerAttribute::withSharedName("__link__", i));
+                sound = sound && later->name().cstr() == again->name().cstr();
+            }
+            std::exit(sound ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(GraphFile, SyntaxErrorReport)
 {
     TempDir dir;
