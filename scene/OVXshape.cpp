@@ -23,16 +23,18 @@ OVXshape::OVXshape() : OVXobject(OVX_SHAPE) {}
 
 OVXshape::OVXshape(OVXgeometry* g, const OVXp3& position, const OVXquaternion& orientation,
                    const OVXp3& scale)
-    : OVXobject(OVX_SHAPE), m_geometry(g), m_drawMode(OVX_SOLID), m_scale(scale)
+    : OVXobject(OVX_SHAPE), m_geometry(g), m_drawMode(OVX_SOLID)
 {
+    m_scale.set(scale);
     if (g)
         g->AddRef();
     setPlacement(&position, &orientation);
 }
 
 OVXshape::OVXshape(OVXgeometry* g, const OVXp3& position, Stored orientation, const OVXp3& scale)
-    : OVXobject(OVX_SHAPE), m_geometry(g), m_drawMode(OVX_SOLID), m_scale(scale)
+    : OVXobject(OVX_SHAPE), m_geometry(g), m_drawMode(OVX_SOLID)
 {
+    m_scale.set(scale);
     if (g)
         g->AddRef();
     setPlacementAsStored(position, orientation.orientation);
@@ -51,8 +53,9 @@ void OVXshape::setGeometry(OVXgeometry* g)
 
 void OVXshape::scaleAxis(int axis, double f)
 {
+    double* const components[] = {&m_scale.x, &m_scale.y, &m_scale.z};
     if (axis >= 0 && axis <= 2)
-        m_scale[axis] *= f;
+        *components[axis] *= f;
 }
 
 OVXp3 OVXshape::getSize() const
@@ -79,19 +82,20 @@ void OVXshape::draw(OVXmatrixStack& stack, OVXtransparentList* transparent)
         return;
     if (m_culling == 0)
         glDisable(GL_CULL_FACE);
+    const OVXp3 scale = m_scale.get();
     if (isSelected() == 1 && OVXglInPickPass()) {
         // A click inside the outline is a click on the shape: picking sees
         // it filled, and the outline's dashes do not move for a frame
         // nobody sees.
-        m_geometry->render(stack, transparent, OVX_SOLID, &m_scale);
+        m_geometry->render(stack, transparent, OVX_SOLID, &scale);
     } else if (isSelected() == 1) {
         glEnable(GL_LINE_STIPPLE);
         m_dash = static_cast<std::uint16_t>(m_dash << 1 | m_dash >> 15);
         glLineStipple(1, m_dash);
-        m_geometry->render(stack, transparent, OVX_WIREFRAME, &m_scale);
+        m_geometry->render(stack, transparent, OVX_WIREFRAME, &scale);
         glDisable(GL_LINE_STIPPLE);
     } else {
-        m_geometry->render(stack, transparent, m_drawMode, &m_scale);
+        m_geometry->render(stack, transparent, m_drawMode, &scale);
     }
     if (m_culling == 0)
         glEnable(GL_CULL_FACE);

@@ -33,8 +33,8 @@ public:
     int getDrawMode() const { return m_drawMode; }
     // Stored without a range check (OVX_HIDDEN..OVX_SOLID).
     void setDrawMode(int mode) { m_drawMode = mode; }
-    void setScale(const OVXp3& s) { m_scale = s; }
-    OVXp3 getScale() const { return m_scale; }
+    void setScale(const OVXp3& s) { m_scale.set(s); }
+    OVXp3 getScale() const { return m_scale.get(); }
     // OVXobject::prefetchForUpdate, and the scale.
     void prefetchForUpdate() const
     {
@@ -43,7 +43,7 @@ public:
         __builtin_prefetch(&m_scale.z);
     }
     // Every component of the scale times f.
-    void scale(double f) { m_scale *= f; }
+    void scale(double f) { m_scale.set(m_scale.get() * f); }
     // Component 0, 1 or 2 of the scale times f; any other axis changes nothing.
     void scaleAxis(int axis, double f);
     // The geometry's extent times the scale, component by component; (0, 0, 0)
@@ -63,9 +63,12 @@ public:
     void draw(OVXmatrixStack& stack, OVXtransparentList* transparent) override;
 
 private:
+    // Three doubles rather than an OVXp3 (which carries a scratch array), and
+    // the small fields packed behind them: a shape per vertex of a large
+    // graph, each a size class smaller.
     OVXgeometry* m_geometry = nullptr;
+    Triple m_scale{0, 0, 0};
     int m_drawMode = OVX_HIDDEN;
-    OVXp3 m_scale;
     int m_culling = 1;
     int m_boxShown = 0;
     std::uint16_t m_dash = 0xf0f0;
