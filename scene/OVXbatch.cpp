@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <span>
 
 #include "foundation/Thread.h"
@@ -370,9 +371,12 @@ int OVXbatch::textRunFor(OVXfont* f, const char* text, const double* q, double s
             pen += glyph->advance;
         }
         const double w2 = right - left, h2 = top - bottom;
-        run.x = (left + right) / 2;
-        run.y = (bottom + top) / 2;
-        run.halfDiagonal = std::sqrt(w2 * w2 + h2 * h2) / 2;
+        const double cx = (left + right) / 2, cy = (bottom + top) / 2;
+        run.x = static_cast<float>(cx);
+        run.y = static_cast<float>(cy);
+        // What rounding moved the centre by is added to the radius.
+        const double r = std::sqrt(w2 * w2 + h2 * h2) / 2 + std::abs(cx - run.x) + std::abs(cy - run.y);
+        run.halfDiagonal = std::nextafter(static_cast<float>(r), std::numeric_limits<float>::infinity());
         run.any = any;
         run.measured = true;
     }

@@ -29,8 +29,10 @@ struct OVXglyphMesh {
 // font changes (OVXbatch::addText): the centre of the glyph boxes along the
 // pen's way and half their diagonal, and whether every glyph with polygons
 // has an atlas tile (asked only when the text is first small on screen).
+// Single precision, the half diagonal rounded up so that the circle still
+// holds the boxes: one per label of a large graph.
 struct OVXtextRun {
-    double x = 0, y = 0, halfDiagonal = 0;
+    float x = 0, y = 0, halfDiagonal = 0;
     bool measured = false;
     bool any = false;        // some glyph has corners (else nothing is drawn)
     std::int8_t tiled = -1;  // -1 until asked

@@ -17,7 +17,8 @@
 
 // prefetchLabel finds the text right after the node's own fields: nothing
 // stands between them, and nothing before the text.
-static_assert(sizeof(OVXtext) == sizeof(OVXobject) + sizeof(std::string) + 5 * sizeof(double) + sizeof(OVXtextRun),
+static_assert(sizeof(OVXtext) == sizeof(OVXobject) + sizeof(std::string) + sizeof(double) + 4 * sizeof(float) +
+                                     sizeof(OVXtextRun),
               "OVXtext holds its text, size, colour and run, in that order, right after the node");
 
 OVXtext::OVXtext(int type) : OVXtext(type, 0) {}

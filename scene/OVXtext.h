@@ -32,10 +32,10 @@ public:
     double getSize() const { return m_size; }
     void setColor(const OVXcolor& c)
     {
-        m_colour[0] = c.r;
-        m_colour[1] = c.g;
-        m_colour[2] = c.b;
-        m_colour[3] = c.a;
+        m_colour[0] = static_cast<float>(c.r);
+        m_colour[1] = static_cast<float>(c.g);
+        m_colour[2] = static_cast<float>(c.b);
+        m_colour[3] = static_cast<float>(c.a);
     }
     OVXcolor getColor() const { return OVXcolor(m_colour[0], m_colour[1], m_colour[2], m_colour[3]); }
     // Asks for the memory of a label's name, type and text ahead of reading
@@ -57,7 +57,7 @@ protected:
     // OVXp3 and OVXcolor. The size is the same on all three axes.
     std::string m_text;
     double m_size = 1;
-    double m_colour[4] = {1, 1, 1, 1};  // r, g, b, a
+    float m_colour[4] = {1, 1, 1, 1};  // r, g, b, a, in single precision as GL keeps a colour
     // What the frames found out about the text's glyphs in the font it was
     // last drawn in (OVXbatch::addText): renewed with the text and the font.
     OVXtextRun m_run;
