@@ -6,6 +6,10 @@
 
 namespace {
 
+// Where an edge's label begins, from the link's midpoint along the label's
+// own x axis; the label turns about the midpoint.
+const OVXp3 edgeLabelOffset(0.2, 0, 0);
+
 OVXquaternion cameraOrientation(OVXscene* world)
 {
     OVXcamera* c = world ? world->getCamera() : nullptr;
@@ -28,14 +32,14 @@ void VertexLabelFollower::update()
 }
 
 EdgeLabelFollower::EdgeLabelFollower(OVXscene* world_, OVXobject* link, OVXobject* label_, const OVXp3& at)
-    : OVXbehaviour(link), label(label_), world(world_), offset(0.2, 0, 0)
+    : OVXbehaviour(link), label(label_), world(world_)
 {
-    label->setPlacement(&at, nullptr, -offset);
+    label->setPlacement(&at, nullptr, -edgeLabelOffset);
 }
 
 void EdgeLabelFollower::update()
 {
     auto* link = static_cast<OVXlink*>(getTarget());
-    label->setPosition(link->getMidpoint() + offset);
+    label->setPosition(link->getMidpoint() + edgeLabelOffset);
     label->setOrientation(cameraOrientation(world));
 }

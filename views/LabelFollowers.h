@@ -32,5 +32,4 @@ public:
 private:
     OVXobject* label;
     OVXscene* world;
-    OVXp3 offset;
 };
