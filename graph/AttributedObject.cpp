@@ -71,23 +71,21 @@ constexpr std::size_t tableSize = 2 * partSize;
 
 char store[2 * partSize][slotSize];
 
-bool isShared(const String& s)
+// Whether the text of s lies in slots first .. first + count - 1.
+bool inSlots(const String& s, std::size_t first, std::size_t count)
 {
     auto text = reinterpret_cast<std::uintptr_t>(static_cast<const char*>(s));
-    auto first = reinterpret_cast<std::uintptr_t>(&store[0][0]);
-    return text >= first && text < first + sizeof store;
+    auto start = reinterpret_cast<std::uintptr_t>(&store[first][0]);
+    return text >= start && text < start + count * slotSize;
 }
+
+bool isShared(const String& s) { return inSlots(s, 0, 2 * partSize); }
 
 class Part {
 public:
     explicit constexpr Part(std::size_t first) : m_first(first) {}
 
-    bool holds(const String& s) const
-    {
-        auto text = reinterpret_cast<std::uintptr_t>(static_cast<const char*>(s));
-        auto first = reinterpret_cast<std::uintptr_t>(&store[m_first][0]);
-        return text >= first && text < first + partSize * slotSize;
-    }
+    bool holds(const String& s) const { return inSlots(s, m_first, partSize); }
 
     // The shared copy of the text of s, or null when it is not shared. A text
     // of the store is its own shared copy.

@@ -23,18 +23,16 @@ OVXshape::OVXshape() : OVXobject(OVX_SHAPE) {}
 
 OVXshape::OVXshape(OVXgeometry* g, const OVXp3& position, const OVXquaternion& orientation,
                    const OVXp3& scale)
-    : OVXobject(OVX_SHAPE), m_geometry(g), m_drawMode(OVX_SOLID)
+    : OVXobject(OVX_SHAPE), m_geometry(g), m_scale{scale.x, scale.y, scale.z}, m_drawMode(OVX_SOLID)
 {
-    m_scale.set(scale);
     if (g)
         g->AddRef();
     setPlacement(&position, &orientation);
 }
 
 OVXshape::OVXshape(OVXgeometry* g, const OVXp3& position, Stored orientation, const OVXp3& scale)
-    : OVXobject(OVX_SHAPE), m_geometry(g), m_drawMode(OVX_SOLID)
+    : OVXobject(OVX_SHAPE), m_geometry(g), m_scale{scale.x, scale.y, scale.z}, m_drawMode(OVX_SOLID)
 {
-    m_scale.set(scale);
     if (g)
         g->AddRef();
     setPlacementAsStored(position, orientation.orientation);
