@@ -51,9 +51,11 @@ void OVXshape::setGeometry(OVXgeometry* g)
 
 void OVXshape::scaleAxis(int axis, double f)
 {
-    double* const components[] = {&m_scale.x, &m_scale.y, &m_scale.z};
-    if (axis >= 0 && axis <= 2)
-        *components[axis] *= f;
+    if (axis < 0 || axis > 2)
+        return;
+    OVXp3 s = m_scale.get();
+    s[axis] *= f;
+    m_scale.set(s);
 }
 
 OVXp3 OVXshape::getSize() const
