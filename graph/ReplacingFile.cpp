@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,6 +18,14 @@
 namespace {
 
 std::atomic<long> writeBudget{-1};
+std::atomic<void (*)(const char*)> temporaryWatcher{nullptr};
+std::atomic<long> saverUid{-1};
+
+void letWatcherLook(const std::string& temporary)
+{
+    if (void (*watcher)(const char*) = temporaryWatcher.load())
+        watcher(temporary.c_str());
+}
 
 // As many links as the system follows in one path before it gives up.
 const int maxLinks = 40;
@@ -32,9 +42,33 @@ std::string baseOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+uid_t saver()
+{
+    long uid = saverUid.load();
+    return uid >= 0 ? static_cast<uid_t>(uid) : geteuid();
+}
+
+// The system refuses to follow, in a sticky folder that others may write, a
+// link of anybody but the follower and the folder's owner (Linux's
+// fs.protected_symlinks): another user may plant links there, but not remove
+// or replace the saver's. Links read here never meet that guard, so the
+// writer applies it itself. False (errno set) for a link not to follow.
+bool mayFollow(const std::string& path, const struct stat& link)
+{
+    const std::string directory = directoryOf(path);
+    struct stat folder;
+    if (stat(directory.empty() ? "." : directory.c_str(), &folder) != 0)
+        return false;
+    if ((folder.st_mode & (S_ISVTX | S_IWOTH)) != (S_ISVTX | S_IWOTH) || link.st_uid == folder.st_uid
+        || link.st_uid == saver())
+        return true;
+    errno = EACCES;
+    return false;
+}
+
 // The file a write to target must replace: the file a chain of symbolic
 // links ends in, whether it exists or not. False (errno set) for a chain that
-// cannot be read or does not end.
+// cannot be read or does not end, or that has a link not to follow.
 bool resolveTarget(const std::string& target, std::string* resolved)
 {
     std::string path = target;
@@ -44,6 +78,8 @@ bool resolveTarget(const std::string& target, std::string* resolved)
             *resolved = path;
             return true;
         }
+        if (!mayFollow(path, st))
+            return false;
         char text[PATH_MAX];
         ssize_t n = readlink(path.c_str(), text, sizeof text - 1);
         if (n <= 0)
@@ -73,9 +109,58 @@ std::string longPrefix(const std::string& base)
     return base + ".zxsave-";
 }
 
-bool startsWith(const char* name, const std::string& prefix)
+// A number as std::to_string writes a process id or a serial: decimal
+// digits, no sign, no leading zero. p moves past it.
+bool skipNumber(const char*& p)
 {
-    return std::string(name).compare(0, prefix.size(), prefix) == 0;
+    const char* start = p;
+    while (*p >= '0' && *p <= '9')
+        p++;
+    return p > start && p - start <= 20 && (*start != '0' || p - start == 1);
+}
+
+// Whether name is prefix, a process id, "-", a serial and nothing else: the
+// form of the writer's own temporary files.
+bool isTemporaryName(const char* name, const std::string& prefix)
+{
+    if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0)
+        return false;
+    const char* p = name + prefix.size();
+    return skipNumber(p) && *p++ == '-' && skipNumber(p) && *p == '\0';
+}
+
+// The umask as /proc tells it (Linux 4.7 and later); false without it.
+bool umaskFromProc(mode_t* mask)
+{
+    FILE* status = std::fopen("/proc/self/status", "re");
+    if (!status)
+        return false;
+    char line[256];
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, "Umask:", 6) != 0)
+            continue;
+        char* end = nullptr;
+        const unsigned long value = std::strtoul(line + 6, &end, 8);
+        found = end != line + 6 && value <= 0777;
+        if (found)
+            *mask = static_cast<mode_t>(value);
+    }
+    std::fclose(status);
+    return found;
+}
+
+// The mode a plain fopen gives a new file: 0666 less the umask. umask() can
+// only read the mask by setting it (for every thread at once), so it is the
+// fallback for a system without /proc.
+mode_t newFileMode()
+{
+    mode_t mask;
+    if (!umaskFromProc(&mask)) {
+        mask = umask(077);
+        umask(mask);
+    }
+    return 0666 & ~mask;
 }
 
 }  // namespace
@@ -85,6 +170,16 @@ void ReplacingFile::failWritesAfterForTesting(long bytes)
     writeBudget.store(bytes);
 }
 
+void ReplacingFile::watchTemporaryForTesting(void (*watcher)(const char* temporary))
+{
+    temporaryWatcher.store(watcher);
+}
+
+void ReplacingFile::saverUidForTesting(long uid)
+{
+    saverUid.store(uid);
+}
+
 ReplacingFile::ReplacingFile(const char* target, Links links)
     : m_file(nullptr),
       m_ok(false),
@@ -92,7 +187,11 @@ ReplacingFile::ReplacingFile(const char* target, Links links)
       m_resolved(false),
       m_links(links),
       m_error(0),
-      m_refusal(0)
+      m_refusal(0),
+      m_mode(0600),
+      m_owner(0),
+      m_group(0),
+      m_keepOwner(false)
 {
     if (!target || !*target)
         return;
@@ -127,10 +226,10 @@ ReplacingFile::Opened ReplacingFile::open()
         return Opened::cannotCreate;
     }
     // A link to be replaced is only a name: what it names is not looked at.
+    // Where links are followed, the chain ended at m_target, so a link there
+    // was put there since; it is only a name too.
     struct stat st;
-    const bool exists =
-        (m_links == Links::replace ? lstat(m_target.c_str(), &st) : stat(m_target.c_str(), &st)) == 0;
-    const bool file = exists && !S_ISLNK(st.st_mode);
+    const bool file = lstat(m_target.c_str(), &st) == 0 && !S_ISLNK(st.st_mode);
     if (file && !S_ISREG(st.st_mode)) {
         m_refusal = zx::refusalOf(st.st_mode);
         return Opened::notAFile;
@@ -140,17 +239,21 @@ ReplacingFile::Opened ReplacingFile::open()
         fail(errno);
         return Opened::cannotCreate;
     }
+    m_mode = file ? st.st_mode & 07777 : newFileMode();
+    m_keepOwner = file;
+    if (file) {
+        m_owner = st.st_uid;
+        m_group = st.st_gid;
+    }
     removeStaleTemporaries();
     if (!createTemporary())
         return Opened::cannotCreate;
-    if (file)
-        (void)fchmod(fileno(m_file), st.st_mode & 07777);
     m_ok = true;
     return Opened::yes;
 }
 
-// An exclusive create with mode 0666 lets the umask decide a new file's
-// permissions, as a plain fopen would. The lock says "in use" to a later
+// Until it takes the target's place the new content is for the saver only
+// (mode 0600; see takeTargetsOwnerAndMode). The lock says "in use" to a later
 // save's clean-up; a file locked by a clean-up already is about to go, and
 // another name is tried.
 bool ReplacingFile::createTemporary()
@@ -162,7 +265,7 @@ bool ReplacingFile::createTemporary()
         std::string name = (shortForm ? shortPrefix(base) : longPrefix(base)) + std::to_string(getpid()) + "-"
             + std::to_string(serial++);
         m_temporary = m_directory + name;
-        int fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) {
             int error = errno;
             if (error == ENAMETOOLONG && !shortForm) {
@@ -186,6 +289,7 @@ bool ReplacingFile::createTemporary()
             m_temporary.clear();
             return fail(error);
         }
+        letWatcherLook(m_temporary);
         return true;
     }
     m_temporary.clear();
@@ -193,8 +297,10 @@ bool ReplacingFile::createTemporary()
 }
 
 // Temporary files of this target that no writer holds: a save that was
-// killed left them. The lock taken here stops a writer that has just created
-// one of them from using it; the name must still be the file locked.
+// killed left them. Only names of the writer's own form go, so that a user's
+// "<name>.zxsave-notes" stays. The lock taken here stops a writer that has
+// just created one of them from using it; the name must still be the file
+// locked.
 void ReplacingFile::removeStaleTemporaries() const
 {
     int savedErrno = errno;
@@ -205,7 +311,7 @@ void ReplacingFile::removeStaleTemporaries() const
         return;
     int dirFd = dirfd(dir);
     while (struct dirent* entry = readdir(dir)) {
-        if (!startsWith(entry->d_name, prefixes[0]) && !startsWith(entry->d_name, prefixes[1]))
+        if (!isTemporaryName(entry->d_name, prefixes[0]) && !isTemporaryName(entry->d_name, prefixes[1]))
             continue;
         int fd = openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
@@ -235,6 +341,7 @@ bool ReplacingFile::write(const char* data, std::size_t n)
     }
     if (n && std::fwrite(data, 1, n, m_file) != n)
         return fail(errno ? errno : EIO);
+    letWatcherLook(m_temporary);
     return true;
 }
 
@@ -247,8 +354,14 @@ bool ReplacingFile::commit()
     if (!m_file)
         return false;
     errno = 0;
-    if (m_ok && (std::fflush(m_file) != 0 || std::ferror(m_file) || fsync(fileno(m_file)) != 0))
+    if (m_ok && (std::fflush(m_file) != 0 || std::ferror(m_file)))
         fail(errno ? errno : EIO);
+    if (m_ok)
+        takeTargetsOwnerAndMode();
+    if (m_ok && fsync(fileno(m_file)) != 0)
+        fail(errno ? errno : EIO);
+    if (m_ok)
+        letWatcherLook(m_temporary);
     if (m_ok && std::rename(m_temporary.c_str(), m_target.c_str()) != 0)
         fail(errno);
     if (!m_ok) {
@@ -265,6 +378,19 @@ bool ReplacingFile::commit()
         ::close(dir);
     }
     return true;
+}
+
+// The owner first, since a change of owner clears the set-id bits that the
+// mode then sets. Only root may give a file away: a user keeps the group
+// where the user is one of it, else the file is the user's, as a plain
+// fopen's new file would be. A file system without owners or modes (FAT)
+// refuses both without harm to the content.
+void ReplacingFile::takeTargetsOwnerAndMode() const
+{
+    const int fd = fileno(m_file);
+    if (m_keepOwner && fchown(fd, m_owner, m_group) != 0)
+        (void)fchown(fd, static_cast<uid_t>(-1), m_group);
+    (void)fchmod(fd, m_mode);
 }
 
 void ReplacingFile::discard()

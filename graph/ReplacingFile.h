@@ -3,14 +3,20 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <sys/types.h>
 
 // Writes a file so that it is replaced only when complete: the text goes to a
 // new temporary file in the target's directory, which, once everything is
-// written, flushed and synced, is renamed over the target (keeping an existing
-// target's permissions), and the directory is synced after the rename. Until
-// then, and after any failure, the target stays as it was. The graph and rule
-// writers use it, and so does every save of the windows (texts, the console,
-// pictures, screenshots, HTML pages).
+// written, flushed and synced, is renamed over the target, and the directory
+// is synced after the rename. Until then, and after any failure, the target
+// stays as it was. The graph and rule writers use it, and so does every save
+// of the windows (texts, the console, pictures, screenshots, HTML pages).
+//
+// Permissions: the temporary file is the saver's alone (mode 0600) until just
+// before the rename; then it gets an existing target's mode, owner and group
+// (the owner and group as far as the system lets the saver give them: root
+// all, a user a group of the user's), or a new file's mode, 0666 less the
+// umask, as a plain fopen would give it.
 //
 // Targets: by default (Links::follow, the graph and rule writers) a symbolic
 // link is followed (also one whose file does not exist yet), so the link
@@ -22,11 +28,20 @@
 // would put a regular file in its place, and opening a FIFO would wait for a
 // reader.
 //
+// Links that others planted (Links::follow): in a sticky directory that others
+// may write (/tmp), a link is followed only when it belongs to the saver (the
+// effective uid) or to the directory's owner, at every step of a chain; else the
+// target is refused with EACCES ("Permission denied") and nothing is written.
+// This is the system's own rule for the links it follows (Linux's
+// fs.protected_symlinks), which never sees the links the writer reads itself.
+//
 // Temporary files: "<name>.zxsave-<pid>-<n>" beside the target "<name>" (or,
 // when that name is too long, ".zxsave-<hash of name>-<pid>-<n>"). A writer
 // holds an exclusive lock (flock) on its file until it is done, so a file of
 // that form that nobody holds was left by a save that never finished (the
-// process was killed): open() removes those of its target before it starts.
+// process was killed): open() removes those of its target before it starts,
+// regular files of exactly that form only (decimal numbers as the writer
+// writes them, nothing after), so "<name>.zxsave-notes" stays.
 //
 // Errors: after a failure, error() is the system's reason (an errno value), or
 // 0 when the target was refused (nothing of the system failed); reason() is
@@ -74,11 +89,19 @@ public:
     // Test seam: after this many more bytes, every write fails as on a full
     // disk; a negative count switches it off.
     static void failWritesAfterForTesting(long bytes);
+    // Test seam: watcher (null for none) is called with the temporary file's
+    // path at the moments another user could look at it: once it is created,
+    // after every write and just before it is renamed over the target.
+    static void watchTemporaryForTesting(void (*watcher)(const char* temporary));
+    // Test seam: uid stands for the saver's (the effective uid) where links
+    // are followed (see above); a negative uid switches it off.
+    static void saverUidForTesting(long uid);
 
 private:
     bool fail(int error);
     bool createTemporary();
     void removeStaleTemporaries() const;
+    void takeTargetsOwnerAndMode() const;
     void discard();
 
     std::string m_target;     // the file to replace (links followed unless replaced)
@@ -91,4 +114,8 @@ private:
     Links m_links;
     int m_error;
     int m_refusal;            // why open() refused the target, else 0
+    mode_t m_mode;            // the new file's permissions: the old file's or a new file's
+    uid_t m_owner;            // the old file's owner and group, when m_keepOwner
+    gid_t m_group;
+    bool m_keepOwner;
 };
