@@ -20,6 +20,8 @@
 // "x", "y" and "z" count when they are integer attributes or real attributes
 // with a finite value; a vertex without a numeric "x" and "y" is left where it
 // is (its attributes untouched), and a missing or non-numeric "z" counts as 0.
+// So is a vertex whose coordinates are finite but too large to scale (beyond
+// about 4.5e307): its place would not be a finite point.
 // One pass over the vertices and their attributes: time and memory grow
 // linearly with the graph. Nothing to configure, so no lyConfigure.
 
@@ -103,7 +105,7 @@ __attribute__((visibility("default"))) const char* lyDescription()
 {
     return "Coordinates: places each vertex by its numeric attributes x and y (and z, if it has one) "
            "on the ground, one cell of the ground per unit: x to the right, y away from the viewer, "
-           "z upwards. Vertices without x and y stay where they are.";
+           "z upwards. Vertices without x and y, or with coordinates too large to place, stay where they are.";
 }
 
 // Only graphs of the class DirectedGraph are laid out; the observer hears
@@ -119,7 +121,10 @@ __attribute__((visibility("default"))) void lyCompleteLayout(Graph* graph, Graph
         if (!numberOf(found.x, x) || !numberOf(found.y, y))
             continue;
         numberOf(found.z, z);
-        place(vertex, found.position, {scale * x, lift + scale * z, -scale * y});
+        const Point3 p{scale * x, lift + scale * z, -scale * y};
+        if (!isFinite(p))
+            continue;
+        place(vertex, found.position, p);
     }
     reportProgress(observer, 1, 1);
 }

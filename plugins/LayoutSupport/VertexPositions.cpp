@@ -22,13 +22,15 @@ std::vector<DirectedGraphVertex*> vertexList(DirectedGraph* graph)
     return vertices;
 }
 
+bool isFinite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
+
 bool readPosition(DirectedGraphVertex* vertex, Point3& p)
 {
     Attribute* a = vertex->findAttribute(positionName);
     if (!a || a->getType() != Attribute::VectorType)
         return false;
     const Vector<double>& v = static_cast<VectorAttribute*>(a)->value();
-    if (v.size() < 3 || !std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]))
+    if (v.size() < 3 || !isFinite({v[0], v[1], v[2]}))
         return false;
     p = {v[0], v[1], v[2]};
     return true;

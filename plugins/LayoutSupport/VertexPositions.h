@@ -14,6 +14,9 @@ struct Point3 {
     double x, y, z;
 };
 
+// Whether all three components are finite numbers.
+bool isFinite(const Point3& p);
+
 // The graph's vertices in the order of its vertex list. The walk moves the
 // list's cursor.
 std::vector<DirectedGraphVertex*> vertexList(DirectedGraph* graph);

@@ -293,6 +293,18 @@ TEST(CoordinateLayout, PlacesEachVertexByItsOwnCoordinates)
         {"a vector x", {[] { return vector("x", {1}); }, [] { return integer("y", 1); }}, untouched},
         {"an endless x", {[] { return real("x", INFINITY); }, [] { return integer("y", 1); }}, untouched},
         {"x is not a number", {[] { return real("x", NAN); }, [] { return integer("y", 1); }}, untouched},
+        // Coordinates whose place would not be finite once scaled: the
+        // vertex keeps its old place, as with endless ones.
+        {"x = 1e308", {[] { return vector("position", {7, 8, 9}); }, [] { return real("x", 1e308); },
+                       [] { return integer("y", 1); }},
+         untouched},
+        {"y = -1e308", {[] { return integer("x", 1); }, [] { return real("y", -1e308); }}, untouched},
+        {"z = 1e308", {[] { return vector("position", {7, 8, 9}); }, [] { return integer("x", 1); },
+                       [] { return integer("y", 1); }, [] { return real("z", 1e308); }},
+         untouched},
+        {"z = -1e308", {[] { return integer("x", 1); }, [] { return integer("y", 1); }, [] { return real("z", -1e308); }},
+         untouched},
+        {"large but placeable", {[] { return real("x", 1e307); }, [] { return real("y", -1e307); }}, {4e307, 1, 4e307}},
         {"upper-case names", {[] { return integer("X", 1); }, [] { return integer("Y", 1); }}, untouched},
     };
     DirectedGraph g;
@@ -312,9 +324,11 @@ TEST(CoordinateLayout, PlacesEachVertexByItsOwnCoordinates)
         const Case& c = cases[i];
         if (std::isnan(c.expected.x)) {
             EXPECT_EQ(attributeList(vertices[i]), before[i]) << c.name;
-            Point3 p{0, 0, 0};
-            if (readPosition(vertices[i], p)) {
-                EXPECT_EQ(p, (Point3{7, 8, 9})) << c.name;
+            // Every position in the table is (7 8 9), written as it was.
+            if (auto* position = dynamic_cast<VectorAttribute*>(vertices[i]->findAttribute("position"))) {
+                const Vector<double>& v = position->value();
+                ASSERT_EQ(v.size(), 3) << c.name;
+                EXPECT_EQ((Point3{v[0], v[1], v[2]}), (Point3{7, 8, 9})) << c.name;
             }
             continue;
         }
