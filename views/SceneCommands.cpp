@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "graph/ReplacingFile.h"
@@ -11,9 +12,12 @@
 #include "scene/OVXcamera.h"
 #include "scene/OVXcontext.h"
 #include "scene/OVXeuler.h"
+#include "scene/OVXfont.h"
+#include "scene/OVXfontCache.h"
 #include "scene/OVXprimitives.h"
 #include "scene/OVXscene.h"
 #include "scene/OVXshape.h"
+#include "scene/OVXtext.h"
 #include "views/GraphView.h"
 #include "views/RenderLock.h"
 
@@ -74,12 +78,21 @@ bool setGroundMode(int id, std::initializer_list<OVXshape*> grounds, OVXmaterial
 
 namespace {
 
+// Whether GL can draw at p: its pipeline runs in single precision, so a
+// point beyond that range, like one at no finite place, shows nowhere.
+bool drawable(double v) { return std::fabs(v) <= std::numeric_limits<float>::max(); }
+bool drawable(const OVXp3& p) { return drawable(p.x) && drawable(p.y) && drawable(p.z); }
+
+// A shape at no finite place, or of no finite extent, counts for nothing:
+// one such vertex must not take the box of all the others with it.
 void widen(OVXshape* s, OVXp3& min, OVXp3& max)
 {
-    OVXp3 p = s->getPosition(0);
-    OVXp3 half = OVXturnedHalfExtent(s->getSize(), s->getOrientation(0));
-    OVXp3 lo = p - half;
-    OVXp3 hi = p + half;
+    const OVXp3 p = s->getPosition(0);
+    const OVXp3 half = OVXturnedHalfExtent(s->getSize(), s->getOrientation(0));
+    const OVXp3 lo = p - half;
+    const OVXp3 hi = p + half;
+    if (!drawable(lo) || !drawable(hi))
+        return;
     for (int i = 0; i < 3; i++) {
         min[i] = std::min({min[i], lo[i], hi[i]});
         max[i] = std::max({max[i], lo[i], hi[i]});
@@ -142,8 +155,6 @@ Lens lensOf(const OVXcamera* camera)
                 perspective ? perspective->getFar() : 1000.0};
 }
 
-bool finite(const OVXp3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
 // The camera applies its Euler angles (ax, ay, az) as GL turns about x, then
 // y, then z (counterclockwise); OVXp3's turns go the other way round.
 OVXp3 towardsEye(const OVXp3& v, const OVXp3& turn) { return v.rotate(-turn.x, -turn.y, -turn.z); }
@@ -152,30 +163,75 @@ OVXp3 towardsWorld(const OVXp3& v, const OVXp3& turn)
     return v.rotateAxis(0, turn.x).rotateAxis(1, turn.y).rotateAxis(2, turn.z);
 }
 
-// Where the box ends along the line of sight: how far the eye must stand from
-// the box centre for every corner to lie inside the view with the margin, and
-// how far behind the centre the farthest corner lies.
+// Where the framed points end along the line of sight: how far the eye must
+// stand from the centre for every point to lie inside the view with the
+// margin, and how far behind the centre the farthest point lies.
 struct Fit {
     double distance;
     double behind;
 };
 
-Fit fitBox(const OVXp3& min, const OVXp3& max, const OVXp3& turn, const Lens& lens)
-{
-    const OVXp3 half = (max - min) / 2.0;
-    Fit fit{0.0, 0.0};
-    for (int corner = 0; corner < 8; corner++) {
-        const OVXp3 offset((corner & 1) ? half.x : -half.x, (corner & 2) ? half.y : -half.y,
-                           (corner & 4) ? half.z : -half.z);
-        // In the eye's frame the view looks along -z: a corner at v stands
-        // distance - v.z in front of the eye.
-        const OVXp3 v = towardsEye(offset, turn);
-        fit.distance = std::max({fit.distance, v.z + fitMargin * std::fabs(v.x) / lens.tanX,
-                                 v.z + fitMargin * std::fabs(v.y) / lens.tanY, v.z + 2.0 * lens.nearPlane});
-        fit.behind = std::max(fit.behind, -v.z);
+// The points to frame, gathered one at a time: their world box (whose centre
+// the view centres on) and, in the eye's axes, the largest values of what
+// each bound of the view asks of the eye's distance. In the eye's frame the
+// view looks along -z: a point at offset v from the centre lies inside the
+// view's width when the eye stands at least v.z + fitMargin * |v.x| / tanX
+// from the centre. Split into the two signs of v.x, each bound is a maximum
+// over the points that the centre shifts afterwards, so no point is kept.
+class Framing {
+public:
+    Framing(const OVXp3& turn, const Lens& lens)
+        : m_turn(turn),
+          m_nearPlane(lens.nearPlane),
+          m_kx(fitMargin / lens.tanX),
+          m_ky(fitMargin / lens.tanY),
+          // The turn as the images of the three axes: labels add points by
+          // the hundred thousand.
+          m_axes{towardsEye(OVXp3(1, 0, 0), turn), towardsEye(OVXp3(0, 1, 0), turn), towardsEye(OVXp3(0, 0, 1), turn)}
+    {
     }
-    return fit;
-}
+
+    void add(const OVXp3& p)
+    {
+        m_min.set(std::min(m_min.x, p.x), std::min(m_min.y, p.y), std::min(m_min.z, p.z));
+        m_max.set(std::max(m_max.x, p.x), std::max(m_max.y, p.y), std::max(m_max.z, p.z));
+        const double qx = p.x * m_axes[0].x + p.y * m_axes[1].x + p.z * m_axes[2].x;
+        const double qy = p.x * m_axes[0].y + p.y * m_axes[1].y + p.z * m_axes[2].y;
+        const double qz = p.x * m_axes[0].z + p.y * m_axes[1].z + p.z * m_axes[2].z;
+        m_right = std::max(m_right, qz + m_kx * qx);
+        m_left = std::max(m_left, qz - m_kx * qx);
+        m_up = std::max(m_up, qz + m_ky * qy);
+        m_down = std::max(m_down, qz - m_ky * qy);
+        m_front = std::max(m_front, qz);
+        m_back = std::min(m_back, qz);
+    }
+    // The eight corners of the box min..max.
+    void addBox(const OVXp3& min, const OVXp3& max)
+    {
+        for (int corner = 0; corner < 8; corner++)
+            add(OVXp3((corner & 1) ? max.x : min.x, (corner & 2) ? max.y : min.y, (corner & 4) ? max.z : min.z));
+    }
+
+    OVXp3 centre() const { return (m_min + m_max) / 2.0; }
+    Fit fit() const
+    {
+        const OVXp3 c = towardsEye(centre(), m_turn);
+        const double distance = std::max({m_right - m_kx * c.x, m_left + m_kx * c.x, m_up - m_ky * c.y,
+                                          m_down + m_ky * c.y, m_front + 2.0 * m_nearPlane}) - c.z;
+        return Fit{std::max(distance, 0.0), std::max(c.z - m_back, 0.0)};
+    }
+
+private:
+    static constexpr double none = std::numeric_limits<double>::infinity();
+
+    OVXp3 m_turn;
+    double m_nearPlane;
+    double m_kx, m_ky;
+    OVXp3 m_axes[3];
+    OVXp3 m_min{none, none, none};
+    OVXp3 m_max{-none, -none, -none};
+    double m_right = -none, m_left = -none, m_up = -none, m_down = -none, m_front = -none, m_back = none;
+};
 
 // A box of one point is widened to a small cube around it.
 void widenPoint(OVXp3& min, OVXp3& max)
@@ -188,10 +244,87 @@ void widenPoint(OVXp3& min, OVXp3& max)
     max = max + half;
 }
 
+// The fonts of the labels in the window whose GL context is current, looked
+// up as the labels look them up when they draw; labels mostly share one.
+class LabelFonts {
+public:
+    OVXfont* fontOf(const OVXtextLabel* label)
+    {
+        const String file = label->getFontFile();
+        if (!m_known || !(file == m_file)) {
+            m_file = file;
+            m_font = OVXgetFont(file);
+            m_known = true;
+        }
+        return m_font;
+    }
+
+private:
+    String m_file;
+    OVXfont* m_font = nullptr;
+    bool m_known = false;
+};
+
+// The box of a text's glyphs as the font draws them from the pen's start
+// (x along the baseline, y up, in the font's units); false when no glyph of
+// the text has polygons, so that the text shows nothing.
+bool glyphBox(OVXfont* font, const char* text, double& left, double& right, double& bottom, double& top)
+{
+    double pen = 0;
+    bool any = false;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
+        const OVXglyphMesh* glyph = font->glyphMesh(*p);
+        if (!glyph)
+            continue;
+        if (!glyph->xy.empty()) {
+            left = any ? std::min(left, pen + glyph->left) : pen + glyph->left;
+            right = any ? std::max(right, pen + glyph->right) : pen + glyph->right;
+            bottom = any ? std::min(bottom, double(glyph->bottom)) : glyph->bottom;
+            top = any ? std::max(top, double(glyph->top)) : glyph->top;
+            any = true;
+        }
+        pen += glyph->advance;
+    }
+    return any;
+}
+
+// The four corners of every label that shows (one whose font can be used in
+// the current GL context and whose text has a glyph), where the next frame
+// shows it: the label's behaviour (which keeps it beside its object, turned
+// like the camera) runs first, as a frame runs it, so that the labels stand
+// as they will for the camera just placed. A corner of a label at no finite
+// place GL can draw at is left out. The ground is passed over.
+template <class Corner>
+void labelCorners(OVXobject* root, Corner corner)
+{
+    LabelFonts fonts;
+    OVXwalkBelow(root, [&](OVXobject* obj, bool) {
+        if (obj->getType() != OVX_TEXTLABEL)
+            return obj->name() == groundName ? OVXwalk::Skip : OVXwalk::Enter;
+        auto* label = static_cast<OVXtextLabel*>(obj);
+        OVXfont* font = fonts.fontOf(label);
+        double left = 0, right = 0, bottom = 0, top = 0;
+        const String text = label->getText();
+        if (!font || !glyphBox(font, text.cstr(), left, right, bottom, top))
+            return OVXwalk::Enter;
+        if (OVXbehaviour* follower = label->getBehaviour())
+            follower->update();
+        const OVXmatrixStack frame = label->getWorld();
+        const double size = label->getSize();
+        for (const double x : {left, right})
+            for (const double y : {bottom, top}) {
+                const OVXp3 p = frame.transformPoint(OVXp3(x * size, y * size, 0));
+                if (drawable(p))
+                    corner(p);
+            }
+        return OVXwalk::Enter;
+    });
+}
+
 }  // namespace
 
 // Under the render lock: the interpreter's worker may change the same world
-// meanwhile.
+// meanwhile, and the labels' fonts belong to the view's GL context.
 bool zoomToFit(GraphView* view)
 {
     RenderLock lock(view->getContext());
@@ -201,7 +334,7 @@ bool zoomToFit(GraphView* view)
         return false;
     OVXp3 min, max;
     SceneBounds(world->getRoot(), min, max, 1);
-    if (min.x > max.x || !finite(min) || !finite(max))
+    if (min.x > max.x)
         return false;
     const int viewpoint = view->getViewpoint();
     if (viewpoint < 0 || viewpoint > 3)
@@ -209,15 +342,24 @@ bool zoomToFit(GraphView* view)
     widenPoint(min, max);
     // The top, front and left cameras keep the way they look; the
     // perspective camera looks at the centre from the front and above.
+    const OVXquaternion before = camera->getOrientation(1);
     if (viewpoint == 0)
         camera->setOrientation(OVXp3(fitPitch, 0, 0));
     const OVXp3 turn = camera->getOrientation(1).getEuler();
     const Lens lens = lensOf(camera);
-    const Fit fit = fitBox(min, max, turn, lens);
-    const OVXp3 centre = (min + max) / 2.0;
+    Framing framing(turn, lens);
+    framing.addBox(min, max);
+    labelCorners(world->getRoot(), [&](const OVXp3& p) { framing.add(p); });
+    const Fit fit = framing.fit();
     const OVXp3 forward = towardsWorld(OVXp3(0, 0, -1), turn);
     // The camera's position is the world's offset from the eye.
-    camera->setPosition(forward * fit.distance - centre);
+    const OVXp3 position = forward * fit.distance - framing.centre();
+    // A box too large to frame within GL's range leaves the camera as it was.
+    if (!drawable(position) || !drawable(fitMargin * (fit.distance + fit.behind))) {
+        camera->setOrientation(before);
+        return false;
+    }
+    camera->setPosition(position);
     auto* perspective = dynamic_cast<OVXperspectiveCamera*>(camera);
     if (perspective && fit.distance + fit.behind > lens.farPlane)
         perspective->setFar(fitMargin * (fit.distance + fit.behind));

@@ -49,20 +49,28 @@ bool setGroundMode(int id, std::initializer_list<OVXshape*> grounds, OVXmaterial
 // are shapes of subtype -1 (vertex shapes) and siblings that are shapes of any
 // subtype, each with what lies below it; the ground ("__GRID__"), links,
 // labels and handles are not counted. reset 1 starts from the empty box
-// (1e39 / -1e39). A turned shape counts with the box of its turned extent.
+// (1e39 / -1e39). A turned shape counts with the box of its turned extent; a
+// shape whose world box is not finite, or reaches beyond the range of single
+// precision in which GL draws (about 3.4e38), shows nowhere and is left out
+// (what hangs below it still counts where it is drawable).
 void SceneBounds(OVXobject* node, OVXp3& min, OVXp3& max, int reset);
 
 // Places the world camera of the view so that the box of its vertex shapes
-// (SceneBounds) fills the view with a small margin: the camera looks at the
-// box centre from the distance at which every corner of the box lies inside
-// its field of view, for the camera's aspect (the canvas's). The top, front
-// and left cameras (viewpoints 1, 2, 3) keep their orientation; the
-// perspective camera (0) looks at the centre from the front (+z), 30 degrees
-// down. A box of one point is framed as a unit cube around it. The far plane
-// of a perspective camera is moved out when the box reaches beyond it. Other
-// viewpoints change nothing. False, and the camera unchanged, when the world
-// has no vertex shape (or a shape stands at no finite place). Takes the
-// render lock for the view's context.
+// (SceneBounds) and the labels that show fill the view with a small margin:
+// the camera looks at the centre of the box of both from the distance at
+// which every corner of the shapes' box and of each label's text lies inside
+// its field of view, for the camera's aspect (the canvas's). A label counts
+// with the box of its glyphs, where and as turned as the next frame shows it
+// for the new camera (its behaviour runs here to place it); a label whose
+// font cannot be used in the view's GL context, or whose text has no glyph,
+// shows nothing and counts for nothing. The top, front and left cameras
+// (viewpoints 1, 2, 3) keep their orientation; the perspective camera (0)
+// looks at the centre from the front (+z), 30 degrees down. A box of one
+// point is framed as a unit cube around it. The far plane of a perspective
+// camera is moved out when the box reaches beyond it. Other viewpoints change
+// nothing. False, and the camera unchanged, when the world has no vertex
+// shape that SceneBounds counts, or when the box is too large to frame
+// within GL's range. Takes the render lock for the view's context.
 bool zoomToFit(GraphView* view);
 
 // ---- screenshots ---------------------------------------------------------------------------------

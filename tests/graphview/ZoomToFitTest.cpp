@@ -8,6 +8,9 @@
 #include <cmath>
 #include <sstream>
 
+#include "scene/OVXfont.h"
+#include "scene/OVXtext.h"
+#include "support/Fonts.h"
 #include "support/GlView.h"
 #include "views/SceneCommands.h"
 
@@ -176,19 +179,200 @@ TEST_F(ZoomToFit, AShapeOfNoSizeIsFramedAsAUnitCube)
     EXPECT_NEAR((top - bottom) / h, 1.0 / 1.1, 0.01);
 }
 
-// A shape at no place counts for nothing; one at an infinite place leaves
-// the camera where it is.
-TEST_F(ZoomToFit, ShapesAtNoFinitePlace)
+// Vertices whose shapes stand at no place GL can draw at (not finite, or
+// beyond single precision), or whose extent reaches there, are left out: the
+// others are framed as if those were not there, in every view.
+TEST_F(ZoomToFit, ShapesAtNoDrawablePlaceAreLeftOut)
 {
-    load(placedGraph({OVXp3(0, 0, 0), OVXp3(1, 1, 1)}));
-    OVXshape* bad = shapeOf(vertices(graph())[1]);
-    bad->setPosition(OVXp3(NAN, 0, 0));
-    ASSERT_TRUE(zoomToFit(view.get()));
-    const OVXp3 fitted = world->getCamera()->getPosition(1);
-    EXPECT_TRUE(std::isfinite(fitted.x) && std::isfinite(fitted.y) && std::isfinite(fitted.z));
-    bad->setPosition(OVXp3(0, INFINITY, 0));
-    EXPECT_FALSE(zoomToFit(view.get()));
-    EXPECT_TRUE(near(world->getCamera()->getPosition(1), fitted));
+    const std::vector<OVXp3> good = {OVXp3(0, 0, 0), OVXp3(3, 1, -2)};
+    // The fit of the good vertices alone; the bad ones stand there first.
+    std::vector<OVXp3> places = good;
+    places.insert(places.end(), {OVXp3(0, 0, 0), OVXp3(0, 0, 0)});
+    load(placedGraph(places));
+    std::vector<OVXp3> fitted;
+    for (int viewpoint = 0; viewpoint < 4; viewpoint++) {
+        view->setViewpoint(viewpoint);
+        ASSERT_TRUE(zoomToFit(view.get()));
+        fitted.push_back(world->getCamera()->getPosition(1));
+    }
+    struct Bad {
+        OVXp3 position;
+        OVXp3 scale;
+    };
+    const OVXp3 one(1, 1, 1);
+    struct Case {
+        const char* what;
+        Bad first, second;
+    } cases[] = {
+        {"no number", {OVXp3(NAN, 0, 0), one}, {OVXp3(0, NAN, 0), one}},
+        {"endless", {OVXp3(INFINITY, 0, 0), one}, {OVXp3(0, 0, -INFINITY), one}},
+        {"1e308 and -1e308", {OVXp3(1e308, 0, 0), one}, {OVXp3(0, -1e308, 0), one}},
+        {"beyond single precision", {OVXp3(1e39, 0, 0), one}, {OVXp3(0, 0, -4e38), one}},
+        {"endless extent", {OVXp3(), OVXp3(INFINITY, 1, 1)}, {OVXp3(), OVXp3(1, NAN, 1)}},
+        {"extent past the range", {OVXp3(3e38, 0, 0), OVXp3(2e38, 1, 1)}, {OVXp3(1e308, 0, 0), OVXp3(1e308, 1, 1)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        load(placedGraph(places));
+        const std::vector<DirectedGraphVertex*> v = vertices(graph());
+        for (const auto& [vertex, bad] : {std::pair{v[2], c.first}, std::pair{v[3], c.second}}) {
+            shapeOf(vertex)->setPosition(bad.position);
+            shapeOf(vertex)->setScale(bad.scale);
+        }
+        for (int viewpoint = 0; viewpoint < 4; viewpoint++) {
+            view->setViewpoint(viewpoint);
+            ASSERT_TRUE(zoomToFit(view.get())) << viewpointNames[viewpoint];
+            EXPECT_TRUE(near(world->getCamera()->getPosition(1), fitted[std::size_t(viewpoint)]))
+                << viewpointNames[viewpoint];
+        }
+    }
+}
+
+// Where nothing can be framed the camera stays as it was: no vertex at a
+// drawable place, or drawable places too far apart for a camera within GL's
+// range.
+TEST_F(ZoomToFit, NothingToFrameLeavesTheCamera)
+{
+    for (const auto& places : {std::vector<OVXp3>{OVXp3(1e308, 0, 0), OVXp3(0, -1e308, 0)},
+                               std::vector<OVXp3>{OVXp3(-3e38, 0, 0), OVXp3(3e38, 0, 0), OVXp3(0, 0, 0)}}) {
+        load(placedGraph(std::vector<OVXp3>(places.size())));
+        for (std::size_t i = 0; i < places.size(); i++)
+            shapeOf(vertices(graph())[i])->setPosition(places[i]);
+        for (int viewpoint = 0; viewpoint < 4; viewpoint++) {
+            SCOPED_TRACE(std::string(viewpointNames[viewpoint]) + " view, " + point(places[0]));
+            view->setViewpoint(viewpoint);
+            OVXcamera* camera = world->getCamera();
+            const OVXp3 position = camera->getPosition(1);
+            const OVXp3 turn = camera->getOrientation(1).getEuler();
+            EXPECT_FALSE(zoomToFit(view.get()));
+            EXPECT_TRUE(near(camera->getPosition(1), position));
+            EXPECT_TRUE(near(camera->getOrientation(1).getEuler(), turn));
+        }
+    }
+}
+
+// ---- labels ----------------------------------------------------------------------------------
+
+const char* const labelledGraph = R"(directed graph G {
+    vertex 1 { label left vector position = (-2 0 0) }
+    vertex 2 { label TheRightMostVertexHasALongLabel vector position = (2 0 0) }
+    vertex 3 { label up vector position = (0 1.5 -1) }
+    edge 1 -> 3 { label AnEdgeLabelThatIsLongAsWell } })";
+
+// The same places without labels.
+const char* const unlabelledGraph = R"(directed graph G {
+    vertex 1 { vector position = (-2 0 0) }
+    vertex 2 { vector position = (2 0 0) }
+    vertex 3 { vector position = (0 1.5 -1) }
+    edge 1 -> 3 })";
+
+// A label's colour on the black background, also where the edges of its
+// glyphs are blended with it: orange, and no lit red or blue of the shapes
+// and links.
+bool labelPixel(const EglContext::Rgba& p)
+{
+    return p.r >= 40 && 4 * p.g >= p.r && 4 * p.g <= 3 * p.r && 3 * p.b <= p.g;
+}
+
+class ZoomToFitLabels : public ZoomToFit {
+protected:
+    void loadWithFont(const char* text, const char* font)
+    {
+        setenv("ZentabrixFont", font, 1);
+        load(text);
+        unsetenv("ZentabrixFont");
+        frame();  // the labels find their fonts, the links their middles
+    }
+
+    // Every label node of the world, with the box of its glyphs as the last
+    // frame drew them: its corners in the world.
+    std::vector<std::vector<OVXp3>> labelBoxes()
+    {
+        std::vector<std::vector<OVXp3>> boxes;
+        OVXwalkBelow(world->getRoot(), [&](OVXobject* o, bool) {
+            if (o->getType() != OVX_TEXTLABEL)
+                return OVXwalk::Enter;
+            auto* label = static_cast<OVXtextLabel*>(o);
+            OVXfont* font = label->getFont();
+            EXPECT_NE(font, nullptr) << label->getText();
+            if (!font)
+                return OVXwalk::Skip;
+            double pen = 0, left = INFINITY, right = -INFINITY, bottom = INFINITY, top = -INFINITY;
+            const String text = label->getText();
+            for (const char* c = text.cstr(); *c; c++) {
+                const OVXglyphMesh* glyph = font->glyphMesh(static_cast<unsigned char>(*c));
+                left = std::min(left, pen + glyph->left);
+                right = std::max(right, pen + glyph->right);
+                bottom = std::min(bottom, double(glyph->bottom));
+                top = std::max(top, double(glyph->top));
+                pen += glyph->advance;
+            }
+            const double s = label->getSize();
+            std::vector<OVXp3> corners;
+            for (double x : {left, right})
+                for (double y : {bottom, top})
+                    corners.push_back(label->getWorld().transformPoint(OVXp3(x * s, y * s, 0)));
+            boxes.push_back(corners);
+            return OVXwalk::Skip;
+        });
+        return boxes;
+    }
+};
+
+// The right-most vertex's long label and the edge's label lie inside the view
+// after zoom to fit, in every view: each corner of their glyph boxes projects
+// into the canvas, and no label pixel touches the picture's border.
+TEST_F(ZoomToFitLabels, ShownLabelsFitEveryView)
+{
+    loadWithFont(labelledGraph, kDejaVuSans);
+    for (int viewpoint = 0; viewpoint < 4; viewpoint++) {
+        SCOPED_TRACE(std::string(viewpointNames[viewpoint]) + " view");
+        view->setViewpoint(viewpoint);
+        ASSERT_TRUE(zoomToFit(view.get()));
+        frame();
+        {
+            RenderLock lock(context);
+            const std::vector<std::vector<OVXp3>> boxes = labelBoxes();
+            ASSERT_EQ(boxes.size(), 4u);
+            for (const std::vector<OVXp3>& box : boxes)
+                for (const OVXp3& corner : box) {
+                    const OVXp3 s = world->getCamera()->project(corner);
+                    EXPECT_TRUE(s.x >= 0 && s.x <= w && s.y >= 0 && s.y <= h && s.z > 0 && s.z < 1)
+                        << "a label's corner " << point(corner) << " shows at " << point(s);
+                }
+        }
+        const std::vector<EglContext::Rgba> all = picture();
+        int shown = 0, border = 0;
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++)
+                if (labelPixel(all[static_cast<std::size_t>(y * W + x)])) {
+                    shown++;
+                    border += x < 2 || x >= W - 2 || y < 2 || y >= H - 2;
+                }
+        EXPECT_GT(shown, 100) << "the labels show";
+        EXPECT_EQ(border, 0) << "label pixels on the border";
+    }
+}
+
+// Labels that draw nothing (their font cannot be used) count for nothing:
+// the camera goes where it goes for the graph without labels.
+TEST_F(ZoomToFitLabels, LabelsThatDoNotShowCountForNothing)
+{
+    loadWithFont(unlabelledGraph, kDejaVuSans);
+    std::vector<OVXp3> fitted;
+    for (int viewpoint = 0; viewpoint < 4; viewpoint++) {
+        view->setViewpoint(viewpoint);
+        ASSERT_TRUE(zoomToFit(view.get()));
+        fitted.push_back(world->getCamera()->getPosition(1));
+    }
+    loadWithFont(labelledGraph, "/no/such/font.ttf");
+    ASSERT_EQ(countLabels(world->getRoot()), 4);
+    for (int viewpoint = 0; viewpoint < 4; viewpoint++) {
+        view->setViewpoint(viewpoint);
+        ASSERT_TRUE(zoomToFit(view.get()));
+        EXPECT_TRUE(near(world->getCamera()->getPosition(1), fitted[std::size_t(viewpoint)]))
+            << viewpointNames[viewpoint];
+    }
 }
 
 }  // namespace
