@@ -153,7 +153,13 @@ int OVX3rdScanner::onToken(int number)
 
 // ---- reading ---------------------------------------------------------------------------
 
-OVX3rdReader::OVX3rdReader() : Parser(&m_scanner) { init(kGrammar, kTokens); }
+OVX3rdReader::OVX3rdReader() : OVX3rdReader(nullptr) {}
+
+OVX3rdReader::OVX3rdReader(std::shared_ptr<OVXtextureCache> textures)
+    : Parser(&m_scanner), m_textureCache(std::move(textures))
+{
+    init(kGrammar, kTokens);
+}
 
 OVX3rdReader::~OVX3rdReader()
 {
@@ -512,14 +518,18 @@ int OVX3rdReader::useMaterial()
 }
 
 // A texture decodes its image when it is made: a file named by many faces (or
-// by every face of a large object) is decoded once.
+// by every face of a large object) is decoded once. The table of names spares
+// the cache (which opens the file to know it) every face after the first that
+// writes the name alike.
 OVXattribute* OVX3rdReader::texture()
 {
     const char* name = tokenText(0);
     std::string file(name ? name : "");
     OVXtexture*& t = m_textures[file];
     if (!t) {
-        t = new OVXtexture(String(file.c_str()), kTextureFlags);
+        if (!m_textureCache)
+            m_textureCache = OVXtextureCache::create();
+        t = m_textureCache->texture(String(file.c_str()), kTextureFlags);
         t->AddRef();
     }
     return t;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -17,6 +18,7 @@ class OVXobject;
 class OVXpolygon;
 class OVXshape;
 class OVXtexture;
+class OVXtextureCache;
 
 // The scanner of .3rd geometry files: a string token loses its quotes, an
 // escape token gets the next input character appended.
@@ -44,10 +46,13 @@ private:
 // index at fault, and everything built so far is then freed. The reader prints
 // nothing. TEXTURE faces read their image files (regular files only) relative
 // to the process's current directory, with the GL context current at the call
-// (OVXtexture); unreadable images give empty textures, not a failed read. Each
-// file is read once per reader: the faces and material definitions that name
-// it share one texture (with the flags of a .3rd texture). An object without
-// SCALE gets the scale (1, 1, 1).
+// (OVXtexture); unreadable images give empty textures, not a failed read. The
+// textures come from a texture cache (OVXtextureCache; a scene's loaders hand
+// over the scene's, so that every shape file of a scene shares it): each file
+// is read once, and the faces and material definitions that name it, under
+// any spelling or link, share one texture (with the flags of a .3rd texture);
+// a file past the cache's pixel budget is left out with a console line. An
+// object without SCALE gets the scale (1, 1, 1).
 //
 // After a successful read the top-level objects (newest first, their CHILD and
 // SIBLING objects attached below them) belong to the caller; the reader's
@@ -59,7 +64,10 @@ class OVX3rdReader : public Parser {
 public:
     static constexpr int defaultCountLimit = 1000000;
 
+    // A reader with a texture cache of its own (the default budget).
     OVX3rdReader();
+    // A reader whose textures come from textures (null: a cache of its own).
+    explicit OVX3rdReader(std::shared_ptr<OVXtextureCache> textures);
     ~OVX3rdReader() override;
 
     // Reads the regular file fileName (no 0 bytes in it); true on success.
@@ -112,7 +120,8 @@ private:
     int setShininess();
     int defineMaterial(OVXattribute* a);
     int endMaterial();
-    // The texture of the file named by T0, made at its first use.
+    // The texture of the file named by T0, from the cache at the first use
+    // of that name.
     OVXattribute* texture();
 
     // Counts the tokens an action takes; whether every token accepted so far
@@ -137,7 +146,8 @@ private:
     OVX3rdParents m_parents;  // every object made, for the parents later objects name
     int m_single = 1;
     List<MaterialDef> m_materials;  // newest first
-    std::unordered_map<std::string, OVXtexture*> m_textures;  // by file name, one reference held each
+    std::shared_ptr<OVXtextureCache> m_textureCache;           // made at the first texture when not given
+    std::unordered_map<std::string, OVXtexture*> m_textures;  // by file name as written, one reference held each
 
     OVXshape* m_shape = nullptr;        // the object being read, not yet in the tree
     OVXgeometry* m_geometry = nullptr;  // its geometry (held by m_shape)

@@ -9,19 +9,6 @@
 #include "scene/OVXglCurrent.h"
 #include "scene/OVXimageInput.h"
 
-namespace {
-
-int maxTextureSizeOfCurrentContext()
-{
-    if (!OVXglContextIsCurrent())
-        return 0;
-    GLint max = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
-    return max;
-}
-
-}  // namespace
-
 // ---- fit ----------------------------------------------------------------------------------
 
 OVXimageFit OVXimageFit::texture(int maxSide)
@@ -60,16 +47,31 @@ bool OVXimageFit::cut(int width, int height, int& cutWidth, int& cutHeight) cons
 
 // ---- image ------------------------------------------------------------------------------
 
-OVXimage::OVXimage(const char* fileName) : OVXimage(fileName, maxTextureSizeOfCurrentContext()) {}
+OVXimage::OVXimage(const char* fileName) : OVXimage(fileName, currentMaxTextureSize()) {}
 
 OVXimage::OVXimage(const char* fileName, int maxTextureSize)
 {
-    if (!fileName)
+    Format format;
+    if (!formatOf(fileName, format))
         return;
+    OVXimageSource source(fileName);
+    if (source.isOpen())
+        read(source, format, maxTextureSize);
+}
+
+OVXimage::OVXimage(const OVXimageSource& source, Format format, int maxTextureSize)
+{
+    if (source.isOpen())
+        read(source, format, maxTextureSize);
+}
+
+bool OVXimage::formatOf(const char* fileName, Format& format)
+{
+    if (!fileName)
+        return false;
     std::string lower(fileName);
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    Format format;
     if (lower.find(".pgm") != std::string::npos)
         format = PGM;
     else if (lower.find(".ppm") != std::string::npos)
@@ -77,10 +79,17 @@ OVXimage::OVXimage(const char* fileName, int maxTextureSize)
     else if (lower.find(".rgb") != std::string::npos)
         format = SGI;
     else
-        return;
-    OVXimageSource source(fileName);
-    if (source.isOpen())
-        read(source, format, maxTextureSize);
+        return false;
+    return true;
+}
+
+int OVXimage::currentMaxTextureSize()
+{
+    if (!OVXglContextIsCurrent())
+        return 0;
+    GLint max = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max);
+    return max;
 }
 
 OVXimage::OVXimage(const unsigned char* bytes, std::size_t size, Format format, int maxTextureSize)

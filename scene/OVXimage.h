@@ -60,6 +60,8 @@ class OVXimage {
 public:
     enum Format { PGM, PPM, SGI };
 
+    // The empty image.
+    OVXimage() = default;
     // Reads the file and cuts it to the GL_MAX_TEXTURE_SIZE of the GL context
     // current now (without one, to powers of two only).
     explicit OVXimage(const char* fileName);
@@ -68,6 +70,9 @@ public:
     // Reads an image of the given format from memory (PGM and PPM with either
     // raster kind) and cuts it as above.
     OVXimage(const unsigned char* bytes, std::size_t size, Format format, int maxTextureSize);
+    // Reads an image of the given format from an open source (a file opened
+    // for its identity first, see OVXtextureCache) and cuts it as above.
+    OVXimage(const OVXimageSource& source, Format format, int maxTextureSize);
     ~OVXimage();
     OVXimage(const OVXimage&) = delete;
     OVXimage& operator=(const OVXimage&) = delete;
@@ -84,6 +89,10 @@ public:
     // The largest power of two not above n, counting at most 16 bits (n of
     // 65536 and more gives 32768, 0 gives 0).
     static int powerOfTwoBelow(int n);
+    // The reader a file name chooses (see above); false when it chooses none.
+    static bool formatOf(const char* fileName, Format& format);
+    // GL_MAX_TEXTURE_SIZE of the GL context current now; 0 without one.
+    static int currentMaxTextureSize();
 
     // Fields filled by the readers.
     struct Raster {

@@ -31,13 +31,12 @@ OVXimageSource::OVXimageSource(const char* fileName)
     int fd = zx::openRegularFile(fileName, nullptr);
     if (fd < 0)
         return;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || st.st_size < 0) {
+    if (::fstat(fd, &m_status) != 0 || m_status.st_size < 0) {
         ::close(fd);
         return;
     }
     m_fd = fd;
-    m_size = static_cast<std::uint64_t>(st.st_size);
+    m_size = static_cast<std::uint64_t>(m_status.st_size);
 }
 
 OVXimageSource::~OVXimageSource()

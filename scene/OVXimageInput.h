@@ -8,6 +8,8 @@
 // reading an image holds little more than the image it yields. Not
 // thread-safe: a source and its cursors belong to one reader.
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,6 +30,9 @@ public:
 
     bool isOpen() const { return m_bytes || m_fd >= 0; }
     std::uint64_t size() const { return m_size; }
+    // What fstat said of the open file (its device and inode name it whatever
+    // path led there); null for memory or when nothing is open.
+    const struct stat* fileStatus() const { return m_fd >= 0 ? &m_status : nullptr; }
     // Copies the n bytes at `at` into out; false when they do not all lie in
     // the data or cannot be read (a file cut short meanwhile).
     bool read(std::uint64_t at, std::size_t n, unsigned char* out) const;
@@ -38,6 +43,7 @@ private:
     const unsigned char* m_bytes = nullptr;
     int m_fd = -1;
     std::uint64_t m_size = 0;
+    struct stat m_status {};
 };
 
 // Reads a source's bytes in order: memory in place, a file through a buffer

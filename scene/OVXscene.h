@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "foundation/include/List.h"
 #include "scene/OVXcamera.h"
@@ -12,6 +13,7 @@
 #include "scene/OVXtransparentList.h"
 
 class OVXshape;
+class OVXtextureCache;
 
 // One 3D world: a root node (type 1) owning the node tree, one camera, the
 // controllers acting around every frame, and the translucent polygons of the
@@ -87,6 +89,11 @@ public:
     // top-level object first), and returns them in that order; an empty list
     // when the file does not parse.
     List<OVXobject*> loadAll(const String& file, OVXobject* parent, int asSibling);
+    // The textures of the scene's shape files, shared by all of them and
+    // bounded by a pixel budget (OVXtextureCache); made at the first use. The
+    // scene lets go of it when it is destroyed (its textures went with its
+    // nodes before).
+    const std::shared_ptr<OVXtextureCache>& getTextureCache();
 
     // ---- frames ----
     // One frame, into the current context (the caller cleared the buffers,
@@ -125,4 +132,5 @@ private:
     OVXtransparentList m_transparent;
     OVXcamera* m_camera;
     GLuint m_selectBuffer[selectBufferSize];
+    std::shared_ptr<OVXtextureCache> m_textureCache;  // see getTextureCache()
 };

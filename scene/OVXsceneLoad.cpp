@@ -3,6 +3,7 @@
 #include "scene/OVX3rdReader.h"
 #include "scene/OVXscene.h"
 #include "scene/OVXshape.h"
+#include "scene/OVXtexture.h"
 
 namespace {
 
@@ -15,9 +16,16 @@ void deleteAll(List<OVXobject*>& objects)
 
 }  // namespace
 
+const std::shared_ptr<OVXtextureCache>& OVXscene::getTextureCache()
+{
+    if (!m_textureCache)
+        m_textureCache = OVXtextureCache::create();
+    return m_textureCache;
+}
+
 OVXshape* OVXscene::load(const String& file, OVXobject* parent, int asSibling)
 {
-    OVX3rdReader reader;
+    OVX3rdReader reader(getTextureCache());
     if (!reader.parseFile(file.cstr()))
         return nullptr;
     List<OVXobject*>& objects = reader.getObjects();
@@ -51,7 +59,7 @@ OVXshape* OVXscene::load(const String& file, const OVXp3& position,
 
 List<OVXobject*> OVXscene::loadAll(const String& file, OVXobject* parent, int asSibling)
 {
-    OVX3rdReader reader;
+    OVX3rdReader reader(getTextureCache());
     List<OVXobject*> added;
     if (!reader.parseFile(file.cstr()))
         return added;

@@ -1,7 +1,21 @@
 #include "scene/OVXtexture.h"
 
+#include <tuple>
+
+#include "foundation/MessageStream.h"
+#include "scene/OVXimageInput.h"
+#include "scene/OVXregistry.h"
+
+// ---- texture ------------------------------------------------------------------------------
+
 OVXtexture::OVXtexture(const String& file, int flags)
-    : OVXattribute(OVX_TEXTURE), m_fileName(file), m_image(new OVXimage(file.cstr())), m_flags(flags)
+    : OVXtexture(file, flags, std::make_unique<OVXimage>(file.cstr()))
+{
+}
+
+OVXtexture::OVXtexture(const String& file, int flags, std::unique_ptr<OVXimage> image)
+    : OVXattribute(OVX_TEXTURE), m_fileName(file), m_image(image ? image.release() : new OVXimage()),
+      m_flags(flags)
 {
     // A list name of the context's own: an address cut to 32 bits could
     // collide with the lists of geometries and fonts.
@@ -12,7 +26,12 @@ OVXtexture::OVXtexture(const String& file, int flags)
     }
 }
 
-OVXtexture::~OVXtexture() { delete m_image; }
+OVXtexture::~OVXtexture()
+{
+    if (m_cache)
+        m_cache->leave(this);
+    delete m_image;
+}
 
 void OVXtexture::loadImage() const
 {
@@ -58,3 +77,100 @@ void OVXtexture::vertex(int index)
 }
 
 void OVXtexture::unapply() { glDisable(GL_TEXTURE_2D); }
+
+// ---- cache ---------------------------------------------------------------------------------
+
+bool OVXtextureCache::Key::operator<(const Key& o) const
+{
+    return std::tie(device, inode, size, modifiedSeconds, modifiedNanoseconds, format, flags, maxSide) <
+           std::tie(o.device, o.inode, o.size, o.modifiedSeconds, o.modifiedNanoseconds, o.format, o.flags,
+                    o.maxSide);
+}
+
+std::shared_ptr<OVXtextureCache> OVXtextureCache::create(std::int64_t budget)
+{
+    return std::shared_ptr<OVXtextureCache>(new OVXtextureCache(budget));
+}
+
+OVXtextureCache::OVXtextureCache(std::int64_t budget) : m_budget(budget) {}
+
+OVXtexture* OVXtextureCache::texture(const String& fileName, int flags)
+{
+    CriticalSectionGuard lock(OVXrenderLock());
+    OVXimage::Format format;
+    if (!OVXimage::formatOf(fileName.cstr(), format))
+        return new OVXtexture(fileName, flags, nullptr);
+    // The file is known by what the open descriptor is, never by its name:
+    // a name checked first and opened afterwards may have changed meanwhile.
+    OVXimageSource source(fileName.cstr());
+    const struct stat* st = source.fileStatus();
+    if (!st)
+        return new OVXtexture(fileName, flags, nullptr);
+    int maxSide = OVXimage::currentMaxTextureSize();
+    Key key{st->st_dev, st->st_ino, st->st_size, static_cast<std::int64_t>(st->st_mtim.tv_sec),
+            st->st_mtim.tv_nsec, int(format), flags, maxSide};
+    auto found = m_entries.find(key);
+    if (found != m_entries.end())
+        return found->second.texture;
+
+    auto image = std::make_unique<OVXimage>(source, format, maxSide);
+    m_decodes++;
+    std::int64_t pixels = std::int64_t(image->getWidth()) * image->getHeight();
+    if (pixels > m_budget - m_pixels) {
+        *consoleStream << "Texture image '" << fileName
+                       << "' left out: the textures of this scene would hold more than "
+                       << static_cast<long>(m_budget) << " pixels" << '\n';
+        image = std::make_unique<OVXimage>();
+        pixels = 0;
+    }
+    auto* t = new OVXtexture(fileName, flags, std::move(image));
+    try {
+        m_entries.emplace(key, Entry{t, pixels});
+    } catch (const std::bad_alloc&) {
+        return t;  // a texture of its own: works, shares nothing
+    }
+    t->m_cache = shared_from_this();
+    t->m_key = key;
+    m_pixels += pixels;
+    return t;
+}
+
+void OVXtextureCache::leave(const OVXtexture* t)
+{
+    CriticalSectionGuard lock(OVXrenderLock());
+    auto found = m_entries.find(t->m_key);
+    if (found == m_entries.end() || found->second.texture != t)
+        return;
+    m_pixels -= found->second.pixels;
+    m_entries.erase(found);
+}
+
+void OVXtextureCache::setBudget(std::int64_t pixels)
+{
+    CriticalSectionGuard lock(OVXrenderLock());
+    m_budget = pixels;
+}
+
+std::int64_t OVXtextureCache::getBudget() const
+{
+    CriticalSectionGuard lock(OVXrenderLock());
+    return m_budget;
+}
+
+std::int64_t OVXtextureCache::pixels() const
+{
+    CriticalSectionGuard lock(OVXrenderLock());
+    return m_pixels;
+}
+
+long OVXtextureCache::decodes() const
+{
+    CriticalSectionGuard lock(OVXrenderLock());
+    return m_decodes;
+}
+
+int OVXtextureCache::size() const
+{
+    CriticalSectionGuard lock(OVXrenderLock());
+    return static_cast<int>(m_entries.size());
+}

@@ -23,17 +23,32 @@
 //                          99 KB SGI file of that kind (32768 x 4096
 //                          declared), cut to the texture pixel budget
 //                          (2048 x 2048). Counter peak_MiB as above.
+//   BM_LoadSpellings       a .3rd object of 100 TEXTURE faces naming one
+//                          50 KB SGI file (2048 x 2048 declared) by 100
+//                          spellings (d/x.rgb, d/./x.rgb, ...). Counter
+//                          peak_MiB as above.
+//   BM_SpelledTextureFrame one frame of a scene (EGL, 256 x 256) that holds 4
+//                          shapes from 4 .3rd files of 25 such faces each,
+//                          every face naming the file above by a spelling of
+//                          its own, as a graph view shows 4 vertices.
+//                          Counters load_ms: loading the 4 files, once;
+//                          load_peak_MiB: how far the resident set grew at
+//                          its peak meanwhile.
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
+#include <chrono>
 #include <limits>
 #include <string>
 
+#include "scene/OVXcontext.h"
+#include "scene/OVXgeometry.h"
 #include "scene/OVXimage.h"
 #include "scene/OVXscene.h"
 #include "scene/OVXshape.h"
+#include "support/EglWindow.h"
 #include "support/ImageFiles.h"
 #include "tests/support/PeakMemory.h"
 
@@ -118,6 +133,95 @@ void BM_LoadTexturedFaces(benchmark::State& state)
     state.counters["peak_MiB"] = double(peak) / (1 << 20);
 }
 
+// Textured faces k = first .. first + n - 1 of a square, face k naming
+// dir/x.rgb with k "./" before x.rgb (dir ends in a slash).
+std::string spelledFaces(const std::string& dir, int first, int n)
+{
+    std::string t = "3rd v1 t { VERTICES 4 -1 -1 0 1 -1 0 1 1 0 -1 1 0 FACES " + std::to_string(n);
+    for (int k = first; k < first + n; k++) {
+        std::string spelling = dir;
+        for (int j = 0; j < k; j++)
+            spelling += "./";
+        t += "\n4 0 1 2 3 TEXTURE \"" + spelling + "x.rgb\"";
+    }
+    return t + " }\n";
+}
+
+void BM_LoadSpellings(benchmark::State& state)
+{
+    ScratchDir dir;
+    ::mkdir(dir.path("d").c_str(), 0700);
+    dir.write("d/x.rgb", sgiSharedRows(2048, 2048));
+    std::string file = dir.write("spelled.3rd", text(spelledFaces(dir.path("d/"), 0, 100)));
+    auto load = [&] {
+        OVXscene scene(nullptr);
+        return scene.load(String(file.c_str()), nullptr, 0) != nullptr;
+    };
+    long long peak = zxtest::peakMemoryGrowth(load);
+    if (peak < 0) {
+        state.SkipWithError("the object did not load");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(load());
+    state.counters["peak_MiB"] = double(peak) / (1 << 20);
+}
+
+// Resident-set growth at its peak while work runs in this process (which holds
+// a GL context, so no child is forked).
+template <class Work>
+long long peakGrowthHere(Work work)
+{
+    ::malloc_trim(0);
+    if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+    long long before = zxtest::statusKiB("VmRSS");
+    work();
+    long long peak = zxtest::statusKiB("VmHWM");
+    return before >= 0 && peak >= 0 ? (peak - before) * 1024 : -1;
+}
+
+void BM_SpelledTextureFrame(benchmark::State& state)
+{
+    ScratchDir dir;
+    ::mkdir(dir.path("d").c_str(), 0700);
+    dir.write("d/x.rgb", sgiSharedRows(2048, 2048));
+    std::vector<std::string> files;
+    for (int k = 0; k < 4; k++)
+        files.push_back(dir.write("v" + std::to_string(k) + ".3rd", text(spelledFaces(dir.path("d/"), 25 * k, 25))));
+    EglWindow w(256, 256);
+    if (!w.ok()) {
+        state.SkipWithError("no EGL context");
+        return;
+    }
+    bool loaded = true;
+    auto start = std::chrono::steady_clock::now();
+    long long peak = peakGrowthHere([&] {
+        // What a graph view does for each vertex of a .3rd representation.
+        OVXlock(w.context);
+        for (int k = 0; k < 4; k++) {
+            OVXshape* s = w.scene->load(String(files[k].c_str()), OVXp3(2.5 * k - 3.75, 0, 0),
+                                        OVXquaternion(0, 0, 0), OVXp3(1, 1, 1), nullptr, 1);
+            if (s && s->getGeometry())
+                s->getGeometry()->useDisplayLists();
+            loaded = loaded && s;
+        }
+        OVXunlock();
+        w.paint();  // compiles the geometries' lists
+    });
+    double loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    if (!loaded) {
+        state.SkipWithError("the shapes did not load");
+        return;
+    }
+    for (auto _ : state)
+        w.paint();
+    state.counters["load_ms"] = loadMs;
+    state.counters["load_peak_MiB"] = double(peak) / (1 << 20);
+}
+
 }  // namespace
 
 BENCHMARK(BM_LoadChain)
@@ -126,4 +230,6 @@ BENCHMARK(BM_LoadChain)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadSharedRows)->Arg(0)->Arg(64)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTexturedFaces)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSpellings)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpelledTextureFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

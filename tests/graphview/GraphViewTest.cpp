@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "scene/OVXtexture.h"
+#include "support/ImageFiles.h"
 #include "support/ViewFixture.h"
 
 namespace {
@@ -283,6 +285,28 @@ TEST_F(GraphViewBuild, GeometryFileGivesItsOwnShape)
     EXPECT_TRUE(s->getGeometry()->usesDisplayLists());
     EXPECT_TRUE(near(s->getPosition(1), OVXp3(1, 2, 3)));
     EXPECT_EQ(s->getParent(), world->getRoot());
+}
+
+// Vertices shown by different shape files that name one image, under two
+// spellings of its path, share one texture: the image is decoded once for
+// the whole world.
+TEST_F(GraphViewBuild, ShapeFilesOfTheWorldShareTheirTextureImages)
+{
+    ScratchDir dir;
+    std::string image = dir.write("wall.ppm", pnm(coordinatePicture(4, 4), false, true));
+    OVXattribute* seen[2] = {};
+    for (int k = 0; k < 2; k++) {
+        std::string name = k == 0 ? image : dir.path("./wall.ppm");
+        std::string file = dir.write("v" + std::to_string(k) + ".3rd",
+                                     text("3rd v1 wall { VERTICES 3 0 0 0 1 0 0 0 1 0 FACES 1 3 0 1 2 TEXTURE \"" +
+                                          name + "\" }"));
+        OVXshape* s = view->createShape(file.c_str(), OVXp3(k, 0, 0), OVXp3(), OVXp3(1, 1, 1), OVXcolor(1, 0, 0));
+        ASSERT_EQ(s->getName(), String("wall")) << "the file's own shape";
+        seen[k] = s->getGeometry()->getPolygon(0)->getAttribute();
+    }
+    ASSERT_EQ(seen[0]->getKind(), OVX_TEXTURE);
+    EXPECT_EQ(seen[1], seen[0]);
+    EXPECT_EQ(world->getTextureCache()->decodes(), 1);
 }
 
 TEST_F(GraphViewBuild, SpecularIsTheColourRaisedByATenthAndClamped)

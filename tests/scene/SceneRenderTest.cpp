@@ -10,6 +10,7 @@
 
 #include "scene/OVXcontext.h"
 #include "scene/OVXscene.h"
+#include "scene/OVXtexture.h"
 #include "support/EglWindow.h"
 #include "support/GlScene.h"
 #include "support/ImageFiles.h"
@@ -408,4 +409,53 @@ TEST_F(SceneRender, LoadedShapesDrawTheirTexturesAndPickTheirChildren)
     ASSERT_NE(knob, nullptr);
     EXPECT_EQ(pick(kMid + 12, kSize - 1 - (kMid + 12)), knob);
     EXPECT_EQ(pick(kMid - 5, kSize - 1 - (kMid - 5)), board);
+}
+
+// Shape files of one scene share one texture and its display list, made in
+// the scene's context; a second window's scene makes its own in its own.
+TEST(GlObjects, ShapeFilesOfAWindowShareATextureMadeInItsContext)
+{
+    EglWindow a, b;
+    ASSERT_TRUE(a.ok() && b.ok());
+    ScratchDir dir;
+    // 8 x 8 of one colour: linear filtering blends the clamped border into
+    // half a texel along the edges only.
+    Picture plain{8, 8, Bytes(192)};
+    for (int k = 0; k < 192; k += 3) {
+        plain.rgb[k] = 40;
+        plain.rgb[k + 1] = 160;
+        plain.rgb[k + 2] = 220;
+    }
+    std::string image = dir.write("plain.ppm", pnm(plain, false, true));
+    auto board = [&](const std::string& name, double x, const std::string& imageName) {
+        return dir.write(name, text("3rd v1 board { POSITION " + std::to_string(x) +
+                                    " 0 0 VERTICES 4 -0.5 -0.5 0 0.5 -0.5 0 0.5 0.5 0 -0.5 0.5 0 "
+                                    "FACES 1 4 0 1 2 3 TEXTURE \"" + imageName + "\" }\n"));
+    };
+    std::string left = board("left.3rd", -1.2, image), right = board("right.3rd", 1.2, dir.path("./plain.ppm"));
+    auto textureOf = [](OVXshape* s) {
+        return s ? static_cast<OVXtexture*>(s->getGeometry()->getPolygon(0)->getAttribute()) : nullptr;
+    };
+    OVXlock(a.context);
+    OVXtexture* inA = textureOf(a.scene->load(String(left.c_str()), nullptr, 0));
+    OVXtexture* alsoInA = textureOf(a.scene->load(String(right.c_str()), nullptr, 0));
+    OVXunlock();
+    ASSERT_NE(inA, nullptr);
+    EXPECT_EQ(alsoInA, inA);
+    a.paint();
+    for (int x : {kMid - 22, kMid + 22}) {
+        EglContext::Rgba p = a.pixel(x, kMid);
+        EXPECT_TRUE(p.r == 40 && p.g == 160 && p.b == 220) << x << ": " << p;
+    }
+    OVXlock(b.context);
+    OVXtexture* inB = textureOf(b.scene->load(String(left.c_str()), nullptr, 0));
+    OVXunlock();
+    ASSERT_NE(inB, nullptr);
+    EXPECT_NE(inB, inA);
+    b.paint();
+    EglContext::Rgba p = b.pixel(kMid - 22, kMid);
+    EXPECT_TRUE(p.r == 40 && p.g == 160 && p.b == 220) << p;
+    OVXlock(a.context);
+    EXPECT_TRUE(glIsList(inA->getListName()));
+    OVXunlock();
 }
