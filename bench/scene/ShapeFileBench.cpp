@@ -1,4 +1,5 @@
-// Shape files and their texture images, without a GL context.
+// Shape files and their texture images, without a GL context but for the
+// last, which draws on Mesa's surfaceless EGL platform.
 //   BM_LoadChain/N/warm:w  OVXscene::load, with a placement, of a .3rd file
 //                          whose N objects (a triangle each) form one CHILD
 //                          chain, then the scene freed. Counter per_object:
@@ -42,6 +43,7 @@
 #include <chrono>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "scene/OVXcontext.h"
 #include "scene/OVXgeometry.h"
