@@ -36,4 +36,16 @@ const InputSeen& inputSeen();
 // program is given up on after two seconds, and the program goes on.
 void awaitInput(const InputSeen& expected);
 
+// ---- warnings of the GUI libraries ----
+
+// From now on every warning or critical message that GTK or a library under
+// it (GDK, GLib, GObject, GIO, Pango) logs, such as "Gtk-CRITICAL **: ...:
+// assertion 'GTK_IS_WIDGET (widget)' failed" or "Gtk-WARNING **: Negative
+// content height", is still printed as before and fails the test that is
+// running; one that comes while no test runs is counted. The harness's main
+// calls it once, before the GUI library starts.
+void failOnMessages();
+// The messages counted so far that came while no test ran.
+int messagesOutsideTests();
+
 }  // namespace zxtest::gtk

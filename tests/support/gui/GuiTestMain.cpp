@@ -11,6 +11,7 @@
 #include <wx/modalhook.h>
 
 #include "tests/support/gui/GuiTest.h"
+#include "tests/support/gui/Gtk.h"
 
 #include <X11/Xlib.h>
 
@@ -74,6 +75,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "GUI tests need an X display: run them under xvfb-run -a -s \"-screen 0 1280x1024x24\"\n");
         return 1;
     }
+    // GTK's warnings fail the tests, also those of its start.
+    zxtest::gtk::failOnMessages();
     wxApp::SetInstance(zxtest::createTestApplication());
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "the GUI library could not start on the display %s\n", std::getenv("DISPLAY"));
@@ -90,5 +93,9 @@ int main(int argc, char** argv)
         zxtest::destroyAllWindows();
     }
     wxEntryCleanup();
+    if (const int outside = zxtest::gtk::messagesOutsideTests()) {
+        std::fprintf(stderr, "%d warning(s) of the GUI libraries came while no test ran (see above)\n", outside);
+        return result ? result : 1;
+    }
     return result;
 }

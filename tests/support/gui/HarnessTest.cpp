@@ -3,6 +3,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <thread>
 
 #include <wx/panel.h>
@@ -99,6 +101,32 @@ TEST_F(Harness, UnexpectedDialogsAndAssertionsFailTheTest)
 {
     EXPECT_NONFATAL_FAILURE(wxMessageBox("nobody expects me", "Warning"), "unexpected modal message box");
     EXPECT_NONFATAL_FAILURE(wxFAIL_MSG("a broken promise"), "a broken promise");
+}
+
+namespace {
+
+// A failed assertion inside GTK, as a wrong call into it makes one.
+void misuseGtk()
+{
+    auto setSensitive = reinterpret_cast<void (*)(void*, int)>(dlsym(RTLD_DEFAULT, "gtk_widget_set_sensitive"));
+    ASSERT_NE(setSensitive, nullptr);
+    setSensitive(nullptr, 1);
+}
+
+// A warning of GTK's own, as its layout code writes one.
+void gtkWarns()
+{
+    auto log = reinterpret_cast<void (*)(const char*, int, const char*, ...)>(dlsym(RTLD_DEFAULT, "g_log"));
+    ASSERT_NE(log, nullptr);
+    log("Gtk", 1 << 4, "Negative content height %d", -1);
+}
+
+}  // namespace
+
+TEST_F(Harness, WarningsOfTheGuiLibrariesFailTheTest)
+{
+    EXPECT_NONFATAL_FAILURE(misuseGtk(), "Gtk-CRITICAL: gtk_widget_set_sensitive: assertion");
+    EXPECT_NONFATAL_FAILURE(gtkWarns(), "Gtk-WARNING: Negative content height -1");
 }
 
 TEST_F(Harness, CloseBoxReachesTheWindow)
