@@ -7,7 +7,7 @@ const char* const LayoutProgress::title = "Layout graph...";
 LayoutProgress::LayoutProgress(wxWindow* parent)
     : ProgressWindow(parent, title, "Laying out the graph...", -1, 0, 100, 260)
 {
-    Show();
+    showDrawn();
     m_disabler = std::make_unique<wxWindowDisabler>(this);
 }
 
@@ -25,7 +25,9 @@ bool LayoutProgress::step(int done, int total)
     } else {
         gauge()->Pulse();
     }
-    // The plug-in holds the GUI thread.
+    // The plug-in holds the GUI thread: the step is drawn now, not at the
+    // window system's next frame, which may come after the run.
+    Update();
     handlePending([this] { return m_cancelled; });
     return !m_cancelled;
 }

@@ -107,7 +107,9 @@ bool LoadProgress::report(Stage stage, std::int64_t done, std::int64_t total)
     }
     m_lastUpdate = now;
     m_window->showStage(stage, m_file, done, total);
-    // The load holds the GUI thread.
+    // The load holds the GUI thread: the report is drawn now, not at the
+    // window system's next frame, which may come after the load.
+    m_window->Update();
     ProgressWindow::handlePending([this] { return m_cancelled; });
     if (testWatcher)
         testWatcher(*this);
@@ -117,7 +119,7 @@ bool LoadProgress::report(Stage stage, std::int64_t done, std::int64_t total)
 void LoadProgress::show()
 {
     m_window = new Window(m_parent, this);
-    m_window->Show();
+    m_window->showDrawn();
     m_disabler = std::make_unique<wxWindowDisabler>(m_window);
 }
 

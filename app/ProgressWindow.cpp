@@ -1,5 +1,7 @@
 #include "app/ProgressWindow.h"
 
+#include <chrono>
+
 #include <wx/button.h>
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
@@ -25,6 +27,27 @@ ProgressWindow::ProgressWindow(wxWindow* parent, const char* title, const wxStri
         if (event.CanVeto())
             event.Veto();
     });
+    // GTK draws the window and its controls in one pass, which starts here.
+    Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+        m_painted = true;
+        event.Skip();
+    });
+}
+
+void ProgressWindow::showDrawn()
+{
+    Show();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (!m_painted && std::chrono::steady_clock::now() < deadline) {
+        if (dispatchOne())
+            continue;
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->DispatchTimeout(10);
+        else
+            break;
+    }
+    // What the pass left to do (the controls' own windows) is done now.
+    Update();
 }
 
 bool ProgressWindow::dispatchOne()

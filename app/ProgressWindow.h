@@ -10,7 +10,11 @@ class wxStaticText;
 // the close box both call onCancel(). The work calls handlePending() from
 // its progress reports, so that what has arrived meanwhile (a click on
 // Cancel, the window system's repaints, timers) is handled without waiting
-// for more.
+// for more. It is shown with showDrawn(): the window system answers a new
+// window (its mapping, through a window manager's frame, and its first
+// expose) only after a few round trips, often after the work's next report
+// or after its end, and till then the window stands unpainted, showing what
+// was on the screen before it.
 //
 // GUI thread only.
 class ProgressWindow : public wxDialog {
@@ -19,6 +23,10 @@ public:
     // a bar of gaugeRange steps, gaugeWidth wide. Not shown yet.
     ProgressWindow(wxWindow* parent, const char* title, const wxString& text, int textWidth, long textStyle,
                    int gaugeRange, int gaugeWidth);
+
+    // Shows the window and handles events until it has been drawn once, at
+    // most a second (a window manager may keep it from the screen).
+    void showDrawn();
 
     // Handles the events that have arrived, until none is left or stop() says so.
     template <class Stop>
@@ -41,4 +49,5 @@ private:
     wxStaticText* m_text;
     wxGauge* m_gauge;
     wxWindow* m_cancel;
+    bool m_painted = false;
 };

@@ -260,6 +260,12 @@ void typeText(const wxString& text);
 // on screen.
 wxImage captureWindow(wxWindow* window);
 
+// The pixels that the screen shows where the window is, read at once:
+// unlike captureWindow, nothing is drawn or handled first, so a window that
+// has not painted itself yet shows what was on the screen before it. An
+// invalid image when the window is not on screen.
+wxImage screenAsIs(wxWindow* window);
+
 // Writes the image as <dir>/<name>.png, where <dir> is $ZX_SCREENSHOT_DIR
 // when set, else <build>/screenshots (beside <build>/bin). Returns
 // the path, empty when it could not be written.

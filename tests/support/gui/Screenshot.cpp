@@ -96,6 +96,21 @@ wxImage captureWindow(wxWindow* window)
     return image;
 }
 
+wxImage screenAsIs(wxWindow* window)
+{
+    if (!window || !window->IsShownOnScreen())
+        return wxImage();
+    const wxRect r = window->GetScreenRect();
+    Display* display = wxGetX11Display();
+    XImage* x = XGetImage(display, DefaultRootWindow(display), r.x, r.y, static_cast<unsigned>(r.width),
+                          static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
+    if (!x)
+        return wxImage();
+    wxImage image = toImage(x);
+    XDestroyImage(x);
+    return image;
+}
+
 wxString saveScreenshot(const wxImage& image, const wxString& name)
 {
     const char* dir = std::getenv("ZX_SCREENSHOT_DIR");
