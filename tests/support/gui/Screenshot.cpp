@@ -63,6 +63,26 @@ wxImage toImage(XImage* x)
     return image;
 }
 
+// Where the X window xid shows its top left corner on the screen.
+wxPoint originOf(Display* display, unsigned long xid)
+{
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display, xid, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    return wxPoint(x, y);
+}
+
+// The window's rectangle on the screen; a top-level window's is that of its
+// X window xid, without the frame a window manager puts round it.
+wxRect onScreen(Display* display, wxWindow* window, unsigned long xid)
+{
+    if (window != wxGetTopLevelParent(window))
+        return window->GetScreenRect();
+    XWindowAttributes a;
+    XGetWindowAttributes(display, xid, &a);
+    return wxRect(originOf(display, xid), wxSize(a.width, a.height));
+}
+
 }  // namespace
 
 wxImage captureWindow(wxWindow* window)
@@ -77,17 +97,9 @@ wxImage captureWindow(wxWindow* window)
     keepContents(display, xid);
     gtk::redrawAndWait(top);
     XSync(display, False);
-
-    int originX = 0, originY = 0;
-    Window child;
-    XTranslateCoordinates(display, xid, DefaultRootWindow(display), 0, 0, &originX, &originY, &child);
-    wxRect r = window->GetScreenRect();
-    if (window == top) {
-        XWindowAttributes a;
-        XGetWindowAttributes(display, xid, &a);
-        r = wxRect(originX, originY, a.width, a.height);
-    }
-    XImage* x = XGetImage(display, xid, r.x - originX, r.y - originY, static_cast<unsigned>(r.width),
+    const wxRect r = onScreen(display, window, xid);
+    const wxPoint origin = originOf(display, xid);
+    XImage* x = XGetImage(display, xid, r.x - origin.x, r.y - origin.y, static_cast<unsigned>(r.width),
                           static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
     if (!x)
         return wxImage();
@@ -98,10 +110,12 @@ wxImage captureWindow(wxWindow* window)
 
 wxImage screenAsIs(wxWindow* window)
 {
-    if (!window || !window->IsShownOnScreen())
+    wxWindow* top = window ? wxGetTopLevelParent(window) : nullptr;
+    const unsigned long xid = top && window->IsShownOnScreen() ? gtk::xWindow(top) : 0;
+    if (!xid)
         return wxImage();
-    const wxRect r = window->GetScreenRect();
     Display* display = wxGetX11Display();
+    const wxRect r = onScreen(display, window, xid);
     XImage* x = XGetImage(display, DefaultRootWindow(display), r.x, r.y, static_cast<unsigned>(r.width),
                           static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
     if (!x)
