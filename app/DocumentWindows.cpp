@@ -38,3 +38,8 @@ bool everyDocumentWindowMayClose()
     }
     return true;
 }
+
+std::vector<DocumentWindow*> openDocumentWindows()
+{
+    return openWindows();
+}

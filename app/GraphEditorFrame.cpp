@@ -1,7 +1,12 @@
 #include "app/GraphEditorFrame.h"
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <vector>
 
+#include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -12,6 +17,7 @@
 #include "app/LayoutPlugin.h"
 #include "app/LayoutProgress.h"
 #include "app/LoadProgress.h"
+#include "foundation/Thread.h"
 #include "graph/Attribute.h"
 #include "graph/DirectedGraph.h"
 #include "plugins/LayoutSupport/VertexPositions.h"
@@ -338,13 +344,84 @@ bool GraphEditorFrame::OnClose()
 
 // ---- layout -----------------------------------------------------------------------------------
 
+namespace {
+
+// How long the wait for a layout run lets the event loop wait for an event at
+// a time (milliseconds).
+constexpr unsigned long layoutPoll = 10;
+
+}  // namespace
+
+// One call of a plug-in's lyCompleteLayout on a thread of its own. The plug-in
+// reports to this object; each report goes to the editor's notify() on the GUI
+// thread, and the plug-in's thread waits until it has been shown there.
+//
+// Thread safety: step() and notify() run on the layout thread; begin(),
+// ended() and the destructor on the GUI thread, which keeps the run (and the
+// plug-in, the graph and the editor) until ended(). m_lock guards the
+// reports' flags.
+class GraphEditorFrame::LayoutRun : public Thread, public GraphObserver {
+public:
+    LayoutRun(GraphEditorFrame* editor, const LayoutPlugin& plugin, Graph* graph)
+        : Thread(0), m_editor(editor), m_plugin(plugin), m_graph(graph)
+    {
+    }
+    // Joins the thread, which has ended by then.
+    ~LayoutRun() override { stop(); }
+    LayoutRun(const LayoutRun&) = delete;
+    LayoutRun& operator=(const LayoutRun&) = delete;
+
+    // Starts the call; false when no thread could be made.
+    bool begin()
+    {
+        m_begun = start() != nullptr;
+        return m_begun;
+    }
+    bool ended() const { return m_begun && !isRunning(); }
+
+    void step() override
+    {
+        m_plugin.completeLayout(m_graph, this);
+        // The GUI thread waits for an event: this one comes at once.
+        m_editor->CallAfter([] {});
+        Thread::stop();
+    }
+
+    void notify(int event, void* data1, void* data2, void* data3, void* data4) override
+    {
+        auto shown = std::make_shared<bool>(false);
+        m_editor->CallAfter([this, shown, event, data1, data2, data3, data4] {
+            m_editor->notify(event, data1, data2, data3, data4);
+            {
+                std::lock_guard<std::mutex> lock(m_lock);
+                *shown = true;
+            }
+            m_shown.notify_all();
+        });
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_shown.wait(lock, [&] { return *shown; });
+    }
+
+private:
+    GraphEditorFrame* m_editor;
+    const LayoutPlugin& m_plugin;
+    Graph* m_graph;
+    bool m_begun = false;
+    std::mutex m_lock;
+    std::condition_variable m_shown;
+};
+
 void GraphEditorFrame::runLayout()
 {
     LayoutDialog dialog(this);
-    if (!dialog.Show(true))
-        return;
+    if (dialog.Show(true))
+        layOut(dialog.getSelectedPath());
+}
+
+void GraphEditorFrame::layOut(const String& path)
+{
     // A plug-in that cannot be loaded ends the run without a message.
-    std::unique_ptr<LayoutPlugin> plugin = LayoutPlugin::open(dialog.getSelectedPath());
+    std::unique_ptr<LayoutPlugin> plugin = LayoutPlugin::open(path);
     if (plugin)
         layoutWith(*plugin);
 }
@@ -366,7 +443,16 @@ void GraphEditorFrame::layoutWith(LayoutPlugin& plugin)
             LayoutProgress*& current;
             ~Running() { current = nullptr; }
         } running{m_progress};
-        plugin.completeLayout(m_view->getGraph(), this);
+        {
+            LayoutRun run(this, plugin, m_view->getGraph());
+            if (run.begin()) {
+                waitForLayout(run);
+            } else {
+                // Without a thread of its own the plug-in holds the GUI
+                // thread, which handles events only at its reports.
+                plugin.completeLayout(m_view->getGraph(), this);
+            }
+        }
         // The plug-in may have changed any vertex: no snapshot undoes that.
         m_view->getHistory()->clear();
         if (progress.cancelled()) {
@@ -377,6 +463,30 @@ void GraphEditorFrame::layoutWith(LayoutPlugin& plugin)
     if (interval)
         m_canvas->Start(interval);
     m_canvas->OnPaint();
+}
+
+// The event loop runs here, one event at a time, as in a modal dialog: the
+// plug-in's reports (queued calls), Cancel, the window system's repaints. A
+// plug-in that has not returned a while after Cancel keeps this window
+// disabled (its graph is the plug-in's until it returns) but no other (see
+// LayoutProgress).
+void GraphEditorFrame::waitForLayout(const LayoutRun& run)
+{
+    while (!run.ended()) {
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->DispatchTimeout(layoutPoll);
+        else
+            wxMilliSleep(layoutPoll);
+        // Calls queued by another thread do not always wake the loop.
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+void GraphEditorFrame::stopWork()
+{
+    if (m_progress)
+        m_progress->cancel();
 }
 
 void GraphEditorFrame::notify(int event, void* data1, void* data2, void* data3, void* /*data4*/)

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/DocumentWindows.h"
+#include "foundation/String.h"
 #include "graph/GraphObserver.h"
 #include "views/CommandFrame.h"
 #include "views/MouseEventSink.h"
@@ -45,9 +46,18 @@ class wxMenu;
 // child window, with its world, the ground and every scene object), the
 // tool bar and status line (child windows) and the pop-up menu.
 //
-// GUI thread only. A layout plug-in runs on the GUI thread inside the layout
-// command and reports through notify(); the canvas's repaint timer is held
-// meanwhile, so the picture changes only at those reports.
+// Threads: the window is the GUI thread's, but for a layout run. The layout
+// command calls the plug-in's lyCompleteLayout on a thread of its own
+// (LayoutRun) and waits for it with the event loop running, so that a
+// plug-in that never returns leaves the program answering. Meanwhile nothing
+// on the GUI thread touches the graph: the progress window disables every
+// other window, and the canvas's repaint timer is held (the scene is drawn
+// only as the window system asks). The plug-in's reports reach notify() on
+// the GUI thread; its thread waits until each has been shown, so the graph
+// is read there only while the plug-in waits. A plug-in that has not
+// returned a while after Cancel leaves this window disabled and gives the
+// others back (LayoutProgress); the run, and the window, end only when it
+// returns, or with the program (MainFrame leaves it behind).
 class GraphEditorFrame : public CommandFrame, public MouseEventSink, public GraphObserver, public DocumentWindow {
 public:
     // The commands of the menus, tools and pop-up menu. ORDER: the tool
@@ -110,6 +120,11 @@ public:
     // will be lost.\nContinue?" ("Alert", OK and Cancel).
     virtual bool OnClose();
     bool mayClose() override { return OnClose(); }
+    // The program is ending: a layout run is cancelled.
+    void stopWork() override;
+    // Whether a layout run goes on (from its start until the window has
+    // taken its result).
+    bool workGoesOn() const override { return m_progress != nullptr; }
 
     // The canvas's mouse events (MouseEventSink).
     void OnEvent(wxMouseEvent& event) override;
@@ -141,6 +156,10 @@ public:
     void saveGraph();
     void deleteSelection();
     void runLayout();
+    // The second half of "L&ayout graph...": a layout run with the plug-in
+    // at path; nothing when it cannot be loaded. Returns when the run has
+    // ended.
+    void layOut(const String& path);
 
 private:
     void buildMenus();
@@ -148,7 +167,9 @@ private:
     void navigationMode(int mode);
     void toggleConstraint(int bit);
     void editAttributes();
+    class LayoutRun;
     void layoutWith(LayoutPlugin& plugin);
+    void waitForLayout(const LayoutRun& run);
     void onSize(wxSizeEvent& event);
     void onCloseWindow(wxCloseEvent& event);
 

@@ -120,6 +120,7 @@ wxMenu* makeMenu(const MenuEntry* entries, std::size_t count, bool checkable = f
 }  // namespace
 
 const char* const InterpreterFrame::idleText = "CPU idle";
+const char* const InterpreterFrame::layoutNotReturnedText = "The layout plug-in has not returned";
 
 wxString InterpreterFrame::runningText(const String& unit)
 {
@@ -474,13 +475,33 @@ void InterpreterFrame::afterRun(std::function<void()> then)
 
 void InterpreterFrame::watchRun()
 {
-    if (!m_cpu.isRunning())
+    if (!m_cpu.isRunning()) {
         runEnded();
+        return;
+    }
+    noticeLayoutNotReturned();
+}
+
+// An aborted run ends only when the plug-in's call returns: the user learns
+// what the window waits for, once that has taken longer than a layout should.
+void InterpreterFrame::noticeLayoutNotReturned()
+{
+    using Clock = std::chrono::steady_clock;
+    if (!m_cpu.isAborted() || !m_inLayout.load()) {
+        m_layoutHeldSince = {};
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    if (m_layoutHeldSince == Clock::time_point{})
+        m_layoutHeldSince = now;
+    else if (now - m_layoutHeldSince >= layoutPatience && GetStatusBar()->GetStatusText(1) != layoutNotReturnedText)
+        SetStatusText(layoutNotReturnedText, 1);
 }
 
 void InterpreterFrame::runEnded()
 {
     m_runWatch.Stop();
+    m_layoutHeldSince = {};
     catchUpScene();
     if (m_runShown && m_showMorphism.load()) {
         // A match shown by a step that did not complete stays marked otherwise.
@@ -517,6 +538,19 @@ bool InterpreterFrame::mayClose()
     if (!m_view->isModified() && !m_cpu.isRunning())
         return true;
     return wxMessageBox(modifiedQuestion, "Alert", wxOK | wxCANCEL | wxICON_EXCLAMATION, this) == wxOK;
+}
+
+void InterpreterFrame::stopWork()
+{
+    m_closing = true;
+    m_afterRun = nullptr;
+    if (m_cpu.isRunning())
+        afterRun({});
+}
+
+bool InterpreterFrame::workGoesOn() const
+{
+    return m_cpu.isRunning();
 }
 
 void InterpreterFrame::onCloseWindow(wxCloseEvent& event)

@@ -67,7 +67,14 @@ class dorvaTransformationUnit;
 //    "CPU idle" and carries out what waited for it (closing, loading,
 //    clearing). Only the destructor, when the window goes without being
 //    closed (with its parent), waits for the worker in place; every wait the
-//    worker could be in has been woken by then.
+//    worker could be in has been woken by then. The program's end waits for
+//    the worker without blocking (stopWork, workGoesOn; see MainFrame)
+//    before it destroys the window, so that the destructor finds it ended.
+//  - A layout plug-in's call may never return: the run cannot end then. Once
+//    an aborted run's worker has been inside the call for layoutPatience,
+//    the status line says so ("The layout plug-in has not returned"); the
+//    window stays, and the program can still end (MainFrame leaves the
+//    worker behind).
 //  - The four settings are atomics: the GUI thread writes them (Properties
 //    only while idle; Step and the step dialog at any time), the worker reads
 //    each once where an event needs it.
@@ -118,6 +125,10 @@ public:
     static const char* const idleText;  // "CPU idle"
     // "Running " + unit + "..."
     static wxString runningText(const String& unit);
+    // A run asked to end whose worker has been inside the layout plug-in's
+    // call for layoutPatience since.
+    static const char* const layoutNotReturnedText;  // "The layout plug-in has not returned"
+    static constexpr std::chrono::milliseconds layoutPatience{1000};
 
     // Builds and shows the window "DORVA Interpreter" (560 x 450) with an
     // empty graph, its hidden source display and "CPU idle". parent may be
@@ -147,6 +158,11 @@ public:
     // For the program's Exit: asks the same question when the graph is
     // modified or a run goes on.
     bool mayClose() override;
+    // The program is ending: a run still going on is asked to abort; what
+    // waited for its end (closing, loading, clearing) is dropped.
+    void stopWork() override;
+    // Whether the worker still runs.
+    bool workGoesOn() const override;
 
     // The observer (worker thread): events 2000, 2001, 2002 and 4000.
     void notify(int event, void* data1, void* data2, void* data3, void* data4) override;
@@ -223,6 +239,7 @@ private:
     // and runs then() once it has ended.
     void afterRun(std::function<void()> then);
     void watchRun();
+    void noticeLayoutNotReturned();
     void runEnded();
     void enableRunCommands(bool idle);
 
@@ -312,10 +329,16 @@ private:
         std::size_t m_count = 0;         // how many of them the last take filled
     };
     Places m_placesBefore;
+    // Whether the worker is inside the layout plug-in's call (written by
+    // the worker, read by the GUI thread's watch of a run asked to end).
+    std::atomic<bool> m_inLayout{false};
 
     // GUI thread: the run as the window shows it.
     bool m_runShown = false;
     wxTimer m_runWatch;
+    // Since when the watch has seen the worker of an aborted run inside the
+    // layout plug-in (the epoch: not seen).
+    std::chrono::steady_clock::time_point m_layoutHeldSince{};
     std::function<void()> m_afterRun;
     bool m_closing = false;
     wxWindow* m_parent = nullptr;

@@ -191,7 +191,10 @@ void InterpreterFrame::layOut()
     if (!m_layout || !m_layout->hasCompleteLayout() || m_cpu.isAborted())
         return;
     m_placesBefore.take(m_view->getGraph());
+    // The call may never return (see noticeLayoutNotReturned).
+    m_inLayout.store(true);
     m_layout->completeLayout(m_view->getGraph(), nullptr);
+    m_inLayout.store(false);
     if (!m_cpu.isAborted()) {
         RenderLock lock(m_view->getContext());
         if (!m_cpu.isAborted()) {

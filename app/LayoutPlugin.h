@@ -25,14 +25,17 @@ class GraphObserver;
 //       of the graph's existing vertices in place and returns when done. It
 //       may call observer->notify any number of times on the calling thread;
 //       with a null observer it reports nothing. The graph editor calls it on
-//       the GUI thread with itself as the observer; the interpreter window on
-//       its worker thread, with a null observer and without the render lock
-//       (the window's GUI thread meanwhile draws the scene, which holds
-//       copies of the positions, and leaves the graph alone).
+//       a thread of its own, with an observer that shows each report on the
+//       GUI thread while the calling thread waits; the interpreter window on
+//       its worker thread, with a null observer and without the render lock.
+//       Either window's GUI thread meanwhile draws the scene, which holds
+//       copies of the positions, and leaves the graph alone. A call that
+//       never returns holds its window, but not the program (see MainFrame).
 //
 // Graph and GraphObserver cross the boundary in the layout of the core
 // library's headers, so plug-ins are built against those headers with the
-// same compiler.
+// same compiler. A plug-in runs inside the program's process: one that
+// crashes takes the program with it.
 //
 // Where they are found: the environment variable ZentabrixLayout. The layout
 // chooser lists the "*.layout" files of the one directory it names

@@ -1,20 +1,27 @@
 #include "app/LayoutProgress.h"
 
 #include <wx/gauge.h>
+#include <wx/stattext.h>
 
 const char* const LayoutProgress::title = "Layout graph...";
+const char* const LayoutProgress::notReturnedText = "The layout plug-in has not returned";
 
 LayoutProgress::LayoutProgress(wxWindow* parent)
     : ProgressWindow(parent, title, "Laying out the graph...", -1, 0, 100, 260)
 {
+    m_patience.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { releaseOthers(); });
     showDrawn();
     m_disabler = std::make_unique<wxWindowDisabler>(this);
 }
 
 LayoutProgress::~LayoutProgress()
 {
+    m_patience.Stop();
     // The other windows come back before this one goes.
     m_disabler.reset();
+    if (m_released && GetParent())
+        GetParent()->Enable();
 }
 
 bool LayoutProgress::step(int done, int total)
@@ -25,8 +32,9 @@ bool LayoutProgress::step(int done, int total)
     } else {
         gauge()->Pulse();
     }
-    // The plug-in holds the GUI thread: the step is drawn now, not at the
-    // window system's next frame, which may come after the run.
+    // A plug-in on the GUI thread holds it between its reports: the step is
+    // drawn now, not at the window system's next frame, which may come after
+    // the run.
     Update();
     handlePending([this] { return m_cancelled; });
     return !m_cancelled;
@@ -34,5 +42,20 @@ bool LayoutProgress::step(int done, int total)
 
 void LayoutProgress::onCancel()
 {
+    if (m_cancelled)
+        return;
     m_cancelled = true;
+    // A timer, not the run's own wait: it fires in whatever loop runs then.
+    m_patience.StartOnce(static_cast<int>(patience.count()));
+}
+
+void LayoutProgress::releaseOthers()
+{
+    text()->SetLabel(notReturnedText);
+    cancelButton()->Disable();
+    Fit();
+    m_disabler.reset();
+    if (GetParent())
+        GetParent()->Disable();
+    m_released = true;
 }

@@ -1,5 +1,9 @@
 #include "app/MainFrame.h"
 
+#include <stdio.h>
+#include <unistd.h>
+
+#include <wx/app.h>
 #include <wx/menu.h>
 
 #include "app/ConsoleFrame.h"
@@ -46,6 +50,45 @@ const WindowCommand* findWindowCommand(int id)
     return nullptr;
 }
 
+// How often the end of the program looks whether the work it waits for has ended.
+constexpr int endWatchInterval = 20;
+// How long it gives the windows it destroys before a forced end.
+constexpr auto teardownPatience = std::chrono::milliseconds(1000);
+
+std::vector<wxWindow*> windowsWithWork()
+{
+    std::vector<wxWindow*> busy;
+    for (DocumentWindow* document : openDocumentWindows())
+        if (document->workGoesOn())
+            if (auto* window = dynamic_cast<wxWindow*>(document))
+                busy.push_back(window);
+    return busy;
+}
+
+bool within(const wxWindow* window, const wxWindow* ancestor)
+{
+    for (const wxWindow* w = window; w; w = w->GetParent())
+        if (w == ancestor)
+            return true;
+    return false;
+}
+
+// Ends the process with status 0 while threads may still run in code the
+// program does not control (a layout plug-in that never returned). Nothing
+// more is destroyed and no exit handler or static destructor runs: those
+// threads may still use any of it (their window, its graph, the plug-in's
+// code, the console, the program's static objects). Standard output is
+// flushed unless a thread holds it; the window system takes back the
+// windows and GL contexts with the connection.
+[[noreturn]] void endProcess()
+{
+    if (ftrylockfile(stdout) == 0) {
+        fflush_unlocked(stdout);
+        funlockfile(stdout);
+    }
+    _exit(0);
+}
+
 }  // namespace
 
 MainFrame::MainFrame(wxFrame* parent, const char* title, int x, int y, int width, int height)
@@ -61,10 +104,15 @@ MainFrame::MainFrame(wxFrame* parent, const char* title, int x, int y, int width
     m_console = new ConsoleFrame(this);
     Bind(wxEVT_MENU, &MainFrame::onMenu, this);
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::onCloseWindow, this);
+    m_endWatch.SetOwner(this, wxWindow::NewControlId());
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { watchEnd(); }, m_endWatch.GetId());
     Show();
 }
 
-MainFrame::~MainFrame() = default;
+MainFrame::~MainFrame()
+{
+    m_endWatch.Stop();
+}
 
 void MainFrame::buildMenus()
 {
@@ -113,9 +161,81 @@ void MainFrame::onMenu(wxCommandEvent& event)
 
 void MainFrame::onCloseWindow(wxCloseEvent& event)
 {
+    if (m_ending) {
+        if (event.CanVeto())
+            event.Veto();
+        return;
+    }
     if (!OnClose() && event.CanVeto()) {
         event.Veto();
         return;
     }
-    Destroy();
+    endProgram();
+}
+
+// ---- the end of the program ----
+//
+// The GUI thread never waits for a worker here: a timer looks whether the work
+// has ended, and the event loop goes on serving the windows' own ends of it
+// (a stopping run, the calls a layout hands over) meanwhile.
+
+void MainFrame::endProgram()
+{
+    m_ending = true;
+    for (DocumentWindow* document : openDocumentWindows())
+        document->stopWork();
+    if (windowsWithWork().empty()) {
+        Destroy();
+        return;
+    }
+    // The program is gone for the user from now on.
+    const std::vector<wxWindow*> shown(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+    for (wxWindow* window : shown)
+        window->Hide();
+    m_endAsked = std::chrono::steady_clock::now();
+    m_endWatch.Start(endWatchInterval);
+}
+
+void MainFrame::watchEnd()
+{
+    const auto waited = std::chrono::steady_clock::now() - m_endAsked;
+    if (m_leaving) {
+        bool gone = true;
+        for (const wxWeakRef<wxWindow>& window : m_goingFirst)
+            gone = gone && !window;
+        if (gone || waited >= teardownPatience)
+            endProcess();
+        return;
+    }
+    if (windowsWithWork().empty()) {
+        m_endWatch.Stop();
+        Destroy();
+        return;
+    }
+    if (waited >= workerPatience)
+        leaveWorkBehind();
+}
+
+// The windows that the remaining work does not use are destroyed as usual
+// (their destructors release their parts): every top-level window of this one
+// (or of none) except those with work, the windows they lie inside (this one)
+// and the console, which any thread writes to; a window's own top-level
+// windows go with it. Once they are gone (at the next idle time) the process
+// ends without touching the rest.
+void MainFrame::leaveWorkBehind()
+{
+    const std::vector<wxWindow*> busy = windowsWithWork();
+    const std::vector<wxWindow*> windows(wxTopLevelWindows.begin(), wxTopLevelWindows.end());
+    for (wxWindow* window : windows) {
+        const wxWindow* parent = window->GetParent();
+        bool kept = window == this || window == m_console || (parent && parent != this);
+        for (wxWindow* b : busy)
+            kept = kept || within(window, b) || within(b, window);
+        if (!kept) {
+            m_goingFirst.emplace_back(window);
+            window->Destroy();
+        }
+    }
+    m_leaving = true;
+    m_endAsked = std::chrono::steady_clock::now();
 }

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <chrono>
+#include <vector>
+
 #include <wx/frame.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
 
 class ConsoleFrame;
 
@@ -9,6 +14,13 @@ class ConsoleFrame;
 // which is its child for the life of the program. Closing it ("E&xit..." or
 // the close box) ends the program once every window holding unsaved work
 // (DocumentWindow) has agreed; destroying it then destroys every other window.
+//
+// Ending: every window is hidden at once and asked to stop the work it runs on
+// other threads; the event loop runs on meanwhile. The main window is
+// destroyed (and the program ends the normal way) once that work has ended.
+// Work that has not ended after workerPatience (a layout plug-in that never
+// returns) is left behind: the windows it does not use are destroyed, and the
+// process ends with status 0 without destroying anything else (endProcess).
 //
 // GUI thread only.
 class MainFrame : public wxFrame {
@@ -37,10 +49,24 @@ public:
     // Answers a close request: true when every document window may close.
     virtual bool OnClose();
 
+    // How long the end of the program waits for work on other threads.
+    static constexpr std::chrono::milliseconds workerPatience{3000};
+
 private:
     void buildMenus();
     void onMenu(wxCommandEvent& event);
     void onCloseWindow(wxCloseEvent& event);
 
+    // ---- the end of the program ----
+    void endProgram();
+    void watchEnd();
+    void leaveWorkBehind();
+
     ConsoleFrame* m_console;
+    bool m_ending = false;
+    wxTimer m_endWatch;
+    std::chrono::steady_clock::time_point m_endAsked;
+    // Once work is left behind: the windows being destroyed before the end.
+    bool m_leaving = false;
+    std::vector<wxWeakRef<wxWindow>> m_goingFirst;
 };
