@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <span>
 
@@ -45,6 +46,51 @@ OVXbatch& threadBatch()
     thread_local OVXbatch batch;
     return batch;
 }
+
+// A hash of a few words: each mixed in after the ones before.
+class Hash {
+public:
+    void add(std::uint64_t w)
+    {
+        m_h = (m_h ^ w) * 0xbf58476d1ce4e5b9ull;
+        m_h ^= m_h >> 31;
+    }
+    void add(const void* p) { add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p))); }
+    // By their bits: equal hashes for equal bits, so -0 and 0 count as apart.
+    void add(const float* f, size_t n)
+    {
+        for (size_t k = 0; k < n; k++) {
+            std::uint32_t bits;
+            std::memcpy(&bits, f + k, sizeof bits);
+            add(bits);
+        }
+    }
+    void add(const OVXcolor& c)
+    {
+        for (double v : {c.r, c.g, c.b, c.a}) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            add(bits);
+        }
+    }
+    void add(const char* text)
+    {
+        std::uint64_t w = 0;
+        size_t k = 0;
+        for (; text[k]; k++) {
+            w = w << 8 | static_cast<unsigned char>(text[k]);
+            if (k % 8 == 7) {
+                add(w);
+                w = 0;
+            }
+        }
+        add(w ^ k << 56);
+    }
+    std::uint64_t value() const { return m_h; }
+
+private:
+    std::uint64_t m_h = 0x9e3779b97f4a7c15ull;
+};
 
 // An instance's place: the upper three rows of its model-view matrix, column
 // by column (x axis, y axis, z axis, translation), as floats: the corners are
@@ -138,8 +184,9 @@ OVXbatchMesh::OVXbatchMesh(const OVXgeometry& geometry)
         const OVXpolygon* p = geometry.getPolygon(k);
         if (!p)
             continue;
+        const GLuint at = static_cast<GLuint>(m_indices.size());
         if (m_runs.empty() || m_runs.back().attribute != p->getAttribute())
-            m_runs.push_back(Run{p->getAttribute(), k, 0, {}, {}});
+            m_runs.push_back(Run{p->getAttribute(), k, 0, at, at});
         Run& run = m_runs.back();
         run.polygonCount = k - run.firstPolygon + 1;
         face.clear();
@@ -161,7 +208,8 @@ OVXbatchMesh::OVXbatchMesh(const OVXgeometry& geometry)
             face.push_back(index);
         }
         for (size_t j = 1; j + 1 < face.size(); j++)
-            run.indices.insert(run.indices.end(), {face[0], face[j], face[j + 1]});
+            m_indices.insert(m_indices.end(), {face[0], face[j], face[j + 1]});
+        run.end = static_cast<GLuint>(m_indices.size());
     }
     for (size_t c = 0; c < m_corners.size(); c += 6) {
         const float* p = &m_corners[c];
@@ -187,39 +235,112 @@ bool OVXbatchMesh::matches(const OVXgeometry& g) const
 
 bool OVXbatchMesh::sameTriangles(const OVXbatchMesh& other) const
 {
-    if (m_corners != other.m_corners || m_runs.size() != other.m_runs.size())
+    if (m_corners != other.m_corners || m_indices != other.m_indices || m_runs.size() != other.m_runs.size())
         return false;
-    for (size_t k = 0; k < m_runs.size(); k++)
-        if (m_runs[k].attribute != other.m_runs[k].attribute || m_runs[k].indices != other.m_runs[k].indices)
+    for (size_t k = 0; k < m_runs.size(); k++) {
+        const Run &a = m_runs[k], &b = other.m_runs[k];
+        if (a.attribute != b.attribute || a.begin != b.begin || a.end != b.end)
             return false;
+    }
     return true;
 }
 
-const GLuint* OVXbatchMesh::indicesFor(Run& run, int instances) const
+const GLuint* OVXbatchMesh::indicesFor(const std::vector<GLuint>& bounds, size_t instances, size_t& stride)
 {
-    return repeatIndices(run.repeated, run.indices, static_cast<GLuint>(cornerCount()),
-                         static_cast<size_t>(std::max(instances, 0)));
+    if (instances <= 1) {
+        stride = 1;
+        return m_indices.data();
+    }
+    const bool same = m_repeatedBounds == bounds;
+    if (!same || m_repeatedInstances < instances) {
+        const size_t made = same ? std::max(instances, m_repeatedInstances * 3 / 2) : instances;
+        const GLuint corners = static_cast<GLuint>(cornerCount());
+        m_repeated.resize(made * m_indices.size());
+        for (size_t k = 0; k + 1 < bounds.size(); k++) {
+            GLuint* out = m_repeated.data() + made * bounds[k];
+            for (size_t i = 0; i < made; i++)
+                for (GLuint j = bounds[k]; j < bounds[k + 1]; j++)
+                    *out++ = m_indices[j] + static_cast<GLuint>(i) * corners;
+        }
+        m_repeatedBounds = bounds;
+        m_repeatedInstances = made;
+    }
+    stride = m_repeatedInstances;
+    return m_repeated.data();
 }
 
 // ---- gathering ----------------------------------------------------------------------------
 
-// The group used last first (runs of objects of one kind are the rule), then
-// a search.
-template <class Group, class Same, class Fill>
-Group& OVXbatch::findGroup(Groups<Group>& groups, Same same, Fill fill)
+namespace {
+
+constexpr std::uint32_t freeSlot = 0xffffffffu;
+
+}  // namespace
+
+template <class Same>
+const OVXbatch::Table::Entry* OVXbatch::Table::findOrAdd(std::uint64_t hash, std::uint32_t first,
+                                                         std::uint32_t second, Same same)
 {
-    if (groups.last >= 0 && same(groups[groups.last]))
-        return groups[groups.last];
-    for (size_t k = 0; k < groups.used; k++)
-        if (same(groups[k])) {
-            groups.last = static_cast<int>(k);
-            return groups[k];
+    if (2 * (m_count + 1) > m_slots.size())
+        grow();
+    const auto h = static_cast<std::uint32_t>(hash ^ hash >> 32);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t k = h & mask;; k = (k + 1) & mask) {
+        Entry& e = m_slots[k];
+        if (e.first == freeSlot) {
+            e = Entry{h, first, second};
+            m_count++;
+            return nullptr;
         }
+        if (e.hash == h && same(e.first, e.second))
+            return &e;
+    }
+}
+
+void OVXbatch::Table::grow()
+{
+    std::vector<Entry> old(std::max<size_t>(64, 2 * m_slots.size()), Entry{0, freeSlot, 0});
+    old.swap(m_slots);
+    const size_t mask = m_slots.size() - 1;
+    for (const Entry& e : old)
+        if (e.first != freeSlot) {
+            size_t k = e.hash & mask;
+            while (m_slots[k].first != freeSlot)
+                k = (k + 1) & mask;
+            m_slots[k] = e;
+        }
+}
+
+void OVXbatch::Table::clear()
+{
+    if (m_count == 0)
+        return;
+    std::fill(m_slots.begin(), m_slots.end(), Entry{0, freeSlot, 0});
+    m_count = 0;
+}
+
+// The group used last first (runs of objects of one kind are the rule), then
+// the table.
+template <class Group, class Same, class Fill>
+Group& OVXbatch::findGroup(Groups<Group>& groups, std::uint64_t hash, Same same, Fill fill, std::uint32_t& index)
+{
+    if (groups.last >= 0 && same(groups[groups.last])) {
+        index = static_cast<std::uint32_t>(groups.last);
+        return groups[groups.last];
+    }
+    const auto fresh = static_cast<std::uint32_t>(groups.used);
+    if (const Table::Entry* e =
+            groups.table.findOrAdd(hash, fresh, 0, [&](std::uint32_t k, std::uint32_t) { return same(groups[k]); })) {
+        index = e->first;
+        groups.last = static_cast<int>(index);
+        return groups[index];
+    }
     if (groups.used == groups.all.size())
         groups.all.emplace_back();
     Group& g = groups[groups.used];
     fill(g);
     groups.last = static_cast<int>(groups.used++);
+    index = fresh;
     return g;
 }
 
@@ -246,11 +367,15 @@ bool OVXbatch::addMesh(OVXgeometry* g, const double m[16])
         small = per >= 0 && 2 * mesh->radius() * longestAxis(m) * per < coarseBelow;
     }
     const std::shared_ptr<OVXbatchMesh>& drawn = small ? coarse : mesh;
-    m_coarseGathered += small;
     const GLboolean lighting = glIsEnabled(GL_LIGHTING);
     const GLboolean culling = glIsEnabled(GL_CULL_FACE);
+    Hash key;
+    key.add(g);
+    key.add(drawn.get());
+    key.add(std::uint64_t{lighting} << 1 | culling);
+    std::uint32_t index = 0;
     MeshGroup& group = findGroup(
-        m_meshes,
+        m_meshes, key.value(),
         [&](const MeshGroup& k) {
             return k.geometry == g && k.mesh == drawn && k.lighting == lighting && k.culling == culling;
         },
@@ -259,10 +384,24 @@ bool OVXbatch::addMesh(OVXgeometry* g, const double m[16])
             k.mesh = drawn;
             k.lighting = lighting;
             k.culling = culling;
-        });
-    const size_t at = group.places.size();
-    group.places.resize(at + 12);
-    takePlace(m, &group.places[at]);
+        },
+        index);
+    float place[12];
+    takePlace(m, place);
+    if (m_coverOnce) {
+        Hash at;
+        at.add(index);
+        at.add(place, 12);
+        const auto instance = static_cast<std::uint32_t>(group.places.size() / 12);
+        if (m_instances.findOrAdd(at.value(), index, instance, [&](std::uint32_t k, std::uint32_t i) {
+                return k == index && std::memcmp(&group.places[12 * size_t{i}], place, sizeof place) == 0;
+            })) {
+            m_coincidentGathered++;
+            return true;
+        }
+    }
+    group.places.insert(group.places.end(), place, place + 12);
+    m_coarseGathered += small;
     return true;
 }
 
@@ -271,13 +410,18 @@ void OVXbatch::addLine(const OVXcolor& c, float width, const OVXp3& a, const OVX
     // GL refuses widths of 0 and below and keeps the width a link resets to.
     if (!(width > 0.0f))
         width = 1.0f;
+    Hash key;
+    key.add(c);
+    key.add(&width, 1);
+    std::uint32_t index = 0;
     std::vector<float>& points =
         findGroup(
-            m_lines, [&](const LineGroup& k) { return k.width == width && k.colour == c; },
+            m_lines, key.value(), [&](const LineGroup& k) { return k.width == width && k.colour == c; },
             [&](LineGroup& k) {
                 k.colour = c;
                 k.width = width;
-            })
+            },
+            index)
             .points;
     for (double x : {a.x, a.y, a.z, b.x, b.y, b.z})
         points.push_back(static_cast<float>(x));
@@ -304,15 +448,41 @@ void OVXbatch::addText(OVXfont* f, const OVXcolor& c, const double m[16], double
         m_culledGathered++;
         return;
     }
+    Hash key;
+    key.add(f);
+    key.add(c);
+    std::uint32_t index = 0;
     TextGroup& group = findGroup(
-        m_texts, [&](const TextGroup& k) { return k.font == f && k.colour == c; },
+        m_texts, key.value(), [&](const TextGroup& k) { return k.font == f && k.colour == c; },
         [&](TextGroup& k) {
             k.font = f;
             k.colour = c;
-        });
+        },
+        index);
     TextRun& texts = group.runs[way];
-    for (double v : place)
-        texts.places.push_back(static_cast<float>(v));
+    float at[9];
+    for (int k = 0; k < 9; k++)
+        at[k] = static_cast<float>(place[k]);
+    if (m_coverOnce) {
+        Hash seen;
+        seen.add(index);
+        seen.add(at, 9);
+        seen.add(text);
+        const size_t length = std::strlen(text);
+        const auto item = static_cast<std::uint32_t>(way) << 31 | static_cast<std::uint32_t>(texts.ends.size());
+        if (m_textsSeen.findOrAdd(seen.value(), index, item, [&](std::uint32_t g, std::uint32_t i) {
+                if (g != index || i >> 31 != static_cast<std::uint32_t>(way))
+                    return false;
+                const size_t t = i & 0x7fffffffu;
+                const size_t start = t ? texts.ends[t - 1] : 0;
+                return std::memcmp(&texts.places[9 * t], at, sizeof at) == 0 && texts.ends[t] - start == length &&
+                       texts.chars.compare(start, length, text) == 0;
+            })) {
+            m_coincidentGathered++;
+            return;
+        }
+    }
+    texts.places.insert(texts.places.end(), at, at + 9);
     texts.chars += text;
     texts.ends.push_back(static_cast<std::uint32_t>(texts.chars.size()));
     m_tiledGathered += way == tileRun;
@@ -327,6 +497,13 @@ void OVXbatch::takeGatheringView()
     const double* P = m_projection;
     for (int i = 0; i < 4; i++)
         m_rowLength[i] = std::sqrt(P[i] * P[i] + P[4 + i] * P[4 + i] + P[8 + i] * P[8 + i]);
+    GLint function = 0, bits = 0;
+    GLboolean writes = GL_FALSE;
+    glGetIntegerv(GL_DEPTH_FUNC, &function);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
+    glGetIntegerv(GL_DEPTH_BITS, &bits);
+    m_coverOnce = glIsEnabled(GL_DEPTH_TEST) && !glIsEnabled(GL_STENCIL_TEST) && function == GL_LESS && writes &&
+                  bits > 0;
     m_viewTaken = true;
 }
 
@@ -419,6 +596,9 @@ void OVXbatch::clear()
     m_culledGathered = 0;
     m_tiledGathered = 0;
     m_coarseGathered = 0;
+    m_coincidentGathered = 0;
+    m_instances.clear();
+    m_textsSeen.clear();
     m_viewTaken = false;
 }
 
@@ -448,11 +628,13 @@ void OVXbatch::flush(bool last)
     m_culled = m_culledGathered;
     m_tiledTexts = m_tiledGathered;
     m_coarseInstances = m_coarseGathered;
+    m_coincident = m_coincidentGathered;
+    m_meshPieces = m_meshDraws = 0;
     takeViewVolume();
     glGetIntegerv(GL_VIEWPORT, m_viewport);
     m_fontGeneration = OVXfontCacheGeneration();
     m_stream = &streams();
-    copyMaterials();
+    takeDraws();
     m_at = Cursor();
     OVXbatchSplit* split = last ? activeSplit : nullptr;
     const bool whole = drawSteps(split != nullptr, split ? split->m_deadline : Clock::time_point());
@@ -528,21 +710,39 @@ void OVXbatch::reserve(GLenum target, GLuint name, size_t& size, size_t bytes)
 }
 
 // Batched meshes carry opaque materials only (OVXgeometry::batchMesh), whose
-// apply() sets the four colours and the shininess.
-void OVXbatch::copyMaterials()
+// apply() sets the four colours and the shininess. Runs next to each other
+// whose materials set the same values draw as one: a mesh read with a colour
+// per face has a material per face, most often of a few colours.
+void OVXbatch::takeDraws()
 {
     for (size_t k = 0; k < m_meshes.size(); k++) {
         MeshGroup& g = m_meshes[k];
-        g.materials.clear();
+        g.draws.clear();
+        g.bounds.clear();
         for (const OVXbatchMesh::Run& run : g.mesh->runs()) {
             Material m;
             if (run.attribute && run.attribute->getKind() == OVX_MATERIAL) {
                 auto* a = static_cast<OVXmaterial*>(run.attribute);
-                m = Material{true, a->getAmbient(), a->getDiffuse(), a->getSpecular(), a->getEmission(),
-                             a->getShininess()};
+                m.present = true;
+                const OVXcolor* colours[4] = {&a->getAmbient(), &a->getDiffuse(), &a->getSpecular(),
+                                              &a->getEmission()};
+                for (int c = 0; c < 4; c++) {
+                    const OVXcolor& from = *colours[c];
+                    const double values[4] = {from.r, from.g, from.b, from.a};
+                    for (int i = 0; i < 4; i++)
+                        m.colours[c][i] = static_cast<float>(values[i]);
+                }
+                m.shininess = static_cast<float>(a->getShininess());
             }
-            g.materials.push_back(m);
+            if (!g.draws.empty() && g.draws.back().material == m)
+                g.draws.back().end = run.end;
+            else
+                g.draws.push_back(Draw{m, run.begin, run.end});
         }
+        for (const Draw& d : g.draws)
+            g.bounds.push_back(d.begin);
+        if (!g.draws.empty())
+            g.bounds.push_back(g.draws.back().end);
     }
 }
 
@@ -569,10 +769,11 @@ bool OVXbatch::drawSteps(bool timed, Clock::time_point deadline)
     return true;
 }
 
-// Per mesh group, piece by piece: the piece's instances placed, then per
-// run its triangles; then the lines; then the texts. A step draws whole
-// triangles and segments, so the pixels are those of one draw per group and
-// run.
+// Per mesh group, piece by piece: the piece's instances placed (a piece
+// takes the groups of one instance that follow it), then its draws; then the
+// lines; then the texts. A step draws whole triangles and segments in the
+// order of the groups, their instances and runs, so the pixels are those of
+// one draw per group and run.
 void OVXbatch::step()
 {
     Cursor& at = m_at;
@@ -581,10 +782,10 @@ void OVXbatch::step()
         if (at.group == m_meshes.size())
             at = Cursor{lines, 0, 0, 0};
         else
-            placeStep(m_meshes[at.group]);
+            placeStep();
         return;
     case meshes:
-        meshStep(m_meshes[at.group]);
+        meshStep();
         return;
     case lines:
         if (at.group == m_lines.size())
@@ -603,78 +804,171 @@ void OVXbatch::step()
     }
 }
 
-void OVXbatch::placeStep(MeshGroup& g)
+namespace {
+
+bool drawable(const std::vector<float>& places, const OVXbatchMesh& mesh, size_t draws)
+{
+    return !places.empty() && !mesh.corners().empty() && !mesh.indices().empty() && draws > 0;
+}
+
+// Turns the corners of mesh into world coordinates by place (an instance's
+// place, takePlace) at out, with their normals; false, with nothing written,
+// for a singular place (its instance is flat and GL would not light it).
+bool placeCorners(const std::vector<float>& corners, const float* m, float* out)
+{
+    double n[9];
+    if (!normalMatrix(m, n))
+        return false;
+    const double m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3], m4 = m[4], m5 = m[5];
+    const double m6 = m[6], m7 = m[7], m8 = m[8], m9 = m[9], m10 = m[10], m11 = m[11];
+    for (size_t c = 0; c < corners.size(); c += 6, out += 6) {
+        const float* p = &corners[c];
+        out[0] = static_cast<float>(m0 * p[0] + m3 * p[1] + m6 * p[2] + m9);
+        out[1] = static_cast<float>(m1 * p[0] + m4 * p[1] + m7 * p[2] + m10);
+        out[2] = static_cast<float>(m2 * p[0] + m5 * p[1] + m8 * p[2] + m11);
+        out[3] = static_cast<float>(n[0] * p[3] + n[1] * p[4] + n[2] * p[5]);
+        out[4] = static_cast<float>(n[3] * p[3] + n[4] * p[4] + n[5] * p[5]);
+        out[5] = static_cast<float>(n[6] * p[3] + n[7] * p[4] + n[8] * p[5]);
+    }
+    return true;
+}
+
+}  // namespace
+
+// The cursor's group and item say where the next piece begins.
+void OVXbatch::placeStep()
+{
+    MeshGroup& g = m_meshes[m_at.group];
+    if (m_at.item >= g.places.size() / 12 || !drawable(g.places, *g.mesh, g.draws.size()))
+        m_at = Cursor{placing, m_at.group + 1, 0, 0};
+    else if (g.places.size() == 12)
+        placeSingles();
+    else
+        placeInstances(g);
+}
+
+// As many of the group's instances as make a step of its draws: the indices
+// are the mesh's, repeated for them (kept between frames).
+void OVXbatch::placeInstances(MeshGroup& g)
 {
     const std::vector<float>& corners = g.mesh->corners();
     const size_t total = g.places.size() / 12;
-    if (m_at.item >= total || corners.empty()) {
-        m_at = Cursor{placing, m_at.group + 1, 0, 0};
-        return;
-    }
-    // As many instances as make a step of each run's draw.
-    size_t indices = 1;
-    for (const OVXbatchMesh::Run& run : g.mesh->runs())
-        indices = std::max(indices, run.indices.size());
+    const size_t indices = g.mesh->indices().size();
     const size_t piece = std::max<size_t>(1, std::min(placePiece * 6 / corners.size(), trianglePiece / indices));
     const size_t end = std::min(total, m_at.item + piece);
     m_placed.resize(corners.size() * (end - m_at.item));
-    size_t at = 0;
-    g.placed = 0;
-    for (size_t k = 12 * m_at.item; k < 12 * end; k += 12) {
-        const float* m = &g.places[k];
-        double n[9];
-        if (!normalMatrix(m, n))
-            continue;
-        float* out = m_placed.data() + at;
-        const double m0 = m[0], m1 = m[1], m2 = m[2], m3 = m[3], m4 = m[4], m5 = m[5];
-        const double m6 = m[6], m7 = m[7], m8 = m[8], m9 = m[9], m10 = m[10], m11 = m[11];
-        for (size_t c = 0; c < corners.size(); c += 6, out += 6) {
-            const float* p = &corners[c];
-            out[0] = static_cast<float>(m0 * p[0] + m3 * p[1] + m6 * p[2] + m9);
-            out[1] = static_cast<float>(m1 * p[0] + m4 * p[1] + m7 * p[2] + m10);
-            out[2] = static_cast<float>(m2 * p[0] + m5 * p[1] + m8 * p[2] + m11);
-            out[3] = static_cast<float>(n[0] * p[3] + n[1] * p[4] + n[2] * p[5]);
-            out[4] = static_cast<float>(n[3] * p[3] + n[4] * p[4] + n[5] * p[5]);
-            out[5] = static_cast<float>(n[6] * p[3] + n[7] * p[4] + n[8] * p[5]);
+    size_t at = 0, placed = 0;
+    for (size_t k = 12 * m_at.item; k < 12 * end; k += 12)
+        if (placeCorners(corners, &g.places[k], m_placed.data() + at)) {
+            at += corners.size();
+            placed++;
         }
-        at += corners.size();
-        g.placed++;
-    }
     m_placed.resize(at);
+    m_pieceDraws.clear();
+    if (placed > 0) {
+        // The corners once, with the indices of every draw (the last draw's
+        // for the piece's instances only).
+        size_t stride = 1;
+        const GLuint* repeated = g.mesh->indicesFor(g.bounds, placed, stride);
+        const size_t last = g.bounds[g.bounds.size() - 2];
+        send(m_placed.data(), m_placed.size(), repeated, stride * last + placed * (indices - last));
+        m_meshPieces++;
+        for (const Draw& d : g.draws)
+            if (d.end > d.begin)
+                m_pieceDraws.push_back(
+                    PieceDraw{d.material, g.lighting, g.culling, stride * d.begin, placed * (d.end - d.begin)});
+    }
     m_at = Cursor{meshes, m_at.group, 0, end};
 }
 
-// The placed piece's triangles of the run at the cursor: its corners and the
-// run's indices for as many instances go to the start of the streams.
-void OVXbatch::meshStep(MeshGroup& g)
+// The group at the cursor and the groups of one instance after it that are
+// drawn with the same lighting and culling, as many as make a step: a scene
+// of many objects, each its own geometry (a long chain of a shape file),
+// draws in few pieces, and draws of one material next to each other, in one
+// object or in the next, as one.
+void OVXbatch::placeSingles()
 {
-    std::vector<OVXbatchMesh::Run>& runs = g.mesh->runs();
-    if (m_at.run >= runs.size()) {
+    const MeshGroup& first = m_meshes[m_at.group];
+    size_t end = m_at.group, corners = 0, indices = 0;
+    for (; end < m_meshes.size(); end++) {
+        const MeshGroup& h = m_meshes[end];
+        if (end > m_at.group) {
+            if (h.places.size() != 12 || h.lighting != first.lighting || h.culling != first.culling)
+                break;
+            if (!drawable(h.places, *h.mesh, h.draws.size()))
+                continue;
+            if (corners + h.mesh->cornerCount() > placePiece || indices + h.mesh->indices().size() > trianglePiece)
+                break;
+        }
+        corners += static_cast<size_t>(h.mesh->cornerCount());
+        indices += h.mesh->indices().size();
+    }
+    // One object alone sends the mesh's own indices.
+    const bool alone = end == m_at.group + 1;
+    m_placed.resize(6 * corners);
+    m_pieceIndices.clear();
+    m_pieceDraws.clear();
+    size_t at = 0;
+    for (size_t k = m_at.group; k < end; k++) {
+        const MeshGroup& h = m_meshes[k];
+        if (!drawable(h.places, *h.mesh, h.draws.size()) || !placeCorners(h.mesh->corners(), h.places.data(),
+                                                                            m_placed.data() + at))
+            continue;
+        const auto base = static_cast<GLuint>(at / 6);
+        const std::vector<GLuint>& from = h.mesh->indices();
+        for (const Draw& d : h.draws) {
+            if (d.end == d.begin)
+                continue;
+            const size_t offset = alone ? d.begin : m_pieceIndices.size();
+            if (!alone)
+                for (GLuint i = d.begin; i < d.end; i++)
+                    m_pieceIndices.push_back(from[i] + base);
+            PieceDraw* last = m_pieceDraws.empty() ? nullptr : &m_pieceDraws.back();
+            if (last && last->material == d.material && last->first + last->count == offset)
+                last->count += d.end - d.begin;
+            else
+                m_pieceDraws.push_back(PieceDraw{d.material, h.lighting, h.culling, offset, d.end - d.begin});
+        }
+        at += h.mesh->corners().size();
+    }
+    m_placed.resize(at);
+    if (!m_pieceDraws.empty()) {
+        const std::vector<GLuint>& sent = alone ? first.mesh->indices() : m_pieceIndices;
+        send(m_placed.data(), m_placed.size(), sent.data(), sent.size());
+        m_meshPieces++;
+    }
+    m_at = Cursor{meshes, end, 0, 0};
+}
+
+// The placed piece's draw at the cursor, from the arrays its placing sent to
+// the streams (nothing else writes them meanwhile: a frame's rest that
+// another drawing came between is spoiled).
+void OVXbatch::meshStep()
+{
+    if (m_at.run >= m_pieceDraws.size()) {
         m_at = Cursor{placing, m_at.group, 0, m_at.item};
         return;
     }
-    OVXbatchMesh::Run& run = runs[m_at.run];
-    const size_t per = run.indices.size();
-    if (per > 0 && g.placed > 0) {
-        const size_t floats = g.mesh->corners().size();
-        send(m_placed.data(), g.placed * floats, g.mesh->indicesFor(run, static_cast<int>(g.placed)),
-             g.placed * per);
-        setEnabled(GL_LIGHTING, g.lighting);
-        setEnabled(GL_CULL_FACE, g.culling);
-        glEnableClientState(GL_NORMAL_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), nullptr);
-        glNormalPointer(GL_FLOAT, 6 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
-        const Material& m = g.materials[m_at.run];
-        if (m.present) {
-            glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m.ambient.data());
-            glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m.diffuse.data());
-            glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m.specular.data());
-            glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, m.emission.data());
-            glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, static_cast<float>(m.shininess));
-        }
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(g.placed * per), GL_UNSIGNED_INT, nullptr);
-        glDisableClientState(GL_NORMAL_ARRAY);
+    const PieceDraw& d = m_pieceDraws[m_at.run];
+    glBindBuffer(GL_ARRAY_BUFFER, m_stream->array);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_stream->elements);
+    setEnabled(GL_LIGHTING, d.lighting);
+    setEnabled(GL_CULL_FACE, d.culling);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), nullptr);
+    glNormalPointer(GL_FLOAT, 6 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+    const Material& m = d.material;
+    if (m.present) {
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m.colours[0]);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m.colours[1]);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m.colours[2]);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, m.colours[3]);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m.shininess);
     }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(d.count), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(d.first * sizeof(GLuint)));
+    glDisableClientState(GL_NORMAL_ARRAY);
+    m_meshDraws++;
     m_at.run++;
 }
 
@@ -855,6 +1149,7 @@ std::unique_ptr<OVXbatchRest> OVXbatch::leaveRest()
     std::swap(b->m_lines, m_lines);
     std::swap(b->m_texts, m_texts);
     b->m_placed.swap(m_placed);
+    b->m_pieceDraws.swap(m_pieceDraws);
     b->m_count = m_count;
     b->m_culled = m_culled;
     std::copy(&m_planes[0][0], &m_planes[0][0] + 24, &b->m_planes[0][0]);

@@ -21,13 +21,13 @@ struct OVXtextRun;
 
 // A geometry as triangles for batched drawing: its distinct corners (position
 // and the normal GL would use there: the face normal of a flat polygon, else
-// the vertex's own) and, per run of consecutive polygons sharing one attribute,
-// the corner indices of each polygon drawn as a fan. Built from a geometry
-// that is not being edited; afterwards it only reads the geometry's polygons
-// to tell whether their attributes changed (matches()). Shared between the
-// geometry and the frames that draw it (a frame drawn over several callbacks
-// keeps it while the geometry may change or go); its attributes are only
-// read until a frame's flush begins.
+// the vertex's own) and its triangles (each polygon as a fan), in runs of
+// consecutive polygons sharing one attribute. Built from a geometry that is
+// not being edited; afterwards it only reads the geometry's polygons to tell
+// whether their attributes changed (matches()). Shared between the geometry
+// and the frames that draw it (a frame drawn over several callbacks keeps it
+// while the geometry may change or go); its attributes are only read until a
+// frame's flush begins.
 class OVXbatchMesh {
 public:
     explicit OVXbatchMesh(const OVXgeometry& g);
@@ -36,10 +36,7 @@ public:
         OVXattribute* attribute;  // may be 0
         int firstPolygon;
         int polygonCount;
-        std::vector<GLuint> indices;  // three per triangle
-        // indices repeated for instances 0, 1, ... (instance i's corners
-        // follow instance i - 1's): grown on demand, kept between frames.
-        std::vector<GLuint> repeated;
+        GLuint begin, end;  // its triangles' corner indices in indices()
     };
 
     // The largest distance of a corner from the mesh's origin.
@@ -51,14 +48,28 @@ public:
     int cornerCount() const { return static_cast<int>(m_corners.size() / 6); }
     // x, y, z, nx, ny, nz per corner.
     const std::vector<float>& corners() const { return m_corners; }
-    std::vector<Run>& runs() { return m_runs; }
-    // run.indices for `instances` instances (see Run::repeated).
-    const GLuint* indicesFor(Run& run, int instances) const;
+    // Three corner indices per triangle, run after run.
+    const std::vector<GLuint>& indices() const { return m_indices; }
+    const std::vector<Run>& runs() const { return m_runs; }
+    // The indices of consecutive draws of indices() for `instances`
+    // instances whose corners follow each other: `bounds` holds where each
+    // draw begins in indices(), then where the last ends. Draw k's triangles
+    // for instance 0, 1, ... lie one after the other from stride * bounds[k]
+    // on; stride (at least instances) is set. Made when the bounds change or
+    // more instances are asked for and kept between frames (a scene that
+    // grows asks for a few more instances each frame: the room grows by half
+    // at least); for one instance, indices() itself.
+    const GLuint* indicesFor(const std::vector<GLuint>& bounds, size_t instances, size_t& stride);
 
 private:
     std::vector<float> m_corners;
+    std::vector<GLuint> m_indices;
     std::vector<Run> m_runs;
     float m_radius = 0;
+    // What indicesFor made last: for these bounds, this many instances.
+    std::vector<GLuint> m_repeated;
+    std::vector<GLuint> m_repeatedBounds;
+    size_t m_repeatedInstances = 0;
 };
 
 // The opaque drawing of one scene frame, gathered while the node tree is
@@ -71,9 +82,12 @@ private:
 //  - solid instances of geometries whose polygons are all opaque materials
 //    (or carry no attribute): the corners are turned into world coordinates
 //    here, with the normals GL would derive from the model-view matrix, so the
-//    picture is the one the nodes would draw; per geometry and run of a
-//    material, the material's colours (copied when the flush begins) and
-//    the instances' triangles; an instance less than coarseBelow pixels
+//    picture is the one the nodes would draw; per geometry, its instances'
+//    corners sent once for each piece of them (geometries drawn once each
+//    share pieces), then per run of polygons of one material the material's
+//    colours (copied when the flush begins) and the instances' triangles,
+//    runs next to each other whose materials have the same colours drawn as
+//    one, also across such geometries; an instance less than coarseBelow pixels
 //    across on screen from its geometry's coarser copy where it has one;
 //  - link lines, per colour and width, unlit;
 //  - text labels, per font and colour, unlit and not culled: none whose em
@@ -89,6 +103,15 @@ private:
 // before the walk and nothing in it changes them), lines at the flush. An
 // instance or text in view is kept as the columns of its model-view matrix
 // in floats (its corners go to GL as floats), a text with its bytes.
+// Where the frame's depth test keeps the first of equally deep fragments
+// (GL_LESS, depth writes on, no stencil test, as the windows set it up), an
+// instance or text that covers exactly what one gathered before it covers is
+// left out: an instance of the same mesh with the same lighting, culling and
+// model-view matrix, a text of the same font, colour, way of drawing and
+// bytes at the same place. Each of its fragments lies exactly as deep as the
+// earlier one's at that pixel, where the depth is that deep or less by then,
+// so GL would discard them all, blended or not: a graph whose vertices all
+// stand at one spot is drawn as one vertex and one label of each text.
 // Each gathered instance records the lighting and culling it would have been
 // drawn with, and gathering a line or a text leaves GL's lighting and culling
 // as drawing the link or label would. The matrices the nodes would load are
@@ -151,6 +174,13 @@ public:
     int tiledTexts() const { return m_tiledTexts; }
     // Instances the last flush drew from their geometry's coarser copy.
     int coarseInstances() const { return m_coarseInstances; }
+    // Instances and texts the last flush left out as covering exactly what
+    // one gathered before them covers.
+    int coincident() const { return m_coincident; }
+    // Pieces of mesh instances the last flush sent to GL (each its corners
+    // and indices once) and the draws it made of them.
+    int meshPieces() const { return m_meshPieces; }
+    int meshDraws() const { return m_meshDraws; }
 
     // The em in pixels at and below which a text is drawn from its font's
     // atlas: text too small to read, where the atlas's few differing edge
@@ -172,28 +202,43 @@ private:
     friend class OVXbatchFrame;
     friend class OVXbatchRest;
 
+    // A material's colours as GL takes them (ambient, diffuse, specular,
+    // emission), and its shininess.
     struct Material {
         bool present = false;
-        OVXcolor ambient, diffuse, specular, emission;
-        double shininess = 0;
+        float colours[4][4] = {};
+        float shininess = 0;
+        bool operator==(const Material&) const = default;
+    };
+    // Consecutive runs of a mesh drawn in one go: their triangles and the
+    // material they share.
+    struct Draw {
+        Material material;
+        GLuint begin, end;  // in the mesh's indices()
     };
     struct MeshGroup {
         OVXgeometry* geometry;  // only compared, never used after gathering
         std::shared_ptr<OVXbatchMesh> mesh;
         GLboolean lighting, culling;
         std::vector<float> places;  // 12 per instance in view (takePlace)
-        // Set by the flush: per run, its material; how many instances of the
-        // piece being drawn are placed (their corners in m_placed, 6 floats
-        // each).
-        std::vector<Material> materials;
-        size_t placed = 0;
+        // Set by the flush: the draws and their bounds (see
+        // OVXbatchMesh::indicesFor).
+        std::vector<Draw> draws;
+        std::vector<GLuint> bounds;
         void empty()
         {
             mesh.reset();
             places.clear();
-            materials.clear();
-            placed = 0;
+            draws.clear();
+            bounds.clear();
         }
+    };
+    // A draw of the piece of instances placed last: its triangles' indices
+    // in the stream's elements.
+    struct PieceDraw {
+        Material material;
+        GLboolean lighting, culling;
+        size_t first, count;
     };
     // The buffer objects that carry a flush's arrays into one GL context.
     // Each step of a flush sends its arrays to their start and they only
@@ -232,6 +277,28 @@ private:
             }
         }
     };
+    // Things of a frame found by a hash of what they stand for (a group by
+    // its key, an instance or text by its group and place): each entry names
+    // one by two numbers, and the caller tells whether it is the one looked
+    // for. Open addressing, at most half full; emptying keeps the room.
+    class Table {
+    public:
+        struct Entry {
+            std::uint32_t hash;
+            std::uint32_t first;  // + 1: 0 marks a free slot
+            std::uint32_t second;
+        };
+        // The entry of this hash that `same(first, second)` accepts; without
+        // one, (first, second) is entered and 0 returned.
+        template <class Same>
+        const Entry* findOrAdd(std::uint64_t hash, std::uint32_t first, std::uint32_t second, Same same);
+        void clear();
+
+    private:
+        void grow();
+        std::vector<Entry> m_slots;
+        size_t m_count = 0;
+    };
     // The groups of one kind: the first `used` are this frame's, the others
     // wait emptied, with the room of their arrays, to be used again, so that
     // frames of a large scene do not take their memory afresh.
@@ -240,6 +307,7 @@ private:
         std::vector<Group> all;
         size_t used = 0;
         int last = -1;  // the group used last, -1 for none
+        Table table;  // this frame's groups by their keys
         Group& operator[](size_t k) { return all[k]; }
         size_t size() const { return used; }
         void empty()
@@ -248,6 +316,7 @@ private:
                 all[k].empty();
             used = 0;
             last = -1;
+            table.clear();
         }
     };
     enum : int { triangleRun, tileRun };
@@ -260,10 +329,11 @@ private:
     };
     using Clock = std::chrono::steady_clock;
 
-    // The group of this frame that `same` accepts; without one, a group
-    // `fill` sets up (an emptied one when there is one).
+    // The group of this frame that `same` accepts, found by `hash` (of what
+    // `same` compares); without one, a group `fill` sets up (an emptied one
+    // when there is one). index is set to the group's place in groups.
     template <class Group, class Same, class Fill>
-    static Group& findGroup(Groups<Group>& groups, Same same, Fill fill);
+    static Group& findGroup(Groups<Group>& groups, std::uint64_t hash, Same same, Fill fill, std::uint32_t& index);
     void clear();
     // The six planes of the view volume from the current projection (the
     // model-view is the identity while the batch draws), normalised.
@@ -274,8 +344,9 @@ private:
     Streams& streams();
     // Binds the stream buffer of target and makes it hold at least bytes.
     static void reserve(GLenum target, GLuint name, size_t& size, size_t bytes);
-    // What the flush needs that the scene could change meanwhile.
-    void copyMaterials();
+    // What the flush needs that the scene could change meanwhile: each mesh
+    // group's draws with copies of their materials.
+    void takeDraws();
     // Takes the flush's steps from the cursor on, until all are taken (true)
     // or `timed` and the deadline passed after a step (false). The caller
     // holds the render lock with the flush's context current, the identity
@@ -283,10 +354,13 @@ private:
     bool drawSteps(bool timed, Clock::time_point deadline);
     // One step of the stage at the cursor; moves the cursor on.
     void step();
-    // The next piece of the group's instances turned into world coordinates;
-    // then its runs drawn one by one.
-    void placeStep(MeshGroup& g);
-    void meshStep(MeshGroup& g);
+    // The next piece of instances turned into world coordinates and sent
+    // with the indices of its draws: of one group's instances, or of the
+    // groups of one instance from the cursor on; then its draws one by one.
+    void placeStep();
+    void placeInstances(MeshGroup& g);
+    void placeSingles();
+    void meshStep();
     void lineStep(LineGroup& g);
     void textStep(TextGroup& g);
     // Texts item.. of run, drawn as triangles / from the atlas.
@@ -318,7 +392,17 @@ private:
     int m_tiledTexts = 0;  // of the last flush
     int m_coarseGathered = 0;
     int m_coarseInstances = 0;  // of the last flush
+    int m_coincidentGathered = 0;
+    int m_coincident = 0;  // of the last flush
+    int m_meshPieces = 0, m_meshDraws = 0;  // of the last flush
     bool m_viewTaken = false;  // of the frame being gathered
+    // Whether the frame's depth test lets the batch leave out objects that
+    // cover exactly what an earlier one covers (taken with the view).
+    bool m_coverOnce = false;
+    // This frame's instances by group and place (index into its places / 12),
+    // and texts by group and place (way << 31 | index into its ends).
+    Table m_instances;
+    Table m_textsSeen;
     // Tells the geometries' once-per-frame checks apart (OVXgeometry::batchMesh).
     unsigned m_frame = 0;
     double m_planes[6][4] = {};
@@ -332,9 +416,11 @@ private:
     double m_rowLength[4] = {};
     unsigned m_fontGeneration = 0;
     Cursor m_at;
-    // The corners of the piece of a mesh group being drawn, in world
-    // coordinates.
+    // The corners of the piece of instances being drawn, in world
+    // coordinates, and the indices and draws of its triangles.
     std::vector<float> m_placed;
+    std::vector<GLuint> m_pieceIndices;
+    std::vector<PieceDraw> m_pieceDraws;
     // Scratch arrays of a step, kept so that frames do not allocate.
     std::vector<float> m_floats;
     std::vector<GLuint> m_indices;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -69,11 +70,12 @@ protected:
     }
 
     // The scene's frame through a batch of its own, with a look at the batch:
-    // what it gathered, and what its flush drew from the atlas, left out and
-    // drew from coarser copies.
+    // what it gathered, and what its flush drew from the atlas, left out,
+    // drew from coarser copies, left out as coincident, and the pieces and
+    // draws of its meshes.
     struct Looked {
         Frame pixels;
-        int gathered = 0, tiled = 0, culled = 0, coarse = 0;
+        int gathered = 0, tiled = 0, culled = 0, coarse = 0, coincident = 0, pieces = 0, draws = 0;
     };
     Looked lookedAtFrame()
     {
@@ -91,6 +93,10 @@ protected:
             seen.tiled = OVXbatch::active()->tiledTexts();
             seen.culled = OVXbatch::active()->culled();
             seen.coarse = OVXbatch::active()->coarseInstances();
+            seen.coincident = OVXbatch::active()->coincident();
+            seen.pieces = OVXbatch::active()->meshPieces();
+            seen.draws = OVXbatch::active()->meshDraws();
+            w.scene->getTransparent().draw();
         }
         seen.pixels = pixels();
         OVXunlock();
@@ -139,9 +145,42 @@ protected:
         return n;
     }
 
+    OVXtextLabel* label(const char* text, double size, const OVXcolor& c, const OVXp3& at, const OVXp3& turn)
+    {
+        auto* l = new OVXtextLabel(kDejaVuSans, text, size, c, at, OVXquaternion(turn));
+        w.scene->add(l, nullptr, 0);
+        return l;
+    }
+
     EglWindow w{kSize, kSize};
     GLboolean lighting = GL_FALSE, culling = GL_FALSE;
 };
+
+// A grid of rows x columns quads in the plane z = 0 facing -z (towards the
+// camera), each its own four corners and its own material of the colour
+// colourOf(quad) gives.
+template <class ColourOf>
+OVXgeometry* quadGrid(int rows, int columns, double side, ColourOf colourOf)
+{
+    auto* g = new OVXgeometry("quads");
+    g->beginEdit();
+    g->setVertexCount(4 * rows * columns);
+    g->setPolygonCount(rows * columns);
+    for (int q = 0; q < rows * columns; q++) {
+        const double x = (q % columns) * side, y = (q / columns) * side, s = 0.8 * side;
+        const OVXp3 corners[4] = {{x, y, 0}, {x, y + s, 0}, {x + s, y + s, 0}, {x + s, y, 0}};
+        auto* p = new OVXpolygon(4);
+        for (int j = 0; j < 4; j++) {
+            g->setVertex(4 * q + j, corners[j], OVXp3(0, 0, -1));
+            p->setVertex(j, g->getVertex(4 * q + j));
+        }
+        p->setAttribute(new OVXmaterial(colourOf(q)));
+        p->setNormal(p->computeNormal());
+        g->setPolygon(q, p);
+    }
+    g->endEdit();
+    return g;
+}
 
 }  // namespace
 
@@ -462,4 +501,141 @@ TEST_F(BatchDraw, APickPassAnotherFrameOrAReleasedFontSpoilsTheRest)
         EXPECT_TRUE(rest->spoiled()) << name;
         OVXunlock();
     }
+}
+
+// A graph without positions puts all its vertices on one spot: shapes of one
+// geometry, scale and turn there, and labels of one text, font, size and
+// colour, are drawn once, and the picture is that of one of each. A
+// translucent shape is left to the frame's transparent pass.
+TEST_F(BatchDraw, ObjectsAtOneSpotAreDrawnOnce)
+{
+    constexpr int copies = 40;
+    auto* ball = new OVXsphere(8, 6, 0.5, new OVXmaterial(OVXcolor(0.2, 0.5, 1)));
+    auto* glass = new OVXmaterial(OVXcolor::red);
+    glass->setAlpha(0.5);
+    auto atTheSpot = [&](int n) {
+        for (int i = 0; i < n; i++) {
+            shape(ball, OVXp3(-0.4, 0.4, 0), OVXp3(20, 30, 0), OVXp3(1, 1.3, 1));
+            label("Ag", 0.9, OVXcolor(1, 0.5, 0), OVXp3(-1.9, -1.9, -0.5), OVXp3(0, 20, 0));  // as triangles
+            label("Wg8", 0.15, OVXcolor::white, OVXp3(0.3, 1.2, -0.5), OVXp3());  // from the atlas
+        }
+    };
+    atTheSpot(1);
+    shape(squareMesh(glass, 0.6), OVXp3(0.2, 0.2, -1), OVXp3(), OVXp3(1, 1, 1));
+    frame(true);
+    const Frame once = frame(true);
+
+    atTheSpot(copies - 1);
+    const Looked seen = lookedAtFrame();
+    EXPECT_EQ(seen.gathered, 3 * copies);
+    EXPECT_EQ(seen.coincident, 3 * (copies - 1)) << "one ball and one of each label drawn";
+    EXPECT_EQ(seen.tiled, 1);
+    EXPECT_GT(lit(once), kSize * kSize / 20);
+    EXPECT_EQ(differing(once, seen.pixels), 0);
+    EXPECT_EQ(differing(once, frame(true)), 0);
+    EXPECT_LE(differing(frame(false), seen.pixels), kSize * kSize / 1000);
+}
+
+// Objects at one spot that differ from each other in any one respect are all
+// drawn.
+TEST_F(BatchDraw, ObjectsThatDifferAtOneSpotAreAllDrawn)
+{
+    auto* ball = new OVXsphere(8, 6, 0.25, new OVXmaterial(OVXcolor(0.2, 0.5, 1)));
+    auto* twin = new OVXsphere(8, 6, 0.25, new OVXmaterial(OVXcolor(0.2, 0.5, 1)));
+    const OVXp3 turn(20, 30, 0), unit(1, 1, 1);
+    shape(ball, OVXp3(-1.5, 1.4, 0), turn, unit);
+    shape(ball, OVXp3(-1.5, 1.4, 0), OVXp3(20, 31, 0), unit);  // turned
+    shape(ball, OVXp3(-0.5, 1.4, 0), turn, unit);
+    shape(ball, OVXp3(-0.5, 1.4, 0), turn, OVXp3(1, 1.2, 1));  // scaled
+    shape(ball, OVXp3(0.5, 1.4, 0), turn, unit);
+    shape(twin, OVXp3(0.5, 1.4, 0), turn, unit);  // another geometry of the same triangles
+    shape(ball, OVXp3(1.5, 1.4, 0), turn, unit);
+    shape(ball, OVXp3(1.5, 1.4, 0), turn, unit)->setCulling(0);
+    const OVXcolor orange(1, 0.5, 0);
+    label("Ag", 0.3, orange, OVXp3(-1.8, 0.2, 0), OVXp3());
+    label("Ah", 0.3, orange, OVXp3(-1.8, 0.2, 0), OVXp3());  // another text
+    label("Ag", 0.3, orange, OVXp3(0.2, 0.2, 0), OVXp3());
+    label("Ag", 0.3, OVXcolor::white, OVXp3(0.2, 0.2, 0), OVXp3());  // another colour
+    label("Ag", 0.3, orange, OVXp3(-1.8, -1, 0), OVXp3());
+    label("Ag", 0.32, orange, OVXp3(-1.8, -1, 0), OVXp3());  // larger
+    label("Ag", 0.3, orange, OVXp3(0.2, -1, 0), OVXp3());
+    label("Ag", 0.3, orange, OVXp3(0.2, -1, 0), OVXp3(0, 0, 5));  // turned
+    frame(true);
+    const Looked seen = lookedAtFrame();
+    EXPECT_EQ(seen.gathered, 16);
+    EXPECT_EQ(seen.culled, 0);
+    EXPECT_EQ(seen.coincident, 0);
+}
+
+// Leaving out a coincident object needs the depth test to discard its
+// fragments: with another depth set-up every copy is drawn, and the picture
+// stays the one the nodes draw one by one (without the depth test, the last
+// copy of the square lies over the turned square between the copies).
+TEST_F(BatchDraw, CopiesAreDrawnWhereTheDepthTestWouldNotDiscardThem)
+{
+    OVXgeometry* square = squareMesh(new OVXmaterial(OVXcolor(0.9, 0.9, 0.2)), 0.8);
+    for (const OVXp3& turn : {OVXp3(0, 180, 0), OVXp3(0, 130, 0), OVXp3(0, 180, 0)})
+        shape(square, OVXp3(), turn, OVXp3(1, 1, 1))->setCulling(0);
+    OVXlock(w.context);  // the light turns itself on in the current context: the squares' shades differ
+    w.scene->add(new OVXlight(GL_LIGHT1, OVXp3(-2, 1, -8), OVXcolor::white), nullptr, 0);
+    OVXunlock();
+    const std::vector<std::pair<const char*, std::function<void(bool)>>> setUps = {
+        {"no depth test", [](bool on) { on ? glDisable(GL_DEPTH_TEST) : glEnable(GL_DEPTH_TEST); }},
+        {"less or equal", [](bool on) { glDepthFunc(on ? GL_LEQUAL : GL_LESS); }},
+        // Clearing leaves the depth buffer alone without depth writes.
+        {"no depth writes",
+         [](bool on) {
+             glClear(GL_DEPTH_BUFFER_BIT);
+             glDepthMask(on ? GL_FALSE : GL_TRUE);
+         }},
+        {"stencil test", [](bool on) { on ? glEnable(GL_STENCIL_TEST) : glDisable(GL_STENCIL_TEST); }},
+    };
+    frame(true);
+    EXPECT_EQ(lookedAtFrame().coincident, 1) << "with the windows' depth test";
+    for (const auto& [name, set] : setUps) {
+        OVXlock(w.context);
+        set(true);
+        OVXunlock();
+        const Frame one = frame(false);
+        const Looked seen = lookedAtFrame();
+        EXPECT_EQ(seen.coincident, 0) << name;
+        EXPECT_GT(lit(one), kSize * kSize / 10) << name;
+        EXPECT_LE(differing(one, seen.pixels), kSize * kSize / 1000) << name;
+        OVXlock(w.context);
+        set(false);
+        OVXunlock();
+    }
+}
+
+// A mesh's corners go to GL once for each piece of instances, and its runs
+// of faces whose materials have the same colours are drawn as one, also
+// across objects drawn once each (a shape file's chain); geometries drawn
+// many times in turn keep a piece each.
+TEST_F(BatchDraw, RunsOfOneColourAreDrawnAsOne)
+{
+    // Materials of their own per face: 10 red, 10 red, 10 blue, 10 red.
+    shape(quadGrid(5, 8, 0.2, [](int q) { return q >= 20 && q < 30 ? OVXcolor::blue : OVXcolor::red; }),
+          OVXp3(-1, 1, 0), OVXp3(), OVXp3(1, 1, 1));
+    // Red squares of their own, the seventh green.
+    for (int i = 0; i < 12; i++)
+        shape(squareMesh(new OVXmaterial(i == 6 ? OVXcolor::green : OVXcolor::red), 0.1),
+              OVXp3(-1.7 + 0.3 * i, -0.3, 0), OVXp3(0, 180, 0), OVXp3(1, 1, 1));
+    frame(true);
+    const Frame one = frame(false);
+    Looked seen = lookedAtFrame();
+    EXPECT_EQ(seen.pieces, 1);
+    EXPECT_EQ(seen.draws, 5) << "red, blue, red with the squares before the green, green, red";
+    EXPECT_LE(differing(one, seen.pixels), kSize * kSize / 1000);
+
+    // Two geometries, each drawn in turn with the other.
+    OVXgeometry* cube = new OVXcube(OVXp3(0.2, 0.2, 0.2), new OVXmaterial(OVXcolor(0.2, 0.8, 0.4)));
+    OVXgeometry* ball = new OVXsphere(8, 6, 0.12, new OVXmaterial(OVXcolor(0.8, 0.3, 0.3)));
+    for (int i = 0; i < 6; i++)
+        shape(i % 2 ? ball : cube, OVXp3(-1.5 + 0.6 * i, -1.3, 0), OVXp3(10.0 * i, 25, 0), OVXp3(1, 1, 1));
+    frame(true);
+    const Frame more = frame(false);
+    seen = lookedAtFrame();
+    EXPECT_EQ(seen.pieces, 3);
+    EXPECT_EQ(seen.draws, 7);
+    EXPECT_LE(differing(more, seen.pixels), kSize * kSize / 1000);
 }
