@@ -388,14 +388,24 @@ bool OVXbatch::addMesh(OVXgeometry* g, const double m[16])
         index);
     float place[12];
     takePlace(m, place);
-    if (m_coverOnce) {
-        Hash at;
-        at.add(index);
-        at.add(place, 12);
+    // A group's first instance is entered with its second: a scene of many
+    // geometries drawn once each does not fill the table.
+    if (m_coverOnce && !group.places.empty()) {
+        auto same = [&](std::uint32_t k, std::uint32_t i) {
+            return k == index && std::memcmp(&group.places[12 * size_t{i}], place, sizeof place) == 0;
+        };
+        auto hashOf = [index](const float* p) {
+            Hash at;
+            at.add(index);
+            at.add(p, 12);
+            return at.value();
+        };
+        if (group.places.size() == 12)
+            m_instances.findOrAdd(hashOf(group.places.data()), index, 0, [](std::uint32_t, std::uint32_t) {
+                return false;
+            });
         const auto instance = static_cast<std::uint32_t>(group.places.size() / 12);
-        if (m_instances.findOrAdd(at.value(), index, instance, [&](std::uint32_t k, std::uint32_t i) {
-                return k == index && std::memcmp(&group.places[12 * size_t{i}], place, sizeof place) == 0;
-            })) {
+        if (m_instances.findOrAdd(hashOf(place), index, instance, same)) {
             m_coincidentGathered++;
             return true;
         }
