@@ -87,8 +87,9 @@ private:
 //    share pieces), then per run of polygons of one material the material's
 //    colours (copied when the flush begins) and the instances' triangles,
 //    runs next to each other whose materials have the same colours drawn as
-//    one, also across such geometries; an instance less than coarseBelow pixels
-//    across on screen from its geometry's coarser copy where it has one;
+//    one, also across such geometries; an instance less than coarseBelow
+//    pixels across on screen from its geometry's coarser copy where it has
+//    one;
 //  - link lines, per colour and width, unlit;
 //  - text labels, per font and colour, unlit and not culled: none whose em
 //    is under tinyText pixels on screen, text whose em
@@ -123,10 +124,10 @@ private:
 // those of a frame's undrawn end, once it is drawn), so that the frames of
 // a large scene do not take their memory afresh each time.
 //
-// The flush goes through the groups in steps of a bounded size (a piece of a
-// geometry's instances turned to world coordinates, a draw of such a piece
-// or of a piece of lines or texts with its arrays sent to the buffers), so
-// that under an OVXbatchSplit it can stop at the split's
+// The flush goes through the groups in steps of a bounded size (a piece of
+// instances turned to world coordinates and sent to the buffers with its
+// indices, a draw of such a piece, a draw of a piece of lines or texts with
+// its arrays sent), so that under an OVXbatchSplit it can stop at the split's
 // deadline between two steps. The undrawn end (OVXbatchRest) owns all it still
 // needs: the gathered arrays, the meshes (shared), copies of the materials,
 // the view; fonts it checks for release (OVXfontCacheGeneration).
