@@ -400,10 +400,11 @@ bool OVXbatch::addMesh(OVXgeometry* g, const double m[16])
             at.add(p, 12);
             return at.value();
         };
-        if (group.places.size() == 12)
+        if (!group.entered)
             m_instances.findOrAdd(hashOf(group.places.data()), index, 0, [](std::uint32_t, std::uint32_t) {
                 return false;
             });
+        group.entered = true;
         const auto instance = static_cast<std::uint32_t>(group.places.size() / 12);
         if (m_instances.findOrAdd(hashOf(place), index, instance, same)) {
             m_coincidentGathered++;

@@ -222,6 +222,7 @@ private:
         std::shared_ptr<OVXbatchMesh> mesh;
         GLboolean lighting, culling;
         std::vector<float> places;  // 12 per instance in view (takePlace)
+        bool entered = false;  // whether the first instance is in m_instances
         // Set by the flush: the draws and their bounds (see
         // OVXbatchMesh::indicesFor).
         std::vector<Draw> draws;
@@ -230,6 +231,7 @@ private:
         {
             mesh.reset();
             places.clear();
+            entered = false;
             draws.clear();
             bounds.clear();
         }
