@@ -320,25 +320,35 @@ void OVXbatch::Table::clear()
 }
 
 // The group used last first (runs of objects of one kind are the rule), then
-// the table.
+// the table. Groups made without a look-up enter the table at the next one:
+// a scene of many geometries drawn once each makes its groups without
+// reaching into a large table for each.
 template <class Group, class Same, class Fill>
-Group& OVXbatch::findGroup(Groups<Group>& groups, std::uint64_t hash, Same same, Fill fill, std::uint32_t& index)
+Group& OVXbatch::findGroup(Groups<Group>& groups, std::uint64_t hash, Same same, Fill fill, std::uint32_t& index,
+                           bool absent)
 {
-    if (groups.last >= 0 && same(groups[groups.last])) {
-        index = static_cast<std::uint32_t>(groups.last);
-        return groups[groups.last];
-    }
     const auto fresh = static_cast<std::uint32_t>(groups.used);
-    if (const Table::Entry* e =
-            groups.table.findOrAdd(hash, fresh, 0, [&](std::uint32_t k, std::uint32_t) { return same(groups[k]); })) {
-        index = e->first;
-        groups.last = static_cast<int>(index);
-        return groups[index];
+    if (!absent) {
+        if (groups.last >= 0 && same(groups[groups.last])) {
+            index = static_cast<std::uint32_t>(groups.last);
+            return groups[groups.last];
+        }
+        const auto other = [](std::uint32_t, std::uint32_t) { return false; };
+        for (; groups.tabled < groups.used; groups.tabled++)
+            groups.table.findOrAdd(groups.keys[groups.tabled], static_cast<std::uint32_t>(groups.tabled), 0, other);
+        if (const Table::Entry* e = groups.table.findOrAdd(
+                hash, fresh, 0, [&](std::uint32_t k, std::uint32_t) { return same(groups[k]); })) {
+            index = e->first;
+            groups.last = static_cast<int>(index);
+            return groups[index];
+        }
+        groups.tabled++;  // the new group is entered
     }
     if (groups.used == groups.all.size())
         groups.all.emplace_back();
     Group& g = groups[groups.used];
     fill(g);
+    groups.keys.push_back(hash);
     groups.last = static_cast<int>(groups.used++);
     index = fresh;
     return g;
@@ -348,7 +358,8 @@ OVXbatch* OVXbatch::active() { return OVXglInPickPass() ? nullptr : activeBatch;
 
 bool OVXbatch::addMesh(OVXgeometry* g, const double m[16])
 {
-    const std::shared_ptr<OVXbatchMesh>& mesh = g->batchMesh(m_frame);
+    bool first = false;  // no group of this frame has g yet
+    const std::shared_ptr<OVXbatchMesh>& mesh = g->batchMesh(m_frame, &first);
     if (!mesh)
         return false;
     m_count++;
@@ -385,7 +396,7 @@ bool OVXbatch::addMesh(OVXgeometry* g, const double m[16])
             k.lighting = lighting;
             k.culling = culling;
         },
-        index);
+        index, first);
     float place[12];
     takePlace(m, place);
     // A group's first instance is entered with its second: a scene of many

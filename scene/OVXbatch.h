@@ -310,7 +310,11 @@ private:
         std::vector<Group> all;
         size_t used = 0;
         int last = -1;  // the group used last, -1 for none
-        Table table;  // this frame's groups by their keys
+        // This frame's groups by the hashes of their keys: the first
+        // `tabled` of them (the others are entered at the next look-up).
+        Table table;
+        std::vector<std::uint64_t> keys;
+        size_t tabled = 0;
         Group& operator[](size_t k) { return all[k]; }
         size_t size() const { return used; }
         void empty()
@@ -320,6 +324,8 @@ private:
             used = 0;
             last = -1;
             table.clear();
+            keys.clear();
+            tabled = 0;
         }
     };
     enum : int { triangleRun, tileRun };
@@ -335,8 +341,10 @@ private:
     // The group of this frame that `same` accepts, found by `hash` (of what
     // `same` compares); without one, a group `fill` sets up (an emptied one
     // when there is one). index is set to the group's place in groups.
+    // absent: the caller knows there is none (nothing is looked up).
     template <class Group, class Same, class Fill>
-    static Group& findGroup(Groups<Group>& groups, std::uint64_t hash, Same same, Fill fill, std::uint32_t& index);
+    static Group& findGroup(Groups<Group>& groups, std::uint64_t hash, Same same, Fill fill, std::uint32_t& index,
+                            bool absent = false);
     void clear();
     // The six planes of the view volume from the current projection (the
     // model-view is the identity while the batch draws), normalised.

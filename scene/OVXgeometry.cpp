@@ -182,9 +182,11 @@ bool OVXgeometry::opaqueMaterials() const
     return true;
 }
 
-const std::shared_ptr<OVXbatchMesh>& OVXgeometry::batchMesh(unsigned frame)
+const std::shared_ptr<OVXbatchMesh>& OVXgeometry::batchMesh(unsigned frame, bool* first)
 {
     static const std::shared_ptr<OVXbatchMesh> none;
+    if (first)
+        *first = frame != m_batchFrame;
     if (frame != m_batchFrame) {
         m_batchFrame = frame;
         m_batchUsable = !m_editing && opaqueMaterials();

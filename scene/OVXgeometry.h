@@ -101,7 +101,8 @@ public:
     // The triangle copy for frame batches, checked once per batch frame
     // (frame: OVXbatch's number for it): 0 while editing or when a polygon
     // is translucent or has no material. Shared with the frames that draw it.
-    const std::shared_ptr<OVXbatchMesh>& batchMesh(unsigned frame);
+    // *first, when given, tells whether this was the frame's first call.
+    const std::shared_ptr<OVXbatchMesh>& batchMesh(unsigned frame, bool* first = nullptr);
     // A coarser triangle copy of the same surface, for instances that cover
     // a few pixels (OVXbatch::coarseBelow), made with the triangle copy;
     // valid while batchMesh(frame) answers one. 0 unless the geometry is still
