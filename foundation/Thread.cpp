@@ -1,5 +1,7 @@
 #include "foundation/Thread.h"
 
+#include <pthread.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -7,7 +9,7 @@
 struct Thread::Record {
     explicit Record(Thread* o) : owner(o) {}
     Thread* owner;
-    std::thread thread;
+    pthread_t thread{};
     std::atomic<bool> run{true};
     std::mutex sleepLock;
     std::condition_variable wake;
@@ -51,6 +53,15 @@ void Thread::body(Thread* self, Record* rec)
     rec->run.store(false);
 }
 
+void* Thread::entry(void* record)
+{
+    Record* rec = static_cast<Record*>(record);
+    body(rec->owner, rec);
+    return nullptr;
+}
+
+// std::thread cannot be given a stack size: the thread is made with the
+// system's attributes instead.
 void* Thread::start()
 {
     std::lock_guard<std::mutex> guard(m_control);
@@ -59,15 +70,23 @@ void* Thread::start()
         return old;
     if (old) {
         // The previous thread ended itself; it has at most to return.
-        old->thread.join();
+        pthread_join(old->thread, nullptr);
         m_handle.store(nullptr);
         delete old;
     }
     Record* rec = new Record(this);
     m_handle.store(rec);
-    try {
-        rec->thread = std::thread(&Thread::body, this, rec);
-    } catch (...) {
+    pthread_attr_t attributes;
+    int failed = pthread_attr_init(&attributes);
+    if (!failed) {
+        std::size_t bytes = m_stackBytes.load();
+        if (bytes)
+            failed = pthread_attr_setstacksize(&attributes, bytes);
+        if (!failed)
+            failed = pthread_create(&rec->thread, &attributes, &Thread::entry, rec);
+        pthread_attr_destroy(&attributes);
+    }
+    if (failed) {
         m_handle.store(nullptr);
         delete rec;
         return nullptr;
@@ -91,7 +110,7 @@ int Thread::stop()
             rec->run.store(false);
         }
         rec->wake.notify_all();
-        rec->thread.join();
+        pthread_join(rec->thread, nullptr);
         delete rec;
     }
     return 1;

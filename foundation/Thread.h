@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <mutex>
 
 // Thread: the base of every worker thread. Its body loops while the thread is
@@ -19,6 +20,10 @@
 //    destructor.
 // A class derived from Thread calls stop() first in its own destructor, so that
 // step() never runs on a half-destroyed object.
+//
+// Stack: a thread gets the system's default stack unless setStackSize() asked
+// for another size before start(). The system reserves that much address space
+// and gives it memory only as the stack grows into it.
 class Thread {
 public:
     Thread();
@@ -36,6 +41,10 @@ public:
     void* getHandle() const;
     int getInterval() const { return m_intervalMs.load(); }
     void setInterval(int ms) { m_intervalMs.store(ms); }
+    // The stack of threads started from now on: bytes (rounded up to whole
+    // pages by the system), or 0 for the system's default.
+    void setStackSize(std::size_t bytes) { m_stackBytes.store(bytes); }
+    std::size_t getStackSize() const { return m_stackBytes.load(); }
 
     virtual void step();
 
@@ -44,11 +53,13 @@ public:
 
 private:
     static void body(Thread* self, Record* rec);
+    static void* entry(void* record);
 
     // The record of the last thread started, kept until it is joined; its run
     // flag tells whether the thread still runs.
     std::atomic<Record*> m_handle;
     std::atomic<int> m_intervalMs;
+    std::atomic<std::size_t> m_stackBytes{0};
     std::mutex m_control;  // serialises start() and stop() of the controlling threads
 };
 

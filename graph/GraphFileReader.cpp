@@ -1,6 +1,9 @@
 // Reading .dg files: DirectedGraph::load, the reader's semantic actions and
 // the quick reader.
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -8,6 +11,7 @@
 #include <string_view>
 
 #include "foundation/MessageStream.h"
+#include "foundation/RegularFile.h"
 #include "foundation/parser/ReadWatch.h"
 #include "graph/DirectedGraph.h"
 #include "graph/internal/DirectedGraphIndex.h"
@@ -108,6 +112,28 @@ struct DirectedGraph::QuickReader {
     Outcome vector();
 };
 
+namespace {
+
+// The walk fails at position 0 with an empty dump both for a file that
+// cannot be opened and for one whose text is wrong from its first character:
+// the system's reason tells them apart. Files that are no regular files are
+// left to the syntax error's report, which names them so.
+bool reportOpenFailure(const String& fileName)
+{
+    int error = 0;
+    const int fd = zx::openRegularFile(fileName.cstr(), &error);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    if (error == 0 || error == EISDIR || error == zx::notRegularFile)
+        return false;
+    *consoleStream << "File '" << fileName << "' cannot be opened: " << zx::fileErrorText(error).c_str() << '\n';
+    return true;
+}
+
+}  // namespace
+
 bool DirectedGraph::prepareReader()
 {
     if (!m_readerReady) {
@@ -160,7 +186,7 @@ bool DirectedGraph::load(const String& fileName)
     if (!ok) {
         // A load the user stopped is not the file's fault: whoever stopped
         // the watch says so.
-        if (!ReadWatch::stopRequested())
+        if (!ReadWatch::stopRequested() && !(errorPos <= 0 && !dump[0] && reportOpenFailure(fileName)))
             zx::reportSyntaxError(fileName, errorPos, dump);
         return false;
     }

@@ -24,7 +24,10 @@ String unitName(dorvaTransformationUnit* unit)
 
 }  // namespace
 
-dorvaCPU::dorvaCPU() : Thread(0) {}
+dorvaCPU::dorvaCPU() : Thread(0)
+{
+    setStackSize(stackSize);
+}
 
 dorvaCPU::~dorvaCPU()
 {
@@ -49,6 +52,7 @@ int dorvaCPU::start(dorvaTransformationUnit* unit, Graph* graph, GraphObserver* 
     m_graph = graph;
     m_observer = observer;
     std::atomic_ref<int>(m_abort).store(0);
+    m_outcome.store(notRun);
     m_running.store(1);
     // A previous run's thread has cleared its flag as its last act: start()
     // joins it before the new one begins.
@@ -124,8 +128,9 @@ void dorvaCPU::setAbortListener(std::function<void()> listener)
 
 void dorvaCPU::step()
 {
+    m_ending = failed;
     try {
-        run();
+        m_ending = run();
     } catch (...) {
         // Only a stop() from inside the run gets here (run() catches the
         // rest); the thread ends below all the same.
@@ -143,23 +148,33 @@ void dorvaCPU::step()
 void dorvaCPU::finish()
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    m_outcome.store(m_ending);
     m_running.store(0);
     m_changed.notify_all();
 }
 
-void dorvaCPU::run()
+dorvaCPU::Outcome dorvaCPU::run()
 {
     String name = unitName(m_unit);
     *consoleStream << "RUNNING '" << name << "'..." << '\n';
     // Each worker thread starts its generator from the same state.
     randomize();
+    dorvaTakeNestingFailure();
     try {
         double begin = secondsNow();
         m_unit->evaluate(m_graph, m_unit, m_observer, &m_abort);
         double end = secondsNow();
-        if (dorvaAborted(&m_abort))
+        dorvaNestingFailure deep = dorvaTakeNestingFailure();
+        if (deep.unit) {
+            *consoleStream << "caugh't: Nesting too deep! transformation unit: " << unitName(deep.unit)
+                           << " at depth " << deep.depth << '\n';
+            return failed;
+        }
+        bool stopped = dorvaAborted(&m_abort);
+        if (stopped)
             *consoleStream << "Program aborted by user" << '\n';
         *consoleStream << "READY '" << name << "'..." << (end - begin) << " seconds." << '\n';
+        return stopped ? aborted : completed;
     } catch (const dorvaRuntimeException& e) {
         *consoleStream << "caugh't: " << e.getWhat() << '\n';
         *consoleStream << "from class: " << e.getWhere() << '\n';
@@ -180,4 +195,5 @@ void dorvaCPU::run()
     } catch (...) {
         *consoleStream << "caugh't: an unknown exception" << '\n';
     }
+    return failed;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <functional>
 #include <mutex>
 
@@ -24,7 +25,13 @@ class dorvaTransformationUnit;
 // class: <where>", "of transformation unit: <unit>" (a run-time error), or
 // "caugh't: Initial condition violated!" / "caugh't: Terminal condition
 // violated!" and "of transformation unit: <unit>"; any other exception
-// "caugh't: " and what is known of it.
+// "caugh't: " and what is known of it. A run whose units nest too deeply
+// (language/Statement.h) ends with the one line "caugh't: Nesting too deep!
+// transformation unit: <unit> at depth <depth>".
+//
+// The worker's stack is reserved large enough for units nested to the full
+// depth of dorvaMaxUnitDepth, also in sanitizer builds (the system gives it
+// memory only as it is used).
 //
 // Thread safety: start(), abort(), requestAbort(), isRunning() and
 // setAbortListener() are called by the controlling thread (the interpreter
@@ -43,6 +50,16 @@ class dorvaCPU : public Thread {
 public:
     // How long abort() waits by default for the run to end.
     static constexpr int defaultAbortWaitMs = 10000;
+    // The worker thread's stack, in bytes.
+    static constexpr std::size_t stackSize = std::size_t(1) << 30;
+
+    // How a run ended.
+    enum Outcome {
+        notRun = 0,     // never started, or still running
+        completed = 1,  // the unit returned by itself
+        aborted = 2,    // the unit returned after an abort request
+        failed = 3      // an exception or too deep a nesting ended it
+    };
 
     dorvaCPU();
     // Aborts a run still going on and waits until its thread has ended.
@@ -70,6 +87,8 @@ public:
     int isRunning() const { return m_running.load(); }
     // Whether an abort was asked for since the last start.
     int isAborted() const { return std::atomic_ref<int>(const_cast<int&>(m_abort)).load(); }
+    // How the last run ended: notRun from a start until that run has ended.
+    Outcome getOutcome() const { return static_cast<Outcome>(m_outcome.load()); }
 
     // For observers on the worker: waits ms milliseconds, or less when an
     // abort comes. 1 when the full time passed, 0 when aborted.
@@ -82,7 +101,7 @@ public:
     void step() override;
 
 private:
-    void run();
+    Outcome run();
     void finish();
 
     alignas(std::atomic_ref<int>::required_alignment) int m_abort = 0;
@@ -90,6 +109,8 @@ private:
     Graph* m_graph = nullptr;
     GraphObserver* m_observer = nullptr;
     std::atomic<int> m_running{0};
+    std::atomic<int> m_outcome{notRun};
+    Outcome m_ending = notRun;  // the worker's, published by finish()
 
     std::mutex m_lock;
     std::condition_variable m_changed;

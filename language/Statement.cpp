@@ -1,5 +1,9 @@
 #include "language/Statement.h"
 
+#include <pthread.h>
+
+#include <algorithm>
+
 #include "foundation/include/Owned.h"
 #include "graph/GraphObserver.h"
 #include "graph/internal/SearchAbort.h"
@@ -7,6 +11,81 @@
 #include "language/DorvaException.h"
 
 dorvaCondition::~dorvaCondition() = default;
+
+// ---- nesting of units ----------------------------------------------------------------
+
+namespace {
+
+// Per thread: units evaluate on the thread that applies them.
+thread_local int unitDepth = 0;
+thread_local dorvaNestingFailure nestingFailure;
+thread_local const char* stackLimit = nullptr;
+thread_local bool stackKnown = false;
+
+// The lowest address a unit may be entered at on the calling thread: the
+// bottom of its stack plus the reserve (at most half the stack, for threads
+// with small stacks such as the main thread). Asked of the system once per
+// thread; null when it does not say.
+const char* stackLimitOfThisThread()
+{
+    if (!stackKnown) {
+        stackKnown = true;
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+            void* low = nullptr;
+            std::size_t size = 0;
+            if (pthread_attr_getstack(&attributes, &low, &size) == 0 && low)
+                stackLimit = static_cast<const char*>(low) + std::min(dorvaStackReserve, size / 2);
+            pthread_attr_destroy(&attributes);
+        }
+    }
+    return stackLimit;
+}
+
+// Whether the caller's frame lies above the limit (the frame address is the
+// real stack's even where a sanitizer moves locals elsewhere).
+bool stackHasReserve()
+{
+    const char* limit = stackLimitOfThisThread();
+    return !limit || static_cast<const char*>(__builtin_frame_address(0)) >= limit;
+}
+
+// One level of unit nesting while it lives, when entered() says it may.
+class UnitLevel {
+public:
+    UnitLevel() { unitDepth++; }
+    ~UnitLevel() { unitDepth--; }
+    UnitLevel(const UnitLevel&) = delete;
+    UnitLevel& operator=(const UnitLevel&) = delete;
+
+    // False after ending the evaluation (see Statement.h) when unit may not
+    // be entered at this level.
+    static bool entered(dorvaTransformationUnit* unit, int* abort)
+    {
+        if (unitDepth <= dorvaMaxUnitDepth && stackHasReserve())
+            return true;
+        if (!abort)
+            throw dorvaRuntimeException("dorvaEvaluate",
+                                        String("Nesting too deep: transformation unit ") + unit->getName()
+                                            + " at depth " + zx::formatInt(unitDepth),
+                                        unit);
+        if (!nestingFailure.unit) {
+            nestingFailure.unit = unit;
+            nestingFailure.depth = unitDepth;
+        }
+        std::atomic_ref<int>(*abort).store(1);
+        return false;
+    }
+};
+
+}  // namespace
+
+dorvaNestingFailure dorvaTakeNestingFailure()
+{
+    dorvaNestingFailure f = nestingFailure;
+    nestingFailure = dorvaNestingFailure();
+    return f;
+}
 
 // A condition may search the graph (the DirectedGraph handler's rule names):
 // the search obeys the worker's flag while the test runs.
@@ -101,6 +180,9 @@ int dorvaTransformationUnit::setTerminal(dorvaCondition* condition)
 
 void dorvaTransformationUnit::evaluate(Graph* graph, dorvaTransformationUnit*, GraphObserver* observer, int* abort)
 {
+    UnitLevel level;
+    if (!UnitLevel::entered(this, abort))
+        return;
     notify("UNIT", observer);
     if (m_initial) {
         notify("INITIAL", observer);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 
 #include "foundation/String.h"
 #include "language/SourceLocation.h"
@@ -16,6 +17,34 @@ inline bool dorvaAborted(int* abort)
 {
     return abort && std::atomic_ref<int>(*abort).load() == 1;
 }
+
+// Units nest inside one another on the thread that evaluates them (an apply
+// of a unit evaluates it there and then), so a unit that applies itself,
+// directly or through others, goes as deep as it recurses. A unit is entered
+// at most dorvaMaxUnitDepth levels deep, and only while the thread's stack
+// keeps dorvaStackReserve bytes free below it (as much as a thread of its own
+// gets by default, for the statements, conditions, libraries and observer
+// calls of that deepest level; half the stack on threads with less than
+// twice that). The entry past either bound ends the
+// evaluation as an abort does (the flag is set to 1, every level returns,
+// the graph stays as the last step left it) and leaves a dorvaNestingFailure
+// for whoever runs the unit to report. Without an abort flag it throws
+// dorvaRuntimeException ("dorvaEvaluate") instead.
+//
+// The interpreter's worker reserves a stack for the full depth
+// (dorvaCPU::stackSize); on a thread with a smaller stack the reserve bound
+// comes first.
+constexpr int dorvaMaxUnitDepth = 200000;
+constexpr std::size_t dorvaStackReserve = 8u << 20;
+
+struct dorvaNestingFailure {
+    dorvaTransformationUnit* unit = nullptr;  // the unit that was not entered
+    int depth = 0;                            // the level it would have had (1 for the outermost unit)
+};
+
+// The calling thread's nesting failure since the last take, and none from
+// then on; unit null when there was none.
+dorvaNestingFailure dorvaTakeNestingFailure();
 
 // Tests condition on graph with abort bound as the flag of the match
 // searches the test makes (graph/internal/SearchAbort.h). A result of 0 means

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -134,6 +136,41 @@ TEST(Thread, StopFromInsideReleasesGuardedLocks)
         cs.unlock();
         return true;
     }));
+}
+
+// The stack asked for (1 GiB: address space only, used as it grows), and the
+// system's default when none was.
+TEST(Thread, StartsWithTheStackSizeAskedFor)
+{
+    struct StackReader : Thread {
+        ~StackReader() override { stop(); }
+        void step() override
+        {
+            pthread_attr_t attributes;
+            if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+                void* low = nullptr;
+                std::size_t size = 0;
+                pthread_attr_getstack(&attributes, &low, &size);
+                bytes = size;
+                pthread_attr_destroy(&attributes);
+            }
+            Thread::stop();
+        }
+        std::atomic<std::size_t> bytes{0};
+    } reader;
+    const std::size_t large = std::size_t(1) << 30;
+    for (std::size_t asked : {large, std::size_t(0)}) {
+        reader.setStackSize(asked);
+        reader.bytes = 0;
+        ASSERT_NE(reader.start(), nullptr);
+        ASSERT_TRUE(eventually([&] { return !reader.isRunning(); }));
+        reader.stop();
+        if (asked)
+            EXPECT_GE(reader.bytes.load(), asked);
+        else
+            EXPECT_LT(reader.bytes.load(), large);
+        EXPECT_GT(reader.bytes.load(), 0u);
+    }
 }
 
 TEST(Thread, ManyStartStopCycles)

@@ -727,18 +727,23 @@ TEST(GraphFile, NumbersOutOfRangeFailTheLoad)
     EXPECT_EQ(g.edgeCount(), 1);
 }
 
-// A missing file reads as an error at position 0. What is no regular file is
-// refused without being read, and without waiting: a FIFO opened for reading
-// would wait for a writer for good.
+// A file that cannot be opened is reported with the system's reason, not as
+// an error at position 0. What is no regular file is refused without being
+// read, and without waiting: a FIFO opened for reading would wait for a
+// writer for good.
 TEST(GraphFile, MissingFileAndWhatIsNoRegularFile)
 {
     TempDir dir;
     DirectedGraph g;
     g.addVertex()->setLabel("kept");
     ConsoleCapture console;
-    std::string missing = dir.path("nothing.dg");
-    EXPECT_FALSE(g.load(missing.c_str()));
-    EXPECT_EQ(console.lines, report(missing, 0, 1, ""));
+    const std::string notADirectory = dir.write("plain.dg", "directed graph G\n{\n}\n") + "/g.dg";
+    for (auto [path, reason] : {std::pair{dir.path("nothing.dg"), "No such file or directory"},
+                                std::pair{notADirectory, "Not a directory"}}) {
+        console.lines.clear();
+        EXPECT_FALSE(g.load(path.c_str()));
+        EXPECT_EQ(console.lines, Lines{"File '" + path + "' cannot be opened: " + reason});
+    }
 
     ASSERT_EQ(mkfifo(dir.path("fifo.dg").c_str(), 0644), 0);
     ASSERT_EQ(symlink(dir.path("fifo.dg").c_str(), dir.path("tofifo.dg").c_str()), 0);

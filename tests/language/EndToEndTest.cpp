@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include "language/Statement.h"
 #include "tests/language/support/ModuleFixture.h"
 
 using namespace zxtest;
@@ -92,6 +93,12 @@ void expectFrame(const Lines& lines, const std::string& unit, const Lines& middl
         << lines.back();
 }
 
+bool fileExists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
 struct EndToEnd : ModuleFixture {};
 
 }  // namespace
@@ -151,43 +158,183 @@ TEST_F(EndToEnd, GardenUsesEveryStatementKind)
     }
 }
 
-TEST_F(EndToEnd, ErrorsAndViolationsAreReportedByTheWorker)
+namespace {
+
+// The kinds of failed runs, on g.dg: "one" an apply once without a match,
+// "init" and "term" violated conditions, "forever" a unit that applies itself
+// without end.
+struct FailingRuns : EndToEnd {
+    void SetUp() override
+    {
+        put("t/mark.drl", relabelRule("mark", "a", "b"));
+        put("t.mod", "module t\ngraph class : DirectedGraph\nexports\n\ttransformation unit one;\n"
+                     "\ttransformation unit init;\n\ttransformation unit term;\n\ttransformation unit forever\n"
+                     "realized by\n"
+                     "\ttransformation unit one\n\tinitial :\n\tbody :\n\t\tapply once t.mark\n\tterminal :\n\tend;\n"
+                     "\ttransformation unit init\n\tinitial : (t.mark)\n\tbody :\n\t\tapply once t.mark\n"
+                     "\tterminal :\n\tend;\n"
+                     "\ttransformation unit term\n\tinitial :\n\tbody :\n\t\tapply as long as possible t.mark\n"
+                     "\tterminal : (vertices == 0)\n\tend;\n"
+                     "\ttransformation unit forever\n\tinitial :\n\tbody :\n\t\tapply once forever\n"
+                     "\tterminal :\n\tend\nend.\n");
+        put("g.dg", "directed graph G\n{\n\tvertex 1 { label z }\n}\n");
+    }
+    std::string args() { return "--quiet --modules " + dir.path() + " --rules " + dir.path() + " "; }
+};
+
+}  // namespace
+
+TEST_F(FailingRuns, ErrorsAndViolationsAreReportedByTheWorker)
 {
-    put("t/mark.drl", relabelRule("mark", "a", "b"));
-    put("t.mod", "module t\ngraph class : DirectedGraph\nexports\n"
-                 "\ttransformation unit one;\n\ttransformation unit init;\n\ttransformation unit term\nrealized by\n"
-                 "\ttransformation unit one\n\tinitial :\n\tbody :\n\t\tapply once t.mark\n\tterminal :\n\tend;\n"
-                 "\ttransformation unit init\n\tinitial : (t.mark)\n\tbody :\n\t\tapply once t.mark\n\tterminal :\n\tend;\n"
-                 "\ttransformation unit term\n\tinitial :\n\tbody :\n\t\tapply as long as possible t.mark\n"
-                 "\tterminal : (vertices == 0)\n\tend\nend.\n");
-    put("g.dg", "directed graph G\n{\n\tvertex 1 { label z }\n}\n");
-    std::string args = "--quiet --modules " + dir.path() + " --rules " + dir.path() + " ";
-    EXPECT_EQ(run(args + "t.one " + dir.path("g.dg")),
+    const std::string failed = "dorva_run: the run failed";
+    EXPECT_EQ(run(args() + "t.one " + dir.path("g.dg")),
               (Lines{"RUNNING 'one'...", "caugh't: Reduced rule set without having applied a rule",
-                     "from class: dorvaEvalApply", "of transformation unit: one"}));
-    EXPECT_EQ(run(args + "t.init " + dir.path("g.dg")),
-              (Lines{"RUNNING 'init'...", "caugh't: Initial condition violated!", "of transformation unit: init"}));
-    EXPECT_EQ(run(args + "t.term " + dir.path("g.dg")),
-              (Lines{"RUNNING 'term'...", "caugh't: Terminal condition violated!", "of transformation unit: term"}));
+                     "from class: dorvaEvalApply", "of transformation unit: one", failed}));
+    EXPECT_EQ(run(args() + "t.init " + dir.path("g.dg")),
+              (Lines{"RUNNING 'init'...", "caugh't: Initial condition violated!", "of transformation unit: init",
+                     failed}));
+    EXPECT_EQ(run(args() + "t.term " + dir.path("g.dg")),
+              (Lines{"RUNNING 'term'...", "caugh't: Terminal condition violated!", "of transformation unit: term",
+                     failed}));
+    EXPECT_EQ(run(args() + "t.forever " + dir.path("g.dg")),
+              (Lines{"RUNNING 'forever'...",
+                     "caugh't: Nesting too deep! transformation unit: forever at depth "
+                         + std::to_string(dorvaMaxUnitDepth + 1),
+                     failed}));
 }
 
+// A failed run writes nothing, neither over another file nor over its start
+// graph, says so last and exits with 1.
+TEST_F(FailingRuns, AFailedRunWritesNothingAndExitsWithOne)
+{
+    const std::string start = readFile(dir.path("g.dg"));
+    for (const char* unit : {"t.one", "t.init", "t.term", "t.forever"}) {
+        for (const std::string& out : {dir.path("out.dg"), dir.path("g.dg")}) {
+            SCOPED_TRACE(std::string(unit) + " -> " + out);
+            put("out.dg", "what was there");
+            int status = -1;
+            Lines lines = run(args() + unit + " " + dir.path("g.dg") + " " + out, &status);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back(), "dorva_run: the run failed; '" + out + "' is not written");
+            EXPECT_EQ(readFile(dir.path("out.dg")), "what was there");
+            EXPECT_EQ(readFile(dir.path("g.dg")), start);
+        }
+    }
+}
+
+// An aborted run is no result either: nothing is written and the status is
+// 1. Without OUT.dg the summary shows where the abort left the graph.
 TEST_F(EndToEnd, AbortDuringARunAndARefusedSecondStart)
 {
     std::string graph = "directed graph Many\n{\n";
     for (int i = 1; i <= 200; i++)
         graph += "\tvertex " + std::to_string(i) + " { label a }\n";
-    put("many.dg", graph + "}\n");
-    std::string out = dir.path("out.dg");
-    Lines lines = run(exampleArgs() + "--abort-after 5 relabel.all " + dir.path("many.dg") + " " + out);
-    expectFrame(lines, "all", {"Program aborted by user"});
-    auto counts = labelCounts(out);
-    EXPECT_EQ(counts["b"], 5);
-    EXPECT_EQ(counts["a"], 195);
-    lines = run(exampleArgs() + "--abort-after 3 --second-start relabel.all " + dir.path("many.dg") + " " + out);
-    expectFrame(lines, "all",
-                {"== DORVA Interpreter v3 r2 ==", "", "There is currently a program running!",
-                 "Program aborted by user"});
-    EXPECT_EQ(labelCounts(out)["b"], 3);
+    graph += "}\n";
+    const std::string start = put("many.dg", graph);
+    const std::regex ready("READY 'all'\\.\\.\\.[0-9.]+ seconds\\.");
+    int status = -1;
+    Lines lines = run(exampleArgs() + "--abort-after 5 relabel.all " + start, &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[2], "RUNNING 'all'...");
+    EXPECT_EQ(lines[3], "Program aborted by user");
+    EXPECT_TRUE(std::regex_match(lines[4], ready)) << lines[4];
+    EXPECT_EQ(lines[5].rfind("dorva_run: 200 vertices, 0 edges, 5 steps, ", 0), 0u) << lines[5];
+    EXPECT_EQ(lines[6], "dorva_run: the run was aborted");
+
+    for (const std::string& out : {dir.path("out.dg"), start}) {
+        put("out.dg", "what was there");
+        lines = run(exampleArgs() + "--abort-after 3 --second-start relabel.all " + start + " " + out, &status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+        ASSERT_EQ(lines.size(), 9u);
+        EXPECT_EQ(Lines(lines.begin() + 2, lines.begin() + 7),
+                  (Lines{"RUNNING 'all'...", "== DORVA Interpreter v3 r2 ==", "",
+                         "There is currently a program running!", "Program aborted by user"}));
+        EXPECT_TRUE(std::regex_match(lines[7], ready)) << lines[7];
+        EXPECT_EQ(lines[8], "dorva_run: the run was aborted; '" + out + "' is not written");
+        EXPECT_EQ(readFile(dir.path("out.dg")), "what was there");
+        EXPECT_EQ(readFile(start), graph);
+    }
+}
+
+TEST_F(EndToEnd, AbortAfterTakesOnlyAPositiveWholeNumber)
+{
+    const std::string rest = " relabel.all " + examples() + "/relabel/start.dg " + dir.path("out.dg");
+    for (const char* n : {"0", "-1", "abc", "", "5x", "+5", "2147483648", "99999999999999999999999"}) {
+        int status = -1;
+        EXPECT_EQ(run(exampleArgs() + "--abort-after '" + n + "'" + rest, &status),
+                  Lines{"dorva_run: --abort-after needs a whole number of steps from 1 to 2147483647, not '"
+                        + std::string(n) + "'"});
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << n << ": " << status;
+        EXPECT_FALSE(fileExists(dir.path("out.dg"))) << n;
+    }
+    // The largest number: the run ends before it, so nothing is aborted.
+    int status = -1;
+    expectFrame(run(exampleArgs() + "--abort-after 2147483647" + rest, &status), "all", {});
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(labelCounts(dir.path("out.dg"))["b"], 4);
+}
+
+// A start graph that cannot be opened: the system's reason, not a syntax
+// error at its first character.
+TEST_F(EndToEnd, AStartGraphThatCannotBeOpenedSaysWhy)
+{
+    const std::string missing = dir.path("missing.dg");
+    int status = -1;
+    EXPECT_EQ(run(exampleArgs() + "relabel.all " + missing + " " + dir.path("out.dg"), &status),
+              (Lines{"File '" + missing + "' cannot be opened: No such file or directory",
+                     "dorva_run: cannot load the graph '" + missing + "'"}));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+    EXPECT_FALSE(fileExists(dir.path("out.dg")));
+}
+
+// Units that apply themselves nest as deep as they recurse. "sink" goes one
+// level deeper for each vertex labelled a, relabelling it; "fall" does the
+// same but fails below the last one.
+TEST_F(EndToEnd, RecursionAHundredThousandLevelsDeep)
+{
+    const int levels = 100000;
+    put("d/mark.drl", relabelRule("mark", "a", "b"));
+    put("d.mod", "module d\ngraph class : DirectedGraph\nexports\n\ttransformation unit sink;\n"
+                 "\ttransformation unit fall\nrealized by\n"
+                 "\ttransformation unit sink\n\tinitial :\n\tbody :\n"
+                 "\t\tif (d.mark) then\n\t\t\tapply once d.mark;\n\t\t\tapply once sink\n\t\tend\n\tterminal :\n\tend;\n"
+                 "\ttransformation unit fall\n\tinitial :\n\tbody :\n"
+                 "\t\tapply once d.mark;\n\t\tapply once fall\n\tterminal :\n\tend\nend.\n");
+    std::string graph = "directed graph Deep\n{\n";
+    for (int i = 1; i <= levels; i++)
+        graph += "\tvertex " + std::to_string(i) + " { label a }\n";
+    const std::string start = put("deep.dg", graph + "}\n");
+    const std::string args = "--quiet --modules " + dir.path() + " --rules " + dir.path() + " ";
+    const std::string out = dir.path("out.dg");
+
+    int status = -1;
+    Lines lines = run(args + "d.sink " + start + " " + out, &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_EQ(lines.size(), 2u) << lines.back();
+    EXPECT_TRUE(std::regex_match(lines[1], std::regex("READY 'sink'\\.\\.\\.[0-9.]+ seconds\\."))) << lines[1];
+    EXPECT_EQ(labelCounts(out)["b"], levels);
+
+    // Stopped at the deepest level: every level returns; nothing is written.
+    put("out.dg", "what was there");
+    lines = run(args + "--abort-after " + std::to_string(levels) + " d.sink " + start + " " + out, &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    ASSERT_EQ(lines.size(), 4u) << lines.back();
+    EXPECT_EQ(lines[1], "Program aborted by user");
+    EXPECT_EQ(lines[3], "dorva_run: the run was aborted; '" + out + "' is not written");
+    EXPECT_EQ(readFile(out), "what was there");
+
+    // A failure at the deepest level unwinds every level to the worker. (An
+    // AddressSanitizer build adds a warning of its own on the way.)
+    lines = run(args + "d.fall " + start + " " + out, &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    const Lines report = {"caugh't: Reduced rule set without having applied a rule", "from class: dorvaEvalApply",
+                          "of transformation unit: fall",
+                          "dorva_run: the run failed; '" + out + "' is not written"};
+    ASSERT_GE(lines.size(), report.size());
+    EXPECT_EQ(Lines(lines.end() - 4, lines.end()), report);
+    EXPECT_EQ(readFile(out), "what was there");
 }
 
 TEST_F(EndToEnd, CompileErrorsAndBadUseEndTheRunner)

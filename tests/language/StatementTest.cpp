@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "foundation/Thread.h"
 #include "graph/DirectedGraph.h"
+#include "language/ApplyStatement.h"
 #include "language/CallStatement.h"
 #include "language/DorvaException.h"
 #include "language/Statement.h"
@@ -171,6 +176,55 @@ TEST(Unit, AbortAfterABodyStatementSkipsTheRestAndTheTerminalCondition)
     u.evaluate(nullptr, nullptr, nullptr, &abort);
     EXPECT_EQ(body, Trace{"s1"});
     EXPECT_EQ(terminal->tests, 0);
+}
+
+// A unit that applies itself on a thread with a 16 MiB stack: half of it is
+// kept in reserve, so the stack bound ends the nesting long before the depth
+// bound, as an abort (every level returns) with the failure left for the
+// worker; without an abort flag as a run-time error.
+TEST(Unit, NestingThatWouldExhaustTheStackEndsTheEvaluation)
+{
+    struct Evaluation : Thread {
+        Evaluation() { setStackSize(16u << 20); }
+        ~Evaluation() override { stop(); }
+        void step() override
+        {
+            dorvaTransformationUnit u("u");
+            auto* self = new dorvaApply(dorvaApply::once, 1, 0);
+            self->addUnit(&u);
+            u.setNext(self);
+            int abort = 0;
+            u.evaluate(nullptr, &u, nullptr, &abort);
+            aborted = abort;
+            failure = dorvaTakeNestingFailure();
+            again = dorvaTakeNestingFailure();
+            failureIsTheUnit = failure.unit == &u;
+            try {
+                u.evaluate(nullptr, &u, nullptr, nullptr);
+            } catch (const dorvaRuntimeException& e) {
+                where = e.getWhere().cstr();
+                what = e.getWhat().cstr();
+            }
+            Thread::stop();
+        }
+        int aborted = 0;
+        dorvaNestingFailure failure, again;
+        bool failureIsTheUnit = false;
+        std::string where, what;
+    } evaluation;
+    ASSERT_NE(evaluation.start(), nullptr);
+    while (evaluation.isRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    evaluation.stop();
+    EXPECT_EQ(evaluation.aborted, 1);
+    EXPECT_TRUE(evaluation.failureIsTheUnit);
+    EXPECT_GT(evaluation.failure.depth, 1000);
+    EXPECT_LT(evaluation.failure.depth, dorvaMaxUnitDepth);
+    EXPECT_EQ(evaluation.again.unit, nullptr);
+    EXPECT_EQ(evaluation.where, "dorvaEvaluate");
+    // Every level returned: the second evaluation counts from the top again.
+    EXPECT_EQ(evaluation.what,
+              "Nesting too deep: transformation unit u at depth " + std::to_string(evaluation.failure.depth));
 }
 
 TEST(While, RepeatsWhileTheConditionGivesExactlyOne)

@@ -7,12 +7,15 @@
 //
 // The console lines go to standard output; the resulting graph is written to
 // OUT.dg, or, without OUT.dg, a line sums it up (vertices, edges, rewriting
-// steps, seconds). Exit status 0 when the unit ran (whatever its outcome) and
-// for --help, 1 when its resulting graph could not be written, 2 for bad use
-// or nothing to run.
+// steps, seconds). Exit status (zxrun::ExitStatus) 0 when the unit ran to its
+// end and for --help; 1 when there is no result: the run failed or was
+// aborted (nothing is written) or its graph could not be written (OUT.dg
+// stays as it was either way); 2 for bad use or nothing to run.
 
 #include <malloc.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,21 +55,40 @@ const char* const helpText =
     "  --second-start     with --abort-after: try to start a second run first\n"
     "  --help             this text\n"
     "\n"
-    "DIRS is a ';'-separated list of directories. Exit status 0 when the unit\n"
-    "ran, whatever its outcome; 1 when the resulting graph could not be written\n"
-    "(OUT.dg is then left as it was); 2 for bad use or nothing to run.\n";
+    "DIRS is a ';'-separated list of directories. N is a whole number from 1 to\n"
+    "2147483647. Exit status 0 when the unit ran to its end; 1 when the run\n"
+    "failed or was aborted, or its graph could not be written (OUT.dg is then\n"
+    "left as it was); 2 for bad use or nothing to run.\n";
 
 int usage()
 {
     std::fputs(usageText, stderr);
-    return 2;
+    return zxrun::nothingToRun;
+}
+
+// N of --abort-after: digits only, from 1 to the largest int. Otherwise says
+// why and gives false.
+bool abortAfterValue(const char* text, int* n)
+{
+    bool digits = *text != 0;
+    for (const char* p = text; *p; p++)
+        digits = digits && *p >= '0' && *p <= '9';
+    errno = 0;
+    const long long value = digits ? std::strtoll(text, nullptr, 10) : 0;
+    if (digits && errno == 0 && value >= 1 && value <= INT_MAX) {
+        *n = static_cast<int>(value);
+        return true;
+    }
+    std::fprintf(stderr, "dorva_run: --abort-after needs a whole number of steps from 1 to %d, not '%s'\n", INT_MAX,
+                 text);
+    return false;
 }
 
 int help()
 {
     std::fputs(usageText, stdout);
     std::fputs(helpText, stdout);
-    return 0;
+    return zxrun::runCompleted;
 }
 
 }  // namespace
@@ -92,9 +114,10 @@ int main(int argc, char** argv)
             o.modules = argv[++i];
         else if (a == "--rules" && hasValue)
             o.rules = argv[++i];
-        else if (a == "--abort-after" && hasValue)
-            o.abortAfter = std::atoi(argv[++i]);
-        else if (a == "--quiet")
+        else if (a == "--abort-after" && hasValue) {
+            if (!abortAfterValue(argv[++i], &o.abortAfter))
+                return zxrun::nothingToRun;
+        } else if (a == "--quiet")
             o.quiet = true;
         else if (a == "--deterministic")
             o.deterministic = true;
@@ -116,7 +139,7 @@ int main(int argc, char** argv)
         code = zxrun::runUnit(o).exitCode;
     } catch (const std::bad_alloc&) {
         std::fputs("dorva_run: out of memory\n", stderr);
-        code = 1;
+        code = zxrun::noResult;
     }
     consoleStream = zx::standardErrorStream();
     return code;

@@ -112,7 +112,7 @@ int writeResult(Graph& graph, const std::string& file)
     try {
         errno = 0;
         if (graph.write(String(file.c_str())))
-            return 0;
+            return runCompleted;
         reason = errno;
     } catch (const std::bad_alloc&) {
         reason = ENOMEM;
@@ -121,7 +121,7 @@ int writeResult(Graph& graph, const std::string& file)
     if (reason)
         *consoleStream << ": " << std::strerror(reason);
     *consoleStream << '\n';
-    return 1;
+    return noResult;
 }
 
 Result runUnit(const Options& options)
@@ -138,7 +138,7 @@ Result runUnit(const Options& options)
     const std::string& file = options.graphFile;
     if (file.size() < 4 || file.compare(file.size() - 3, 3, ".dg") != 0) {
         *consoleStream << "dorva_run: the start graph must be a .dg file" << '\n';
-        result.exitCode = 2;
+        result.exitCode = nothingToRun;
         return result;
     }
     // As the interpreter window does: the name without ".dg", through the
@@ -147,17 +147,17 @@ Result runUnit(const Options& options)
         theModuleManager.loadGraph(String(file.substr(0, file.size() - 3).c_str()), "DirectedGraph"));
     if (!graph) {
         *consoleStream << "dorva_run: cannot load the graph '" << file.c_str() << "'" << '\n';
-        result.exitCode = 2;
+        result.exitCode = nothingToRun;
         return result;
     }
     if (!moduleFileExists(options.unit)) {
-        result.exitCode = 2;
+        result.exitCode = nothingToRun;
         return result;
     }
     dorvaTransformationUnit* unit = theModuleManager.findExportedUnit(String(options.unit.c_str()), String());
     if (!unit) {
         *consoleStream << "dorva_run: no exported unit '" << options.unit.c_str() << "'" << '\n';
-        result.exitCode = 2;
+        result.exitCode = nothingToRun;
         return result;
     }
 
@@ -165,7 +165,7 @@ Result runUnit(const Options& options)
     CountingObserver observer(&cpu, options.abortAfter);
     auto begin = std::chrono::steady_clock::now();
     if (!cpu.start(unit, graph.get(), &observer, options.quiet ? 1 : 0)) {
-        result.exitCode = 2;
+        result.exitCode = nothingToRun;
         return result;
     }
     if (options.abortAfter > 0) {
@@ -179,10 +179,19 @@ Result runUnit(const Options& options)
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     result.rewrites = observer.rewrites;
     result.statements = observer.statements;
-    if (!options.outFile.empty()) {
+    const dorvaCPU::Outcome outcome = cpu.getOutcome();
+    if (outcome == dorvaCPU::completed && !options.outFile.empty()) {
         result.exitCode = writeResult(*graph, options.outFile);
-    } else if (!options.quiet) {
+    } else if (options.outFile.empty() && !options.quiet) {
         printSummary(*toDirectedGraph(graph.get()), result);
+    }
+    if (outcome != dorvaCPU::completed) {
+        // A half-done graph is no result: whatever OUT.dg held stays.
+        *consoleStream << "dorva_run: the run " << (outcome == dorvaCPU::aborted ? "was aborted" : "failed");
+        if (!options.outFile.empty())
+            *consoleStream << "; '" << options.outFile.c_str() << "' is not written";
+        *consoleStream << '\n';
+        result.exitCode = noResult;
     }
     // Freeing a large graph element by element costs a good part of a run; a
     // process about to end leaves that to the operating system (the graph

@@ -23,8 +23,15 @@ struct Options {
     bool leaveGraph = false;     // the graph is not freed: the process ends right after
 };
 
+// Exit statuses of dorva_run (README.md has the table).
+enum ExitStatus : int {
+    runCompleted = 0,  // the unit ran to its end; its graph was written (or summed up)
+    noResult = 1,      // the run failed or was aborted, or its graph could not be written
+    nothingToRun = 2   // bad use, or no start graph, module or unit to run
+};
+
 struct Result {
-    int exitCode = 0;        // 0 the run happened, 1 its graph could not be written, 2 bad use or nothing to run
+    int exitCode = runCompleted;  // an ExitStatus
     long rewrites = 0;       // rewriting steps seen by the observer (event 2001)
     long statements = 0;     // statements reached (event 4000)
     double seconds = 0;      // wall time of the run
@@ -36,8 +43,11 @@ struct Result {
 int writeResult(Graph& graph, const std::string& file);
 
 // Compiles and runs as Options say; the console lines go wherever
-// consoleStream writes. The graph is written to outFile after the run;
-// without outFile (and not quiet) one line sums the run up.
+// consoleStream writes. The graph is written to outFile after a run that
+// completed; without outFile (and not quiet) one line sums the run up. A run
+// that failed or was aborted writes nothing (outFile stays as it was) and
+// ends with the line "dorva_run: the run failed" or "dorva_run: the run was
+// aborted", followed by "; '<outFile>' is not written" when there is one.
 Result runUnit(const Options& options);
 
 // The graph a run with leaveGraph left behind, or null.
