@@ -62,6 +62,20 @@ void* Thread::entry(void* record)
 
 // std::thread cannot be given a stack size: the thread is made with the
 // system's attributes instead.
+int Thread::createThread(Record* rec, std::size_t stackBytes)
+{
+    pthread_attr_t attributes;
+    int failed = pthread_attr_init(&attributes);
+    if (failed)
+        return failed;
+    if (stackBytes)
+        failed = pthread_attr_setstacksize(&attributes, stackBytes);
+    if (!failed)
+        failed = pthread_create(&rec->thread, &attributes, &Thread::entry, rec);
+    pthread_attr_destroy(&attributes);
+    return failed;
+}
+
 void* Thread::start()
 {
     std::lock_guard<std::mutex> guard(m_control);
@@ -76,16 +90,12 @@ void* Thread::start()
     }
     Record* rec = new Record(this);
     m_handle.store(rec);
-    pthread_attr_t attributes;
-    int failed = pthread_attr_init(&attributes);
-    if (!failed) {
-        std::size_t bytes = m_stackBytes.load();
-        if (bytes)
-            failed = pthread_attr_setstacksize(&attributes, bytes);
-        if (!failed)
-            failed = pthread_create(&rec->thread, &attributes, &Thread::entry, rec);
-        pthread_attr_destroy(&attributes);
-    }
+    // A system that does not overcommit memory may refuse a large stack: the
+    // thread then gets the default one.
+    const std::size_t bytes = m_stackBytes.load();
+    bool failed = bytes && createThread(rec, bytes) != 0;
+    if (!bytes || failed)
+        failed = createThread(rec, 0) != 0;
     if (failed) {
         m_handle.store(nullptr);
         delete rec;

@@ -23,7 +23,8 @@
 //
 // Stack: a thread gets the system's default stack unless setStackSize() asked
 // for another size before start(). The system reserves that much address space
-// and gives it memory only as the stack grows into it.
+// and gives it memory only as the stack grows into it; where it refuses that
+// much, the thread gets the default stack.
 class Thread {
 public:
     Thread();
@@ -54,6 +55,9 @@ public:
 private:
     static void body(Thread* self, Record* rec);
     static void* entry(void* record);
+    // 0 when rec's thread was created with that stack (0: the default),
+    // otherwise the system's error.
+    static int createThread(Record* rec, std::size_t stackBytes);
 
     // The record of the last thread started, kept until it is joined; its run
     // flag tells whether the thread still runs.

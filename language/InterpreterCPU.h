@@ -30,13 +30,14 @@ class dorvaTransformationUnit;
 // transformation unit: <unit> at depth <depth>".
 //
 // The worker's stack is reserved large enough for units nested to the full
-// depth of dorvaMaxUnitDepth, also in sanitizer builds (the system gives it
-// memory only as it is used).
+// depth of dorvaMaxUnitDepth, also in the AddressSanitizer build (the system
+// gives it memory only as it is used).
 //
-// Thread safety: start(), abort(), requestAbort(), isRunning() and
-// setAbortListener() are called by the controlling thread (the interpreter
+// Thread safety: start(), abort(), requestAbort(), isRunning(), getOutcome()
+// and setAbortListener() are called by the controlling thread (the interpreter
 // window's, the main thread); the run, the observer's calls and pause() happen
-// on the worker. The abort and running flags are read and written atomically;
+// on the worker. The abort and running flags and the outcome are read and
+// written atomically (the outcome before running drops to 0);
 // m_lock guards only the waits on them. The unit, graph and observer are not
 // owned and must outlive the run; nothing else may touch the graph while it
 // runs.

@@ -24,12 +24,12 @@ inline bool dorvaAborted(int* abort)
 // at most dorvaMaxUnitDepth levels deep, and only while the thread's stack
 // keeps dorvaStackReserve bytes free below it (as much as a thread of its own
 // gets by default, for the statements, conditions, libraries and observer
-// calls of that deepest level; half the stack on threads with less than
-// twice that). The entry past either bound ends the
-// evaluation as an abort does (the flag is set to 1, every level returns,
-// the graph stays as the last step left it) and leaves a dorvaNestingFailure
-// for whoever runs the unit to report. Without an abort flag it throws
-// dorvaRuntimeException ("dorvaEvaluate") instead.
+// calls of that deepest level; half the stack on threads with less than twice
+// that). The entry past either bound ends the evaluation as an abort does
+// (the flag is set to 1, every level returns, the graph stays as the last
+// step left it) and leaves a dorvaNestingFailure for whoever runs the unit to
+// report. Without an abort flag it throws dorvaRuntimeException
+// ("dorvaEvaluate") instead.
 //
 // The interpreter's worker reserves a stack for the full depth
 // (dorvaCPU::stackSize); on a thread with a smaller stack the reserve bound

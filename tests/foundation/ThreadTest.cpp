@@ -138,8 +138,9 @@ TEST(Thread, StopFromInsideReleasesGuardedLocks)
     }));
 }
 
-// The stack asked for (1 GiB: address space only, used as it grows), and the
-// system's default when none was.
+// The stack asked for (1 GiB: address space only, used as it grows); the
+// system's default when none was, or when the system refuses the size (64
+// TiB, more than any machine may promise).
 TEST(Thread, StartsWithTheStackSizeAskedFor)
 {
     struct StackReader : Thread {
@@ -159,13 +160,14 @@ TEST(Thread, StartsWithTheStackSizeAskedFor)
         std::atomic<std::size_t> bytes{0};
     } reader;
     const std::size_t large = std::size_t(1) << 30;
-    for (std::size_t asked : {large, std::size_t(0)}) {
+    const std::size_t refused = std::size_t(1) << 46;
+    for (std::size_t asked : {large, std::size_t(0), refused}) {
         reader.setStackSize(asked);
         reader.bytes = 0;
         ASSERT_NE(reader.start(), nullptr);
         ASSERT_TRUE(eventually([&] { return !reader.isRunning(); }));
         reader.stop();
-        if (asked)
+        if (asked == large)
             EXPECT_GE(reader.bytes.load(), asked);
         else
             EXPECT_LT(reader.bytes.load(), large);

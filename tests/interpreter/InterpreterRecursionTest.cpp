@@ -30,15 +30,19 @@ const char* const deepModule =
     "\t\tif (relabel.mark) then\n\t\t\tapply once relabel.mark;\n\t\t\tapply once plunge\n"
     "\t\telse\n\t\t\tcall zxcalltest.holdUntilAborted\n\t\tend\n\tterminal :\n\tend\nend.\n";
 
+// Measured: 20,000 levels take a minute there, twice as many four times that.
+[[maybe_unused]] const char* const skipReason =
+    "under ThreadSanitizer a run takes time in the square of its depth";
+
 class InterpreterRecursionTest : public InterpreterTest {
 protected:
     void SetUp() override
     {
 #if defined(__SANITIZE_THREAD__)
-        GTEST_SKIP() << "ThreadSanitizer keeps the whole call stack at every lock: deep runs take hours";
+        GTEST_SKIP() << skipReason;
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
-        GTEST_SKIP() << "ThreadSanitizer keeps the whole call stack at every lock: deep runs take hours";
+        GTEST_SKIP() << skipReason;
 #endif
 #endif
         InterpreterTest::SetUp();

@@ -291,7 +291,8 @@ TEST_F(EndToEnd, AStartGraphThatCannotBeOpenedSaysWhy)
 
 // Units that apply themselves nest as deep as they recurse. "sink" goes one
 // level deeper for each vertex labelled a, relabelling it; "fall" does the
-// same but fails below the last one.
+// same but fails below the last one. (The interpreter window's tests stop a
+// run at that depth.)
 TEST_F(EndToEnd, RecursionAHundredThousandLevelsDeep)
 {
     const int levels = 100000;
@@ -316,15 +317,7 @@ TEST_F(EndToEnd, RecursionAHundredThousandLevelsDeep)
     EXPECT_TRUE(std::regex_match(lines[1], std::regex("READY 'sink'\\.\\.\\.[0-9.]+ seconds\\."))) << lines[1];
     EXPECT_EQ(labelCounts(out)["b"], levels);
 
-    // Stopped at the deepest level: every level returns; nothing is written.
     put("out.dg", "what was there");
-    lines = run(args + "--abort-after " + std::to_string(levels) + " d.sink " + start + " " + out, &status);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-    ASSERT_EQ(lines.size(), 4u) << lines.back();
-    EXPECT_EQ(lines[1], "Program aborted by user");
-    EXPECT_EQ(lines[3], "dorva_run: the run was aborted; '" + out + "' is not written");
-    EXPECT_EQ(readFile(out), "what was there");
-
     // A failure at the deepest level unwinds every level to the worker. (An
     // AddressSanitizer build adds a warning of its own on the way.)
     lines = run(args + "d.fall " + start + " " + out, &status);
