@@ -15,6 +15,8 @@ OVXcamera::OVXcamera(int width, int height)
 
 void OVXcamera::resize(int w, int h)
 {
+    if (w != m_width || h != m_height)
+        changed();
     m_width = w;
     m_height = h;
     if (h > 0)

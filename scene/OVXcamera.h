@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 #include "scene/OVXobject.h"
 
 // The camera of a scene: a node (type 9) whose local position and
@@ -11,6 +14,9 @@
 //
 // GL: the operations that touch GL act on the context current at the call;
 // the caller holds the render lock.
+//
+// Changes: a camera that hangs in no tree counts the changes of its view
+// itself (changes()): its placement, its size, its projection's settings.
 class OVXcamera : public OVXobject {
 public:
     // A camera at (0, 0, 0) with that viewport size.
@@ -25,6 +31,9 @@ public:
     // leaves GL in model-view mode at the identity; nothing is read back. The
     // base loads the identity into the current matrix.
     virtual void applyPickProjection();
+
+    // The changes of the view counted so far (any thread).
+    std::uint64_t changes() const { return m_changes.load(std::memory_order_relaxed); }
 
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }
@@ -43,11 +52,13 @@ public:
 protected:
     // GL's model-view and projection matrices into the camera.
     void readMatrices();
+    void treeChanged() const override { m_changes.fetch_add(1, std::memory_order_relaxed); }
 
     int m_width;
     int m_height;
     double m_modelview[16];
     double m_projection[16];
+    mutable std::atomic<std::uint64_t> m_changes{0};
 };
 
 // A perspective camera: gluPerspective(fovy, aspect, near, far), then the
@@ -67,9 +78,21 @@ public:
     void applyProjection() override;
     void applyPickProjection() override;
 
-    void setNear(double n) { m_near = n; }
-    void setFar(double f) { m_far = f; }
-    void setFieldOfView(double degrees) { m_fovy = degrees; }
+    void setNear(double n)
+    {
+        m_near = n;
+        changed();
+    }
+    void setFar(double f)
+    {
+        m_far = f;
+        changed();
+    }
+    void setFieldOfView(double degrees)
+    {
+        m_fovy = degrees;
+        changed();
+    }
     double getNear() const { return m_near; }
     double getFar() const { return m_far; }
     double getFieldOfView() const { return m_fovy; }

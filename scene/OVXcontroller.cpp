@@ -1,5 +1,7 @@
 #include "scene/OVXcontroller.h"
 
+#include "scene/OVXscene.h"
+
 OVXcontroller::OVXcontroller(int mode) : m_mode(mode) {}
 
 void OVXcontroller::preRender()
@@ -21,6 +23,10 @@ int OVXcontroller::addTarget(OVXobject* obj)
     for (auto* n = m_targets.headNode(); n; n = n->next)
         if (*n->item == obj)
             return 0;
+    // A controller that moves its targets every frame moves this one from
+    // the next frame on.
+    if (m_scene)
+        m_scene->changed();
     return m_targets.prepend(obj);
 }
 

@@ -5,6 +5,7 @@
 
 #include "scene/OVXbatch.h"
 #include "scene/OVXmaterial.h"
+#include "scene/OVXobject.h"
 #include "scene/OVXtransparentList.h"
 
 OVXgeometry::OVXgeometry() = default;
@@ -92,6 +93,9 @@ OVXpolygon* OVXgeometry::getPolygon(int i) const
 void OVXgeometry::endEdit()
 {
     m_editing = 0;
+    // Only a geometry shapes draw already shows the edit.
+    if (getReferenceCount() > 0)
+        OVXobject::changedSomewhere();
     OVXp3 lo(1e39, 1e39, 1e39), hi(-1e39, -1e39, -1e39);
     for (int i = 0; i < m_nrVertices; i++) {
         const OVXp3& p = m_vertices[i].position;
@@ -111,6 +115,8 @@ void OVXgeometry::setAttribute(OVXattribute* a)
     for (int i = 0; i < m_nrPolygons; i++)
         if (m_polygons[i])
             m_polygons[i]->setAttribute(a);
+    // A geometry knows none of the shapes that draw it.
+    OVXobject::changedSomewhere();
 }
 
 void OVXgeometry::setColor(const OVXcolor& c)

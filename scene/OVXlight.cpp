@@ -28,6 +28,7 @@ void OVXlight::setColor(const OVXcolor& c)
     m_ambient = OVXcolor::black;
     m_diffuse = c;
     m_specular = OVXcolor::black;
+    changed();
 }
 
 void OVXlight::draw(OVXmatrixStack& stack, OVXtransparentList* transparent)

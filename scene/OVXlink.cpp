@@ -227,6 +227,7 @@ void OVXlink::setArrows(int heads)
 {
     m_headCount = heads;
     deleteHeads();
+    changed();
     if (heads != 1 && heads != 2)
         return;
     SharedHead head = acquireHead(m_colour);
@@ -241,6 +242,7 @@ void OVXlink::setColor(const OVXcolor& colour)
         return;
     const OVXcolor old = m_colour;
     m_colour = colour;
+    changed();
     if (!m_head1 || recolourOwnHead(m_head1, m_headMaterial, old, colour))
         return;
     releaseHead(m_head1, old);
@@ -335,7 +337,9 @@ void OVXlink::beginLines(int stippleFactor)
     glLineWidth(m_width);
     if (isSelected()) {
         glEnable(GL_LINE_STIPPLE);
+        // The crawling dashes: the next frame differs from this one.
         m_dash = static_cast<std::uint16_t>(m_dash << 1 | m_dash >> 15);
+        changed();
         glLineStipple(stippleFactor, m_dash);
     }
 }

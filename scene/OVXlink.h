@@ -41,6 +41,8 @@ public:
 
     OVXobject* getFrom() const { return m_from; }
     OVXobject* getTo() const { return m_to; }
+    // A width changed through the reference shows once the caller reports it
+    // (changed()).
     float& getWidth() { return m_width; }
 
     // Stores the count and takes the heads anew: the shared cone of the
@@ -58,14 +60,36 @@ public:
     // The control point's offset from the midpoint of the two ends, in the
     // link's own frame: x along the line from the end towards the start, y up
     // (for a link in a horizontal plane), z the horizontal perpendicular.
-    void setCurveOffset(const OVXp3& offset) { m_curveOffset.set(offset); }
+    void setCurveOffset(const OVXp3& offset)
+    {
+        const Triple before = m_curveOffset;
+        m_curveOffset.set(offset);
+        if (m_curveOffset != before)
+            changed();
+    }
     OVXp3 getCurveOffset() const { return m_curveOffset.get(); }
-    void setCurved(int curved) { m_curved = curved; }
+    void setCurved(int curved)
+    {
+        if (curved != m_curved) {
+            m_curved = curved;
+            changed();
+        }
+    }
     int isCurved() const { return m_curved; }
     // n when n >= 1, else 5.
-    void setSegments(int n) { m_segments = n >= 1 ? n : 5; }
+    void setSegments(int n)
+    {
+        m_segments = n >= 1 ? n : 5;
+        changed();
+    }
     int getSegments() const { return m_segments; }
-    void setArrowScale(const OVXp3& s) { m_headScale.set(s); }
+    void setArrowScale(const OVXp3& s)
+    {
+        const Triple before = m_headScale;
+        m_headScale.set(s);
+        if (m_headScale != before)
+            changed();
+    }
     OVXp3 getArrowScale() const { return m_headScale.get(); }
 
     // The label anchor as of the last drawing: the middle of a straight link,

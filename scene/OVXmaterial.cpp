@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include "scene/OVXobject.h"
+
 OVXmaterial::OVXmaterial(const OVXcolor& c)
     : OVXattribute(OVX_MATERIAL),
       m_ambient(c),
@@ -29,6 +31,8 @@ void OVXmaterial::setAlpha(double a)
         return;
     m_alpha = a;
     m_ambient.a = m_diffuse.a = m_specular.a = m_emission.a = a;
+    // A material knows none of the shapes that draw it.
+    OVXobject::changedSomewhere();
 }
 
 void OVXmaterial::apply()

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <atomic>
 #include <vector>
 
 #include "foundation/Assert.h"
@@ -36,7 +37,33 @@ OVXmatrixStack rigidInverse(const double m[16])
     return OVXmatrixStack(r);
 }
 
+bool sameTurn(const OVXquaternion& a, const OVXquaternion& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w;
+}
+
+std::atomic<std::uint64_t> somewhere{0};
+
 }  // namespace
+
+// ---- changes ---------------------------------------------------------------
+
+void OVXobject::changed() const
+{
+    const OVXobject* top = this;
+    for (int up = 0; top->m_parent; up++) {
+        if (up == changeReach) {
+            changedSomewhere();
+            return;
+        }
+        top = top->m_parent;
+    }
+    top->treeChanged();
+}
+
+void OVXobject::changedSomewhere() { somewhere.fetch_add(1, std::memory_order_relaxed); }
+
+std::uint64_t OVXobject::changesSomewhere() { return somewhere.load(std::memory_order_relaxed); }
 
 // ---- construction and ownership ----------------------------------------
 
@@ -71,6 +98,9 @@ void OVXobject::deleteChildren()
     constexpr int kDeleteDepth = 64;
     thread_local int depth = 0;
     thread_local std::vector<OVXobject*> waiting;
+    // The nodes below go without telling their tree one by one.
+    if (m_children.headNode() || m_siblings.headNode())
+        changed();
     depth++;
     for (List<OVXobject*>* list : {&m_children, &m_siblings}) {
         for (OVXobject** n = list->first(); n; n = list->next()) {
@@ -101,6 +131,7 @@ void OVXobject::deleteChildren()
 void OVXobject::setBehaviour(OVXbehaviour* b)
 {
     zx::replaceOwned(m_behaviour, b);
+    changed();
 }
 
 OVXobject* OVXobject::findBySerial(std::uint32_t serial) { return OVXserials::find(serial); }
@@ -128,6 +159,7 @@ void OVXobject::adopt(OVXobject* obj, int asSibling)
         // The new head: unlink takes it out without a search.
         list.first();
         obj->m_node = list.getCursor();
+        changed();
     } else {
         obj->m_parent = nullptr;
     }
@@ -172,6 +204,7 @@ void OVXobject::unlink(OVXobject* obj)
     obj->m_node = nullptr;
     obj->m_parent = nullptr;
     obj->m_inSiblings = 0;
+    changed();
 }
 
 OVXobject* OVXobject::detach(OVXobject* obj)
@@ -232,28 +265,40 @@ void OVXobject::setMovable(int movable)
         m_movable = movable;
 }
 
+// The setters count a change only when the node stores other values than
+// it held: the graph views' label followers place their labels anew every
+// frame, mostly where they stand.
 void OVXobject::setPosition(const OVXp3& position)
 {
     if (!m_movable)
         return;
+    const Triple before = m_position;
     m_position.set(position);
     refreshWorld();
+    if (m_position != before)
+        changed();
 }
 
 void OVXobject::translate(const OVXp3& delta)
 {
     if (!m_movable)
         return;
+    const Triple before = m_position;
     m_position.set(m_position.get() + delta);
     refreshWorld();
+    if (m_position != before)
+        changed();
 }
 
 void OVXobject::setOrientation(const OVXquaternion& orientation)
 {
     if (!m_movable)
         return;
+    const OVXquaternion before = m_orientation;
     m_orientation = orientation;
     refreshWorld();
+    if (!sameTurn(m_orientation, before))
+        changed();
 }
 
 void OVXobject::setOrientation(const OVXp3& eulerDegrees) { setOrientation(OVXquaternion(eulerDegrees)); }
@@ -262,8 +307,11 @@ void OVXobject::rotate(const OVXquaternion& q)
 {
     if (!m_movable)
         return;
+    const OVXquaternion before = m_orientation;
     m_orientation = q * m_orientation;
     refreshWorld();
+    if (!sameTurn(m_orientation, before))
+        changed();
 }
 
 void OVXobject::rotate(const OVXp3& eulerDegrees) { rotate(OVXquaternion(eulerDegrees)); }
@@ -272,40 +320,55 @@ void OVXobject::setPlacement(const OVXp3* position, const OVXquaternion* orienta
 {
     if (!m_movable || (!position && !orientation))
         return;
+    const Triple before = m_position;
+    const OVXquaternion turnBefore = m_orientation;
     if (position)
         m_position.set(*position);
     if (orientation)
         m_orientation = *orientation;
     refreshWorld();
+    if (m_position != before || !sameTurn(m_orientation, turnBefore))
+        changed();
 }
 
 void OVXobject::setPlacementAsStored(const OVXp3& position, const OVXquaternion& stored)
 {
     if (!m_movable)
         return;
+    const Triple before = m_position;
+    const OVXquaternion turnBefore = m_orientation;
     m_position.set(position);
     m_orientation.x = stored.x;
     m_orientation.y = stored.y;
     m_orientation.z = stored.z;
     m_orientation.w = stored.w;
     refreshWorld();
+    if (m_position != before || !sameTurn(m_orientation, turnBefore))
+        changed();
 }
 
 void OVXobject::setPlacement(const OVXp3* position, const OVXquaternion* orientation, const OVXp3& pivot)
 {
+    const Triple before = m_position;
+    const OVXquaternion turnBefore = m_orientation;
     if (m_movable) {
         if (position)
             m_position.set(*position);
         if (orientation)
             m_orientation = *orientation;
     }
+    if (m_position != before || !sameTurn(m_orientation, turnBefore))
+        changed();
     setPivot(pivot);
 }
 
 void OVXobject::setPivot(const OVXp3& pivot)
 {
+    const Triple before = m_pivot;
     m_pivot.set(pivot);
     refreshWorld();
+    if (m_pivot != before)
+        changed();
 }
 
 // A child is drawn in its parent's world frame. A sibling is drawn in the

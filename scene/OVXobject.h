@@ -89,11 +89,20 @@ private:
 // with headNode(). A behaviour's update() may move nodes but must not attach,
 // detach or delete nodes of the tree being drawn.
 //
+// Changes: every operation that changes what a tree draws (attaching,
+// detaching and deleting nodes; a setter that stores a value other than the
+// one held; a selected node's moving outline) counts one change at the top
+// of the tree (changed()): the root of a scene counts them, so that a window
+// draws its scene again only after it changed (OVXscene::version). Code that
+// changes what a node draws without a setter (a material through its
+// reference, say) calls changed() itself.
+//
 // Thread safety: nodes are not locked. Every change to a tree that a view
 // shows, and every render or pick, runs under the library's render lock; so
 // do reads of a shown node's world values, which may compute pending ones.
 // Only the serial table has its own lock, so nodes may be made and destroyed
-// on any thread.
+// on any thread. The change counts are atomic, and may be read without the
+// render lock.
 class OVXobject : public OVXnamed {
 public:
     explicit OVXobject(int type, int subtype = 0);
@@ -118,7 +127,13 @@ public:
     virtual void render(OVXmatrixStack& stack, OVXtransparentList* transparent, int drawing);
     // The node's own GL content, drawn with the node's frame on top of stack.
     virtual void draw(OVXmatrixStack& stack, OVXtransparentList* transparent);
-    virtual void setSelected(int selected) { m_selected = selected; }
+    virtual void setSelected(int selected)
+    {
+        if (selected != m_selected) {
+            m_selected = selected;
+            changed();
+        }
+    }
 
     // Links obj at the front of this node's children (asSibling 0) or siblings
     // list and makes this node its owner; a root always takes it as a sibling.
@@ -196,6 +211,20 @@ public:
     void setBehaviour(OVXbehaviour* b);
     OVXbehaviour* getBehaviour() const { return m_behaviour; }
 
+    // ---- changes ----
+    // Counts one change of what the node draws at the top of its tree: the
+    // node found by going up the parents, which counts it (treeChanged; a
+    // scene's root does). A node more than changeReach levels below its top
+    // counts it among the changes of no known tree (changesSomewhere) rather
+    // than walk further.
+    void changed() const;
+    static constexpr int changeReach = 16;
+    // Changes of what some tree draws that no tree counted: of nodes deep
+    // below their top, and of what trees share (geometries, materials).
+    // Every window that shows a scene draws again after one of them.
+    static void changedSomewhere();
+    static std::uint64_t changesSomewhere();
+
     std::uint32_t getSerial() const { return m_serial; }
     // Asks for the memory of what updating the node from its element reads
     // (name, type, local placement, parent, the heads of both lists) ahead of
@@ -212,12 +241,18 @@ public:
     static OVXobject* findBySerial(std::uint32_t serial);
 
 protected:
+    // A change reached this node as the top of its tree (see changed()).
+    // Nothing here; a scene's root and a camera count them.
+    virtual void treeChanged() const {}
+
     // Three doubles, without the scratch array an OVXp3 carries, for the
     // fields of nodes: nodes are made by the thousand, and every byte of a
     // new node is written.
     struct Triple {
         double x, y, z;
         OVXp3 get() const { return OVXp3(x, y, z); }
+        bool operator==(const Triple& t) const { return x == t.x && y == t.y && z == t.z; }
+        bool operator!=(const Triple& t) const { return !(*this == t); }
         void set(const OVXp3& p)
         {
             x = p.x;

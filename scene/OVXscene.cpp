@@ -9,7 +9,7 @@
 OVXscene::OVXscene(OVXcamera* camera) : OVXscene(String(), camera) {}
 
 OVXscene::OVXscene(const String& name, OVXcamera* camera)
-    : OVXnamed(name), m_root(new OVXobject(OVX_ROOT)), m_camera(camera)
+    : OVXnamed(name), m_root(new Root), m_camera(camera)
 {
 }
 
@@ -58,8 +58,23 @@ int OVXscene::addController(OVXcontroller* c)
     if (!m_controllers.prepend(c))
         return 0;
     c->setScene(this);
+    changed();
     return 1;
 }
+
+// ---- changes ----------------------------------------------------------------------------
+
+OVXscene::Version OVXscene::version() const
+{
+    Version v;
+    v.tree = m_root->changes();
+    v.camera = m_camera;
+    v.cameraChanges = m_camera ? m_camera->changes() : 0;
+    v.somewhere = OVXobject::changesSomewhere();
+    return v;
+}
+
+void OVXscene::changed() { m_root->count(); }
 
 // ---- GL state ---------------------------------------------------------------------------
 
@@ -67,6 +82,7 @@ void OVXscene::setBackgroundColor(const OVXcolor& c)
 {
     glClearColor(static_cast<GLfloat>(c.r), static_cast<GLfloat>(c.g), static_cast<GLfloat>(c.b),
                  static_cast<GLfloat>(c.a));
+    changed();
 }
 
 void OVXscene::setFog(GLenum mode, float a, float b, const OVXcolor& c)
@@ -80,9 +96,14 @@ void OVXscene::setFog(GLenum mode, float a, float b, const OVXcolor& c)
     } else {
         glFogf(GL_FOG_DENSITY, a);
     }
+    changed();
 }
 
-void OVXscene::disableFog() { glDisable(GL_FOG); }
+void OVXscene::disableFog()
+{
+    glDisable(GL_FOG);
+    changed();
+}
 
 // ---- frames -------------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -23,10 +24,18 @@ class OVXtextureCache;
 // current camera and every controller it accepted. A node handed back by
 // remove() or detachByName() belongs to the caller again.
 //
+// Changes: the scene counts every change of what it draws (version()): of
+// its tree (its root counts what the nodes report, see OVXobject), of its
+// camera (which counts its own), of the GL state it sets, of its
+// controllers, and what no tree counted (OVXobject::changesSomewhere). A
+// window that drew the scene at one version need not draw it again while
+// the version stays.
+//
 // Thread safety: none of its own. A scene shown in a window is only used
 // under the render lock (OVXcontext.h): the GUI thread renders, resizes and
 // picks under it, and any other thread changes the scene only while holding
-// it. GL calls act on the context current at the call.
+// it. GL calls act on the context current at the call. version() may be read
+// on any thread without the lock.
 class OVXscene : public OVXnamed {
 public:
     // Takes camera over (may be 0) and makes the root; no controllers.
@@ -95,6 +104,27 @@ public:
     // nodes before).
     const std::shared_ptr<OVXtextureCache>& getTextureCache();
 
+    // ---- changes ----
+    // What the scene's picture depends on, as counts of changes: equal
+    // versions draw the same picture (unless something outside the scene
+    // changed, as the window's size or its GL context's state).
+    struct Version {
+        std::uint64_t tree = 0;
+        const OVXcamera* camera = nullptr;
+        std::uint64_t cameraChanges = 0;
+        std::uint64_t somewhere = 0;
+        bool operator==(const Version& v) const
+        {
+            return tree == v.tree && camera == v.camera && cameraChanges == v.cameraChanges &&
+                   somewhere == v.somewhere;
+        }
+        bool operator!=(const Version& v) const { return !(*this == v); }
+    };
+    Version version() const;
+    // Counts a change of the scene's picture that no node reports (GL state
+    // set behind the scene's back, say).
+    void changed();
+
     // ---- frames ----
     // One frame, into the current context (the caller cleared the buffers,
     // holds the render lock and swaps afterwards): each controller's
@@ -127,7 +157,21 @@ private:
     // selection buffer.
     OVXobject* nearestHit(int n) const;
 
-    OVXobject* m_root;
+    // The root of the tree: counts the changes its nodes report.
+    class Root : public OVXobject {
+    public:
+        Root() : OVXobject(OVX_ROOT) {}
+        void count() const { m_changes.fetch_add(1, std::memory_order_relaxed); }
+        std::uint64_t changes() const { return m_changes.load(std::memory_order_relaxed); }
+
+    protected:
+        void treeChanged() const override { count(); }
+
+    private:
+        mutable std::atomic<std::uint64_t> m_changes{0};
+    };
+
+    Root* m_root;
     List<OVXcontroller*> m_controllers;
     OVXtransparentList m_transparent;
     OVXcamera* m_camera;

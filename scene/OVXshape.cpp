@@ -47,6 +47,31 @@ void OVXshape::setGeometry(OVXgeometry* g)
     releaseGeometry(m_geometry);
     m_geometry = g;
     m_drawMode = g ? OVX_SOLID : OVX_HIDDEN;
+    changed();
+}
+
+void OVXshape::setDrawMode(int mode)
+{
+    if (mode == m_drawMode)
+        return;
+    m_drawMode = mode;
+    changed();
+}
+
+void OVXshape::setScale(const OVXp3& s)
+{
+    const Triple before = m_scale;
+    m_scale.set(s);
+    if (m_scale != before)
+        changed();
+}
+
+void OVXshape::setCulling(int culling)
+{
+    if (culling == m_culling)
+        return;
+    m_culling = culling;
+    changed();
 }
 
 void OVXshape::scaleAxis(int axis, double f)
@@ -55,7 +80,7 @@ void OVXshape::scaleAxis(int axis, double f)
         return;
     OVXp3 s = m_scale.get();
     s[axis] *= f;
-    m_scale.set(s);
+    setScale(s);
 }
 
 OVXp3 OVXshape::getSize() const
@@ -90,7 +115,9 @@ void OVXshape::draw(OVXmatrixStack& stack, OVXtransparentList* transparent)
         m_geometry->render(stack, transparent, OVX_SOLID, &scale);
     } else if (isSelected() == 1) {
         glEnable(GL_LINE_STIPPLE);
+        // The moving outline: the next frame differs from this one.
         m_dash = static_cast<std::uint16_t>(m_dash << 1 | m_dash >> 15);
+        changed();
         glLineStipple(1, m_dash);
         m_geometry->render(stack, transparent, OVX_WIREFRAME, &scale);
         glDisable(GL_LINE_STIPPLE);

@@ -32,8 +32,8 @@ public:
     void setGeometry(OVXgeometry* g);
     int getDrawMode() const { return m_drawMode; }
     // Stored without a range check (OVX_HIDDEN..OVX_SOLID).
-    void setDrawMode(int mode) { m_drawMode = mode; }
-    void setScale(const OVXp3& s) { m_scale.set(s); }
+    void setDrawMode(int mode);
+    void setScale(const OVXp3& s);
     OVXp3 getScale() const { return m_scale.get(); }
     // OVXobject::prefetchForUpdate, and the scale.
     void prefetchForUpdate() const
@@ -43,7 +43,7 @@ public:
         __builtin_prefetch(&m_scale.z);
     }
     // Every component of the scale times f.
-    void scale(double f) { m_scale.set(m_scale.get() * f); }
+    void scale(double f) { setScale(m_scale.get() * f); }
     // Component 0, 1 or 2 of the scale times f; any other axis changes nothing.
     void scaleAxis(int axis, double f);
     // The geometry's extent times the scale, component by component; (0, 0, 0)
@@ -51,7 +51,7 @@ public:
     OVXp3 getSize() const;
     // 1 (default): back faces culled as GL is set up; 0: culling off while
     // this shape draws.
-    void setCulling(int culling) { m_culling = culling; }
+    void setCulling(int culling);
     int getCulling() const { return m_culling; }
     // 1 attaches an OVXboundingbox child named "__OVXboundingbox__" (once);
     // 0 detaches and deletes it.

@@ -89,6 +89,7 @@ int OVXtextLabel::setFont(const String& fontFile)
 {
     m_fontFile = sharedFontFile(fontFile.cstr());
     m_font = nullptr;
+    changed();
     return 1;
 }
 

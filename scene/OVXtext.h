@@ -25,17 +25,28 @@ public:
             return;
         m_text.assign(text.cstr());
         m_run = OVXtextRun();
+        changed();
     }
     String getText() const { return String(m_text.c_str()); }
     // size := (s, s, s).
-    void setSize(double s) { m_size = s; }
+    void setSize(double s)
+    {
+        if (s == m_size)
+            return;
+        m_size = s;
+        changed();
+    }
     double getSize() const { return m_size; }
     void setColor(const OVXcolor& c)
     {
-        m_colour[0] = static_cast<float>(c.r);
-        m_colour[1] = static_cast<float>(c.g);
-        m_colour[2] = static_cast<float>(c.b);
-        m_colour[3] = static_cast<float>(c.a);
+        const float colour[4] = {static_cast<float>(c.r), static_cast<float>(c.g), static_cast<float>(c.b),
+                                 static_cast<float>(c.a)};
+        if (colour[0] == m_colour[0] && colour[1] == m_colour[1] && colour[2] == m_colour[2] &&
+            colour[3] == m_colour[3])
+            return;
+        for (int i = 0; i < 4; i++)
+            m_colour[i] = colour[i];
+        changed();
     }
     OVXcolor getColor() const { return OVXcolor(m_colour[0], m_colour[1], m_colour[2], m_colour[3]); }
     // Asks for the memory of a label's name, type and text ahead of reading

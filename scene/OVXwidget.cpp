@@ -103,6 +103,7 @@ void OVXwidget::setMode(int mode)
 {
     m_mode = mode;
     snapToTarget();
+    changed();
 }
 
 void OVXwidget::setScale(const OVXp3& s)
@@ -111,6 +112,7 @@ void OVXwidget::setScale(const OVXp3& s)
     for (int c = 0; c < 3; c++)
         if (m_scale[c] <= kMinScale)
             m_scale[c] = kMinScale;
+    changed();
 }
 
 void OVXwidget::apply()
@@ -126,6 +128,7 @@ void OVXwidget::apply()
         OVXp3 t = m_target->getScale();
         m_target->setScale(OVXp3(t.x * m_scale.x, t.y * m_scale.y, t.z * m_scale.z));
         m_scale = OVXp3::one;
+        changed();
         break;
     }
     default:

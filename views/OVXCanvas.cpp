@@ -10,6 +10,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/font.h>
+#include <wx/toplevel.h>
 
 #include "scene/OVXbatch.h"
 #include "scene/OVXcamera.h"
@@ -173,6 +174,7 @@ void OVXCanvas::setBackgroundColour(const OVXcolor& colour)
     else
         GLContext::releaseCurrent();
     OVXunlock();
+    m_refresh = true;
 }
 
 void OVXCanvas::initialiseGL()
@@ -192,14 +194,43 @@ void OVXCanvas::initialiseGL()
         glViewport(0, 0, camera->getWidth(), camera->getHeight());
 }
 
-OVXCanvas::Hold::Hold(OVXCanvas* canvas) : m_canvas(canvas) { m_canvas->m_holds++; }
+OVXCanvas::Hold::Hold(OVXCanvas* canvas) : m_canvas(canvas)
+{
+    if (m_canvas->m_holds++ == 0 && m_canvas->isFrameOnItsWay()) {
+        OVXlock(m_canvas->m_context);
+        m_canvas->dropFrame();
+        OVXunlock();
+    }
+}
 
 OVXCanvas::Hold::~Hold()
 {
-    if (--m_canvas->m_holds == 0 && m_canvas->m_paintHeld) {
+    if (--m_canvas->m_holds != 0)
+        return;
+    // What the slow frames of the world before the change put off does not
+    // hold back the first frame after it.
+    m_canvas->m_nextFrame = {};
+    m_canvas->m_refresh = true;
+    if (m_canvas->m_paintHeld) {
         m_canvas->m_paintHeld = false;
         m_canvas->Refresh(false);
     }
+}
+
+bool OVXCanvas::needsFrame() const { return m_refresh || m_world->version() != m_drawn; }
+
+bool OVXCanvas::isOnScreen() const
+{
+    if (!IsShownOnScreen())
+        return false;
+    auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(const_cast<OVXCanvas*>(this)));
+    return !top || !top->IsIconized();
+}
+
+void OVXCanvas::noteFrameStart()
+{
+    m_drawn = m_world->version();
+    m_refresh = false;
 }
 
 bool OVXCanvas::paintHeldBack()
@@ -215,12 +246,13 @@ void OVXCanvas::OnPaint()
     if (paintHeldBack())
         return;
     OptionalLock extra(m_extraLock);
-    if (!getGLContext() || !IsShownOnScreen())
+    if (!getGLContext() || !isOnScreen())
         return;
     OVXlock(m_context);
     if (OVXglContextIsCurrent()) {
         const auto begin = std::chrono::steady_clock::now();
         dropFrame();
+        noteFrameStart();
         OVXrender(m_context);
         swapBuffers();
         m_lastFrameWork = std::chrono::steady_clock::now() - begin;
@@ -232,9 +264,12 @@ void OVXCanvas::OnPaint()
 
 void OVXCanvas::OnPaintRequest()
 {
+    // The window's picture was lost or asked for: it is drawn whatever the
+    // world's version.
+    m_refresh = true;
     if (paintHeldBack())
         return;
-    if (!getGLContext() || !IsShownOnScreen())
+    if (!getGLContext() || !isOnScreen())
         return;
     if (GetInterval() != 0 && m_lastFrameWork > m_paintAtOnce) {
         if (!isFrameOnItsWay())
@@ -248,13 +283,14 @@ bool OVXCanvas::paintIfFree()
 {
     if (paintHeldBack())
         return true;
-    if (!getGLContext() || !IsShownOnScreen())
+    if (!getGLContext() || !isOnScreen())
         return true;
     const auto begin = std::chrono::steady_clock::now();
     if (!tryLocks())
         return false;
     if (OVXglContextIsCurrent()) {
         dropFrame();
+        noteFrameStart();
         OVXrender(m_context);
         swapBuffers();
         m_lastFrameWork = std::chrono::steady_clock::now() - begin;
@@ -274,6 +310,13 @@ void OVXCanvas::paintSoon()
 }
 
 void OVXCanvas::dropFrame()
+{
+    if (isFrameOnItsWay())
+        m_refresh = true;
+    releaseFrame();
+}
+
+void OVXCanvas::releaseFrame()
 {
     if (m_frameDone && OVXglContextIsCurrent())
         glDeleteSync(m_frameDone);
@@ -314,13 +357,14 @@ void OVXCanvas::unlockAll()
 
 OVXCanvas::FrameStart OVXCanvas::startFrame()
 {
-    if (!getGLContext() || !IsShownOnScreen())
+    if (!getGLContext() || !isOnScreen())
         return cannotStart;
     const auto begin = std::chrono::steady_clock::now();
     if (!tryLocks())
         return locked;
     if (OVXglContextIsCurrent() && fencesWork()) {
         dropFrame();
+        noteFrameStart();
         OVXbatchSplit split(begin + m_frameSlice);
         OVXrenderNoWait(m_context);
         m_rest = split.take();
@@ -352,7 +396,7 @@ void OVXCanvas::continueFrame()
     }
     bool again = false;
     if (m_rest->spoiled()) {
-        m_rest.reset();
+        dropFrame();
         again = true;
     } else if (m_rest->draw(begin + m_frameSlice)) {
         m_rest.reset();
@@ -404,7 +448,7 @@ void OVXCanvas::showFrame()
     if (OVXglContextIsCurrent()) {
         shown = glClientWaitSync(m_frameDone, 0, 0) != GL_TIMEOUT_EXPIRED;
         if (shown) {
-            dropFrame();
+            releaseFrame();
             swapBuffers();
         }
     } else {
@@ -440,6 +484,7 @@ void OVXCanvas::OnSize(int width, int height)
     OVXlock(nullptr);
     // A split frame's beginning has the old size: the next tick draws anew.
     m_rest.reset();
+    m_refresh = true;
     // Without a context the camera still takes the size; the viewport
     // follows at the first make-current (initialiseGL).
     if (!setCurrent())
@@ -451,7 +496,7 @@ void OVXCanvas::OnSize(int width, int height)
 void OVXCanvas::Notify()
 {
     const auto begin = std::chrono::steady_clock::now();
-    if (begin < m_nextFrame || isFrameOnItsWay() || isHeld())
+    if (begin < m_nextFrame || isFrameOnItsWay() || isHeld() || !needsFrame() || !isOnScreen())
         return;
     switch (startFrame()) {
     case started:
@@ -484,6 +529,10 @@ MouseEventSink* OVXCanvas::receiver() const
 
 void OVXCanvas::OnEvent(wxMouseEvent& event)
 {
+    // The navigation moves the camera or a handle at the frames while a
+    // button is held.
+    if (event.ButtonDown() || event.ButtonUp() || event.Dragging())
+        m_refresh = true;
     if (MouseEventSink* sink = receiver())
         sink->OnEvent(event);
 }

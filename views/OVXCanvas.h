@@ -9,24 +9,36 @@
 
 #include "foundation/Thread.h"
 #include "scene/OVXcolor.h"
+#include "scene/OVXscene.h"
 #include "views/GLCanvas.h"
 
 class MouseEventSink;
 class OVXbatchRest;
-class OVXscene;
 struct OVXcontext;
 
 // OVXCanvas: the 3D view window. It owns a scene of the 3D scene library (its
 // world: a perspective camera at (0, -2, -5) turned 10 degrees about x, and two
 // lights; every frame of the world sets its top-level lights before it draws
 // anything, so a frame never depends on the one before), registers itself with the library as the window that shows it, and
-// repaints it every 100 ms from a timer (the "VR interface"). Every mouse
-// event goes to the window that owns the canvas (MouseEventSink).
+// keeps it shown from a timer that ticks every 100 ms (the "VR interface").
+// Every mouse event goes to the window that owns the canvas (MouseEventSink).
 //
 // The repaint timer: Start(100) / Stop() / GetInterval() (0 when stopped). An
 // owner that stops it calls OnPaint() once, so that the view shows
 // "*** VR Interface disabled ***" (cyan with a blue shadow, at (10, 10)); while
 // stopped, every paint shows it.
+//
+// A tick draws only when the picture would change (needsFrame): when the
+// world's version (OVXscene::version: its tree, its camera, what it shares)
+// differs from the one the last frame started with, or a frame was asked for
+// (requestFrame: by the window system's paint requests, a resize, a new
+// background colour, a restarted timer, mouse buttons and drags, which the
+// owner's navigation turns into movement at the next frame, and by owners
+// for what lies outside the world). A frame that changes the world itself (a
+// controller moving the camera while a button is held, a selected shape's
+// moving outline) so leads to the next one; an untouched view draws nothing.
+// Nor does a canvas that is not on the screen (isOnScreen: its window hidden
+// or minimised): it draws when it is shown again, as the window system asks.
 //
 // A timer frame does not wait for GL on the GUI thread: the frame is drawn,
 // handed to the renderer with a fence, and shown by the swap once the fence
@@ -60,7 +72,9 @@ struct OVXcontext;
 //
 // Thread safety:
 //  - The window, its timer and its events belong to the GUI thread; so does
-//    every operation below except makeCurrent.
+//    every operation below except makeCurrent. The world's version is read
+//    without the render lock (its counts are atomic) and noted under it, as
+//    the frame that shows it starts.
 //  - The world is read and changed only under the render lock (OVXlock). The
 //    GUI thread holds it around every paint and resize. Another thread (the
 //    interpreter's worker) reaches the canvas only through the scene library:
@@ -121,7 +135,10 @@ public:
     // for again once the last hold has gone). For a long change of the world
     // on the GUI thread that keeps the event loop running and must not be
     // shown half done, and should not wait for frames of it (a load). A
-    // frame already on its way is finished. Holds nest.
+    // frame on its way when the first hold comes is dropped (the window
+    // keeps the last picture shown): it would show the world as it was,
+    // and draw at the change's expense. Once the last hold has gone, the
+    // next tick draws the world at once. Holds nest.
     class Hold {
     public:
         explicit Hold(OVXCanvas* canvas);
@@ -135,11 +152,28 @@ public:
     bool isHeld() const { return m_holds > 0; }
 
     // ---- the repaint timer ----
-    // Starts (or restarts) it; oneShot: a single tick.
-    bool Start(int milliseconds, bool oneShot = false) { return m_timer.Start(milliseconds, oneShot); }
+    // Starts (or restarts) it; oneShot: a single tick. The next tick draws.
+    bool Start(int milliseconds, bool oneShot = false)
+    {
+        m_refresh = true;
+        return m_timer.Start(milliseconds, oneShot);
+    }
     void Stop() { m_timer.Stop(); }
     // The interval while it runs, 0 when stopped.
     int GetInterval() const { return m_timer.IsRunning() ? m_timer.GetInterval() : 0; }
+
+    // ---- when to draw ----
+    // The next tick draws, whether the world changed or not: for what the
+    // picture shows from outside the world.
+    void requestFrame() { m_refresh = true; }
+    // Whether a tick would draw (when nothing holds it back): a frame was
+    // asked for, or the world's version is not the last frame's.
+    bool needsFrame() const;
+    // Whether the last picture shows the world as it is: nothing to draw and
+    // no frame on its way.
+    bool isUpToDate() const { return !needsFrame() && !isFrameOnItsWay() && !m_frameWanted; }
+    // Whether the window is shown and not minimised.
+    bool isOnScreen() const;
 
     // The clear colour of this canvas's context (the picture's background),
     // now when the context can be made current, else at the first time it is.
@@ -147,23 +181,25 @@ public:
 
     // Renders the world and shows it, under the render lock (and the extra
     // lock), waiting for them; then, when the timer is stopped, the notice.
-    // Nothing without a context or while the window is not shown (no lock is
-    // taken then). Owners may call it directly.
+    // Nothing without a context or while the window is not on the screen (no
+    // lock is taken then). Owners may call it directly.
     void OnPaint() override;
     // The window system asks for the picture: as OnPaint, without waiting for
     // the locks (see the top).
     void OnPaintRequest() override;
     // The camera takes the new size and the viewport follows (under the render
-    // lock); nothing is drawn.
+    // lock); nothing is drawn (the next tick draws).
     void OnSize(int width, int height) override;
-    // Hands the event to the receiver window (getParentFrame()), unchanged.
+    // Hands the event to the receiver window (getParentFrame()), unchanged;
+    // a button's press or release, or a drag, asks for a frame.
     void OnEvent(wxMouseEvent& event) override;
     void OnMouseCaptureLost() override;
-    // A tick of the timer: starts a frame (see the top), unless one is on
-    // its way or the GUI thread's part of the last tick's frame took more
-    // than half the interval and as long again has not passed since it ended
-    // (so that the GUI thread keeps at least half its time for everything
-    // else when frames are slow).
+    // A tick of the timer: starts a frame (see the top) when the picture
+    // would change and the window is on the screen, unless one is on its way
+    // or the GUI thread's part of the last tick's frame took more than half
+    // the interval and as long again has not passed since it ended (so that
+    // the GUI thread keeps at least half its time for everything else when
+    // frames are slow).
     virtual void Notify();
     // Whether a timer frame is started and not shown yet.
     bool isFrameOnItsWay() const { return m_frameDone != nullptr || m_rest != nullptr; }
@@ -228,8 +264,13 @@ private:
     bool tryLocks();
     void unlockAll();
     // Drops the frame on its way: its fence (the caller holds the render
-    // lock with the context current, or the context is gone) or its rest.
+    // lock with the context current, or the context is gone) or its rest;
+    // the next tick draws anew.
     void dropFrame();
+    // The same for a frame that was shown.
+    void releaseFrame();
+    // A frame starts to draw the world as it is now (under the render lock).
+    void noteFrameStart();
     bool fencesWork();
     void drawNotice();
     MouseEventSink* receiver() const;
@@ -257,4 +298,8 @@ private:
     std::chrono::steady_clock::duration m_lastFrameWork{};
     int m_holds = 0;           // living Holds
     bool m_paintHeld = false;  // a paint came during a hold
+    // The world's version as the last frame started (noted under the render
+    // lock, GUI thread), and whether a frame was asked for since.
+    OVXscene::Version m_drawn;
+    bool m_refresh = true;
 };

@@ -52,10 +52,12 @@ protected:
         ASSERT_TRUE(view()->load(dir.write("shown.dg", text).c_str()));
         ASSERT_TRUE(waitFrames(2));
     }
+    // Waits for n frames, or until the picture shows the scene as it is: an
+    // untouched view draws no more.
     bool waitFrames(int n)
     {
         const int until = frames->frames + n;
-        return zxtest::pumpUntil([&] { return frames->frames >= until; });
+        return zxtest::pumpUntil([&] { return frames->frames >= until || canvas()->isUpToDate(); });
     }
     OVXobject* objectOf(int vertex) { return view()->objectOf(zxtest::vertices(graph())[vertex]); }
     OVXobject* objectOfEdge(int edge) { return view()->objectOf(zxtest::edges(graph())[edge]); }

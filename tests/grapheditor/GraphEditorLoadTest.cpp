@@ -11,6 +11,7 @@
 
 #include "EditorFixture.h"
 #include "app/LoadProgress.h"
+#include "tests/support/gui/Keys.h"
 
 namespace {
 
@@ -30,6 +31,28 @@ std::string row(int n)
     for (int i = 1; i < n; i++)
         text += "edge " + std::to_string(i) + " -> " + std::to_string(i + 1) + "\n";
     return text + "}\n";
+}
+
+// n labelled green vertices on a square grid in the ground plane, each joined
+// to the next: a picture drawn in many parts.
+std::string greenGrid(int n)
+{
+    int side = 1;
+    while (side * side < n)
+        side++;
+    std::string text = "directed graph GreenGrid {\n";
+    for (int i = 1; i <= n; i++)
+        text += "vertex " + std::to_string(i) + " { label g" + std::to_string(i) + " vector position = (" +
+                std::to_string(i % side - side / 2) + " 0 " + std::to_string(i / side - side / 2) +
+                ") vector color = (0 1 0) }\n";
+    for (int i = 1; i < n; i++)
+        text += "edge " + std::to_string(i) + " -> " + std::to_string(i + 1) + "\n";
+    return text + "}\n";
+}
+
+bool green(int r, int g, int b)
+{
+    return g > 60 && r < g / 3 && b < g / 3;
 }
 
 // What the progress window went through, as its watcher saw it.
@@ -143,6 +166,45 @@ TEST_F(EditorLoadTest, CancelKeepsGraphSceneSelectionTitleAndCamera)
     navigator()->deselectAll();
     clickTool(C::PerspectiveView);
     selectVertex(1);
+}
+
+// A user replaces a large graph through the menu (its keys, the file
+// selector) while a frame of it is being drawn in parts: the frame goes as
+// the load begins, nothing of the old graph is drawn while the load runs,
+// and the next picture is the new graph's.
+TEST_F(EditorLoadTest, ALoadThroughTheMenuDropsTheOldGraphsFrameAndShowsTheNewGraphNext)
+{
+    show(greenGrid(1500).c_str());
+    ASSERT_GT(viewstest::countPixels(captureWindow(canvas()), green), 1000);
+    canvas()->setFrameSlice(std::chrono::milliseconds(0));
+    canvas()->requestFrame();
+    ASSERT_TRUE(pumpUntil([&] { return canvas()->isFrameSplit(); }));
+
+    int reports = 0, drawnDuringLoad = 0;
+    LoadProgress::watchForTesting([&](LoadProgress&) {
+        reports++;
+        drawnDuringLoad += canvas()->isFrameOnItsWay();
+    });
+    const std::string traffic = ZX_SOURCE_DIR "/examples/graphs/traffic.dg";
+    const wxString title = "3D Graph Editor - " + wxString(traffic);
+    auto loadThroughTheMenu = [&] {
+        return pressKeys(canvas(), {Key{'f', wxMOD_ALT}, Key{'l'}}) &&
+               pumpUntil([&] { return editor->GetTitle() == title; });
+    };
+    bool loaded = false;
+    wxTEST_DIALOG(loaded = loadThroughTheMenu(), ExpectMessageBox(modifiedQuestion, "Alert", wxID_OK),
+                  ExpectFileDialog(traffic));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(graph().vertexCount(), 4);
+    EXPECT_GT(reports, 0);
+    EXPECT_EQ(drawnDuringLoad, 0) << "the old graph was drawn while the load ran";
+    EXPECT_FALSE(canvas()->isFrameOnItsWay()) << "a frame of the old graph waits to be shown";
+
+    ASSERT_TRUE(pumpUntil([&] { return canvas()->isUpToDate(); }));
+    const wxImage shown = captureWindow(canvas());
+    EXPECT_EQ(viewstest::countPixels(shown, green), 0) << saveScreenshot(shown, "grapheditor_replaced");
+    EXPECT_GT(viewstest::countPixels(shown, [](int r, int g, int b) { return b > 150 && b > 2 * r && g > 60; }), 100)
+        << "the new graph's vertices";
 }
 
 TEST_F(EditorLoadTest, AQuickLoadShowsNoProgressWindow)

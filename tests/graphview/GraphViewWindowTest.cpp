@@ -36,11 +36,12 @@ protected:
     void TearDown() override { destroyAllWindows(); }
 
     void load(const char* text) { ASSERT_TRUE(window->view->load(dir.write("g.dg", text).c_str())); }
-    // Waits for n more frames of the canvas's repaint timer.
+    // Waits for n more frames of the canvas's repaint timer, or until the
+    // picture shows the scene as it is (an untouched view draws no more).
     bool waitFrames(int n)
     {
         int until = frames->frames + n;
-        return pumpUntil([&] { return frames->frames >= until; });
+        return pumpUntil([&] { return frames->frames >= until || window->canvas->isUpToDate(); });
     }
     // Where the last frame showed a world point, in canvas coordinates.
     wxPoint pixelOf(const OVXp3& p)

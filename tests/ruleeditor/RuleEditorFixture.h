@@ -200,12 +200,19 @@ protected:
     }
     bool toolDown(int id) const { return editor->getToolBar()->GetToolState(id); }
     wxString status(int field) const { return editor->GetStatusBar()->GetStatusText(field); }
-    // Waits until both canvases have drawn a frame since the call.
+    // Waits until each canvas has drawn two frames since the call, or shows
+    // its scene as it is (an untouched view draws no more).
     bool waitFrames()
     {
-        viewstest::FrameCounter* left = viewstest::countFrames(editor->getLeftCanvas());
-        viewstest::FrameCounter* right = viewstest::countFrames(editor->getRightCanvas());
-        return pumpUntil([&] { return left->frames >= 2 && right->frames >= 2; });
+        OVXCanvas* canvases[2] = {editor->getLeftCanvas(), editor->getRightCanvas()};
+        viewstest::FrameCounter* counters[2] = {viewstest::countFrames(canvases[0]),
+                                                viewstest::countFrames(canvases[1])};
+        return pumpUntil([&] {
+            for (int i = 0; i < 2; i++)
+                if (counters[i]->frames < 2 && !canvases[i]->isUpToDate())
+                    return false;
+            return true;
+        });
     }
     // The element of each pair of the interface, vertex pairs then edge pairs.
     std::vector<std::pair<AttributedObject*, AttributedObject*>> pairs() const

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include <GL/gl.h>
 
@@ -17,12 +19,17 @@
 #include "scene/OVXfontCache.h"
 #include "scene/OVXglCurrent.h"
 #include "scene/OVXlight.h"
+#include "scene/OVXmaterial.h"
+#include "scene/OVXprimitives.h"
 #include "scene/OVXscene.h"
 #include "scene/OVXshape.h"
 #include "scene/OVXtext.h"
 #include "support/ViewsTestSupport.h"
+#include "tests/support/gui/Gtk.h"
 #include "tests/support/gui/GuiTest.h"
 #include "views/OVXCanvas.h"
+
+#include <X11/Xlib.h>
 
 using namespace viewstest;
 
@@ -218,29 +225,217 @@ TEST_F(CanvasTest, StateSetWhileHiddenArrivesWhenShownAndStaysWithItsCanvas)
 
 // ---- the repaint timer and the notice ------------------------------------------------------
 
-TEST_F(CanvasTest, TimerRepaintsEveryHundredMilliseconds)
+namespace {
+
+// A canvas on screen with a red cube and a label in its world, and what a
+// test sees of its frames.
+struct Shown {
+    RecordingFrame* frame;
+    OVXCanvas* canvas;
+    OVXshape* cube;
+    OVXtextLabel* label;
+    FrameCounter* counter;
+
+    Shown()
+        : frame(new RecordingFrame),
+          canvas(new OVXCanvas(frame, 0, 0, 240, 160, 1)),
+          cube(cubeShape(OVXcolor(1, 0, 0))),
+          label(new OVXtextLabel(labelFont(), "Ag", 0.5, OVXcolor::white, OVXp3(-1, 1, -1), OVXquaternion())),
+          counter(countFrames(canvas))
+    {
+        addToWorld(canvas, cube);
+        addToWorld(canvas, label);
+    }
+    // Waits until the picture shows the world as it is.
+    bool settle() { return zxtest::pumpUntil([&] { return canvas->isUpToDate(); }); }
+    // The frames drawn while the event loop runs for that long.
+    int framesIn(std::chrono::milliseconds time)
+    {
+        const int before = counter->frames;
+        pumpFor(time);
+        return counter->frames - before;
+    }
+};
+
+}  // namespace
+
+// The timer ticks every 100 ms, but a tick draws only when something the
+// picture shows changed: each change of the world (under the render lock, as
+// any thread makes it) or of the window is drawn by one frame or a few, a
+// change to the same value by none, and an untouched view draws nothing.
+TEST_F(CanvasTest, AnUntouchedCanvasDrawsNothingAndEveryChangeShowsAtTheNextTick)
 {
-    auto* frame = new RecordingFrame;
-    auto* canvas = new OVXCanvas(frame, 0, 0, 200, 150, 1);
-    FrameCounter* counter = countFrames(canvas);
+    Shown shown;
+    OVXCanvas* canvas = shown.canvas;
+    OVXscene* world = canvas->getWorld();
     EXPECT_EQ(canvas->GetInterval(), OVXCanvas::repaintInterval);
-    ASSERT_TRUE(showAndWait(frame, canvas));
-    ASSERT_TRUE(zxtest::pumpUntil([&] { return counter->frames > 0; }));
+    ASSERT_TRUE(showAndWait(shown.frame, canvas));
+    ASSERT_TRUE(shown.settle());
+    EXPECT_GT(shown.counter->frames.load(), 0);
+    EXPECT_EQ(shown.framesIn(std::chrono::milliseconds(800)), 0) << "untouched";
 
-    const int before = counter->frames;
-    pumpFor(std::chrono::milliseconds(1000));
-    const int inASecond = counter->frames - before;
-    // Ten a second; a loaded machine delays ticks, and the window system then
-    // fires the late ones in quick succession. Continuous repainting would
-    // give hundreds.
-    EXPECT_GE(inASecond, 3);
-    EXPECT_LE(inASecond, 20);
+    OVXshape* added = nullptr;
+    OVXmaterial* material = new OVXmaterial(OVXcolor(0, 1, 0));
+    const struct {
+        const char* change;
+        std::function<void()> make;  // under the render lock
+        bool drawn;
+    } changes[] = {
+        {"a node moved", [&] { shown.cube->translate(OVXp3(0.2, 0, 0)); }, true},
+        {"a node put where it is", [&] { shown.cube->setPosition(shown.cube->getPosition(1)); }, false},
+        {"a node turned", [&] { shown.cube->rotate(OVXp3(0, 20, 0)); }, true},
+        {"a node added", [&] { world->add(added = cubeShape(OVXcolor(0, 0, 1), OVXp3(1, 0, 0)), nullptr, 0); }, true},
+        {"a shape's scale", [&] { added->setScale(OVXp3(0.5, 0.5, 0.5)); }, true},
+        {"a shape's draw mode", [&] { added->setDrawMode(OVX_OUTLINES); }, true},
+        {"a shape's new geometry", [&] { added->setGeometry(new OVXcube(OVXp3(1, 1, 1), material)); }, true},
+        {"a material's alpha", [&] { material->setAlpha(0.5); }, true},
+        {"a node deleted",
+         [&] {
+             world->remove(added);
+             delete added;
+         },
+         true},
+        {"a label's text", [&] { shown.label->setText("Bg"); }, true},
+        {"a label's same text", [&] { shown.label->setText("Bg"); }, false},
+        {"a label's colour", [&] { shown.label->setColor(OVXcolor(1, 1, 0)); }, true},
+        {"the camera moved", [&] { world->getCamera()->translate(OVXp3(0, 0, -0.5)); }, true},
+        {"the camera's field of view",
+         [&] { static_cast<OVXperspectiveCamera*>(world->getCamera())->setFieldOfView(50); }, true},
+        {"the background colour", [&] { canvas->setBackgroundColour(OVXcolor(0.2, 0.2, 0.2)); }, true},
+        {"a frame asked for", [&] { canvas->requestFrame(); }, true},
+        {"the window exposed", [&] { canvas->Refresh(false); }, true},
+        {"the window resized", [&] { canvas->SetSize(200, 150); }, true},
+    };
+    for (const auto& c : changes) {
+        const int before = shown.counter->frames;
+        OVXlock(canvas->getContext());
+        c.make();
+        OVXunlock();
+        ASSERT_TRUE(shown.settle()) << c.change;
+        const int drawn = shown.counter->frames - before;
+        if (c.drawn) {
+            EXPECT_GE(drawn, 1) << c.change;
+            EXPECT_LE(drawn, 3) << c.change;
+        } else {
+            EXPECT_EQ(drawn, 0) << c.change;
+        }
+        EXPECT_EQ(shown.framesIn(std::chrono::milliseconds(300)), 0) << "after " << c.change;
+    }
+    // The last picture is the world's as it is now.
+    const wxImage now = renderToImage(canvas);
+    const wxImage onScreen = zxtest::captureWindow(canvas);
+    EXPECT_EQ(countPixels(onScreen, reddish), countPixels(now, reddish))
+        << zxtest::saveScreenshot(zxtest::sideBySide({onScreen, now}), "canvas_after_changes");
 
+    // Stopped, the timer draws nothing whatever changes.
     canvas->Stop();
     EXPECT_EQ(canvas->GetInterval(), 0);
-    const int stopped = counter->frames;
-    pumpFor(std::chrono::milliseconds(400));
-    EXPECT_EQ(counter->frames, stopped);
+    OVXlock(canvas->getContext());
+    shown.cube->translate(OVXp3(0.2, 0, 0));
+    OVXunlock();
+    EXPECT_EQ(shown.framesIn(std::chrono::milliseconds(400)), 0) << "stopped";
+}
+
+namespace {
+
+// Turns the camera a little before every frame: a world that keeps changing.
+class Turner : public OVXcontroller {
+public:
+    Turner() : OVXcontroller(relative) {}
+    int onAdd() override { return 1; }
+    void preRender() override
+    {
+        if (on)
+            getScene()->getCamera()->rotate(OVXp3(0, 0.5, 0));
+    }
+    std::atomic<bool> on{true};
+};
+
+}  // namespace
+
+// What changes at every frame keeps the frames coming, ten a second: a
+// controller that moves the camera, a selected shape's moving outline. Once
+// it stops, so do they.
+TEST_F(CanvasTest, WhatChangesAtEveryFrameIsDrawnTenTimesASecond)
+{
+    Shown shown;
+    ASSERT_TRUE(showAndWait(shown.frame, shown.canvas));
+    ASSERT_TRUE(shown.settle());
+    auto* turner = new Turner;
+    const std::function<void(bool)> animations[] = {
+        [&](bool on) {
+            turner->on = on;
+            if (on && !turner->getScene()) {
+                OVXlock(nullptr);
+                shown.canvas->getWorld()->addController(turner);
+                OVXunlock();
+            }
+        },
+        [&](bool on) {
+            OVXlock(nullptr);
+            shown.cube->setSelected(on ? 1 : 0);
+            OVXunlock();
+        },
+    };
+    for (int i = 0; i < 2; i++) {
+        animations[i](true);
+        const std::uint16_t dash = shown.cube->getDash();
+        const int inASecond = shown.framesIn(std::chrono::milliseconds(1000));
+        // Ten a second; a loaded machine delays ticks, and the window system
+        // then fires the late ones in quick succession. Continuous
+        // repainting would give hundreds.
+        EXPECT_GE(inASecond, 3) << i;
+        EXPECT_LE(inASecond, 20) << i;
+        if (i == 1) {
+            EXPECT_NE(shown.cube->getDash(), dash) << "the outline moves";
+        }
+        animations[i](false);
+        ASSERT_TRUE(shown.settle()) << i;
+        EXPECT_EQ(shown.framesIn(std::chrono::milliseconds(300)), 0) << i;
+    }
+}
+
+// A window that is hidden or minimised draws nothing, however the world
+// changes; shown again, it draws the world as it is once.
+TEST_F(CanvasTest, AHiddenOrMinimisedCanvasDrawsOnceItIsShownAgain)
+{
+    Shown shown;
+    ASSERT_TRUE(showAndWait(shown.frame, shown.canvas));
+    ASSERT_TRUE(shown.settle());
+    Display* display = wxGetX11Display();
+    const unsigned long xWindow = zxtest::gtk::xWindow(shown.frame);
+    ASSERT_NE(xWindow, 0u);
+    const struct {
+        const char* how;
+        std::function<void()> hide, show;
+        std::function<bool()> hidden;
+    } ways[] = {
+        {"hidden", [&] { shown.frame->Hide(); }, [&] { shown.frame->Show(); },
+         [&] { return !shown.canvas->IsShownOnScreen(); }},
+        // A window manager minimises a window by unmapping it.
+        {"minimised", [&] { XUnmapWindow(display, xWindow); }, [&] { XMapWindow(display, xWindow); },
+         [&] { return shown.frame->IsIconized(); }},
+    };
+    for (const auto& way : ways) {
+        way.hide();
+        ASSERT_TRUE(zxtest::pumpUntil(way.hidden)) << way.how;
+        EXPECT_FALSE(shown.canvas->isOnScreen()) << way.how;
+        const int before = shown.counter->frames;
+        for (int i = 0; i < 4; i++) {
+            OVXlock(nullptr);
+            shown.cube->translate(OVXp3(0.1, 0, 0));
+            shown.cube->setSelected((i + 1) % 2);
+            OVXunlock();
+            pumpFor(std::chrono::milliseconds(150));
+        }
+        EXPECT_EQ(shown.counter->frames, before) << way.how;
+        way.show();
+        ASSERT_TRUE(zxtest::pumpUntil([&] { return shown.canvas->isOnScreen(); })) << way.how;
+        ASSERT_TRUE(shown.settle()) << way.how;
+        pumpFor(std::chrono::milliseconds(300));
+        EXPECT_GE(shown.counter->frames - before, 1) << way.how;
+        EXPECT_LE(shown.counter->frames - before, 2) << way.how;
+    }
 }
 
 TEST_F(CanvasTest, AHeldCanvasDrawsNothingAndPaintsWhatItMissedOnceLetGo)

@@ -195,13 +195,15 @@ TEST_F(CanvasThreadTest, CanvasWithoutContextTakesNoRenderLock)
 }
 
 // A timer frame is drawn, handed to the renderer and shown when its fence is
-// signalled; while another thread holds the render lock the ticks start no
-// frame and the event loop keeps running; the frame comes once the lock is free.
+// signalled; while another thread holds the render lock (changing the world)
+// the ticks start no frame and the event loop keeps running; the frame comes
+// once the lock is free.
 TEST_F(CanvasThreadTest, TimerFramesNeverWaitOnTheGuiThread)
 {
     auto* frame = new RecordingFrame;
     auto* canvas = new OVXCanvas(frame, 0, 0, 240, 160, 1);
-    addToWorld(canvas, cubeShape(OVXcolor(1, 0, 0)));
+    OVXshape* cube = cubeShape(OVXcolor(1, 0, 0));
+    addToWorld(canvas, cube);
     FrameCounter* counter = countFrames(canvas);
     ASSERT_TRUE(showAndWait(frame, canvas));
     ASSERT_TRUE(zxtest::pumpUntil([&] { return counter->frames >= 2 && !canvas->isFrameOnItsWay(); }));
@@ -212,6 +214,7 @@ TEST_F(CanvasThreadTest, TimerFramesNeverWaitOnTheGuiThread)
     std::atomic<bool> held{false}, release{false};
     std::thread worker([&] {
         OVXlock(nullptr);
+        cube->translate(OVXp3(0.1, 0, 0));
         held = true;
         while (!release)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -301,6 +304,7 @@ TEST_F(CanvasThreadTest, SplitTimerFramesLetQueuedCallsRunAndShowOnlyWholePictur
         }
     } join{stop, worker};
     for (int round = 0; round < 3; round++) {
+        canvas->requestFrame();
         ASSERT_TRUE(zxtest::pumpUntil([&] { return canvas->isFrameSplit(); })) << round;
         bool ran = false, duringFrame = false;
         wxTheApp->CallAfter([&] {
@@ -324,7 +328,6 @@ TEST_F(CanvasThreadTest, WorkerReplacesObjectsBetweenTheStepsOfSplitFrames)
 {
     auto* frame = new RecordingFrame;
     OVXCanvas* canvas = splittingCanvas(frame, 0);
-    FrameCounter* counter = countFrames(canvas);
     OVXcontext* context = canvas->getContext();
     OVXscene* world = canvas->getWorld();
     ASSERT_TRUE(showAndWait(frame, canvas));
@@ -367,8 +370,7 @@ TEST_F(CanvasThreadTest, WorkerReplacesObjectsBetweenTheStepsOfSplitFrames)
     EXPECT_GT(splitSeen, 0);
     EXPECT_GT(shown, 0);
 
-    const int before = counter->frames;
-    ASSERT_TRUE(zxtest::pumpUntil([&] { return counter->frames > before && !canvas->isFrameOnItsWay(); }));
+    ASSERT_TRUE(zxtest::pumpUntil([&] { return canvas->isUpToDate(); }));
     const wxImage whole = renderToImage(canvas);
     ASSERT_GT(countPixels(whole, [](int r, int g, int b) { return r + g + b > 60; }), 2000);
     EXPECT_LE(differing(zxtest::captureWindow(canvas), whole), 20);

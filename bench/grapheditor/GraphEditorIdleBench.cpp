@@ -1,0 +1,231 @@
+// A graph editor at rest and a graph editor whose large graph is replaced,
+// the event loop running as in the program:
+//   BM_Idle/V        an editor showing V vertices (positions on a square
+//                    grid, no edges, no labels), left untouched for five
+//                    seconds once its first frame is shown: cpu_s, the
+//                    process's CPU time (every thread: the renderer's too)
+//                    over those seconds, and frames, the frames it drew then
+//   BM_Replace/E     an editor showing a grid graph of about E elements (a
+//                    third of them vertices, the rest edges), a frame of it
+//                    on its way, loads examples/graphs/traffic.dg as
+//                    "Load graph..." does (loadGraphShowingProgress):
+//                    load_ms, the load with the removal of the old graph;
+//                    shown_ms, from the load's end until the first frame of
+//                    the new graph is on screen
+// Memory the process once took is kept for reuse: for the figures of a
+// large case run it alone in its process, e.g.
+//   --benchmark_filter='BM_Replace/E:1000000$'
+// Run: xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/grapheditor_idle_bench
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+
+#include "app/GraphEditorFrame.h"
+#include "app/LoadProgress.h"
+#include "bench/support/GridGraphs.h"
+#include "bench/support/GuiBench.h"
+#include "scene/OVXcontext.h"
+#include "scene/OVXcontroller.h"
+#include "scene/OVXscene.h"
+#include "views/GraphView.h"
+#include "views/OVXCanvas.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Counts the frames its world draws (a controller's preRender runs once a
+// frame); changes nothing.
+class FrameCounter : public OVXcontroller {
+public:
+    FrameCounter() : OVXcontroller(0) {}
+    int onAdd() override { return 1; }
+    int onRemove() override { return 1; }
+    void preRender() override { frames++; }
+    int frames = 0;
+};
+
+FrameCounter* countFrames(OVXCanvas* canvas)
+{
+    auto* counter = new FrameCounter;
+    OVXlock(nullptr);
+    canvas->getWorld()->addController(counter);
+    OVXunlock();
+    return counter;
+}
+
+// Runs the event loop until `done` holds or `limit` has passed; whether it held.
+template <class Done>
+bool pumpUntil(Done done, std::chrono::milliseconds limit)
+{
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    const auto end = Clock::now() + limit;
+    while (!done()) {
+        const auto now = Clock::now();
+        if (now >= end)
+            return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+        loop->DispatchTimeout(static_cast<unsigned long>(left < 10 ? left : 10));
+        wxTheApp->ProcessIdle();
+    }
+    return true;
+}
+
+void pumpFor(std::chrono::milliseconds time)
+{
+    pumpUntil([] { return false; }, time);
+}
+
+GraphEditorFrame* openEditor()
+{
+    auto* editor = new GraphEditorFrame(nullptr, "3D Graph Editor - untitled");
+    pumpUntil([&] { return editor->getCanvas()->IsShownOnScreen(); }, std::chrono::seconds(20));
+    return editor;
+}
+
+void closeEditor(GraphEditorFrame* editor)
+{
+    editor->Destroy();
+    wxTheApp->ProcessIdle();
+}
+
+// Whether a frame started after `since` frames has been shown.
+bool shownAfter(OVXCanvas* canvas, const FrameCounter* counter, int since)
+{
+    return counter->frames > since && !canvas->isFrameOnItsWay();
+}
+
+void BM_Idle(benchmark::State& state)
+{
+    const std::string file = gridgraphs::write(static_cast<int>(state.range(0)), gridgraphs::Kind::plain);
+    double cpu = 0, frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        GraphEditorFrame* editor = openEditor();
+        OVXCanvas* canvas = editor->getCanvas();
+        FrameCounter* counter = countFrames(canvas);
+        if (!editor->getView()->load(file.c_str())) {
+            state.SkipWithError("the graph did not load");
+            break;
+        }
+        const int before = counter->frames;
+        if (!pumpUntil([&] { return shownAfter(canvas, counter, before); }, std::chrono::minutes(5))) {
+            state.SkipWithError("the graph was not shown");
+            break;
+        }
+        state.ResumeTiming();
+        const int shown = counter->frames;
+        const double start = cpuSeconds();
+        pumpFor(std::chrono::seconds(5));
+        cpu += cpuSeconds() - start;
+        frames += counter->frames - shown;
+        state.PauseTiming();
+        closeEditor(editor);
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["cpu_s"] = cpu / n;
+    state.counters["frames"] = frames / n;
+    std::remove(file.c_str());
+}
+BENCHMARK(BM_Idle)->Arg(1)->Arg(100000)->ArgName("V")->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// n vertices without positions (the view gives each a random one near the
+// origin), written to a new file in /tmp whose name is returned.
+std::string unplaced(int n, bool labelled)
+{
+    char name[] = "/tmp/zx-unplaced-bench-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0)
+        std::abort();
+    close(fd);
+    std::string text = "directed graph Unplaced {\n";
+    for (int i = 1; i <= n; i++)
+        text += "vertex " + std::to_string(i) + (labelled ? " { label v" + std::to_string(i) + " }\n" : " { }\n");
+    text += "}\n";
+    FILE* f = std::fopen(name, "wb");
+    if (!f || std::fwrite(text.data(), 1, text.size(), f) != text.size() || std::fclose(f) != 0)
+        std::abort();
+    return name;
+}
+
+void BM_Replace(benchmark::State& state)
+{
+    const int elements = static_cast<int>(state.range(0));
+    const std::string file =
+        state.range(1) ? unplaced(elements, state.range(1) == 2) : gridgraphs::write(elements / 3, gridgraphs::Kind::grid);
+    const std::string small = ZX_SOURCE_DIR "/examples/graphs/traffic.dg";
+    double loadMs = 0, shownMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        GraphEditorFrame* editor = openEditor();
+        OVXCanvas* canvas = editor->getCanvas();
+        FrameCounter* counter = countFrames(canvas);
+        if (!editor->getView()->load(file.c_str())) {
+            state.SkipWithError("the graph did not load");
+            break;
+        }
+        // The old graph's frames are being drawn: one shown, the next on its way.
+        const int loaded = counter->frames;
+        auto t0 = Clock::now();
+        bool a = pumpUntil([&] { return shownAfter(canvas, counter, loaded); }, std::chrono::minutes(5));
+        fprintf(stderr, "first shown %d after %.0f ms\n", a, msSince(t0));
+        t0 = Clock::now();
+        canvas->Refresh(false);
+        a = pumpUntil([&] { return canvas->isFrameOnItsWay(); }, std::chrono::seconds(20));
+        fprintf(stderr, "on its way %d after %.0f ms split %d\n", a, msSince(t0), canvas->isFrameSplit());
+        if (getenv("ZX_DELAY0")) LoadProgress::setDelayForTesting(std::chrono::milliseconds(0));
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        const bool ok = loadGraphShowingProgress(editor, canvas, editor->getView(), small, small.c_str(), false) ==
+                        LoadOutcome::loaded;
+        const auto end = Clock::now();
+        const int replaced = counter->frames;
+        if (!ok || !pumpUntil([&] { return shownAfter(canvas, counter, replaced); }, std::chrono::minutes(10))) {
+            state.SkipWithError(ok ? "the new graph was not shown" : "the graph did not load");
+            break;
+        }
+        loadMs += std::chrono::duration<double, std::milli>(end - start).count();
+        shownMs += msSince(end);
+        state.PauseTiming();
+        closeEditor(editor);
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["load_ms"] = loadMs / n;
+    state.counters["shown_ms"] = shownMs / n;
+    std::remove(file.c_str());
+}
+BENCHMARK(BM_Replace)
+    ->ArgsProduct({{300000, 1000000}, {0, 1, 2}})
+    ->ArgNames({"E", "unplaced"})->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return runGuiBenchmarks(argc, argv, "grapheditor_idle_bench");
+}
