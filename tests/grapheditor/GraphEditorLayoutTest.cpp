@@ -202,4 +202,31 @@ TEST_F(EditorLayoutTest, AnExampleGraphAsItsFilePlacesItThenLaidOut)
     EXPECT_TRUE(same(objectPositions(), positions()));
 }
 
+// Once shown and laid out, an untouched editor draws nothing, labels, edges
+// and ground included; a change is drawn by a frame or a few, and then it
+// rests again.
+TEST_F(EditorLayoutTest, AnUntouchedEditorDrawsNothingAndAChangeAFrameOrAFew)
+{
+    EnvVar var("ZentabrixLayout", ZX_PLUGIN_DIR);
+    EnvVar font("ZentabrixFont", ZX_TEST_FONT);
+    const std::string example = std::string(ZX_SOURCE_DIR) + "/examples/graphs/traffic.dg";
+    wxTEST_DIALOG(clickMenu(editor, C::LoadGraph), ExpectFileDialog(example));
+    layOut(2);  // ForceDirected
+    EXPECT_GT(watched->reports, 0);
+    auto framesIn = [&](std::chrono::milliseconds time) {
+        const int before = frames->frames;
+        pumpUntil([] { return false; }, time);
+        return frames->frames - before;
+    };
+    ASSERT_TRUE(pumpUntil([&] { return canvas()->isUpToDate(); }));
+    EXPECT_EQ(framesIn(std::chrono::milliseconds(1500)), 0) << "untouched";
+
+    const int before = frames->frames;
+    clickTool(C::NewCube);
+    ASSERT_TRUE(pumpUntil([&] { return canvas()->isUpToDate(); }));
+    EXPECT_GE(frames->frames - before, 1);
+    EXPECT_LE(frames->frames - before, 3);
+    EXPECT_EQ(framesIn(std::chrono::milliseconds(500)), 0) << "after the change";
+}
+
 }  // namespace

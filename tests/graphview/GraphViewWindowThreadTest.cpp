@@ -76,6 +76,17 @@ TEST(GraphViewWindowThread, WorkerSynchronisesWhileTheCanvasRepaints)
     std::size_t expected =
         static_cast<std::size_t>(view->getGraph()->vertexCount() + view->getGraph()->edgeCount());
     EXPECT_EQ(viewObjects(window->canvas->getWorld()).size(), expected);
+
+    // Once the run is over and nothing is selected (a selection's outline
+    // moves), the view rests.
+    {
+        RenderLock lock(window->canvas->getContext());
+        view->getNavigator()->deselectAll();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return window->canvas->isUpToDate(); }));
+    const int rested = frames->frames;
+    pumpUntil([] { return false; }, std::chrono::milliseconds(600));
+    EXPECT_EQ(frames->frames, rested);
     destroyAllWindows();
 }
 
