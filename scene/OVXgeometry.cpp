@@ -93,7 +93,7 @@ OVXpolygon* OVXgeometry::getPolygon(int i) const
 void OVXgeometry::endEdit()
 {
     m_editing = 0;
-    // Only a geometry shapes draw already shows the edit.
+    // Only a geometry that shapes hold shows the edit.
     if (getReferenceCount() > 0)
         OVXobject::changedSomewhere();
     OVXp3 lo(1e39, 1e39, 1e39), hi(-1e39, -1e39, -1e39);
@@ -115,8 +115,10 @@ void OVXgeometry::setAttribute(OVXattribute* a)
     for (int i = 0; i < m_nrPolygons; i++)
         if (m_polygons[i])
             m_polygons[i]->setAttribute(a);
-    // A geometry knows none of the shapes that draw it.
-    OVXobject::changedSomewhere();
+    // A geometry knows none of the shapes that draw it (while none holds
+    // it, the change shows nowhere yet).
+    if (getReferenceCount() > 0)
+        OVXobject::changedSomewhere();
 }
 
 void OVXgeometry::setColor(const OVXcolor& c)

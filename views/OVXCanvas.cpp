@@ -208,8 +208,11 @@ OVXCanvas::Hold::~Hold()
     if (--m_canvas->m_holds != 0)
         return;
     // What the slow frames of the world before the change put off does not
-    // hold back the first frame after it.
+    // hold back the first frame after it; how long that frame takes is not
+    // known, so a paint request leaves it to the timer, which draws it in
+    // parts if it is large.
     m_canvas->m_nextFrame = {};
+    m_canvas->m_lastFrameWork = std::chrono::steady_clock::duration::max();
     m_canvas->m_refresh = true;
     if (m_canvas->m_paintHeld) {
         m_canvas->m_paintHeld = false;
@@ -264,6 +267,11 @@ void OVXCanvas::OnPaint()
 
 void OVXCanvas::OnPaintRequest()
 {
+    // A timer frame on its way shows the whole window once it is swapped:
+    // the requests that come meanwhile (the window system sends several as
+    // a window appears) need no frame of their own.
+    if (GetInterval() != 0 && isFrameOnItsWay())
+        return;
     // The window's picture was lost or asked for: it is drawn whatever the
     // world's version.
     m_refresh = true;

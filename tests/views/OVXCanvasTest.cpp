@@ -351,17 +351,32 @@ public:
     std::atomic<bool> on{true};
 };
 
+// Turns its node a little whenever the node is drawn.
+class Spinner : public OVXbehaviour {
+public:
+    Spinner(OVXobject* target, const std::atomic<bool>& on) : OVXbehaviour(target), m_on(on) {}
+    void update() override
+    {
+        if (m_on)
+            getTarget()->rotate(OVXp3(0, 2, 0));
+    }
+
+private:
+    const std::atomic<bool>& m_on;
+};
+
 }  // namespace
 
 // What changes at every frame keeps the frames coming, ten a second: a
-// controller that moves the camera, a selected shape's moving outline. Once
-// it stops, so do they.
+// controller that moves the camera, a node's behaviour that turns it, a
+// selected shape's moving outline. Once it stops, so do they.
 TEST_F(CanvasTest, WhatChangesAtEveryFrameIsDrawnTenTimesASecond)
 {
     Shown shown;
     ASSERT_TRUE(showAndWait(shown.frame, shown.canvas));
     ASSERT_TRUE(shown.settle());
     auto* turner = new Turner;
+    std::atomic<bool> spinning{false};
     const std::function<void(bool)> animations[] = {
         [&](bool on) {
             turner->on = on;
@@ -372,12 +387,20 @@ TEST_F(CanvasTest, WhatChangesAtEveryFrameIsDrawnTenTimesASecond)
             }
         },
         [&](bool on) {
+            spinning = on;
+            if (on) {
+                OVXlock(nullptr);
+                shown.label->setBehaviour(new Spinner(shown.label, spinning));
+                OVXunlock();
+            }
+        },
+        [&](bool on) {
             OVXlock(nullptr);
             shown.cube->setSelected(on ? 1 : 0);
             OVXunlock();
         },
     };
-    for (int i = 0; i < 2; i++) {
+    for (int i = 0; i < 3; i++) {
         animations[i](true);
         const std::uint16_t dash = shown.cube->getDash();
         const int inASecond = shown.framesIn(std::chrono::milliseconds(1000));
@@ -386,7 +409,7 @@ TEST_F(CanvasTest, WhatChangesAtEveryFrameIsDrawnTenTimesASecond)
         // repainting would give hundreds.
         EXPECT_GE(inASecond, 3) << i;
         EXPECT_LE(inASecond, 20) << i;
-        if (i == 1) {
+        if (i == 2) {
             EXPECT_NE(shown.cube->getDash(), dash) << "the outline moves";
         }
         animations[i](false);
