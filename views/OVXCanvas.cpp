@@ -267,23 +267,23 @@ void OVXCanvas::OnPaint()
 
 void OVXCanvas::OnPaintRequest()
 {
-    // A timer frame on its way shows the whole window once it is swapped:
-    // the requests that come meanwhile (the window system sends several as
-    // a window appears) need no frame of their own.
-    if (GetInterval() != 0 && isFrameOnItsWay())
-        return;
-    // The window's picture was lost or asked for: it is drawn whatever the
-    // world's version.
-    m_refresh = true;
     if (paintHeldBack())
         return;
     if (!getGLContext() || !isOnScreen())
         return;
     if (GetInterval() != 0 && m_lastFrameWork > m_paintAtOnce) {
-        if (!isFrameOnItsWay())
+        // A timer frame on its way shows the whole window once it is
+        // swapped: the requests that come meanwhile (the window system sends
+        // several as a window appears) need no frame of their own.
+        if (!isFrameOnItsWay()) {
+            m_refresh = true;
             Notify();
+        }
         return;
     }
+    // The window's picture was lost or asked for: it is drawn whatever the
+    // world's version.
+    m_refresh = true;
     paintSoon();
 }
 

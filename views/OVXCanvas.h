@@ -50,14 +50,13 @@ struct OVXcontext;
 // paints as OnPaint() does, but only when the locks are free.
 //
 // A paint the window system asks for (OnPaintRequest: an expose, a capture)
-// never waits for the render lock either. While the timer runs, a request
-// that comes while a timer frame is on its way is left to that frame (its
-// swap shows the whole window); one that comes when the last picture took
-// the GUI thread more than paintAtOnce (or when that is not known, after a
-// Hold) leaves the picture to a timer frame started now (until it is shown
-// the window may show what the window system left there); otherwise it draws
-// at once, as OnPaint() does, when the locks are free, and at a poll soon
-// after when another thread holds them.
+// never waits for the render lock either. While the timer runs and the last
+// picture took the GUI thread more than paintAtOnce (or that is not known,
+// after a Hold), it leaves the picture to a timer frame: to the one on its
+// way (whose swap shows the whole window), else to one started now (until it
+// is shown the window may show what the window system left there);
+// otherwise it draws at once, as OnPaint() does, when the locks are free, and
+// at a poll soon after when another thread holds them.
 //
 // A large timer frame is drawn over several callbacks of the event loop, so
 // that the GUI thread answers its other events meanwhile: a callback draws
@@ -67,8 +66,8 @@ struct OVXcontext;
 // of it goes into the back buffer, and only the whole frame is swapped. Small
 // frames are drawn in their first callback, as before. While
 // a frame is split: a tick does not start another (the frame finishes first;
-// a camera move shows in the next frame); an expose leaves the picture to
-// it; OnPaint() (an owner's request) drops it and draws the whole picture at
+// a camera move shows in the next frame); OnPaint() (an expose of a quick
+// picture, or an owner's request) drops it and draws the whole picture at
 // once; a resize drops it
 // (the next tick draws anew); a pick pass or another frame in the context
 // spoils its back buffer, and the frame is then started again.
