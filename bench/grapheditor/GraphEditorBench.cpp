@@ -227,6 +227,8 @@ void BM_SierpinskiTick(benchmark::State& state)
     for (auto _ : state) {
         while (canvas->isFrameOnItsWay())
             dispatchPending();
+        // A tick with something to draw (an untouched view draws nothing).
+        canvas->requestFrame();
         const auto begin = Clock::now();
         canvas->Notify();
         tickMs += msSince(begin);
