@@ -103,6 +103,8 @@ double timerFrameMs(OVXCanvas* canvas, std::chrono::milliseconds slice)
         const auto giveUp = Clock::now() + std::chrono::seconds(5);
         do {
             dispatchOnce();
+            // A tick with something to draw (an untouched view draws nothing).
+            canvas->requestFrame();
             begin = Clock::now();
             canvas->Notify();
         } while (!canvas->isFrameOnItsWay() && Clock::now() < giveUp);
@@ -383,6 +385,7 @@ void LaidOut(benchmark::State& state)
                 while (canvas->isFrameOnItsWay())
                     dispatchOnce();
                 dispatchOnce();
+                canvas->requestFrame();
                 const auto begin = Clock::now();
                 canvas->Notify();
                 took = Clock::now() - begin;
