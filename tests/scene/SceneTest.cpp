@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "scene/OVXscene.h"
@@ -139,6 +140,63 @@ TEST(Scene, OnlyControllersThatAgreeAreAdded)
     ASSERT_EQ(s.getControllers().count(), 2);
     EXPECT_EQ(*s.getControllers().first(), second);  // newest first
     EXPECT_EQ(first->getScene(), &s);
+}
+
+// The version a window compares before it draws again: every change of what
+// the scene draws moves it, a value stored again does not, and neither does
+// a change of a node that hangs in no scene until it is added.
+TEST(Scene, VersionMovesWithEveryChangeOfWhatItDraws)
+{
+    OVXscene s(new OVXperspectiveCamera(OVXp3(), OVXquaternion(), 4, 3));
+    auto* shape = new OVXshape(nullptr, OVXp3(1, 0, 0), OVXquaternion(), OVXp3(1, 1, 1));
+    auto* child = new OVXobject(OVX_SHAPE);
+    shape->attach(child, 0, 0);
+    auto* loose = new OVXshape(nullptr, OVXp3(), OVXquaternion(), OVXp3(1, 1, 1));
+    // A chain deeper than a change walks up: its changes count for every scene.
+    std::vector<OVXobject*> chain{new OVXobject(OVX_SHAPE)};
+    for (int i = 0; i < OVXobject::changeReach + 2; i++) {
+        chain.push_back(new OVXobject(OVX_SHAPE));
+        chain[chain.size() - 2]->attach(chain.back(), 0, 0);
+    }
+    const struct {
+        const char* change;
+        std::function<void()> make;
+        bool moves;
+    } changes[] = {
+        {"a node added", [&] { s.add(shape, nullptr, 0); }, true},
+        {"a node moved", [&] { shape->translate(OVXp3(0, 1, 0)); }, true},
+        {"a node put where it is", [&] { shape->setPosition(shape->getPosition(1)); }, false},
+        {"a node turned", [&] { shape->setOrientation(OVXp3(0, 30, 0)); }, true},
+        {"a node turned as it is", [&] { shape->setOrientation(shape->getOrientation(1)); }, false},
+        {"a child moved", [&] { child->setPivot(OVXp3(0, 0, 1)); }, true},
+        {"a scale", [&] { shape->setScale(OVXp3(2, 2, 2)); }, true},
+        {"the same scale", [&] { shape->scaleAxis(1, 1.0); }, false},
+        {"a draw mode", [&] { shape->setDrawMode(OVX_OUTLINES); }, true},
+        {"selected", [&] { shape->setSelected(1); }, true},
+        {"selected again", [&] { shape->setSelected(1); }, false},
+        {"a loose node moved", [&] { loose->translate(OVXp3(1, 0, 0)); }, false},
+        {"the loose node added below a child", [&] { child->attach(loose, 1, 0); }, true},
+        {"a node deleted", [&] { delete loose; }, true},
+        {"the camera moved", [&] { s.getCamera()->translate(OVXp3(0, 0, -1)); }, true},
+        {"the camera resized", [&] { s.getCamera()->resize(8, 6); }, true},
+        {"the camera resized alike", [&] { s.getCamera()->resize(8, 6); }, false},
+        {"a deep chain added", [&] { s.add(chain.front(), nullptr, 0); }, true},
+        {"the chain's end moved", [&] { chain.back()->translate(OVXp3(1, 0, 0)); }, true},
+        {"a node detached", [&] { s.remove(chain.front()); }, true},
+        {"the tree cleared", [&] { s.clear(); }, true},
+        {"an empty tree cleared", [&] { s.clear(); }, false},
+    };
+    for (const auto& c : changes) {
+        const OVXscene::Version before = s.version();
+        c.make();
+        EXPECT_EQ(s.version() != before, c.moves) << c.change;
+    }
+    // The chain's end counted where no scene is known: for every scene.
+    OVXscene other(nullptr);
+    const OVXscene::Version otherBefore = other.version();
+    chain.back()->translate(OVXp3(1, 0, 0));
+    EXPECT_NE(other.version(), otherBefore);
+    delete chain.front();
 }
 
 TEST(Controller, StartsAsDocumentedAndKeepsItsSettings)
