@@ -554,21 +554,8 @@ int OVXbatch::textRunFor(OVXfont* f, const char* text, const double* q, double s
 {
     takeGatheringView();
     if (!run.measured) {
-        double pen = 0, left = 0, right = 0, bottom = 0, top = 0;
-        bool any = false;
-        for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
-            const OVXglyphMesh* glyph = f->glyphMesh(*p);
-            if (!glyph)
-                continue;
-            if (!glyph->xy.empty()) {
-                left = any ? std::min(left, pen + glyph->left) : pen + glyph->left;
-                right = any ? std::max(right, pen + glyph->right) : pen + glyph->right;
-                bottom = any ? std::min(bottom, double(glyph->bottom)) : glyph->bottom;
-                top = any ? std::max(top, double(glyph->top)) : glyph->top;
-                any = true;
-            }
-            pen += glyph->advance;
-        }
+        double left = 0, right = 0, bottom = 0, top = 0;
+        const bool any = f->textBox(text, left, right, bottom, top);
         const double w2 = right - left, h2 = top - bottom;
         const double cx = (left + right) / 2, cy = (bottom + top) / 2;
         run.x = static_cast<float>(cx);

@@ -220,3 +220,23 @@ bool OVXfont::bindAtlas() { return canDraw() && m_atlas.bind(); }
 int OVXfont::pixelSize() const { return m_glyphs ? m_glyphs->pixelSize() : 0; }
 
 int OVXfont::textWidth(const char* text) const { return m_glyphs ? m_glyphs->textWidth(text) : 0; }
+
+bool OVXfont::textBox(const char* text, double& left, double& right, double& bottom, double& top)
+{
+    double pen = 0;
+    bool any = false;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
+        const OVXglyphMesh* glyph = glyphMesh(*p);
+        if (!glyph)
+            continue;
+        if (!glyph->xy.empty()) {
+            left = any ? std::min(left, pen + glyph->left) : pen + glyph->left;
+            right = any ? std::max(right, pen + glyph->right) : pen + glyph->right;
+            bottom = any ? std::min(bottom, double(glyph->bottom)) : glyph->bottom;
+            top = any ? std::max(top, double(glyph->top)) : glyph->top;
+            any = true;
+        }
+        pen += glyph->advance;
+    }
+    return any;
+}

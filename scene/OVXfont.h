@@ -98,6 +98,11 @@ public:
             return &m_meshes[static_cast<unsigned>(code)];
         return makeGlyphMesh(code);
     }
+    // The box of text's glyph meshes as drawString lays them out from the
+    // pen's start (x along the baseline, y up, in the font's units); false,
+    // leaving the box as it was, when no glyph of the text has polygons, so
+    // that the text shows nothing. Needs no GL context.
+    bool textBox(const char* text, double& left, double& right, double& bottom, double& top);
     // code's glyph as a tile of the font's atlas (for text small on screen,
     // OVXglyphAtlas), made at its first use; 0 for a code whose glyph has no
     // polygons or no room in the atlas, and where glyphMesh gives 0. Needs no

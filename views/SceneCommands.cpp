@@ -265,29 +265,6 @@ private:
     bool m_known = false;
 };
 
-// The box of a text's glyphs as the font draws them from the pen's start
-// (x along the baseline, y up, in the font's units); false when no glyph of
-// the text has polygons, so that the text shows nothing.
-bool glyphBox(OVXfont* font, const char* text, double& left, double& right, double& bottom, double& top)
-{
-    double pen = 0;
-    bool any = false;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) {
-        const OVXglyphMesh* glyph = font->glyphMesh(*p);
-        if (!glyph)
-            continue;
-        if (!glyph->xy.empty()) {
-            left = any ? std::min(left, pen + glyph->left) : pen + glyph->left;
-            right = any ? std::max(right, pen + glyph->right) : pen + glyph->right;
-            bottom = any ? std::min(bottom, double(glyph->bottom)) : glyph->bottom;
-            top = any ? std::max(top, double(glyph->top)) : glyph->top;
-            any = true;
-        }
-        pen += glyph->advance;
-    }
-    return any;
-}
-
 // The four corners of every label that shows (one whose font can be used in
 // the current GL context and whose text has a glyph), where the next frame
 // shows it: the label's behaviour (which keeps it beside its object, turned
@@ -305,7 +282,7 @@ void labelCorners(OVXobject* root, Corner corner)
         OVXfont* font = fonts.fontOf(label);
         double left = 0, right = 0, bottom = 0, top = 0;
         const String text = label->getText();
-        if (!font || !glyphBox(font, text.cstr(), left, right, bottom, top))
+        if (!font || !font->textBox(text.cstr(), left, right, bottom, top))
             return OVXwalk::Enter;
         if (OVXbehaviour* follower = label->getBehaviour())
             follower->update();
