@@ -113,14 +113,10 @@ void BM_ReadSharedRows(benchmark::State& state)
     state.counters["peak_MiB"] = double(peak) / (1 << 20);
 }
 
-void BM_LoadTexturedFaces(benchmark::State& state)
+// Loads the shape file into a fresh scene at every iteration; peak_MiB is
+// the memory one load takes at its peak.
+void loadEachIteration(benchmark::State& state, const std::string& file)
 {
-    ScratchDir dir;
-    std::string image = dir.write("rows.rgb", sgiSharedRows(32768, 4096));
-    std::string t = "3rd v1 t { VERTICES 3 0 0 0 1 0 0 0 1 0 FACES 64";
-    for (int k = 0; k < 64; k++)
-        t += " 3 0 1 2 TEXTURE \"" + image + "\"";
-    std::string file = dir.write("faces.3rd", text(t + " }\n"));
     auto load = [&] {
         OVXscene scene(nullptr);
         return scene.load(String(file.c_str()), nullptr, 0) != nullptr;
@@ -133,6 +129,17 @@ void BM_LoadTexturedFaces(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(load());
     state.counters["peak_MiB"] = double(peak) / (1 << 20);
+}
+
+void BM_LoadTexturedFaces(benchmark::State& state)
+{
+    ScratchDir dir;
+    std::string image = dir.write("rows.rgb", sgiSharedRows(32768, 4096));
+    std::string t = "3rd v1 t { VERTICES 3 0 0 0 1 0 0 0 1 0 FACES 64";
+    for (int k = 0; k < 64; k++)
+        t += " 3 0 1 2 TEXTURE \"" + image + "\"";
+    std::string file = dir.write("faces.3rd", text(t + " }\n"));
+    loadEachIteration(state, file);
 }
 
 // Textured faces k = first .. first + n - 1 of a square, face k naming
@@ -155,18 +162,7 @@ void BM_LoadSpellings(benchmark::State& state)
     ::mkdir(dir.path("d").c_str(), 0700);
     dir.write("d/x.rgb", sgiSharedRows(2048, 2048));
     std::string file = dir.write("spelled.3rd", text(spelledFaces(dir.path("d/"), 0, 100)));
-    auto load = [&] {
-        OVXscene scene(nullptr);
-        return scene.load(String(file.c_str()), nullptr, 0) != nullptr;
-    };
-    long long peak = zxtest::peakMemoryGrowth(load);
-    if (peak < 0) {
-        state.SkipWithError("the object did not load");
-        return;
-    }
-    for (auto _ : state)
-        benchmark::DoNotOptimize(load());
-    state.counters["peak_MiB"] = double(peak) / (1 << 20);
+    loadEachIteration(state, file);
 }
 
 // Resident-set growth at its peak while work runs in this process (which holds
