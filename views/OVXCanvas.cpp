@@ -1,6 +1,7 @@
 #define GL_GLEXT_PROTOTYPES 1
 #include "views/OVXCanvas.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -144,9 +145,13 @@ OVXCanvas::~OVXCanvas()
     m_timer.Stop();
     m_frameTimer.Stop();
     m_rest.reset();
-    if (m_frameDone) {
+    if (m_frameDone || m_keptFramebuffer) {
         OVXlock(m_context);
         dropFrame();
+        if (OVXglContextIsCurrent() && m_keptFramebuffer) {
+            glDeleteFramebuffers(1, &m_keptFramebuffer);
+            glDeleteRenderbuffers(1, &m_keptColour);
+        }
         OVXunlock();
     }
     // The library frees the world's lists and fonts in this canvas's context,
@@ -236,18 +241,12 @@ void OVXCanvas::noteFrameStart()
     m_refresh = false;
 }
 
-bool OVXCanvas::paintHeldBack()
-{
-    if (!isHeld())
-        return false;
-    m_paintHeld = true;
-    return true;
-}
-
 void OVXCanvas::OnPaint()
 {
-    if (paintHeldBack())
+    if (isHeld()) {
+        paintSoon();
         return;
+    }
     OptionalLock extra(m_extraLock);
     if (!getGLContext() || !isOnScreen())
         return;
@@ -257,6 +256,7 @@ void OVXCanvas::OnPaint()
         dropFrame();
         noteFrameStart();
         OVXrender(m_context);
+        keepPicture();
         swapBuffers();
         m_lastFrameWork = std::chrono::steady_clock::now() - begin;
     }
@@ -267,8 +267,10 @@ void OVXCanvas::OnPaint()
 
 void OVXCanvas::OnPaintRequest()
 {
-    if (paintHeldBack())
+    if (isHeld()) {
+        paintSoon();
         return;
+    }
     if (!getGLContext() || !isOnScreen())
         return;
     if (GetInterval() != 0 && m_lastFrameWork > m_paintAtOnce) {
@@ -289,17 +291,20 @@ void OVXCanvas::OnPaintRequest()
 
 bool OVXCanvas::paintIfFree()
 {
-    if (paintHeldBack())
-        return true;
+    if (isHeld())
+        m_paintHeld = true;
     if (!getGLContext() || !isOnScreen())
         return true;
     const auto begin = std::chrono::steady_clock::now();
     if (!tryLocks())
         return false;
-    if (OVXglContextIsCurrent()) {
+    if (OVXglContextIsCurrent() && isHeld()) {
+        showKeptPicture();
+    } else if (OVXglContextIsCurrent()) {
         dropFrame();
         noteFrameStart();
         OVXrender(m_context);
+        keepPicture();
         swapBuffers();
         m_lastFrameWork = std::chrono::steady_clock::now() - begin;
     }
@@ -315,6 +320,66 @@ void OVXCanvas::paintSoon()
         return;
     m_frameWanted = true;
     m_frameTimer.StartOnce(pollInterval);
+}
+
+// A window system without backing store leaves in the window whatever was
+// on the screen where another window went away, and the window system's own
+// copy of the window (the front buffer) is no better: the picture is kept
+// from the back buffer of each frame, before its swap, by the GL (no pixel
+// passes through the program's memory).
+void OVXCanvas::keepPicture()
+{
+    const wxSize size = GetClientSize();
+    if (!framebuffersWork() || size.x <= 0 || size.y <= 0)
+        return;
+    GLint draw = 0, read = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    if (size.x != m_keptWidth || size.y != m_keptHeight) {
+        m_keptWidth = m_keptHeight = 0;
+        if (!m_keptFramebuffer) {
+            glGenFramebuffers(1, &m_keptFramebuffer);
+            glGenRenderbuffers(1, &m_keptColour);
+        }
+        GLint renderbuffer = 0;
+        glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_keptColour);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.x, size.y);
+        glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(renderbuffer));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_keptFramebuffer);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, m_keptColour);
+        if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+            m_keptWidth = size.x, m_keptHeight = size.y;
+    }
+    if (m_keptWidth > 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_keptFramebuffer);
+        glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+}
+
+void OVXCanvas::showKeptPicture()
+{
+    const wxSize size = GetClientSize();
+    glClear(GL_COLOR_BUFFER_BIT);
+    // The window keeps its picture at its top left corner when its size
+    // changes; GL counts rows from the bottom.
+    const int width = std::min(m_keptWidth, size.x), height = std::min(m_keptHeight, size.y);
+    if (width > 0 && height > 0) {
+        GLint draw = 0, read = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, m_keptFramebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, m_keptHeight - height, width, m_keptHeight, 0, size.y - height, width, size.y,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    }
+    swapBuffers();
 }
 
 void OVXCanvas::dropFrame()
@@ -333,17 +398,21 @@ void OVXCanvas::releaseFrame()
     m_frameTimer.Stop();
 }
 
-// Sync objects came with GL 3.2 (and GL_ARB_sync before it).
-bool OVXCanvas::fencesWork()
+int OVXCanvas::glVersion()
 {
-    if (m_fences < 0) {
+    if (m_glVersion < 0) {
         int major = 0, minor = 0;
         const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-        m_fences = version && std::sscanf(version, "%d.%d", &major, &minor) == 2 &&
-                   (major > 3 || (major == 3 && minor >= 2));
+        m_glVersion = version && std::sscanf(version, "%d.%d", &major, &minor) == 2 ? major * 10 + minor : 0;
     }
-    return m_fences == 1;
+    return m_glVersion;
 }
+
+// Sync objects came with GL 3.2 (and GL_ARB_sync before it).
+bool OVXCanvas::fencesWork() { return glVersion() >= 32; }
+
+// Framebuffer objects and their blits came with GL 3.0.
+bool OVXCanvas::framebuffersWork() { return glVersion() >= 30; }
 
 bool OVXCanvas::tryLocks()
 {
@@ -438,7 +507,7 @@ void OVXCanvas::onFrameTimer()
         showFrame();
     } else if (m_frameWanted) {
         m_frameWanted = false;
-        if (GetInterval() != 0)
+        if (GetInterval() != 0 && !isHeld())
             Notify();
         else
             paintSoon();
@@ -457,6 +526,7 @@ void OVXCanvas::showFrame()
         shown = glClientWaitSync(m_frameDone, 0, 0) != GL_TIMEOUT_EXPIRED;
         if (shown) {
             releaseFrame();
+            keepPicture();
             swapBuffers();
         }
     } else {

@@ -58,6 +58,10 @@ struct OVXcontext;
 // otherwise it draws at once, as OnPaint() does, when the locks are free, and
 // at a poll soon after when another thread holds them.
 //
+// The picture of every frame is kept before its swap: its back buffer is
+// copied by the GL into a framebuffer object of the window's size, which a
+// paint draws again while the canvas is held (see Hold).
+//
 // A large timer frame is drawn over several callbacks of the event loop, so
 // that the GUI thread answers its other events meanwhile: a callback draws
 // for about frameSlice milliseconds, then leaves the rest of the frame's
@@ -132,15 +136,21 @@ public:
     static int makeCurrent(OVXcontext* context);
 
     // ---- holding the picture ----
-    // While a Hold lives the canvas draws nothing: ticks start no frame and
-    // paints leave the window as it is (a paint that came meanwhile is asked
-    // for again once the last hold has gone). For a long change of the world
-    // on the GUI thread that keeps the event loop running and must not be
-    // shown half done, and should not wait for frames of it (a load). A
-    // frame on its way when the first hold comes is dropped (the window
-    // keeps the last picture shown): it would show the world as it was,
-    // and draw at the change's expense. Once the last hold has gone, the
-    // next tick draws the world at once. Holds nest.
+    // While a Hold lives the canvas draws nothing of its world: ticks start
+    // no frame, and a paint (the window system's or an owner's) shows the
+    // last picture shown again, without touching the world, and without
+    // waiting for the locks (when another thread holds them, at a poll soon
+    // after). Every picture shown is kept for it, in the GL (see the top);
+    // without one yet (or without framebuffer objects, GL below 3.0) a paint
+    // clears the window to the background colour; a window resized since
+    // shows what fits at its top left corner and the background elsewhere.
+    // A paint that came meanwhile is asked for again once the last hold has
+    // gone. For a long change of the world on the GUI thread that keeps the
+    // event loop running and must not be shown half done, and should not
+    // wait for frames of it (a load). A frame on its way when the first hold
+    // comes is dropped (the window keeps the last picture shown): it would
+    // show the world as it was, and draw at the change's expense. Once the
+    // last hold has gone, the next tick draws the world at once. Holds nest.
     class Hold {
     public:
         explicit Hold(OVXCanvas* canvas);
@@ -184,7 +194,8 @@ public:
     // Renders the world and shows it, under the render lock (and the extra
     // lock), waiting for them; then, when the timer is stopped, the notice.
     // Nothing without a context or while the window is not on the screen (no
-    // lock is taken then). Owners may call it directly.
+    // lock is taken then). Owners may call it directly. While held: the
+    // last picture, as a Hold says.
     void OnPaint() override;
     // The window system asks for the picture: as OnPaint, without waiting for
     // the locks (see the top).
@@ -255,10 +266,14 @@ private:
     // again soon.
     void showFrame();
     // What OnPaint does, when the locks are free: false, with nothing drawn,
-    // when another thread holds them.
+    // when another thread holds them. While held: the kept picture, and the
+    // paint noted for when the last Hold goes.
     bool paintIfFree();
-    // True, noting the paint for when the last Hold goes, while the canvas is held.
-    bool paintHeldBack();
+    // Copies the frame in the back buffer into the kept picture (under the
+    // render lock, context current, before the swap).
+    void keepPicture();
+    // Shows the kept picture (same conditions).
+    void showKeptPicture();
     // paintIfFree, or the same at a poll soon.
     void paintSoon();
     // Both locks of a paint without waiting: the extra lock, then the render
@@ -273,7 +288,10 @@ private:
     void releaseFrame();
     // A frame starts to draw the world as it is now (under the render lock).
     void noteFrameStart();
+    // The context's GL version, major * 10 + minor (0: not known).
+    int glVersion();
     bool fencesWork();
+    bool framebuffersWork();
     void drawNotice();
     MouseEventSink* receiver() const;
 
@@ -294,10 +312,17 @@ private:
     std::chrono::milliseconds m_paintAtOnce{paintAtOnce};
     CanvasTimer m_frameTimer;
     std::chrono::steady_clock::duration m_frameWork{};
-    int m_fences = -1;  // whether the context has fences: -1 not known yet
+    int m_glVersion = -1;  // -1: not asked yet
     bool m_frameWanted = false;  // a tick or a paint request found the locks held
     // The GUI thread's time on the last picture shown (see OnPaintRequest).
     std::chrono::steady_clock::duration m_lastFrameWork{};
+    // The last picture shown (GUI thread, under the render lock): a
+    // framebuffer object of this context with one colour renderbuffer, and
+    // its size (0 x 0 while there is none).
+    GLuint m_keptFramebuffer = 0;
+    GLuint m_keptColour = 0;
+    int m_keptWidth = 0;
+    int m_keptHeight = 0;
     int m_holds = 0;           // living Holds
     bool m_paintHeld = false;  // a paint came during a hold
     // The world's version as the last frame started (noted under the render

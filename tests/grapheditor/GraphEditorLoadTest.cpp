@@ -125,6 +125,49 @@ TEST_F(EditorLoadTest, ALongLoadShowsItsProgressAndReplacesTheGraph)
     EXPECT_TRUE(waitFrames(2)) << "the new scene is drawn";
 }
 
+// Without backing store, the X server leaves in the canvas what was on the
+// screen where a window over it went away during a load (a question box, the
+// file selector, another program's window): the held canvas puts the old
+// graph's picture there again, and the progress window stays in front.
+TEST_F(EditorLoadTest, WhereAWindowLeftTheCanvasDuringALoadTheOldPictureShowsAgain)
+{
+    show(smallGraph);
+    ASSERT_TRUE(pumpUntil([&] { return canvas()->isUpToDate(); }));
+    const wxImage before = screenAsIs(canvas());
+    bool watched = false, covered = false, held = false;
+    wxImage during;
+    wxRect progressBox;
+    LoadProgress::watchForTesting([&](LoadProgress& progress) {
+        if (watched)
+            return;
+        watched = true;
+        wxDialog* window = progress.window();
+        ASSERT_TRUE(window && pumpUntil([&] { return window->IsShownOnScreen(); }));
+        covered = viewstest::coverAndUncover(canvas(), wxColour(255, 0, 255));
+        progressBox = window->GetScreenRect();
+        progressBox.Offset(-canvas()->GetScreenPosition());
+        progressBox.Inflate(4);
+        pumpUntil(
+            [&] {
+                during = screenAsIs(canvas());
+                return viewstest::differingPixels(during, before, [&](int x, int y) {
+                           return !progressBox.Contains(x, y);
+                       }) == 0;
+            },
+            std::chrono::milliseconds(3000));
+        held = canvas()->isHeld();
+    });
+    wxTEST_DIALOG(clickMenu(editor, C::LoadGraph), ExpectMessageBox(modifiedQuestion, "Alert", wxID_OK),
+                  ExpectFileDialog(big));
+    EXPECT_EQ(graph().vertexCount(), 3000);
+    ASSERT_TRUE(watched && covered && held);
+    auto outsideTheProgressWindow = [&](int x, int y) { return !progressBox.Contains(x, y); };
+    EXPECT_GT(viewstest::differingPixels(before, wxImage(before.GetSize()), outsideTheProgressWindow), 100)
+        << "the old graph is seen beside the progress window";
+    EXPECT_EQ(viewstest::differingPixels(during, before, outsideTheProgressWindow), 0)
+        << saveScreenshot(sideBySide({during, before}), "grapheditor_load_uncovered");
+}
+
 TEST_F(EditorLoadTest, CancelKeepsGraphSceneSelectionTitleAndCamera)
 {
     show(smallGraph);

@@ -489,6 +489,95 @@ TEST_F(CanvasTest, AHeldCanvasDrawsNothingAndPaintsWhatItMissedOnceLetGo)
     EXPECT_TRUE(zxtest::pumpUntil([&] { return counter->frames > held; }));
 }
 
+// Without backing store, the X server leaves in a window what was on the
+// screen where another window went away. While held, the canvas puts its
+// last picture there again, not the world as it is now (half changed); after
+// a resize, what fits of it at the top left and the background around it;
+// without a picture yet, the background.
+TEST_F(CanvasTest, AHeldCanvasShowsItsLastPictureWhereAnotherWindowWas)
+{
+    const wxColour coverColour(0, 255, 0);
+    const wxColour grey(128, 128, 128);
+    // The screen where the canvas is, once it shows `expected`.
+    auto shownAfterUncovering = [&](OVXCanvas* canvas, const wxImage& expected) {
+        EXPECT_TRUE(coverAndUncover(canvas, coverColour));
+        wxImage screen;
+        zxtest::pumpUntil(
+            [&] {
+                screen = zxtest::screenAsIs(canvas);
+                return screen.GetSize() == expected.GetSize() && differingPixels(screen, expected) == 0;
+            },
+            std::chrono::milliseconds(3000));
+        return screen;
+    };
+
+    Shown shown;
+    OVXCanvas* canvas = shown.canvas;
+    canvas->setBackgroundColour(OVXcolor(0.5, 0.5, 0.5));
+    ASSERT_TRUE(showAndWait(shown.frame, canvas));
+    // Smaller than the frame (whose only child it is), so that it can grow.
+    canvas->SetSize(240, 160);
+    ASSERT_TRUE(zxtest::pumpUntil([&] { return zxtest::screenAsIs(canvas).GetSize() == wxSize(240, 160); }));
+    ASSERT_TRUE(shown.settle());
+    const wxImage before = zxtest::screenAsIs(canvas);
+    ASSERT_GT(countPixels(before, reddish), 500);
+    {
+        OVXCanvas::Hold hold(canvas);
+        const int frames = shown.counter->frames;
+        OVXlock(canvas->getContext());
+        shown.cube->translate(OVXp3(2, 0, 0));
+        OVXunlock();
+        auto onGrey = [&](const wxSize& size) {
+            wxImage image(size);
+            image.SetRGB(wxRect(size), grey.Red(), grey.Green(), grey.Blue());
+            image.Paste(before, 0, 0);
+            return image;
+        };
+        const struct {
+            const char* size;
+            wxSize resized;  // none: as it is
+            wxImage expected;
+        } cases[] = {
+            {"as it was", wxDefaultSize, before},
+            {"grown", wxSize(320, 200), onGrey(wxSize(320, 200))},
+            {"shrunk", wxSize(160, 100), before.GetSubImage(wxRect(0, 0, 160, 100))},
+        };
+        for (const auto& c : cases) {
+            if (c.resized != wxDefaultSize) {
+                canvas->SetSize(c.resized);
+                ASSERT_TRUE(zxtest::pumpUntil([&] { return zxtest::screenAsIs(canvas).GetSize() == c.resized; }))
+                    << c.size;
+            }
+            const wxImage screen = shownAfterUncovering(canvas, c.expected);
+            EXPECT_EQ(differingPixels(screen, c.expected), 0)
+                << c.size << " " << zxtest::saveScreenshot(zxtest::sideBySide({screen, c.expected}),
+                                                          wxString("canvas_held_") + c.size);
+        }
+        EXPECT_EQ(shown.counter->frames, frames) << "the held world was drawn";
+    }
+    // Let go, the canvas shows the world as it is now, drawn in the window's
+    // own buffers.
+    ASSERT_TRUE(shown.settle());
+    const wxImage after = zxtest::screenAsIs(canvas);
+    const wxImage now = renderToImage(canvas);
+    EXPECT_EQ(differingPixels(after, now), 0) << zxtest::saveScreenshot(zxtest::sideBySide({after, now}),
+                                                                        "canvas_after_hold");
+
+    // A canvas held before it has shown anything.
+    auto* frame = new RecordingFrame("held from the start");
+    auto* fresh = new OVXCanvas(frame, 0, 0, 200, 150, 1);
+    fresh->setBackgroundColour(OVXcolor(0.5, 0.5, 0.5));
+    addToWorld(fresh, cubeShape(OVXcolor(1, 0, 0)));
+    OVXCanvas::Hold hold(fresh);
+    ASSERT_TRUE(showAndWait(frame, fresh));
+    // The frame's only child: the canvas fills the frame.
+    wxImage background(fresh->GetClientSize());
+    background.SetRGB(wxRect(fresh->GetClientSize()), grey.Red(), grey.Green(), grey.Blue());
+    const wxImage screen = shownAfterUncovering(fresh, background);
+    EXPECT_EQ(differingPixels(screen, background), 0)
+        << zxtest::saveScreenshot(zxtest::sideBySide({screen, background}), "canvas_held_without_picture");
+}
+
 TEST_F(CanvasTest, StoppedTimerShowsTheNoticeInCyanOverBlue)
 {
     auto* frame = new RecordingFrame("notice", wxSize(420, 320));

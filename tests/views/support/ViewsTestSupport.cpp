@@ -1,9 +1,12 @@
 #include "support/ViewsTestSupport.h"
 
+#include <chrono>
 #include <cstdlib>
 
 #include <GL/gl.h>
 
+#include <wx/frame.h>
+#include <wx/panel.h>
 #include <wx/statusbr.h>
 
 #include "scene/OVXcontext.h"
@@ -106,6 +109,40 @@ bool pixelIs(const wxImage& image, int x, int y, int r, int g, int b, int tolera
 {
     return std::abs(image.GetRed(x, y) - r) <= tolerance && std::abs(image.GetGreen(x, y) - g) <= tolerance &&
            std::abs(image.GetBlue(x, y) - b) <= tolerance;
+}
+
+bool coverAndUncover(wxWindow* window, const wxColour& colour)
+{
+    auto* cover = new wxFrame(nullptr, wxID_ANY, "cover", window->GetScreenPosition(), window->GetClientSize(),
+                              wxBORDER_NONE | wxFRAME_NO_TASKBAR);
+    auto* panel = new wxPanel(cover);
+    panel->SetBackgroundColour(colour);
+    cover->Show();
+    const bool shown = zxtest::pumpUntil(
+        [&] {
+            const wxImage screen = zxtest::screenAsIs(window);
+            return screen.IsOk() && countPixels(screen, [&](int r, int g, int b) {
+                                        return r == colour.Red() && g == colour.Green() && b == colour.Blue();
+                                    }) == screen.GetWidth() * screen.GetHeight();
+        },
+        std::chrono::milliseconds(5000));
+    cover->Hide();
+    cover->Destroy();
+    return shown;
+}
+
+int differingPixels(const wxImage& shown, const wxImage& expected, const std::function<bool(int, int)>& include)
+{
+    int n = 0;
+    for (int y = 0; y < shown.GetHeight(); y++)
+        for (int x = 0; x < shown.GetWidth(); x++) {
+            if (include && !include(x, y))
+                continue;
+            if (x >= expected.GetWidth() || y >= expected.GetHeight() ||
+                !pixelIs(shown, x, y, expected.GetRed(x, y), expected.GetGreen(x, y), expected.GetBlue(x, y)))
+                n++;
+        }
+    return n;
 }
 
 const char* labelFont()

@@ -7,7 +7,9 @@
 #include <functional>
 #include <vector>
 
+#include <wx/colour.h>
 #include <wx/image.h>
+#include <wx/window.h>
 
 #include "scene/OVXcolor.h"
 #include "scene/OVXcontroller.h"
@@ -83,6 +85,18 @@ wxImage renderToImage(OVXCanvas* canvas);
 int countPixels(const wxImage& image, const std::function<bool(int r, int g, int b)>& test);
 // Whether the pixel (x, y) is within `tolerance` of (r, g, b) in every channel.
 bool pixelIs(const wxImage& image, int x, int y, int r, int g, int b, int tolerance = 8);
+
+// Puts a borderless window of that colour over the window's client area,
+// waits until the screen shows it there, and takes it away (the X server then
+// asks the windows below to paint what they lost). False when the cover did
+// not show in time.
+bool coverAndUncover(wxWindow* window, const wxColour& colour);
+
+// The pixels of `shown` that differ from those of `expected` at the same
+// place by more than 8 in a channel, counting only those where include
+// holds; a pixel outside `expected` counts as differing.
+int differingPixels(const wxImage& shown, const wxImage& expected,
+                    const std::function<bool(int x, int y)>& include = {});
 
 // The TrueType font the label tests draw with.
 const char* labelFont();
