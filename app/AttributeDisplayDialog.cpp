@@ -5,6 +5,7 @@
 #include "graph/AttributedObject.h"
 #include "views/AttributeValueText.h"
 #include "views/DialogText.h"
+#include "views/FirstShow.h"
 
 AttributeDisplayDialog::AttributeDisplayDialog(wxWindow* parent, const AttributedObject* element, int x, int y)
     : wxDialog(parent, wxID_ANY, "Attributes...", wxDefaultPosition, wxDefaultSize,
@@ -19,6 +20,7 @@ AttributeDisplayDialog::AttributeDisplayDialog(wxWindow* parent, const Attribute
     // item over the whole window.
     Bind(wxEVT_SIZE, [](wxSizeEvent&) {});
     SetSize(origin.x + x, origin.y + y, 345, 270);
+    setClientSizeBeforeShow(this);
     Show(true);
     // GTK selects the first line of a list that takes the focus; nothing is
     // chosen here.

@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include "app/TextFiles.h"
+#include "views/FirstShow.h"
 
 namespace {
 
@@ -35,16 +36,10 @@ ConsoleFrame::ConsoleFrame(wxFrame* parent)
     buildMenus();
     Bind(wxEVT_MENU, &ConsoleFrame::onMenu, this);
     Bind(wxEVT_CLOSE_WINDOW, &ConsoleFrame::onCloseWindow, this);
-    // The client area keeps the size the default size gives it, and is set
-    // before the first Show so that the frame is shown at once. Otherwise
-    // the GUI library, while the window manager has not told it the size of
-    // its frames yet (the console is the program's first such window), holds
-    // the window back until the window manager answers; a window manager
-    // answers with the 2 x 1 pixels the held-back window has, and GTK lays
-    // the whole frame out in them, menu bar and text window, and complains
-    // about each. The frame then ends up as large as the client area and the
-    // window manager's decorations together.
-    SetClientSize(GetClientSize());
+    // The client area keeps the size the default size gives it; the console
+    // is the program's first window shown before the window manager has told
+    // the size of its frames.
+    setClientSizeBeforeShow(this);
     Show();
     setInterval(20);
     start();

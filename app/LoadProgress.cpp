@@ -44,9 +44,6 @@ public:
     {
     }
 
-    // The load is over: events still on their way reach no one.
-    void ownerGone() { m_owner = nullptr; }
-
     void showStage(Stage stage, const wxString& file, std::int64_t done, std::int64_t total)
     {
         const wxString line = stageText(stage, file);
@@ -61,11 +58,7 @@ public:
     }
 
 private:
-    void onCancel() override
-    {
-        if (m_owner)
-            m_owner->cancel();
-    }
+    void onCancel() override { m_owner->cancel(); }
 
     LoadProgress* m_owner;
 };
@@ -81,8 +74,13 @@ LoadProgress::~LoadProgress()
         return;
     // The other windows come back before this one goes.
     m_disabler.reset();
-    m_window->ownerGone();
-    m_window->Destroy();
+    // At once, not hidden now and deleted at the next idle time: the window
+    // manager answers the hiding of a window it stops managing with a frame
+    // size of 0, and the GUI library, when it hears that answer while the
+    // window is still there, takes it for the frame size of all windows and
+    // holds every window opened next back (see FirstShow.h). The load is
+    // over here: no event handler of the window is running.
+    delete m_window;
 }
 
 wxDialog* LoadProgress::window() const { return m_window; }

@@ -66,7 +66,7 @@ private:
     wxString m_file;
     std::chrono::steady_clock::time_point m_start;
     std::chrono::steady_clock::time_point m_lastUpdate;
-    Window* m_window = nullptr;  // destroyed by the GUI library once this object let it go
+    Window* m_window = nullptr;  // deleted with this object
     std::unique_ptr<wxWindowDisabler> m_disabler;
     GraphView::LoadStage m_stage = GraphView::LoadStage::reading;
     bool m_cancelled = false;

@@ -15,6 +15,7 @@
 #include "language/Compiler.h"
 #include "language/ModuleManager.h"
 #include "language/Statement.h"
+#include "views/FirstShow.h"
 
 namespace {
 
@@ -107,6 +108,7 @@ ModuleEditorFrame::ModuleEditorFrame(wxFrame* parent)
     Bind(wxEVT_MENU, &ModuleEditorFrame::onMenu, this);
     Bind(wxEVT_SIZE, &ModuleEditorFrame::onSize, this);
     Bind(wxEVT_CLOSE_WINDOW, &ModuleEditorFrame::onCloseWindow, this);
+    setClientSizeBeforeShow(this);
     Show();
     initScanner();
 }

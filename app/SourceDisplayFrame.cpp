@@ -7,6 +7,7 @@
 #include <wx/thread.h>
 
 #include "views/DialogText.h"
+#include "views/FirstShow.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ SourceDisplayFrame::SourceDisplayFrame(wxWindow* parent)
     Bind(wxEVT_CLOSE_WINDOW, &SourceDisplayFrame::onCloseWindow, this);
     liveDisplays().push_back(this);
     currentDisplay = this;
+    // The interpreter shows the display later, as it is.
+    setClientSizeBeforeShow(this);
 }
 
 SourceDisplayFrame::~SourceDisplayFrame()

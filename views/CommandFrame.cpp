@@ -1,5 +1,7 @@
 #include "views/CommandFrame.h"
 
+#include "views/FirstShow.h"
+
 CommandFrame::CommandFrame(wxWindow* parent, const wxString& title, const wxPoint& position, const wxSize& size,
                            long style, const wxString& name)
     : wxFrame(parent, wxID_ANY, title, position, size, style, name)
@@ -9,6 +11,14 @@ CommandFrame::CommandFrame(wxWindow* parent, const wxString& title, const wxPoin
 }
 
 CommandFrame::~CommandFrame() = default;
+
+bool CommandFrame::Show(bool show)
+{
+    // The frames size themselves up to their first Show.
+    if (show && !IsShown())
+        setClientSizeBeforeShow(this);
+    return wxFrame::Show(show);
+}
 
 void CommandFrame::onMenu(wxCommandEvent& event)
 {

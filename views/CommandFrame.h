@@ -24,6 +24,10 @@ public:
     // here.
     virtual void OnMenuCommand(int id) = 0;
 
+    // Shows or hides the window; a window that is not on the screen is shown
+    // at once (setClientSizeBeforeShow, FirstShow.h).
+    bool Show(bool show = true) override;
+
 private:
     void onMenu(wxCommandEvent& event);
 };

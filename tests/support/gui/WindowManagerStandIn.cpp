@@ -45,7 +45,7 @@ WindowManagerStandIn::WindowManagerStandIn(Frame frame) : m_frame(frame)
                     reinterpret_cast<unsigned char*>(supported), 3);
     setWindowProperty(m_display, root, "_NET_SUPPORTING_WM_CHECK", m_checkWindow);
     // Requests are sent to the root window for its substructure; the same
-    // mask brings the mapping of every top-level window.
+    // mask brings the mapping and unmapping of every top-level window.
     XSelectInput(m_display, root, SubstructureNotifyMask);
     XSync(m_display, False);
     Start(serveInterval);
@@ -73,15 +73,32 @@ void WindowManagerStandIn::serve()
         XNextEvent(m_display, &event);
         if (event.type == ClientMessage && event.xclient.message_type == request)
             answerRequest(event.xclient.window);
-        else if (event.type == MapNotify && !event.xmap.override_redirect)
-            setExtents(event.xmap.window);
+        else if (event.type == MapNotify && !event.xmap.override_redirect && m_managed.insert(event.xmap.window).second)
+            setExtents(event.xmap.window, true);
+        // Withdrawing a window brings a synthetic UnmapNotify besides the real one.
+        else if (event.type == UnmapNotify && m_managed.erase(event.xunmap.window))
+            setExtents(event.xunmap.window, false);
     }
     XFlush(m_display);
 }
 
-void WindowManagerStandIn::setExtents(unsigned long window)
+void WindowManagerStandIn::sync()
 {
-    long extents[] = {m_frame.left, m_frame.right, m_frame.top, m_frame.bottom};
+    if (m_display)
+        XSync(m_display, False);
+}
+
+// An unmapped window keeps no frame: openbox says so with extents of 0 (an
+// unmapped window that is gone already gets nothing).
+void WindowManagerStandIn::setExtents(unsigned long window, bool managed)
+{
+    long extents[] = {0, 0, 0, 0};
+    if (managed) {
+        extents[0] = m_frame.left;
+        extents[1] = m_frame.right;
+        extents[2] = m_frame.top;
+        extents[3] = m_frame.bottom;
+    }
     XChangeProperty(m_display, window, atom(m_display, "_NET_FRAME_EXTENTS"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(extents), 4);
 }
@@ -104,7 +121,7 @@ void WindowManagerStandIn::answerRequest(unsigned long window)
     configure.xconfigure.width = static_cast<int>(width);
     configure.xconfigure.height = static_cast<int>(height);
     XSendEvent(m_display, window, False, StructureNotifyMask, &configure);
-    setExtents(window);
+    setExtents(window, true);
     m_answered++;
 }
 
