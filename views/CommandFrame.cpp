@@ -14,9 +14,12 @@ CommandFrame::~CommandFrame() = default;
 
 bool CommandFrame::Show(bool show)
 {
-    // The frames size themselves up to their first Show.
-    if (show && !IsShown())
+    // The frames size themselves up to their first Show. Shown again after
+    // a Hide, a window is not held back: it has been realized.
+    if (show && !m_shownBefore) {
+        m_shownBefore = true;
         setClientSizeBeforeShow(this);
+    }
     return wxFrame::Show(show);
 }
 

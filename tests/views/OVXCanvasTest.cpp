@@ -516,8 +516,15 @@ TEST_F(CanvasTest, AHeldCanvasShowsItsLastPictureWhereAnotherWindowWas)
     canvas->setBackgroundColour(OVXcolor(0.5, 0.5, 0.5));
     ASSERT_TRUE(showAndWait(shown.frame, canvas));
     // Smaller than the frame (whose only child it is), so that it can grow.
+    // The frame laid it out over its whole client area when it was shown:
+    // the camera takes the new size only when the size event comes, after
+    // the X window has it.
     canvas->SetSize(240, 160);
-    ASSERT_TRUE(zxtest::pumpUntil([&] { return zxtest::screenAsIs(canvas).GetSize() == wxSize(240, 160); }));
+    auto* camera = dynamic_cast<OVXperspectiveCamera*>(canvas->getWorld()->getCamera());
+    ASSERT_NE(camera, nullptr);
+    ASSERT_TRUE(zxtest::pumpUntil([&] {
+        return zxtest::screenAsIs(canvas).GetSize() == wxSize(240, 160) && camera->getAspect() == 240.0 / 160.0;
+    }));
     ASSERT_TRUE(shown.settle());
     const wxImage before = zxtest::screenAsIs(canvas);
     ASSERT_GT(countPixels(before, reddish), 500);
