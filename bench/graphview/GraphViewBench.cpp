@@ -24,8 +24,8 @@
 #include <random>
 #include <string>
 
+#include "bench/support/QuietConsole.h"
 #include "bench/support/RuleText.h"
-#include "foundation/MessageStream.h"
 #include "graph/DirectedGraphRule.h"
 #include "graph/GraphObserver.h"
 #include "scene/OVXcamera.h"
@@ -71,16 +71,6 @@ DirectedGraph* makeGraph(int n, double spread)
         g->addEdge(vs[rng() % vs.size()], vs[rng() % vs.size()]);
     return g;
 }
-
-class Silence {
-public:
-    Silence() : m_previous(consoleStream) { consoleStream = &m_quiet; }
-    ~Silence() { consoleStream = m_previous; }
-
-private:
-    MessageStream m_quiet;
-    MessageStream* m_previous;
-};
 
 // A world of 640 x 480 without a window and a view of makeGraph(n, 10) in
 // it, its scene built.
@@ -133,7 +123,7 @@ public:
 void syncStep(benchmark::State& state, bool noted)
 {
     int n = static_cast<int>(state.range(0));
-    Silence quiet;
+    QuietConsole quiet;
     BuiltView built(n);
     GraphView* view = built.view;
     DirectedGraph* g = view->getGraph();
@@ -189,7 +179,7 @@ BENCHMARK(SyncFullWalk)->Arg(1000)->Arg(10000)->Arg(100000)->UseManualTime()->Un
 void UpdateAfterLayout(benchmark::State& state)
 {
     int n = static_cast<int>(state.range(0));
-    Silence quiet;
+    QuietConsole quiet;
     BuiltView built(n);
     GraphView* view = built.view;
     DirectedGraph* g = view->getGraph();

@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/MessageStream.h"
+#include "bench/support/QuietConsole.h"
 #include "graph/DirectedGraphRule.h"
 #include "scene/OVXscene.h"
 #include "scene/OVXshape.h"
@@ -48,16 +48,6 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
 const char* const kFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-class Silence {
-public:
-    Silence() : m_previous(consoleStream) { consoleStream = &m_quiet; }
-    ~Silence() { consoleStream = m_previous; }
-
-private:
-    MessageStream m_quiet;
-    MessageStream* m_previous;
-};
 
 // The world drawn and timed frame by frame.
 double frameSeconds(zxtest::OffscreenWorld& w)
@@ -119,7 +109,7 @@ DirectedGraph* spotGraph(int n, bool spread, bool edges)
 void BM_OneSpot(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    Silence quiet;
+    QuietConsole quiet;
     setenv("ZentabrixFont", kFont, 1);
     zxtest::OffscreenWorld w(kWidth, kHeight);
     if (!w.gl.ok()) {
