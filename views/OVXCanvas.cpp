@@ -561,8 +561,14 @@ void OVXCanvas::OnSize(int width, int height)
         return;
     OVXlock(nullptr);
     // A split frame's beginning has the old size: the next tick draws anew.
-    m_rest.reset();
-    m_refresh = true;
+    // The window system repeats a size now and then (a frame sized before
+    // it is shown hears its size once more as it appears): a frame on its
+    // way goes on.
+    const OVXcamera* camera = m_world->getCamera();
+    if (!camera || camera->getWidth() != width || camera->getHeight() != height) {
+        m_rest.reset();
+        m_refresh = true;
+    }
     // Without a context the camera still takes the size; the viewport
     // follows at the first make-current (initialiseGL).
     if (!setCurrent())

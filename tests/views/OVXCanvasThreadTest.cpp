@@ -321,6 +321,26 @@ TEST_F(CanvasThreadTest, SplitTimerFramesLetQueuedCallsRunAndShowOnlyWholePictur
     EXPECT_GT(taken.load(), 0);
 }
 
+// The window system repeats a size now and then (a frame whose client size
+// was set before it was shown hears it again as it appears): a split frame
+// goes on. A new size starts the frame anew.
+TEST_F(CanvasThreadTest, ASplitFrameGoesOnThroughARepeatedSize)
+{
+    auto* frame = new RecordingFrame;
+    OVXCanvas* canvas = splittingCanvas(frame, 40);
+    ASSERT_TRUE(showAndWait(frame, canvas));
+    ASSERT_TRUE(zxtest::pumpUntil([&] { return !canvas->isFrameOnItsWay(); }));
+    const wxSize size = canvas->GetClientSize();
+    canvas->requestFrame();
+    ASSERT_TRUE(zxtest::pumpUntil([&] { return canvas->isFrameSplit(); }));
+    canvas->OnSize(size.x, size.y);
+    EXPECT_TRUE(canvas->isFrameSplit()) << "the same size";
+    canvas->OnSize(size.x - 10, size.y);
+    EXPECT_FALSE(canvas->isFrameSplit()) << "a new size";
+    canvas->OnSize(size.x, size.y);
+    EXPECT_TRUE(zxtest::pumpUntil([&] { return canvas->isUpToDate(); }));
+}
+
 // A worker deletes and makes objects (geometries, materials, labels) between
 // the steps of split frames; the frames still end, and once the worker is
 // done the window shows the world's whole picture.
