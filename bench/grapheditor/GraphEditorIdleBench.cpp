@@ -41,17 +41,19 @@
 
 #include "app/GraphEditorFrame.h"
 #include "app/LoadProgress.h"
+#include "bench/support/GraphEditors.h"
 #include "bench/support/GridGraphs.h"
 #include "bench/support/GuiBench.h"
-#include "scene/OVXcontext.h"
-#include "scene/OVXcontroller.h"
 #include "scene/OVXscene.h"
+#include "tests/views/support/FrameCounter.h"
 #include "views/GraphView.h"
 #include "views/OVXCanvas.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using viewstest::FrameCounter;
+using viewstest::countFrames;
 
 double msSince(Clock::time_point start)
 {
@@ -64,26 +66,6 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &usage);
     auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// Counts the frames its world draws (a controller's preRender runs once a
-// frame); changes nothing.
-class FrameCounter : public OVXcontroller {
-public:
-    FrameCounter() : OVXcontroller(0) {}
-    int onAdd() override { return 1; }
-    int onRemove() override { return 1; }
-    void preRender() override { frames++; }
-    int frames = 0;
-};
-
-FrameCounter* countFrames(OVXCanvas* canvas)
-{
-    auto* counter = new FrameCounter;
-    OVXlock(nullptr);
-    canvas->getWorld()->addController(counter);
-    OVXunlock();
-    return counter;
 }
 
 // Runs the event loop until `done` holds or `limit` has passed; whether it held.
@@ -106,19 +88,6 @@ bool pumpUntil(Done done, std::chrono::milliseconds limit)
 void pumpFor(std::chrono::milliseconds time)
 {
     pumpUntil([] { return false; }, time);
-}
-
-GraphEditorFrame* openEditor()
-{
-    auto* editor = new GraphEditorFrame(nullptr, "3D Graph Editor - untitled");
-    pumpUntil([&] { return editor->getCanvas()->IsShownOnScreen(); }, std::chrono::seconds(20));
-    return editor;
-}
-
-void closeEditor(GraphEditorFrame* editor)
-{
-    editor->Destroy();
-    wxTheApp->ProcessIdle();
 }
 
 // Whether a frame started after `since` frames has been shown.

@@ -39,6 +39,7 @@
 
 #include "app/GraphEditorFrame.h"
 #include "app/LoadProgress.h"
+#include "bench/support/GraphEditors.h"
 #include "bench/support/GridGraphs.h"
 #include "bench/support/GuiBench.h"
 #include "graph/DirectedGraph.h"
@@ -55,21 +56,6 @@ using Stage = GraphView::LoadStage;
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-GraphEditorFrame* openEditor()
-{
-    auto* editor = new GraphEditorFrame(nullptr, "3D Graph Editor - untitled");
-    while (!editor->getCanvas()->IsShownOnScreen())
-        wxEventLoopBase::GetActive()->Dispatch();
-    wxTheApp->ProcessIdle();
-    return editor;
-}
-
-void closeEditor(GraphEditorFrame* editor)
-{
-    editor->Destroy();
-    wxTheApp->ProcessIdle();
 }
 
 void BM_Load(benchmark::State& state)

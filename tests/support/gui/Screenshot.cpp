@@ -83,6 +83,19 @@ wxRect onScreen(Display* display, wxWindow* window, unsigned long xid)
     return wxRect(originOf(display, xid), wxSize(a.width, a.height));
 }
 
+// The pixels of the rectangle r of the drawable (a window, or the root window
+// for what the screen shows); no image when the server cannot give them.
+wxImage imageOf(Display* display, unsigned long drawable, const wxRect& r)
+{
+    XImage* x = XGetImage(display, drawable, r.x, r.y, static_cast<unsigned>(r.width),
+                          static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
+    if (!x)
+        return wxImage();
+    wxImage image = toImage(x);
+    XDestroyImage(x);
+    return image;
+}
+
 }  // namespace
 
 wxImage captureWindow(wxWindow* window)
@@ -97,15 +110,10 @@ wxImage captureWindow(wxWindow* window)
     keepContents(display, xid);
     gtk::redrawAndWait(top);
     XSync(display, False);
-    const wxRect r = onScreen(display, window, xid);
     const wxPoint origin = originOf(display, xid);
-    XImage* x = XGetImage(display, xid, r.x - origin.x, r.y - origin.y, static_cast<unsigned>(r.width),
-                          static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
-    if (!x)
-        return wxImage();
-    wxImage image = toImage(x);
-    XDestroyImage(x);
-    return image;
+    wxRect r = onScreen(display, window, xid);
+    r.Offset(-origin.x, -origin.y);
+    return imageOf(display, xid, r);
 }
 
 wxImage screenAsIs(wxWindow* window)
@@ -115,14 +123,7 @@ wxImage screenAsIs(wxWindow* window)
     if (!xid)
         return wxImage();
     Display* display = wxGetX11Display();
-    const wxRect r = onScreen(display, window, xid);
-    XImage* x = XGetImage(display, DefaultRootWindow(display), r.x, r.y, static_cast<unsigned>(r.width),
-                          static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
-    if (!x)
-        return wxImage();
-    wxImage image = toImage(x);
-    XDestroyImage(x);
-    return image;
+    return imageOf(display, DefaultRootWindow(display), onScreen(display, window, xid));
 }
 
 wxString saveScreenshot(const wxImage& image, const wxString& name)

@@ -41,15 +41,6 @@ std::vector<RecordingFrame::Mouse> RecordingFrame::buttons() const
     return out;
 }
 
-FrameCounter* countFrames(OVXCanvas* canvas)
-{
-    FrameCounter* counter = new FrameCounter;
-    OVXlock(nullptr);
-    canvas->getWorld()->addController(counter);
-    OVXunlock();
-    return counter;
-}
-
 void addToWorld(OVXCanvas* canvas, OVXobject* node)
 {
     OVXlock(nullptr);

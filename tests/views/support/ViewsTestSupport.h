@@ -3,7 +3,6 @@
 // Fixtures of the 3D view tests: a frame that records what reaches it, a
 // frame counter in a canvas's world, reading a canvas's picture back.
 
-#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -12,8 +11,8 @@
 #include <wx/window.h>
 
 #include "scene/OVXcolor.h"
-#include "scene/OVXcontroller.h"
 #include "scene/OVXp3.h"
+#include "tests/views/support/FrameCounter.h"
 #include "views/CommandFrame.h"
 #include "views/MouseEventSink.h"
 #include "views/OVXCanvas.h"
@@ -46,26 +45,11 @@ public:
     std::vector<Mouse> buttons() const;
 };
 
-// Counts the frames its scene renders: a controller's preRender runs once a
-// frame. Any thread (under the render lock).
-class FrameCounter : public OVXcontroller {
-public:
-    FrameCounter() : OVXcontroller(0) {}
-    int onAdd() override { return 1; }
-    int onRemove() override { return 1; }
-    void preRender() override { frames++; }
-    std::atomic<int> frames{0};
-};
-
 // A 3D view canvas whose context could not be made.
 class NoContextCanvas : public OVXCanvas {
 public:
     explicit NoContextCanvas(wxWindow* parent) : OVXCanvas(parent, 0, 0, 200, 150, false) {}
 };
-
-// Puts a new counter into the canvas's world (under the render lock); the
-// world owns it.
-FrameCounter* countFrames(OVXCanvas* canvas);
 
 // Adds the node to the canvas's world at the top level, under the render lock.
 void addToWorld(OVXCanvas* canvas, OVXobject* node);
