@@ -35,6 +35,7 @@
 #include "views/ToolBarBuilder.h"
 #include "views/UndoHistory.h"
 #include "views/ViewCommands.h"
+#include "views/FirstShow.h"
 
 const char* const GraphEditorFrame::titlePrefix = "3D Graph Editor - ";
 
@@ -139,6 +140,7 @@ GraphEditorFrame::GraphEditorFrame(wxFrame* parent, const char* title)
     Bind(wxEVT_CLOSE_WINDOW, &GraphEditorFrame::onCloseWindow, this);
     OnSize(0, 0);
     showUndoState(this, m_toolBar, m_view);
+    setClientSizeBeforeShow(this);
     Show();
 }
 

@@ -28,6 +28,7 @@
 #include "views/SceneNavigator.h"
 #include "views/ToolBarBuilder.h"
 #include "views/ViewCommands.h"
+#include "views/FirstShow.h"
 
 namespace {
 
@@ -152,6 +153,7 @@ InterpreterFrame::InterpreterFrame(wxWindow* parent)
 
     OnSize(0, 0);
     m_canvas->OnPaint();
+    setClientSizeBeforeShow(this);
     Show();
     m_sourceDisplay = new SourceDisplayFrame(this);
     m_sourceDisplay->Hide();

@@ -29,6 +29,7 @@
 #include "views/ToolBarBuilder.h"
 #include "views/UndoHistory.h"
 #include "views/ViewCommands.h"
+#include "views/FirstShow.h"
 
 namespace {
 
@@ -171,6 +172,7 @@ RuleEditorFrame::RuleEditorFrame(wxFrame* parent)
     Bind(wxEVT_CLOSE_WINDOW, &RuleEditorFrame::onCloseWindow, this);
     OnSize(0, 0);
     showUndoState(this, m_toolBar, m_document->getActiveView());
+    setClientSizeBeforeShow(this);
     Show();
 }
 

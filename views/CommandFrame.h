@@ -24,12 +24,6 @@ public:
     // here.
     virtual void OnMenuCommand(int id) = 0;
 
-    // Shows or hides the window; shown for the first time, it is shown at
-    // once (setClientSizeBeforeShow, FirstShow.h).
-    bool Show(bool show = true) override;
-
 private:
     void onMenu(wxCommandEvent& event);
-
-    bool m_shownBefore = false;
 };
