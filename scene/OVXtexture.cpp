@@ -82,9 +82,10 @@ void OVXtexture::unapply() { glDisable(GL_TEXTURE_2D); }
 
 bool OVXtextureCache::Key::operator<(const Key& o) const
 {
-    return std::tie(device, inode, size, modifiedSeconds, modifiedNanoseconds, format, flags, maxSide) <
-           std::tie(o.device, o.inode, o.size, o.modifiedSeconds, o.modifiedNanoseconds, o.format, o.flags,
-                    o.maxSide);
+    return std::tie(device, inode, size, modifiedSeconds, modifiedNanoseconds, changedSeconds, changedNanoseconds,
+                    format, flags, maxSide) < std::tie(o.device, o.inode, o.size, o.modifiedSeconds,
+                                                       o.modifiedNanoseconds, o.changedSeconds,
+                                                       o.changedNanoseconds, o.format, o.flags, o.maxSide);
 }
 
 std::shared_ptr<OVXtextureCache> OVXtextureCache::create(std::int64_t budget)
@@ -108,7 +109,8 @@ OVXtexture* OVXtextureCache::texture(const String& fileName, int flags)
         return new OVXtexture(fileName, flags, nullptr);
     int maxSide = OVXimage::currentMaxTextureSize();
     Key key{st->st_dev, st->st_ino, st->st_size, static_cast<std::int64_t>(st->st_mtim.tv_sec),
-            st->st_mtim.tv_nsec, int(format), flags, maxSide};
+            st->st_mtim.tv_nsec, static_cast<std::int64_t>(st->st_ctim.tv_sec), st->st_ctim.tv_nsec,
+            int(format), flags, maxSide};
     auto found = m_entries.find(key);
     if (found != m_entries.end())
         return found->second.texture;

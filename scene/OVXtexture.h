@@ -29,8 +29,10 @@ enum {
 // gets one texture, so the file is decoded once and its image and display list
 // are held once. A file is known by the device and inode of the descriptor
 // opened to read it (fstat after the open, so the name cannot be swapped
-// between the check and the read), together with its size and modification
-// time (a file rewritten since is read again), the reader its name chooses,
+// between the check and the read), together with its size, modification time
+// and status-change time (a file rewritten since is read again, also one
+// whose old modification time a copy put back: nobody can set the change
+// time), the reader its name chooses,
 // the texture's flags and the GL maximum texture size it is cut to.
 //
 // A budget bounds the pixels of the images the cache's live textures hold: a
@@ -87,6 +89,8 @@ public:
         off_t size;
         std::int64_t modifiedSeconds;
         long modifiedNanoseconds;
+        std::int64_t changedSeconds;
+        long changedNanoseconds;
         int format;
         int flags;
         int maxSide;

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <memory>
 #include <string>
@@ -54,6 +59,46 @@ std::vector<OVXtexture*> texturesOf(OVXshape* s)
         out.push_back(a && a->getKind() == OVX_TEXTURE ? static_cast<OVXtexture*>(a) : nullptr);
     }
     return out;
+}
+
+// The picture of coordinatePicture with every byte inverted: other pixels,
+// the same file size.
+Picture invertedPicture(int width, int height)
+{
+    Picture p = coordinatePicture(width, height);
+    for (unsigned char& b : p.rgb)
+        b = static_cast<unsigned char>(255 - b);
+    return p;
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Rewrites file in place (the same inode) with bytes until its change time
+// differs from before's: the file system's clock may be coarse, and a rewrite
+// within one of its ticks is indistinguishable by time. With keepTimes, the
+// old modification time is put back afterwards, as a copy that keeps times
+// does (which moves the change time once more).
+void rewriteInPlace(const std::string& file, const Bytes& bytes, const struct stat& before, bool keepTimes)
+{
+    struct stat now;
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        ASSERT_EQ(std::fclose(f), 0);
+        if (keepTimes) {
+            const struct timespec times[2] = {before.st_atim, before.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+        }
+        ASSERT_EQ(::stat(file.c_str(), &now), 0);
+    } while (sameTime(now.st_ctim, before.st_ctim) || (!keepTimes && sameTime(now.st_mtim, before.st_mtim)));
+    ASSERT_EQ(now.st_ino, before.st_ino);
+    ASSERT_EQ(now.st_size, before.st_size);
+    ASSERT_EQ(sameTime(now.st_mtim, before.st_mtim), keepTimes);
 }
 
 class TextureCache : public testing::Test {
@@ -132,6 +177,33 @@ TEST_F(TextureCache, TheNameChoosesTheReaderAndARewrittenFileIsReadAgain)
     EXPECT_NE(again[0], t[0]);
     EXPECT_EQ(again[0]->getImage()->getWidth(), 2);
     EXPECT_EQ(t[0]->getImage()->getWidth(), 8) << "the first shape keeps what it showed";
+}
+
+// Neither the size nor the modification time tells every rewrite: a picture
+// rewritten with the same size is read again, also when a copy that keeps
+// times put its old modification time back.
+TEST_F(TextureCache, ARewriteOfTheSameSizeIsReadAgainAlsoUnderItsOldTime)
+{
+    for (bool keepTimes : {false, true}) {
+        SCOPED_TRACE(keepTimes ? "old modification time put back" : "new modification time");
+        std::string file = picture(keepTimes ? "kept.ppm" : "new.ppm", 4, 4);
+        OVXscene scene(nullptr);
+        OVXtexture* first = texturesOf(load(scene, {file}))[0];
+        ASSERT_NE(first, nullptr);
+        ASSERT_EQ(first->getImage()->getPixels()[0], 0);
+        struct stat before;
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        rewriteInPlace(file, pnm(invertedPicture(4, 4), false, true), before, keepTimes);
+        if (HasFatalFailure())
+            return;
+        OVXtexture* again = texturesOf(load(scene, {file}))[0];
+        ASSERT_NE(again, nullptr);
+        EXPECT_NE(again, first);
+        ASSERT_EQ(again->getImage()->getWidth(), 4);
+        EXPECT_EQ(again->getImage()->getPixels()[0], 255) << "the new picture";
+        EXPECT_EQ(first->getImage()->getPixels()[0], 0) << "the first shape keeps what it showed";
+        EXPECT_EQ(scene.getTextureCache()->decodes(), 2);
+    }
 }
 
 // What a graph view does for its vertices: every shape file loaded into one
