@@ -457,16 +457,17 @@ TEST(ReplacingFile, ASaveGivesTheNewFileTheOldFilesAccessListExactly)
 // Where the old file's access list cannot be carried over, the save fails
 // with the system's reason and the old file stays as it was. The case here:
 // a user namespace (as in a rootless container) that maps the saver alone,
-// where the ACL's entry for nobody can be read (as the overflow id) but not
-// given to another file.
+// where the ACL's entry for another user can be read (as the overflow id)
+// but not given to another file.
 TEST(ReplacingFile, AnAccessListThatCannotBeCarriedOverStopsTheSave)
 {
     TempDir dir;
     if (!hasAcls(dir))
         GTEST_SKIP() << "the test folder's file system keeps no ACLs";
     const std::string target = dir.write("kept.dg", "old");
+    const std::uint32_t stranger = geteuid() == nobody ? nobody - 1 : nobody;  // not the saver, not mapped
     ASSERT_TRUE(setAttribute(target, accessAcl,
-                             aclBytes({{userObj, 6, noId}, {namedUser, 0, nobody}, {groupObj, 4, noId},
+                             aclBytes({{userObj, 6, noId}, {namedUser, 0, stranger}, {groupObj, 4, noId},
                                        {maskEntry, 4, noId}, {others, 4, noId}})));
     const std::string acl = attributeOf(target, accessAcl);
     enum { saved = 101, noNamespace = 102 };
