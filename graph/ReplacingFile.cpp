@@ -174,25 +174,26 @@ private:
         return true;
     }
 
-    // A link is opened as itself (O_PATH | O_NOFOLLOW), so that the link
-    // checked is the link read. ".." is the parent of the folder reached, as
-    // for the system: after a link, the parent of the folder it named.
+    // A folder is opened as one (O_DIRECTORY), so that an automounted one is
+    // mounted as the system would on its way; a link is opened as itself
+    // (O_PATH | O_NOFOLLOW), so that the link checked is the link read. ".."
+    // is the parent of the folder reached, as for the system: after a link,
+    // the parent of the folder it named.
     bool enter(const std::string& name)
     {
-        int fd = openat(m_folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        struct stat st;
-        const bool known = fstat(fd, &st) == 0;
-        if (known && S_ISDIR(st.st_mode)) {
+        int fd = openat(m_folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0) {
             moveTo(fd);
             m_shown += name + "/";
             return true;
         }
-        if (known && !S_ISLNK(st.st_mode))
-            errno = ENOTDIR;
+        if (errno != ENOTDIR || (fd = openat(m_folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC)) < 0)
+            return false;
+        struct stat st;
+        const bool link = fstat(fd, &st) == 0 && S_ISLNK(st.st_mode);
         std::string text;
-        const bool read = known && S_ISLNK(st.st_mode) && readLink(fd, st, &text);
+        errno = ENOTDIR;
+        const bool read = link && readLink(fd, st, &text);
         closeKeepingErrno(fd);
         if (!read)
             return false;
