@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 #include <sys/types.h>
+#include <utility>
+#include <vector>
 
 // Writes a file so that it is replaced only when complete: the text goes to a
 // new temporary file in the target's directory, which, once everything is
@@ -12,11 +14,19 @@
 // stays as it was. The graph and rule writers use it, and so does every save
 // of the windows (texts, the console, pictures, screenshots, HTML pages).
 //
-// Permissions: the temporary file is the saver's alone (mode 0600) until just
-// before the rename; then it gets an existing target's mode, owner and group
-// (the owner and group as far as the system lets the saver give them: root
-// all, a user a group of the user's), or a new file's mode, 0666 less the
-// umask, as a plain fopen would give it.
+// Permissions: the temporary file is the saver's alone (mode 0600, and a
+// folder's default ACL masked to nothing by that mode) until just before the
+// rename; then it gets what an existing target has: its owner and group (as
+// far as the system lets the saver give them: root all, a user a group of the
+// user's), its access ACL exactly (none where it has none, whatever the
+// folder's default ACL), its other extended attributes where the system
+// allows (not file capabilities or integrity measures, which a write to the
+// old file would drop) and its mode. A target's access list (any "system."
+// attribute) that cannot be read or carried over fails the save with the
+// system's reason, the target untouched, rather than let in users the old
+// file kept out. A new file gets what a plain fopen's would get there: in a
+// folder with a default ACL, that ACL within mode 0666 (the umask does not
+// count there); elsewhere mode 0666 less the umask.
 //
 // Targets: by default (Links::follow, the graph and rule writers) a symbolic
 // link is followed (also one whose file does not exist yet), so the link
@@ -28,20 +38,28 @@
 // would put a regular file in its place, and opening a FIFO would wait for a
 // reader.
 //
-// Links that others planted (Links::follow): in a sticky directory that others
-// may write (/tmp), a link is followed only when it belongs to the saver (the
-// effective uid) or to the directory's owner, at every step of a chain; else the
-// target is refused with EACCES ("Permission denied") and nothing is written.
-// This is the system's own rule for the links it follows (Linux's
-// fs.protected_symlinks), which never sees the links the writer reads itself.
+// Links that others planted: the writer walks the target's path itself, name
+// by name, and in a sticky directory that others may write (/tmp) follows a
+// link only when it belongs to the saver (the effective uid) or to the
+// directory's owner: a link to a folder on the way (also one followed by a
+// ".." after it) in both modes, and with Links::follow the link at the target
+// and every link of its chain. Else the target is refused with EACCES
+// ("Permission denied") and nothing is written. It is Linux's rule for the
+// links it follows (fs.protected_symlinks), applied always, also where the
+// system has it switched off. Every later step (the old file, the temporary
+// file, the rename) is done in the directory the walk reached, so a directory
+// renamed or a link planted meanwhile does not change where the save goes.
+// As for the system, more than 40 links on the way are refused with ELOOP.
 //
 // Temporary files: "<name>.zxsave-<pid>-<n>" beside the target "<name>" (or,
 // when that name is too long, ".zxsave-<hash of name>-<pid>-<n>"). A writer
 // holds an exclusive lock (flock) on its file until it is done, so a file of
-// that form that nobody holds was left by a save that never finished (the
-// process was killed): open() removes those of its target before it starts,
-// regular files of exactly that form only (decimal numbers as the writer
-// writes them, nothing after), so "<name>.zxsave-notes" stays.
+// that form that nobody holds, of a process that no longer runs, was left by
+// a save that never finished (the process was killed): open() removes those
+// of its target before it starts, regular files of exactly that form only
+// (decimal numbers as the writer writes them, nothing after), so
+// "<name>.zxsave-notes" stays. Saves of one target at the same time (threads
+// or processes of one system) therefore all succeed; the last rename wins.
 //
 // Errors: after a failure, error() is the system's reason (an errno value), or
 // 0 when the target was refused (nothing of the system failed); reason() is
@@ -96,26 +114,36 @@ public:
     // Test seam: uid stands for the saver's (the effective uid) where links
     // are followed (see above); a negative uid switches it off.
     static void saverUidForTesting(long uid);
+    // Test seam: the writer waits this long between creating its temporary
+    // file and locking it, where another save's clean-up could look at it; 0
+    // for not at all.
+    static void pauseBeforeLockingForTesting(int milliseconds);
 
 private:
     bool fail(int error);
+    bool findTarget();
+    Opened lookAtOldFile();
+    bool readAttributes(int target);
     bool createTemporary();
     void removeStaleTemporaries() const;
-    void takeTargetsOwnerAndMode() const;
+    bool takeTargetsPermissions();
+    bool carryAttributes(int fd) const;
     void discard();
 
-    std::string m_target;     // the file to replace (links followed unless replaced)
-    std::string m_directory;  // its directory, ending in "/"
-    std::string m_temporary;
+    std::string m_path;       // the target as given
+    Links m_links;
+    int m_folder;             // the target's directory once open() walked to it (O_PATH), else -1
+    std::string m_name;       // the target's name in it ("." for a path that names a directory)
+    std::string m_shown;      // a path of the directory for the watcher: "" or ending in "/"
+    std::string m_temporary;  // the temporary file's name in the directory
     FILE* m_file;
     bool m_ok;
     bool m_committed;
-    bool m_resolved;          // m_target could be worked out
-    Links m_links;
     int m_error;
     int m_refusal;            // why open() refused the target, else 0
     mode_t m_mode;            // the new file's permissions: the old file's or a new file's
     uid_t m_owner;            // the old file's owner and group, when m_keepOwner
     gid_t m_group;
-    bool m_keepOwner;
+    bool m_keepOwner;         // the target existed: its owner and attributes are carried over
+    std::vector<std::pair<std::string, std::string>> m_attributes;  // the old file's extended attributes
 };

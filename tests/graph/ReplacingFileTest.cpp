@@ -2,19 +2,26 @@
 // and what both of its modes promise: a target that is no regular file is
 // refused without being opened, a save that fails or is killed leaves the old
 // file byte for byte, the new content is for the owner's eyes until it takes
-// the old file's place, and the clean-up after killed saves removes nothing
-// else. Of the engine's mode (links followed) the links other users planted
-// are tested here; the rest of it with the graph and rule files.
+// the old file's place and then gives nobody access the old file did not
+// give, the clean-up after killed saves removes nothing else (not another
+// save's file), and links other users planted are refused wherever they
+// stand in the path. Of the engine's mode (links followed) those are tested
+// here; the rest of it with the graph and rule files.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
+#include <initializer_list>
+#include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <grp.h>
 #include <unistd.h>
 #include <vector>
@@ -340,6 +347,184 @@ TEST(ReplacingFile, ASaveKeepsTheOwnerAndGroupWhereTheSystemAllows)
     EXPECT_EQ(st.st_mode & 07777, 0666u);
 }
 
+// ---- access lists ------------------------------------------------------------------------
+
+namespace {
+
+// POSIX ACLs as Linux keeps them in the attributes below: a little-endian
+// version 2, then entries of tag, permissions and id (in the order of the
+// tags, ids only for named users and groups).
+const char accessAcl[] = "system.posix_acl_access";
+const char defaultAcl[] = "system.posix_acl_default";
+
+enum : std::uint16_t { userObj = 0x01, namedUser = 0x02, groupObj = 0x04, maskEntry = 0x10, others = 0x20 };
+const std::uint32_t noId = 0xffffffffu;
+const std::uint32_t nobody = 65534;
+
+struct AclEntry {
+    std::uint16_t tag;
+    std::uint16_t permissions;
+    std::uint32_t id;
+};
+
+std::string aclBytes(std::initializer_list<AclEntry> entries)
+{
+    std::string bytes;
+    auto put = [&bytes](std::uint32_t n, int size) {
+        for (int i = 0; i < size; i++)
+            bytes += static_cast<char>(n >> (8 * i) & 0xff);
+    };
+    put(2, 4);
+    for (const AclEntry& e : entries) {
+        put(e.tag, 2);
+        put(e.permissions, 2);
+        put(e.id, 4);
+    }
+    return bytes;
+}
+
+// The attribute as bytes, "none" when the file has none.
+std::string attributeOf(const std::string& path, const char* name)
+{
+    char value[4096];
+    ssize_t n = lgetxattr(path.c_str(), name, value, sizeof value);
+    return n < 0 ? "none" : std::string(value, static_cast<std::size_t>(n));
+}
+
+bool setAttribute(const std::string& path, const char* name, const std::string& value)
+{
+    return lsetxattr(path.c_str(), name, value.data(), value.size(), 0) == 0;
+}
+
+// Whether the file system of folder keeps POSIX ACLs.
+bool hasAcls(const TempDir& folder)
+{
+    const std::string probe = folder.write("probe", "");
+    const bool kept = setAttribute(probe, accessAcl,
+                                   aclBytes({{userObj, 6, noId}, {groupObj, 4, noId}, {others, 4, noId}}))
+        || errno != ENOTSUP;
+    unlink(probe.c_str());
+    return kept;
+}
+
+// A default ACL that lets nobody read and write what is created in the folder.
+const std::string nobodyMayWrite = aclBytes(
+    {{userObj, 7, noId}, {namedUser, 6, nobody}, {groupObj, 5, noId}, {maskEntry, 7, noId}, {others, 0, noId}});
+
+}  // namespace
+
+// A save gives nobody access that the old file did not: the new file has the
+// old one's access ACL exactly (an entry that keeps "nobody" out stays), and
+// none where the old file had none, whatever the folder's default ACL grants.
+// While it is written the temporary file is private; its mode's group bits
+// are the mask of an ACL the folder gave it, so its mode says so.
+TEST(ReplacingFile, ASaveGivesTheNewFileTheOldFilesAccessListExactly)
+{
+    TempDir probe;
+    if (!hasAcls(probe))
+        GTEST_SKIP() << "the test folder's file system keeps no ACLs";
+    struct Case {
+        bool folderGrants;  // the folder's default ACL lets nobody in
+        bool ownAcl;        // the old file keeps nobody out by an ACL of its own
+        unsigned mode;
+    } cases[] = {{false, true, 0644}, {true, false, 0640}, {true, true, 0644}, {false, false, 0640}};
+    const std::string keepsNobodyOut = aclBytes(
+        {{userObj, 6, noId}, {namedUser, 0, nobody}, {groupObj, 4, noId}, {maskEntry, 4, noId}, {others, 4, noId}});
+    for (Links links : {Links::replace, Links::follow})
+        for (const Case& c : cases) {
+            TempDir dir;
+            ASSERT_TRUE(!c.folderGrants || setAttribute(dir.path(), defaultAcl, nobodyMayWrite));
+            const std::string target = dir.write("kept.dg", "old");
+            (void)lremovexattr(target.c_str(), accessAcl);  // what the folder gave it
+            ASSERT_TRUE(!c.ownAcl || setAttribute(target, accessAcl, keepsNobodyOut));
+            ASSERT_EQ(chmod(target.c_str(), c.mode), 0);
+            const std::string acl = attributeOf(target, accessAcl);
+            ASSERT_EQ(acl == "none", !c.ownAcl);
+            const std::string what = std::string(c.folderGrants ? "folder grants" : "plain folder")
+                + (c.ownAcl ? ", file's own ACL" : ", no ACL of the file's");
+            {
+                Watching watching(022);
+                ASSERT_TRUE(save(target, links, "new")) << what;
+            }
+            for (std::size_t i = 0; i + 1 < seenModes.size(); i++)
+                EXPECT_EQ(octal(seenModes[i] & 0777), octal(seenModes[i] & 0700)) << what << ", look " << i;
+            EXPECT_EQ(readFile(target), "new");
+            EXPECT_TRUE(attributeOf(target, accessAcl) == acl) << what;
+            EXPECT_EQ(octal(modeOf(target)), octal(c.mode)) << what;
+        }
+}
+
+// Where the old file's access list cannot be carried over, the save fails
+// with the system's reason and the old file stays as it was. The case here:
+// a user namespace (as in a rootless container) that maps the saver alone,
+// where the ACL's entry for another user can be read (as the overflow id)
+// but not given to another file.
+TEST(ReplacingFile, AnAccessListThatCannotBeCarriedOverStopsTheSave)
+{
+    TempDir dir;
+    if (!hasAcls(dir))
+        GTEST_SKIP() << "the test folder's file system keeps no ACLs";
+    const std::string target = dir.write("kept.dg", "old");
+    const std::uint32_t stranger = geteuid() == nobody ? nobody - 1 : nobody;  // not the saver, not mapped
+    ASSERT_TRUE(setAttribute(target, accessAcl,
+                             aclBytes({{userObj, 6, noId}, {namedUser, 0, stranger}, {groupObj, 4, noId},
+                                       {maskEntry, 4, noId}, {others, 4, noId}})));
+    const std::string acl = attributeOf(target, accessAcl);
+    enum { saved = 101, noNamespace = 102 };
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string self = std::to_string(geteuid());
+        const std::string map = self + " " + self + " 1";
+        int fd = unshare(CLONE_NEWUSER) == 0 ? ::open("/proc/self/uid_map", O_WRONLY) : -1;
+        const bool mapped = fd >= 0 && write(fd, map.data(), map.size()) == static_cast<ssize_t>(map.size());
+        if (!mapped)
+            _exit(noNamespace);
+        ReplacingFile file(target.c_str(), Links::replace);
+        const bool ok = file.open() == ReplacingFile::Opened::yes && file.write("new", 3) && file.commit();
+        _exit(ok ? saved : file.error());
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == noNamespace)
+        GTEST_SKIP() << "no user namespace of the saver's own";
+    EXPECT_EQ(WEXITSTATUS(status), EINVAL) << "the save's error (" << saved << ": it succeeded)";
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_TRUE(attributeOf(target, accessAcl) == acl);
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"kept.dg"});
+}
+
+// In a folder with a default ACL a new file gets what a plain create with
+// mode 0666 gets there: the default ACL within that mode, the umask not
+// counted.
+TEST(ReplacingFile, ANewFileInAFolderWithADefaultAclGetsWhatAPlainCreateGets)
+{
+    TempDir probe;
+    if (!hasAcls(probe))
+        GTEST_SKIP() << "the test folder's file system keeps no ACLs";
+    const std::string allMayWrite = aclBytes({{userObj, 7, noId}, {groupObj, 7, noId}, {others, 7, noId}});
+    for (const std::string& folderAcl : {nobodyMayWrite, allMayWrite})
+        for (mode_t mask : {022, 077, 0}) {
+            TempDir dir;
+            ASSERT_TRUE(setAttribute(dir.path(), defaultAcl, folderAcl));
+            const std::string what = std::string(folderAcl == allMayWrite ? "all may write" : "nobody may write")
+                + ", umask " + octal(mask);
+            const std::string plain = dir.path("plain");
+            {
+                Watching watching(mask);
+                int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+                ASSERT_GE(fd, 0);
+                close(fd);
+                ASSERT_TRUE(save(dir.path("new.dg"), Links::replace, "new")) << what;
+            }
+            for (std::size_t i = 0; i + 1 < seenModes.size(); i++)
+                EXPECT_EQ(octal(seenModes[i] & 0777), octal(seenModes[i] & 0700)) << what << ", look " << i;
+            EXPECT_EQ(octal(modeOf(dir.path("new.dg"))), octal(modeOf(plain))) << what;
+            EXPECT_TRUE(attributeOf(dir.path("new.dg"), accessAcl) == attributeOf(plain, accessAcl)) << what;
+        }
+}
+
 // ---- links in folders that others may write ----------------------------------------------
 
 namespace {
@@ -420,7 +605,7 @@ private:
 }  // namespace
 
 // In a sticky folder that others may write, a link is followed only when it
-// is the saver's or the folder owner's, as the system does for its own opens:
+// is the saver's or the folder owner's, as Linux does where that is switched on:
 // a link another user planted there (directly, at the end of a chain, or
 // dangling) is refused as "Permission denied" and nothing is written.
 TEST(ReplacingFile, FollowModeRefusesLinksAnotherUserPlantedInAStickyFolderOpenToAll)
@@ -474,9 +659,113 @@ TEST(ReplacingFile, FollowModeRefusesLinksAnotherUserPlantedInAStickyFolderOpenT
     EXPECT_EQ(kindAt(shared.path("owners.dg")), 'l');
 }
 
+namespace {
+
+// The working directory while the object lives.
+class InFolder {
+public:
+    explicit InFolder(const std::string& folder) : m_old(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC))
+    {
+        m_entered = chdir(folder.c_str()) == 0;
+    }
+    ~InFolder()
+    {
+        (void)!fchdir(m_old);
+        close(m_old);
+    }
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+    bool entered() const { return m_entered; }
+
+private:
+    int m_old;
+    bool m_entered = false;
+};
+
+std::string baseName(const std::string& path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
+}  // namespace
+
+// The same rule for every link on the way, in both modes (the windows'
+// replace mode follows the links of the folders too): a link to a folder
+// that another user planted in a sticky folder open to all, met anywhere in
+// the path (a folder of it, before a "..", through a link of the user's, at
+// the end of a chain, in a relative path), refuses the save and nothing is
+// written. The saver's own such links lead where they say.
+TEST(ReplacingFile, AFolderLinkAnotherUserPlantedIsRefusedWhereverItStandsInThePath)
+{
+    TempDir victimsFolder;
+    const std::string victims = victimsFolder.path();
+    ASSERT_EQ(mkdir(victimsFolder.path("sub").c_str(), 0755), 0);
+    const std::string important = victimsFolder.write("important.dg", "victim's");
+    PlantedLinks planted;
+    if (!planted.usable())
+        GTEST_SKIP() << "no sticky folder of another user's that all may write (/tmp) to plant links in";
+    const std::string proj = planted.plant("proj", victims);
+    const std::string deep = planted.plant("deep", victims + "/sub");
+    ASSERT_FALSE(proj.empty());
+    ASSERT_FALSE(deep.empty());
+    TempDir own;
+    ASSERT_EQ(symlink(proj.c_str(), own.path("toproj").c_str()), 0);
+    ASSERT_EQ(symlink((proj + "/important.dg").c_str(), own.path("chain.dg").c_str()), 0);
+    const std::string stickyFolder = proj.substr(0, proj.rfind('/'));
+    struct Case {
+        std::string target;
+        bool relative;  // to the sticky folder
+        bool followOnly;
+    } cases[] = {
+        {proj + "/important.dg", false, false},  {proj + "/new.dg", false, false},
+        {deep + "/../important.dg", false, false}, {own.path("toproj/important.dg"), false, false},
+        {own.path("chain.dg"), false, true},     {baseName(proj) + "/important.dg", true, false},
+    };
+    {
+        Saver saver(planted.saver());
+        InFolder inSticky(stickyFolder);
+        ASSERT_TRUE(inSticky.entered());
+        for (Links links : {Links::replace, Links::follow})
+            for (const Case& c : cases) {
+                if (c.followOnly && links == Links::replace)
+                    continue;
+                const std::string what = c.target + (links == Links::replace ? ", replacing" : ", following");
+                ReplacingFile file(c.target.c_str(), links);
+                EXPECT_EQ(file.open(), ReplacingFile::Opened::cannotCreate) << what;
+                EXPECT_FALSE(file.write("x", 1));
+                EXPECT_FALSE(file.commit());
+                EXPECT_EQ(file.error(), EACCES) << what;
+                EXPECT_EQ(zx::fileErrorText(file.reason()), "Permission denied") << what;
+            }
+    }
+    EXPECT_EQ(readFile(important), "victim's");
+    EXPECT_EQ(victimsFolder.files(), (std::vector<std::string>{"important.dg", "sub"}));
+    EXPECT_EQ(kindAt(own.path("chain.dg")), 'l');
+
+    // The saver's own links, and in the user's own sticky folder the folder
+    // owner's, lead where they say.
+    {
+        Saver saver(planted.owner());
+        for (Links links : {Links::replace, Links::follow}) {
+            EXPECT_TRUE(save(proj + "/important.dg", links, "through the saver's link"));
+            EXPECT_EQ(readFile(important), "through the saver's link");
+            EXPECT_TRUE(save(deep + "/../new.dg", links, "created"));
+            EXPECT_EQ(readFile(victims + "/new.dg"), "created");
+        }
+    }
+    TempDir shared;
+    ASSERT_EQ(chmod(shared.path().c_str(), 01777), 0);
+    ASSERT_EQ(symlink(victims.c_str(), shared.path("owners").c_str()), 0);
+    Saver saver(anotherUid(geteuid(), planted.owner()));
+    for (Links links : {Links::replace, Links::follow}) {
+        EXPECT_TRUE(save(shared.path("owners/important.dg"), links, "through the folder owner's link"));
+        EXPECT_EQ(readFile(important), "through the folder owner's link");
+    }
+}
+
 // The rule is the sticky folder's that others may write: elsewhere, also in
 // a folder open to all or a sticky one of a group, anybody's links are
-// followed.
+// followed, to a file or (in both modes) to a folder.
 TEST(ReplacingFile, FollowModeFollowsAnybodysLinksElsewhere)
 {
     if (geteuid() != 0)
@@ -492,6 +781,13 @@ TEST(ReplacingFile, FollowModeFollowsAnybodysLinksElsewhere)
         EXPECT_TRUE(save(link, Links::follow, "folder mode " + octal(mode))) << octal(mode);
         EXPECT_EQ(readFile(victim), "folder mode " + octal(mode));
         EXPECT_EQ(kindAt(link), 'l');
+        const std::string folderLink = folder.path("nobodysfolder" + octal(mode));
+        ASSERT_EQ(symlink(elsewhere.path().c_str(), folderLink.c_str()), 0);
+        ASSERT_EQ(lchown(folderLink.c_str(), 65534, 65534), 0);
+        for (Links links : {Links::replace, Links::follow}) {
+            EXPECT_TRUE(save(folderLink + "/victim.dg", links, "through a folder")) << octal(mode);
+            EXPECT_EQ(readFile(victim), "through a folder");
+        }
     }
 }
 
@@ -549,4 +845,48 @@ TEST(ReplacingFile, TheCleanUpRemovesOnlyTheWritersOwnTemporaryFiles)
     EXPECT_EQ(left, expected);
     for (const std::string& name : files)
         EXPECT_EQ(readFile(dir.path(name)), "the user's") << name;
+}
+
+// Two processes save one target at the same time, many times, each waiting
+// between creating its temporary file and locking it (where the other's
+// clean-up after killed saves looks): neither takes the other's fresh file,
+// every save succeeds and the target is always one save's content, whole.
+TEST(ReplacingFile, SavesOfOneTargetAtTheSameTimeAllSucceed)
+{
+    TempDir dir;
+    const std::string target = dir.write("shared.dg", "old");
+    const int saves = 100;
+    auto content = [](int writer, int save) { return someBytes(3000, static_cast<unsigned>(writer * saves + save)); };
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    pid_t writers[2];
+    for (int w = 0; w < 2; w++) {
+        writers[w] = fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            close(gate[1]);
+            char go;
+            (void)!read(gate[0], &go, 1);  // both start when the gate closes
+            ReplacingFile::pauseBeforeLockingForTesting(2);
+            int failed = 0;
+            for (int i = 0; i < saves; i++)
+                failed += save(target, w ? Links::follow : Links::replace, content(w, i)) ? 0 : 1;
+            _exit(failed);
+        }
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (pid_t writer : writers) {
+        int status = 0;
+        ASSERT_EQ(waitpid(writer, &status, 0), writer);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "saves that failed of " << saves;
+    }
+    const std::string saved = readFile(target);
+    bool whole = false;
+    for (int w = 0; w < 2 && !whole; w++)
+        for (int i = 0; i < saves && !whole; i++)
+            whole = saved == content(w, i);
+    EXPECT_TRUE(whole);
+    EXPECT_EQ(dir.files(), std::vector<std::string>{"shared.dg"});
 }
