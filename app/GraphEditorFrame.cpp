@@ -445,6 +445,9 @@ void GraphEditorFrame::layoutWith(LayoutPlugin& plugin)
             LayoutProgress*& current;
             ~Running() { current = nullptr; }
         } running{m_progress};
+        // The run is the window's from here: a close request while the
+        // progress window is first drawn is refused as later on.
+        progress.showDrawn();
         {
             LayoutRun run(this, plugin, m_view->getGraph());
             if (run.begin()) {

@@ -11,15 +11,13 @@ LayoutProgress::LayoutProgress(wxWindow* parent)
 {
     m_patience.SetOwner(this);
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { releaseOthers(); });
-    showDrawn();
-    m_disabler = std::make_unique<wxWindowDisabler>(this);
 }
 
 LayoutProgress::~LayoutProgress()
 {
     m_patience.Stop();
     // The other windows come back before this one goes.
-    m_disabler.reset();
+    enableOthers();
     if (m_released && GetParent())
         GetParent()->Enable();
 }
@@ -54,7 +52,7 @@ void LayoutProgress::releaseOthers()
     text()->SetLabel(notReturnedText);
     cancelButton()->Disable();
     Fit();
-    m_disabler.reset();
+    enableOthers();
     if (GetParent())
         GetParent()->Disable();
     m_released = true;

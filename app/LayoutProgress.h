@@ -1,17 +1,16 @@
 #pragma once
 
 #include <wx/timer.h>
-#include <wx/utils.h>
 
 #include <chrono>
-#include <memory>
 
 #include "app/ProgressWindow.h"
 
 // The small window "Layout graph..." that a layout run inside an editor shows
 // while the plug-in works: a bar of the steps done and a "Cancel" button.
-// While it exists every other window of the program is disabled, so that
-// nothing but Cancel can reach the program during the run. The run calls
+// The editor records the run, then shows the window with showDrawn(); from
+// then on every other window of the program is disabled, so that nothing
+// but Cancel can reach the program during the run. The run calls
 // step() from each progress report of the plug-in; step shows the progress
 // and handles the events that have arrived (a click on Cancel, the window
 // system's repaints), and says whether to go on. Its close box counts as
@@ -30,7 +29,7 @@ public:
     static const char* const notReturnedText;  // "The layout plug-in has not returned"
     static constexpr std::chrono::milliseconds patience{1000};
 
-    // Shows the window over parent (not modal) and disables the others.
+    // The window over parent (not modal), not shown yet.
     explicit LayoutProgress(wxWindow* parent);
     ~LayoutProgress() override;
     LayoutProgress(const LayoutProgress&) = delete;
@@ -52,5 +51,4 @@ private:
     bool m_cancelled = false;
     bool m_released = false;
     wxTimer m_patience;
-    std::unique_ptr<wxWindowDisabler> m_disabler;
 };

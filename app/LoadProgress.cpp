@@ -4,7 +4,6 @@
 
 #include <wx/gauge.h>
 #include <wx/stattext.h>
-#include <wx/utils.h>
 
 #include "app/ProgressWindow.h"
 #include "foundation/MessageStream.h"
@@ -72,8 +71,6 @@ LoadProgress::~LoadProgress()
 {
     if (!m_window)
         return;
-    // The other windows come back before this one goes.
-    m_disabler.reset();
     // At once, not hidden now and deleted at the next idle time: the window
     // manager answers the hiding of a window it stops managing with a frame
     // size of 0, and the GUI library, when it hears that answer while the
@@ -118,7 +115,6 @@ void LoadProgress::show()
 {
     m_window = new Window(m_parent, this);
     m_window->showDrawn();
-    m_disabler = std::make_unique<wxWindowDisabler>(m_window);
 }
 
 void LoadProgress::cancel()

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 #include <wx/string.h>
 
@@ -13,7 +12,6 @@
 class OVXCanvas;
 class wxDialog;
 class wxWindow;
-class wxWindowDisabler;
 
 // The window "Loading graph..." of a long load of a graph file: the file's
 // reading (by its bytes), the building of its scene (by its elements) and
@@ -37,7 +35,7 @@ public:
     // Starts the clock of a load of file (as the window names it) into a
     // window of parent; nothing is shown yet.
     LoadProgress(wxWindow* parent, const wxString& file);
-    // The window goes, and the other windows come back.
+    // The other windows come back, and the window goes.
     ~LoadProgress();
     LoadProgress(const LoadProgress&) = delete;
     LoadProgress& operator=(const LoadProgress&) = delete;
@@ -67,7 +65,6 @@ private:
     std::chrono::steady_clock::time_point m_start;
     std::chrono::steady_clock::time_point m_lastUpdate;
     Window* m_window = nullptr;  // deleted with this object
-    std::unique_ptr<wxWindowDisabler> m_disabler;
     GraphView::LoadStage m_stage = GraphView::LoadStage::reading;
     bool m_cancelled = false;
 };

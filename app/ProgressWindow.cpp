@@ -1,12 +1,20 @@
 #include "app/ProgressWindow.h"
 
 #include <chrono>
+#include <utility>
 
 #include <wx/button.h>
 #include <wx/evtloop.h>
 #include <wx/gauge.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/utils.h>
+
+namespace {
+
+std::function<void(ProgressWindow&)> firstDrawWatcher;
+
+}  // namespace
 
 ProgressWindow::ProgressWindow(wxWindow* parent, const char* title, const wxString& text, int textWidth,
                                long textStyle, int gaugeRange, int gaugeWidth)
@@ -34,9 +42,25 @@ ProgressWindow::ProgressWindow(wxWindow* parent, const char* title, const wxStri
     });
 }
 
+ProgressWindow::~ProgressWindow()
+{
+    enableOthers();
+}
+
+void ProgressWindow::enableOthers()
+{
+    m_disabler.reset();
+}
+
 void ProgressWindow::showDrawn()
 {
+    // Before anything is handled: a close box or a menu clicked while the
+    // window is first drawn is refused as during the rest of the work.
+    if (!m_disabler)
+        m_disabler = std::make_unique<wxWindowDisabler>(this);
     Show();
+    if (firstDrawWatcher)
+        firstDrawWatcher(*this);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (!m_painted && std::chrono::steady_clock::now() < deadline) {
         if (dispatchOne())
@@ -57,4 +81,9 @@ bool ProgressWindow::dispatchOne()
         return false;
     loop->Dispatch();
     return true;
+}
+
+void ProgressWindow::watchFirstDrawForTesting(std::function<void(ProgressWindow&)> watcher)
+{
+    firstDrawWatcher = std::move(watcher);
 }

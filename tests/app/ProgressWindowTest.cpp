@@ -4,22 +4,41 @@
 // until the work ends. Before, such a window stood on the screen unpainted,
 // showing what had been there (the editor's view, the layout chooser that
 // had just closed), often until the work was over.
+//
+// The events handled while such a window is first drawn find every other
+// window disabled already: a close box or File > Exit used then is refused
+// as during the rest of the work. Before, the window that started the work
+// closed (hidden, its work going on) or the program began to end.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include <wx/panel.h>
 
+#include "app/GraphEditorFrame.h"
+#include "app/InterpreterFrame.h"
 #include "app/LayoutProgress.h"
 #include "app/LoadProgress.h"
+#include "app/MainFrame.h"
+#include "app/ProgressWindow.h"
+#include "graph/DirectedGraph.h"
+#include "tests/app/AppFixture.h"
+#include "tests/language/support/LanguageTestSupport.h"
 #include "tests/support/gui/GuiTest.h"
+#include "tests/support/gui/Gtk.h"
+#include "tests/support/gui/Keys.h"
+#include "views/GraphView.h"
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -138,6 +157,7 @@ TEST_F(ProgressWindows, AreDrawnByTheWorksFirstReport)
     {
         LateWindowManager late;
         LayoutProgress progress(frame);
+        progress.showDrawn();
         progress.step(1, 10);
         // The plug-in works on: the server has long answered, unheard.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -150,5 +170,182 @@ TEST_F(ProgressWindows, AreDrawnByTheWorksFirstReport)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     expectDrawn(progress.window(), "load-progress-first-report");
 }
+
+// ---- input while a progress window is first drawn ----
+
+// The work whose progress window is watched, and what the user does while
+// the window is first drawn: the close box of the window that runs the work,
+// or File > Exit of the main window.
+enum class Work { graphEditorLoad, graphEditorLayout, interpreterLoad };
+enum class Input { closeBox, exit };
+
+struct FirstDrawCase {
+    Work work;
+    Input input;
+    const char* name;
+};
+
+void PrintTo(const FirstDrawCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// What the test saw from inside the first draw.
+struct FirstDrawSeen {
+    bool watched = false;
+    bool othersDisabled = false;
+    bool runRecorded = false;
+    bool inputDone = false;
+    bool stillShown = false;
+};
+
+class InputDuringTheFirstDraw : public AppTest, public ::testing::WithParamInterface<FirstDrawCase> {
+protected:
+    static constexpr int vertices = 2000;
+
+    void SetUp() override
+    {
+        LoadProgress::setDelayForTesting(std::chrono::milliseconds(0));
+        AppTest::SetUp();
+        std::string text = "directed graph Isolated\n{\n";
+        for (int i = 1; i <= vertices; i++)
+            text += "\tvertex " + std::to_string(i) + " { label a }\n";
+        big = dir.write("isolated.dg", text + "}\n");
+    }
+    void TearDown() override
+    {
+        ProgressWindow::watchFirstDrawForTesting({});
+        LoadProgress::setDelayForTesting(std::chrono::milliseconds(-1));
+        AppTest::TearDown();
+    }
+
+    // A new window of the work's kind from the main window's menu, on screen
+    // and unmodified, so that closing it asks nothing.
+    wxFrame* openWindow(Work work)
+    {
+        const bool interpreter = work == Work::interpreterLoad;
+        if (!clickMenu(m_main, interpreter ? MainFrame::newInterpreterCommand : MainFrame::newGraphCommand))
+            return nullptr;
+        wxFrame* window = nullptr;
+        for (wxWindow* w : m_main->GetChildren())
+            if (interpreter ? dynamic_cast<InterpreterFrame*>(w) != nullptr : dynamic_cast<GraphEditorFrame*>(w) != nullptr)
+                window = static_cast<wxFrame*>(w);
+        if (!window || !pumpUntil([&] { return window->IsShownOnScreen(); }))
+            return nullptr;
+        if (work == Work::graphEditorLayout) {
+            GraphView* view = static_cast<GraphEditorFrame*>(window)->getView();
+            if (!view->load(big.c_str()))
+                return nullptr;
+            view->clearModified();
+        }
+        return window;
+    }
+
+    void runWork(Work work, wxFrame* window)
+    {
+        switch (work) {
+        case Work::graphEditorLoad:
+            wxTEST_DIALOG(clickMenu(window, GraphEditorFrame::LoadGraph), ExpectFileDialog(big));
+            break;
+        case Work::graphEditorLayout:
+            static_cast<GraphEditorFrame*>(window)->layOut(ZX_CIRCLE_LAYOUT);
+            break;
+        case Work::interpreterLoad:
+            wxTEST_DIALOG(clickMenu(window, InterpreterFrame::loadCommand), ExpectFileDialog(big));
+            break;
+        }
+    }
+
+    // The user's input; true once the program has handled it or refused it.
+    bool give(Input input, wxTopLevelWindow* window)
+    {
+        if (input == Input::exit)
+            return pressKeys(m_main, {Key{'f', wxMOD_ALT}, Key{'x'}});
+        // The window manager's close request, then a key that comes after it
+        // through the X server: once the key has been handled, so has the request.
+        const unsigned long xid = gtk::xWindow(window);
+        if (!xid)
+            return false;
+        Display* display = wxGetX11Display();
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = xid;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, xid, False, NoEventMask, &event);
+        return pressKeys(m_main, {Key{XK_Shift_L}});
+    }
+
+    static bool alive(wxTopLevelWindow* window)
+    {
+        const std::vector<wxTopLevelWindow*> all = topLevelWindows();
+        return window && std::find(all.begin(), all.end(), window) != all.end();
+    }
+
+    int vertexCount(Work work, wxFrame* window) const
+    {
+        GraphView* view = work == Work::interpreterLoad ? static_cast<InterpreterFrame*>(window)->getView()
+                                                        : static_cast<GraphEditorFrame*>(window)->getView();
+        return view->getGraph()->vertexCount();
+    }
+
+    // The interpreter window reads its graph through the graph-class handler.
+    zxtest::EnvVar classes{"dorvaGraphClasses", nullptr};
+    zxtest::EnvVar extension{"DirectedGraphEXTGRAPH", "dg"};
+    zxtest::TempDir dir;
+    std::string big;
+};
+
+// The window that runs the work and the main window stay, and the work ends
+// as if nothing had been clicked; the editor knows of its layout run before
+// anything is handled.
+TEST_P(InputDuringTheFirstDraw, IsRefusedAsDuringTheRestOfTheWork)
+{
+    const FirstDrawCase c = GetParam();
+    wxFrame* window = openWindow(c.work);
+    ASSERT_NE(window, nullptr);
+    wxWeakRef<wxFrame> stays(window);
+    FirstDrawSeen seen;
+    ProgressWindow::watchFirstDrawForTesting([&](ProgressWindow&) {
+        if (seen.watched)
+            return;
+        seen.watched = true;
+        seen.othersDisabled = !window->IsEnabled() && !m_main->IsEnabled();
+        seen.runRecorded = c.work != Work::graphEditorLayout ||
+                           static_cast<GraphEditorFrame*>(window)->getLayoutProgress() != nullptr;
+        seen.inputDone = give(c.input, window);
+        seen.stillShown = stays && alive(window) && window->IsShown() && alive(m_main) && m_main->IsShown();
+    });
+    runWork(c.work, window);
+    ProgressWindow::watchFirstDrawForTesting({});
+
+    ASSERT_TRUE(seen.watched) << "no progress window";
+    EXPECT_TRUE(seen.inputDone);
+    EXPECT_TRUE(seen.othersDisabled) << "the other windows were enabled while the progress window was first drawn";
+    EXPECT_TRUE(seen.runRecorded) << "the editor did not know of its layout run yet";
+    EXPECT_TRUE(seen.stillShown) << "the input was acted on";
+    pumpPending();
+    ASSERT_TRUE(stays && alive(window)) << "closed";
+    EXPECT_TRUE(window->IsShown() && window->IsEnabled());
+    EXPECT_TRUE(alive(m_main) && m_main->IsShown() && m_main->IsEnabled()) << "the program is ending";
+    EXPECT_EQ(vertexCount(c.work, window), vertices);
+    if (c.work == Work::graphEditorLayout) {
+        EXPECT_EQ(static_cast<GraphEditorFrame*>(window)->getLayoutProgress(), nullptr);
+    }
+}
+
+const FirstDrawCase firstDrawCases[] = {
+    {Work::graphEditorLoad, Input::closeBox, "GraphEditorLoadCloseBox"},
+    {Work::graphEditorLoad, Input::exit, "GraphEditorLoadExit"},
+    {Work::graphEditorLayout, Input::closeBox, "GraphEditorLayoutCloseBox"},
+    {Work::graphEditorLayout, Input::exit, "GraphEditorLayoutExit"},
+    {Work::interpreterLoad, Input::closeBox, "InterpreterLoadCloseBox"},
+    {Work::interpreterLoad, Input::exit, "InterpreterLoadExit"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Works, InputDuringTheFirstDraw, ::testing::ValuesIn(firstDrawCases),
+                         [](const ::testing::TestParamInfo<FirstDrawCase>& info) { return info.param.name; });
 
 }  // namespace

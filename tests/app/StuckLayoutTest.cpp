@@ -4,6 +4,7 @@
 // (Exit or the main window's close box) ends the process a few seconds later
 // with status 0, the plug-in's threads left behind.
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -276,15 +277,38 @@ void require(bool ok, const char* step)
     std::_Exit(3);
 }
 
+// In a child process that the program ends with status 0 whatever the test
+// saw there: every failed expectation (a question not asked, another text,
+// an unexpected dialog, a failed assertion of the GUI library) ends it at
+// once with status 3 and the failure on its error output, for the parent.
+class FailuresEndTheChild : public ::testing::ScopedFakeTestPartResultReporter {
+public:
+    FailuresEndTheChild() : ScopedFakeTestPartResultReporter(INTERCEPT_ALL_THREADS, &m_unused) {}
+
+    void ReportTestPartResult(const ::testing::TestPartResult& result) override
+    {
+        if (!result.failed())
+            return;
+        std::fprintf(stderr, "failed: %s:%d: %s\n", result.file_name() ? result.file_name() : "?",
+                     result.line_number(), result.message());
+        std::_Exit(3);
+    }
+
+private:
+    ::testing::TestPartResultArray m_unused;
+};
+
 // The whole program with a stuck interpreter run (stopped) and a stuck
 // layout in a graph editor (cancelled), and one more window without work;
 // then the user leaves by Exit or by the main window's close box and agrees
 // to lose both graphs. The plug-in never returns: the process must end by
-// itself, within a few seconds, with status 0.
+// itself, within a few seconds, with status 0, and only after both
+// questions were asked.
 [[noreturn]] void leaveWithStuckPlugins(bool closeBox)
 {
     // A program that waits for the plug-in ends by this signal.
     alarm(60);
+    FailuresEndTheChild failures;
     ExampleEnvironment environment;
     StuckLayout stuck(-1);
     require(stuck.loaded(), "load Stuck.layout");

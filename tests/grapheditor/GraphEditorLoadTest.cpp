@@ -132,6 +132,9 @@ TEST_F(EditorLoadTest, ALongLoadShowsItsProgressAndReplacesTheGraph)
 TEST_F(EditorLoadTest, WhereAWindowLeftTheCanvasDuringALoadTheOldPictureShowsAgain)
 {
     show(smallGraph);
+    // A tool under a resting pointer would show its tool tip over the canvas
+    // once the load has disabled the window.
+    ASSERT_TRUE(movePointer(editor, wxPoint(editor->GetSize().x + 40, 40)));
     ASSERT_TRUE(pumpUntil([&] { return canvas()->isUpToDate(); }));
     const wxImage before = screenAsIs(canvas());
     bool watched = false, covered = false, held = false;
