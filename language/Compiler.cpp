@@ -101,15 +101,23 @@ int integerPart(const char* text)
 
 // False with *error the reason when the file cannot be opened or is no
 // regular file (refused without waiting: a FIFO would block the reader).
+// The blocks are read straight into bytes: a block buffer on the stack would
+// stay in the frame of compile() wherever this is inlined, and that frame is
+// one level of every chain of modules compiling modules.
 bool readWholeFile(const char* path, std::vector<char>* bytes, int* error)
 {
     const int fd = zx::openRegularFile(path, error);
     if (fd < 0)
         return false;
-    char block[65536];
-    ssize_t n;
-    while ((n = ::read(fd, block, sizeof block)) > 0)
-        bytes->insert(bytes->end(), block, block + n);
+    constexpr std::size_t block = 65536;
+    for (;;) {
+        const std::size_t used = bytes->size();
+        bytes->resize(used + block);
+        const ssize_t n = ::read(fd, bytes->data() + used, block);
+        bytes->resize(used + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        if (n <= 0)
+            break;
+    }
     ::close(fd);
     return true;
 }

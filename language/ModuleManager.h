@@ -14,10 +14,11 @@ class dorvaCompiler;
 class dorvaLibrary;
 class dorvaTransformationUnit;
 
-// The deepest level a module is compiled at (see dorvaModuleManager): some
-// 1.6 KB of stack per level, 5 KB under AddressSanitizer, so that the levels
-// fit in the half of an 8 MiB stack that the reserve leaves, with room for
-// the windows' own frames below them.
+// The deepest level a module is compiled at (see dorvaModuleManager). A level
+// takes some 1.7 KB of stack (2.5 KB under ThreadSanitizer, 5.2 KB under
+// AddressSanitizer): the 500 levels (0.9 MB; 1.3 MB, 2.6 MB) fit, with the
+// frames of the window that compiles, in the half of an 8 MiB stack that the
+// reserve leaves.
 constexpr int dorvaMaxModuleDepth = 500;
 
 // The one keeper of everything the language system reads from disk: the
