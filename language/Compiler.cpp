@@ -101,15 +101,23 @@ int integerPart(const char* text)
 
 // False with *error the reason when the file cannot be opened or is no
 // regular file (refused without waiting: a FIFO would block the reader).
+// The blocks are read straight into bytes: a block buffer on the stack would
+// stay in the frame of compile() wherever this is inlined, and that frame is
+// one level of every chain of modules compiling modules.
 bool readWholeFile(const char* path, std::vector<char>* bytes, int* error)
 {
     const int fd = zx::openRegularFile(path, error);
     if (fd < 0)
         return false;
-    char block[65536];
-    ssize_t n;
-    while ((n = ::read(fd, block, sizeof block)) > 0)
-        bytes->insert(bytes->end(), block, block + n);
+    constexpr std::size_t block = 65536;
+    for (;;) {
+        const std::size_t used = bytes->size();
+        bytes->resize(used + block);
+        const ssize_t n = ::read(fd, bytes->data() + used, block);
+        bytes->resize(used + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+        if (n <= 0)
+            break;
+    }
     ::close(fd);
     return true;
 }
@@ -209,6 +217,10 @@ int dorvaCompiler::finishCompile(bool ok, int errorPos, const char* dump)
     std::vector<char>().swap(m_text);
     if (ok)
         return 1;
+    // A module refused for nesting too deep has been named: the modules on
+    // the way out to the outermost one fail without a line each.
+    if (m_manager->givingUp() && m_manager->isNested(this))
+        return 0;
     if (errorPos >= 0)
         reportSyntaxError(errorPos, dump);
     else
@@ -269,11 +281,17 @@ void dorvaCompiler::append(dorvaStatement* s)
 // position. The line is that of the token's end.
 void dorvaCompiler::locate(dorvaStatement* s, const String& key, int code, int tokenLength, int extra)
 {
+    const int end = tokenEnd();
+    int start = std::max(0, end - tokenLength - extra);
+    s->addLocation(key, code, lineOf(end), start, end, m_sourceFile);
+}
+
+int dorvaCompiler::tokenEnd()
+{
     int end = std::min(getCache()->getPos(), static_cast<int>(m_text.size()));
     while (end > 0 && static_cast<unsigned char>(m_text[static_cast<std::size_t>(end - 1)]) <= 32)
         end--;
-    int start = std::max(0, end - tokenLength - extra);
-    s->addLocation(key, code, lineOf(end), start, end, m_sourceFile);
+    return end;
 }
 
 // Heads of then, else and while parts left open by a failed compilation, with
@@ -299,10 +317,25 @@ dorvaCondition* dorvaCompiler::makeCondition(const String& text)
         return nullptr;
     }
     String copy = text;
+    m_manager->takeMissingRule();
     dorvaCondition* c = make(this, &copy, m_manager);
-    if (!c)
+    if (!c) {
+        const dorvaModuleManager::MissingRule missing = m_manager->takeMissingRule();
+        reportMissingRule(missing.name, missing.file);
         *consoleStream << "Expression '" << text << "' contains errors!!!" << '\n';
+    }
     return c;
+}
+
+// A rule name whose file is nowhere along the rule folders: which file, where
+// it was looked for, and the line of the name (that of the token's end, as
+// for source locations).
+void dorvaCompiler::reportMissingRule(const String& name, const String& file)
+{
+    if (name.isEmpty())
+        return;
+    *consoleStream << "Rule '" << name << "' in line " << lineOf(tokenEnd()) << " not found: no file '" << file
+                   << "' in " << m_manager->ruleFolders() << "!!!" << '\n';
 }
 
 // Say the grammar (the numbers are the actions of the grammar text):
@@ -375,7 +408,7 @@ int dorvaCompiler::useModule()
     if (m_manager->findModule(name))
         return 1;
     // A module that does not compile has said why already.
-    if (m_manager->findModuleFile(name).isEmpty())
+    if (!m_manager->givingUp() && m_manager->findModuleFile(name).isEmpty())
         *consoleStream << "Module '" << name << "' not found: no file '" << zx::dorvaPathForm(name) << ".mod' in "
                        << m_manager->moduleFolders() << "!!!" << '\n';
     return 0;
@@ -440,15 +473,22 @@ int dorvaCompiler::addApply()
 int dorvaCompiler::addEntry()
 {
     String name(tokenText(0));
+    m_manager->takeMissingRule();
     if (GraphRule* rule = m_manager->findExternalRule(name, m_graphClass)) {
         m_currentApply->addRule(rule);
         locate(m_currentApply, rule->getName(), 4002, name.length(), 0);
         return 1;
     }
+    // Taken before units are looked for: the modules compiled on the way
+    // look for rules of their own.
+    const dorvaModuleManager::MissingRule missing = m_manager->takeMissingRule();
     dorvaTransformationUnit* unit = getUnit(name);
     if (!unit)
         unit = m_manager->findUnit(name, m_graphClass);
+    if (!unit && m_manager->givingUp())
+        return 0;
     if (!unit) {
+        reportMissingRule(missing.name, missing.file);
         *consoleStream << "Unit or rule '" << name << "' not found!!!" << '\n';
         return 0;
     }

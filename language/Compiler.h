@@ -110,9 +110,14 @@ private:
 
     void append(dorvaStatement* s);
     dorvaCondition* makeCondition(const String& text);
+    // After a name that is no rule: the rule file the manager did not find
+    // for it, if any (name empty for none).
+    void reportMissingRule(const String& name, const String& file);
     // Registers the span of the token just read (ending before the current
     // input position), widened by `extra` characters at the front.
     void locate(dorvaStatement* s, const String& key, int code, int tokenLength, int extra);
+    // Where the token just read ends: one past its last character.
+    int tokenEnd();
     void reportSyntaxError(int errorPos, const char* dump);
     void releaseOpenBlocks();
     bool startCompile(const String& path);

@@ -9,6 +9,7 @@
 #include "language/Condition.h"
 #include "language/DorvaException.h"
 #include "language/Library.h"
+#include "language/Statement.h"
 
 dorvaModuleManager theModuleManager;
 
@@ -109,6 +110,32 @@ void addFolder(std::vector<String>* folders, const String& folder)
     folders->push_back(folder);
 }
 
+const char* const currentDirectory = "the current directory";
+
+// The directories of a search path as dorvaSearchFile goes through them.
+void addPathFolders(std::vector<String>* folders, const String& variable)
+{
+    String path = environmentValue(variable);
+    if (path.isEmpty())
+        addFolder(folders, currentDirectory);
+    for (int from = 0; from < path.length();) {
+        int end = path.find(';', from);
+        if (end < 0)
+            end = path.length();
+        if (end > from)
+            addFolder(folders, String("'") + path.substring(from, end - 1) + "'");
+        from = end + 1;
+    }
+}
+
+String folderList(const std::vector<String>& folders)
+{
+    String text;
+    for (const String& f : folders)
+        text += (text.isEmpty() ? String() : String(", ")) + f;
+    return text;
+}
+
 }  // namespace
 
 // The folders of the files the user picked, innermost compilation first.
@@ -123,26 +150,19 @@ String dorvaModuleManager::fileInFirstFolders(const String& name) const
 
 String dorvaModuleManager::moduleFolders() const
 {
-    const String here("the current directory");
     std::vector<String> folders;
     for (auto c = m_compiling.rbegin(); c != m_compiling.rend(); ++c)
         if (!c->folder.isEmpty())
-            addFolder(&folders, c->folder == "." ? here : String("'") + c->folder + "'");
-    String path = environmentValue("dorvaModules");
-    if (path.isEmpty())
-        addFolder(&folders, here);
-    for (int from = 0; from < path.length();) {
-        int end = path.find(';', from);
-        if (end < 0)
-            end = path.length();
-        if (end > from)
-            addFolder(&folders, String("'") + path.substring(from, end - 1) + "'");
-        from = end + 1;
-    }
-    String text;
-    for (const String& f : folders)
-        text += (text.isEmpty() ? String() : String(", ")) + f;
-    return text;
+            addFolder(&folders, c->folder == "." ? String(currentDirectory) : String("'") + c->folder + "'");
+    addPathFolders(&folders, "dorvaModules");
+    return folderList(folders);
+}
+
+String dorvaModuleManager::ruleFolders() const
+{
+    std::vector<String> folders;
+    addPathFolders(&folders, "dorvaGraphRules");
+    return folderList(folders);
 }
 
 // A file that is compiled or compiling already is not compiled again.
@@ -201,15 +221,39 @@ bool dorvaModuleManager::isCompiling(const dorvaCompiler* module) const
     return false;
 }
 
+bool dorvaModuleManager::isNested(const dorvaCompiler* module) const
+{
+    return isCompiling(module) && m_compiling.front().module != module;
+}
+
+// The compilation of a module nests inside that of the module naming it (see
+// ModuleManager.h): at the bound the refusal is said once, and the
+// compilations going on give up without trying further modules.
+bool dorvaModuleManager::mayCompileAt(const String& path)
+{
+    if (m_givingUp)
+        return false;
+    const int depth = static_cast<int>(m_compiling.size()) + 1;
+    if (depth <= dorvaMaxModuleDepth && dorvaStackHasReserve())
+        return true;
+    *consoleStream << "Nesting too deep! module to compile: '" << path << "' at depth " << depth << '\n';
+    m_givingUp = !m_compiling.empty();
+    return false;
+}
+
 dorvaCompiler* dorvaModuleManager::compileFile(const String& path, const std::string* text, const String& folder)
 {
+    if (!mayCompileAt(path))
+        return nullptr;
     auto* module = new dorvaCompiler(this);
     m_modules.prepend(module);
-    m_compiling.push_back(Compiling{path, module, folder, {}});
+    m_compiling.push_back(Compiling{path, module, folder, {}, {}});
     int ok = text ? module->compileText(path, *text) : module->compile(path);
     m_compiling.pop_back();
-    if (m_compiling.empty())
+    if (m_compiling.empty()) {
         releaseReadings();
+        m_givingUp = false;
+    }
     if (ok) {
         m_changed = 1;
         return module;
@@ -305,9 +349,13 @@ GraphRule* dorvaModuleManager::findExternalRule(const String& name, const String
 GraphRule* dorvaModuleManager::loadExternalRule(const String& name, const String& graphClass)
 {
     String extension = environmentValue(graphClass + "EXTRULE");
-    String path = dorvaSearchFile(zx::dorvaPathForm(name) + "." + extension, "dorvaGraphRules");
-    if (path.isEmpty())
+    const String file = zx::dorvaPathForm(name) + "." + extension;
+    String path = dorvaSearchFile(file, "dorvaGraphRules");
+    if (path.isEmpty()) {
+        if (!m_compiling.empty())
+            m_compiling.back().missingRule = MissingRule{name, file};
         return nullptr;
+    }
     const std::string key = std::string(graphClass.cstr()) + '\n' + path.cstr();
     if (!m_compiling.empty()) {
         auto& shared = m_compiling.back().unitRules;
@@ -372,6 +420,15 @@ void dorvaModuleManager::unitStarts(const dorvaCompiler* module)
     for (Compiling& c : m_compiling)
         if (c.module == module)
             c.unitRules.clear();
+}
+
+dorvaModuleManager::MissingRule dorvaModuleManager::takeMissingRule()
+{
+    if (m_compiling.empty())
+        return MissingRule();
+    MissingRule missing = m_compiling.back().missingRule;
+    m_compiling.back().missingRule = MissingRule();
+    return missing;
 }
 
 // The readings of one compilation go when it ends; the copies stay.

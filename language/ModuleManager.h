@@ -14,6 +14,13 @@ class dorvaCompiler;
 class dorvaLibrary;
 class dorvaTransformationUnit;
 
+// The deepest level a module is compiled at (see dorvaModuleManager). A level
+// takes some 1.7 KB of stack (2.5 KB under ThreadSanitizer, 5.2 KB under
+// AddressSanitizer): the 500 levels (0.9 MB; 1.3 MB, 2.6 MB) fit, with the
+// frames of the window that compiles, in the half of an 8 MiB stack that the
+// reserve leaves.
+constexpr int dorvaMaxModuleDepth = 500;
+
 // The one keeper of everything the language system reads from disk: the
 // graph-class handler libraries, the external graph rules and the compiled
 // modules. Everything found stays loaded until the manager is destroyed; a
@@ -50,6 +57,18 @@ class dorvaTransformationUnit;
 // Messages go to consoleStream. Ownership: the manager owns the handlers, the
 // rules and the modules; at destruction modules go first, then rules, then the
 // handler libraries (rules and conditions are objects of the handlers).
+//
+// A module compiles the modules it names there and then, nested inside its
+// own compilation on the calling thread, so a chain of modules each naming
+// the next nests as deep as the chain is long. A module is compiled at most
+// dorvaMaxModuleDepth levels deep (the outermost compilation is level 1), and
+// only while the thread's stack keeps dorvaStackReserve bytes free
+// (dorvaStackHasReserve, language/Statement.h). The module past either bound
+// is not compiled: the console gets the one line "Nesting too deep! module to
+// compile: '<path>' at depth <depth>", and every compilation going on fails
+// on its way out without messages of its own, but for the outermost one's
+// "Module '<path>' contains errors!!!". Modules compiled before stay as they
+// are.
 //
 // Thread safety: none; used by one thread at a time (the main thread's
 // commands and compilations). A running unit calls no operation of it.
@@ -101,6 +120,12 @@ public:
     // The same among the exported units only.
     dorvaTransformationUnit* findExportedUnit(const String& qualifiedName, const String& graphClass);
 
+    // Whether a module was refused for nesting too deep and the compilations
+    // going on are failing on their way out (the refusal said why).
+    bool givingUp() const { return m_givingUp; }
+    // Whether module is being compiled inside the compilation of another.
+    bool isNested(const dorvaCompiler* module) const;
+
     // The class's handler library, loaded on first use; null (after "Could
     // not open the graph class handler for '<Class>' !!!") when it cannot be
     // loaded; the next request tries again.
@@ -115,6 +140,19 @@ public:
     // Called by module as it begins a transformation unit: the external rules
     // found from now on are that unit's own.
     void unitStarts(const dorvaCompiler* module);
+    // The external rule of the innermost compilation going on whose file
+    // findExternalRule looked for last and did not find along
+    // dorvaGraphRules: its dotted name and that file ("chain.extend",
+    // "chain/extend.drl"), both empty when there was none since the last
+    // take (or no compilation goes on). Taking it forgets it.
+    struct MissingRule {
+        String name;
+        String file;
+    };
+    MissingRule takeMissingRule();
+    // The folders searched for rule files, for messages, as moduleFolders()
+    // gives those of modules.
+    String ruleFolders() const;
     // A new graph read through the class's handler from name + "." +
     // <Class>EXTGRAPH (name used as a path as it stands); the caller owns it.
     // Null on failure.
@@ -154,12 +192,15 @@ private:
         // The external rules of the unit being compiled, by class and path
         // (null: none could be made); the rules are in m_rules.
         std::unordered_map<std::string, GraphRule*> unitRules;
+        // The rule file looked for last and not found (takeMissingRule).
+        MissingRule missingRule;
     };
 
     String fileInFirstFolders(const String& name) const;
     dorvaCompiler* moduleOfFile(const String& path);
     dorvaCompiler* replaceByCompile(const String& path, const std::string* text);
     bool isCompiling(const dorvaCompiler* module) const;
+    bool mayCompileAt(const String& path);
     dorvaTransformationUnit* unitOf(const String& qualifiedName, const String& graphClass, bool exportedOnly);
     GraphRule* loadRule(dorvaLibrary* handler, const String& path);
     GraphRule* unitCopy(dorvaLibrary* handler, const String& path, const std::string& key);
@@ -177,6 +218,9 @@ private:
     std::vector<std::unique_ptr<dorvaCompiler>> m_failed;
     // Modules replaced by a fresh compile of their name: kept like failed ones.
     std::vector<std::unique_ptr<dorvaCompiler>> m_replaced;
+    // From a refusal for nesting too deep until the outermost compilation
+    // ends.
+    bool m_givingUp = false;
     int m_changed = 0;
     // The external rules by class name, oldest first, for m_indexedRules of
     // the list's rules.

@@ -42,14 +42,6 @@ const char* stackLimitOfThisThread()
     return stackLimit;
 }
 
-// Whether the caller's frame lies above the limit (the frame address is the
-// real stack's even where a sanitizer moves locals elsewhere).
-bool stackHasReserve()
-{
-    const char* limit = stackLimitOfThisThread();
-    return !limit || static_cast<const char*>(__builtin_frame_address(0)) >= limit;
-}
-
 // One level of unit nesting while it lives, when entered() says it may.
 class UnitLevel {
 public:
@@ -62,7 +54,7 @@ public:
     // be entered at this level.
     static bool entered(dorvaTransformationUnit* unit, int* abort)
     {
-        if (unitDepth <= dorvaMaxUnitDepth && stackHasReserve())
+        if (unitDepth <= dorvaMaxUnitDepth && dorvaStackHasReserve())
             return true;
         if (!abort)
             throw dorvaRuntimeException("dorvaEvaluate",
@@ -79,6 +71,14 @@ public:
 };
 
 }  // namespace
+
+// The frame address is the real stack's even where a sanitizer moves locals
+// elsewhere.
+bool dorvaStackHasReserve()
+{
+    const char* limit = stackLimitOfThisThread();
+    return !limit || static_cast<const char*>(__builtin_frame_address(0)) >= limit;
+}
 
 dorvaNestingFailure dorvaTakeNestingFailure()
 {

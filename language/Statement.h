@@ -46,6 +46,13 @@ struct dorvaNestingFailure {
 // then on; unit null when there was none.
 dorvaNestingFailure dorvaTakeNestingFailure();
 
+// Whether the calling thread's stack keeps dorvaStackReserve bytes free below
+// the caller's frame (half the stack on threads with less than twice that);
+// true when the system does not say where the stack lies. Whatever nests on
+// the calling thread (units, modules compiling the modules they name) goes a
+// level deeper only while this holds.
+bool dorvaStackHasReserve();
+
 // Tests condition on graph with abort bound as the flag of the match
 // searches the test makes (graph/internal/SearchAbort.h). A result of 0 means
 // nothing when the flag is 1 afterwards: the search may have given up.

@@ -28,6 +28,13 @@ struct CompilerTest : ModuleFixture {
     }
 
     std::string refusal() { return "Module '" + modulePath("m") + "' contains errors!!!"; }
+
+    // The line of a rule name whose file is not along dorvaGraphRules.
+    std::string noRuleFile(const std::string& name, const std::string& file, int line)
+    {
+        return "Rule '" + name + "' in line " + std::to_string(line) + " not found: no file '" + file + "' in '"
+            + dir.path() + "'!!!";
+    }
 };
 
 }  // namespace
@@ -61,12 +68,13 @@ TEST_F(CompilerTest, RefusedActionsPrintTheirMessageThenTheModuleLine)
         {"apply -3 times m.r", {"The number of times must be greater than one!"}},
         {"apply once m.r | m.s < m.r", {"Expected '|' but got '<'!!!"}},
         {"apply once m.r < m.s | m.r", {"Expected '<' but got '|'!!!"}},
-        {"apply once nothing", {"Unit or rule 'nothing' not found!!!"}},
-        {"apply once m.none", {"Unit or rule 'm.none' not found!!!"}},
+        {"apply once nothing", {noRuleFile("nothing", "nothing.drl", 9), "Unit or rule 'nothing' not found!!!"}},
+        {"apply once m.none", {noRuleFile("m.none", "m/none.drl", 9), "Unit or rule 'm.none' not found!!!"}},
         {"call zxcalltest.missing", {"caugh't: Could find the function 'missing' !!!", "from class: dorvaLibrary"}},
         {"call zxNoSuchLibrary.f", {"caugh't: Could not load the library 'zxNoSuchLibrary' !!!", "from class: dorvaLibrary"}},
         {"if (vertices <) then apply once m.r end", {"Expression 'vertices <' contains errors!!!"}},
-        {"while (unknownName) do apply once m.r end", {"Expression 'unknownName' contains errors!!!"}},
+        {"while (unknownName) do apply once m.r end",
+         {noRuleFile("unknownName", "unknownName.drl", 9), "Expression 'unknownName' contains errors!!!"}},
     };
     for (const Case& c : cases) {
         Lines expected = c.messages;
@@ -196,7 +204,7 @@ TEST_F(CompilerTest, UnitsResolveAfterRulesAndOnlyWhenDeclaredBefore)
     EXPECT_EQ(ec.first()->unit, m->getUnit("b"));
     EXPECT_EQ(ec.next()->unit, m->getUnit("c"));
     // A unit named later is not found.
-    Lines expected{"Unit or rule 'later' not found!!!", refusal()};
+    Lines expected{noRuleFile("later", "later.drl", 9), "Unit or rule 'later' not found!!!", refusal()};
     std::string forward = "module m\ngraph class : DirectedGraph\nexports\n\ttransformation unit u\nrealized by\n"
                           "\ttransformation unit u\n\tinitial :\n\tbody :\n\t\tapply once later\n\tterminal :\n\tend;\n"
                           "\ttransformation unit later\n\tinitial :\n\tbody :\n\t\tapply once m.r\n\tterminal :\n\tend\nend.\n";

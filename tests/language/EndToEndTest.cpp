@@ -339,7 +339,7 @@ TEST_F(EndToEnd, CompileErrorsAndBadUseEndTheRunner)
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].rfind("Module '" + dir.path("bad.mod") + "' contains errors near position 47 in line 4", 0),
               0u);
-    EXPECT_EQ(lines[2], "dorva_run: no exported unit 'bad.u'");
+    EXPECT_EQ(lines[2], "dorva_run: module 'bad' does not compile");
 }
 
 TEST_F(EndToEnd, RelabelExampleTurnsEveryAIntoB)

@@ -13,6 +13,9 @@
 #include "tests/app/AppFixture.h"
 #include "tests/language/support/ModuleFixture.h"
 #include "tests/moduleeditor/EditorFixture.h"
+#include "tests/support/gui/Keys.h"
+
+#include <X11/keysym.h>
 
 using namespace zxtest;
 
@@ -100,6 +103,31 @@ protected:
         canvas->ReplaceTarget(to);
     }
 
+    // "&Compiler" > "&Compile module..." from the keyboard, as a user opens
+    // it, with the box it ends with answered as `box` expects. True once the
+    // console shows exactly `console` (the command has ended by then).
+    bool compileWithKeys(const ExpectMessageBox& box, const wxString& console)
+    {
+        wxMenuBar* bar = m_editor->GetMenuBar();
+        wxMenu* compiler = bar->GetMenu(bar->FindMenu("Compiler"));
+        bool open = false;
+        auto onOpen = [&](wxMenuEvent& event) {
+            open = open || event.GetMenu() == compiler;
+            event.Skip();
+        };
+        m_editor->Bind(wxEVT_MENU_OPEN, onOpen);
+        // F10 opens the first menu, the arrow the next one; Down picks its
+        // first entry. (Alt+C is the editor's copy.)
+        const bool opened =
+            pressKeys(m_editor->getCanvas(), {Key{XK_F10}, Key{XK_Right}}) && pumpUntil([&] { return open; });
+        m_editor->Unbind(wxEVT_MENU_OPEN, onOpen);
+        bool shown = false;
+        wxTEST_DIALOG(shown = opened && pressKeys(m_editor->getCanvas(), {Key{XK_Down}, Key{XK_Return}}) &&
+                              consoleShows(console),
+                      box);
+        return shown;
+    }
+
     TempDir dir;
     EnvVar rules, ruleExt, classes;
     ModuleEditorFrame* m_editor = nullptr;
@@ -181,6 +209,62 @@ TEST_F(ModuleEditorAppTest, CompileErrorsGoToTheConsole)
     wxTEST_DIALOG(EXPECT_TRUE(clickMenu(untitled, ModuleEditorFrame::compileCommand)),
                   ExpectMessageBox(errorBox, "Alert"));
     EXPECT_TRUE(consoleShows("Module 'untitled' contains errors near position 0 in line 1\nDump '' !!!\n"));
+}
+
+// A chain of modules one longer than the bound, each applying the next one's
+// unit, compiled from its first module: the console says once where it
+// stopped, the box says the module has errors, and the program goes on: the
+// chain one shorter compiles.
+TEST_F(ModuleEditorAppTest, ATooLongChainOfModulesFailsAndTheEditorGoesOn)
+{
+    const int last = dorvaMaxModuleDepth;
+    dir.write("r.drl", relabelRule("r", "a", "b"));
+    for (int i = 0; i <= last; i++)
+        dir.write("c" + std::to_string(i) + ".mod",
+                  moduleWith("c" + std::to_string(i), i < last ? "apply once c" + std::to_string(i + 1) + ".u"
+                                                               : "apply once r"));
+    load(dir.path("c0.mod"));
+    ASSERT_TRUE(pumpUntil([&] { return m_editor->IsShownOnScreen(); }));
+    clearConsole();
+    EXPECT_TRUE(compileWithKeys(ExpectMessageBox(errorBox, "Alert"),
+                                wxString::Format("Nesting too deep! module to compile: '%s' at depth %d\n"
+                                                 "Module '%s' contains errors!!!\n",
+                                                 dir.path("c" + std::to_string(last) + ".mod"), last + 1,
+                                                 dir.path("c0.mod"))))
+        << consoleText();
+    for (dorvaCompiler* m : *theModuleManager.getModules())
+        EXPECT_FALSE(m->getName() == "c0");
+
+    load(dir.path("c1.mod"));
+    ASSERT_TRUE(clickMenu(m_console, ConsoleFrame::clearCommand));
+    EXPECT_TRUE(compileWithKeys(ExpectMessageBox("Ok!", "Alert"), "")) << consoleText();
+    dorvaCompiler* c1 = theModuleManager.findModule("c1");
+    ASSERT_NE(c1, nullptr);
+    EXPECT_EQ(c1->getSourceFile(), String(dir.path("c1.mod").c_str()));
+    EXPECT_TRUE(m_editor->IsShown());
+}
+
+// A module in a folder of its own whose rule file is along no rule folder:
+// the box is the usual one, the console names the rule, the file looked for
+// and the folders searched.
+TEST_F(ModuleEditorAppTest, ARuleFileThatIsNowhereIsNamedOnTheConsole)
+{
+    mkdir(dir.path("mine").c_str(), 0700);
+    const std::string path = dir.write("mine/chain.mod",
+                                       "module chain\ngraph class : DirectedGraph\nexports\n\ttransformation unit grow\n"
+                                       "realized by\n\ttransformation unit grow\n\tinitial :\n\tbody :\n"
+                                       "\t\twhile (chain.extend) do\n\t\t\tapply once chain.extend\n\t\tend\n"
+                                       "\tterminal :\n\tend\nend.\n");
+    load(path);
+    ASSERT_TRUE(pumpUntil([&] { return m_editor->IsShownOnScreen(); }));
+    clearConsole();
+    EXPECT_TRUE(compileWithKeys(
+        ExpectMessageBox(errorBox, "Alert"),
+        wxString::Format("Rule 'chain.extend' in line 9 not found: no file 'chain/extend.drl' in '%s'!!!\n"
+                         "Expression 'chain.extend' contains errors!!!\n"
+                         "Module '%s' contains errors!!!\n",
+                         dir.path(), path)))
+        << consoleText();
 }
 
 // Answering No to the save question compiles the text the editor shows, not

@@ -14,6 +14,7 @@
 #include "foundation/Random.h"
 #include "graph/DirectedGraph.h"
 #include "graph/GraphObserver.h"
+#include "language/Compiler.h"
 #include "language/InterpreterCPU.h"
 #include "language/Library.h"
 #include "language/ModuleManager.h"
@@ -154,7 +155,17 @@ Result runUnit(const Options& options)
         result.exitCode = nothingToRun;
         return result;
     }
-    dorvaTransformationUnit* unit = theModuleManager.findExportedUnit(String(options.unit.c_str()), String());
+    // The module first: one that does not compile has said why, and has no
+    // units to look for.
+    const std::size_t dot = options.unit.rfind('.');
+    const String moduleName(options.unit.substr(0, dot).c_str());
+    dorvaCompiler* module = theModuleManager.findModule(moduleName);
+    if (!module) {
+        *consoleStream << "dorva_run: module '" << moduleName << "' does not compile" << '\n';
+        result.exitCode = nothingToRun;
+        return result;
+    }
+    dorvaTransformationUnit* unit = module->getExportedUnit(String(options.unit.substr(dot + 1).c_str()));
     if (!unit) {
         *consoleStream << "dorva_run: no exported unit '" << options.unit.c_str() << "'" << '\n';
         result.exitCode = nothingToRun;
