@@ -24,14 +24,15 @@ String unitName(dorvaTransformationUnit* unit)
     return unit ? unit->getName() : String();
 }
 
-// "<n> GiB", "<n> MiB" or "<n> KiB", the largest unit that divides bytes.
+// "<n> GiB", "<n> MiB" or "<n> KiB", the largest unit that divides bytes
+// (a stack's size: whole pages).
 String sizeText(std::size_t bytes)
 {
-    for (const char* unit : {"GiB", "MiB"}) {
-        const std::size_t size = std::size_t(1) << (*unit == 'G' ? 30 : 20);
-        if (bytes >= size && bytes % size == 0)
-            return zx::formatInt(static_cast<long>(bytes / size)) + " " + unit;
-    }
+    const std::size_t mib = std::size_t(1) << 20;
+    if (bytes && bytes % (mib << 10) == 0)
+        return zx::formatInt(static_cast<long>(bytes >> 30)) + " GiB";
+    if (bytes && bytes % mib == 0)
+        return zx::formatInt(static_cast<long>(bytes >> 20)) + " MiB";
     return zx::formatInt(static_cast<long>(bytes >> 10)) + " KiB";
 }
 
