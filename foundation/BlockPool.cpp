@@ -2,8 +2,10 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +29,10 @@
 #if __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
 #define ZX_HEAP_SANITIZED 1
 #endif
+#endif
+
+#if !defined(ZX_BLOCK_POOL_OFF) && !defined(ZX_HEAP_SANITIZED) && defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+#define ZX_HEAP_KEPT 1
 #endif
 
 namespace {
@@ -89,6 +95,60 @@ Leaf* leafFor(std::uintptr_t region)
 // keepHeapInHugePages() was not called.
 
 constinit std::atomic<std::uintptr_t> heapAdvisedTo{0};
+
+#ifdef ZX_HEAP_KEPT
+
+// Whether the heap still grows in steps of its own (M_TOP_PAD), and the
+// operator new failure handler that was there before ours.
+constinit std::atomic<bool> heapPadded{false};
+constinit std::atomic<std::new_handler> handlerBefore{nullptr};
+
+// The C library's own padding of each growth of the heap.
+constexpr int defaultTopPad = 128 << 10;
+
+// The heap's step: 1 GiB of address space, or a 64th of a limit on the
+// process's address space or data (ulimit -v, ulimit -d) in whole huge pages,
+// 0 under 128 MiB. Each growth asks the system for a step more than it needs
+// (sbrk, or mmap where that fails) and fails when it cannot have that, so
+// under a limit the step must leave the blocks, the pools' regions and the
+// worker's stack nearly all of it.
+std::size_t heapStep()
+{
+    std::size_t step = std::size_t(1) << 30;
+    for (int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+        rlimit limit{};
+        if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+            step = std::min(step, static_cast<std::size_t>(limit.rlim_cur / 64) & ~(regionSize - 1));
+    }
+    return step;
+}
+
+// The heap goes on in the C library's small steps. True when it grew in steps
+// of its own until now.
+bool dropHeapStep() noexcept
+{
+    if (!heapPadded.exchange(false))
+        return false;
+    mallopt(M_TOP_PAD, defaultTopPad);
+    return true;
+}
+
+// operator new calls this when malloc failed, and tries again when it
+// returns: a growth of the heap may have failed for its step alone (an
+// address-space limit, a system that does not overcommit memory), so the
+// first failure drops the step. Later ones are the previous handler's, or
+// std::bad_alloc.
+void onAllocationFailure()
+{
+    if (dropHeapStep())
+        return;
+    if (std::new_handler before = handlerBefore.load())
+        before();
+    else
+        throw std::bad_alloc();
+}
+
+#endif
 
 // Advises what the heap grew by since the last call. Growth glues on to the
 // advised part (madvise merges mappings with the same flags), so the heap stays
@@ -302,16 +362,24 @@ void releaseZeroedTable(void* table, std::size_t size) noexcept
 
 bool keepHeapInHugePages()
 {
-#if !defined(ZX_BLOCK_POOL_OFF) && !defined(ZX_HEAP_SANITIZED) && defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+#ifdef ZX_HEAP_KEPT
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
-    mallopt(M_TOP_PAD, 1 << 30);
+    if (const std::size_t bytes = heapStep()) {
+        mallopt(M_TOP_PAD, static_cast<int>(bytes));
+        heapPadded.store(true);
+        const std::new_handler before = std::set_new_handler(&onAllocationFailure);
+        if (before != &onAllocationFailure)
+            handlerBefore.store(before);
+    }
     // Grow the heap by its first step now (a block larger than what is free
     // at its top) and advise it from where its top starts: a large graph's
     // first megabytes are read before any pool takes a region.
     const std::size_t top = mallinfo2().keepcost;
     heapAdvisedTo.store(reinterpret_cast<std::uintptr_t>(sbrk(0)) - top, std::memory_order_relaxed);
     void* volatile step = malloc(top + 4096);  // volatile: kept by the optimiser
+    if (!step)
+        dropHeapStep();
     free(step);
     adviseHeapGrowth();
     return true;

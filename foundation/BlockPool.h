@@ -139,9 +139,16 @@ void releaseZeroedTable(void* table, std::size_t size) noexcept;
 // up to 32 MiB come from it, and it is not trimmed. On a virtual machine a
 // page fault costs ten microseconds and more, and a large graph's heap takes
 // tens of thousands of them in small pages. A later step is advised when the
-// process next asks the system for a pool region or a large table. Call it
-// once, at the start of main. Whether the heap is kept so: not in sanitizer
-// builds, whose allocators keep their own, nor without the GNU C library.
+// process next asks the system for a pool region or a large table.
+// Under a limit on the process's address space or data (ulimit -v, ulimit -d)
+// a step is a 64th of the limit (none under 128 MiB). Where the system
+// refuses a step (the first, or a later one near the limit or where memory is
+// not overcommitted), the heap goes on in the C library's small steps: the
+// global operator new gets a failure handler that drops the step and tries
+// again (and then leaves further failures to a handler set before, if any).
+// Call it once, at the start of main. Whether the heap is kept so: not in
+// sanitizer builds, whose allocators keep their own, nor without the GNU C
+// library.
 bool keepHeapInHugePages();
 
 }  // namespace zx

@@ -70,8 +70,13 @@ int Thread::createThread(Record* rec, std::size_t stackBytes)
         return failed;
     if (stackBytes)
         failed = pthread_attr_setstacksize(&attributes, stackBytes);
+    std::size_t bytes = 0;
     if (!failed)
+        failed = pthread_attr_getstacksize(&attributes, &bytes);
+    if (!failed) {
+        m_startedStackBytes.store(bytes);
         failed = pthread_create(&rec->thread, &attributes, &Thread::entry, rec);
+    }
     pthread_attr_destroy(&attributes);
     return failed;
 }
@@ -90,10 +95,13 @@ void* Thread::start()
     }
     Record* rec = new Record(this);
     m_handle.store(rec);
-    // A system that does not overcommit memory may refuse a large stack: the
-    // thread then gets the default one.
+    // An address-space limit, or a system that does not overcommit memory,
+    // may refuse a large stack: the thread then gets the default one.
     const std::size_t bytes = m_stackBytes.load();
+    m_stackRefused.store(false);
     bool failed = bytes && createThread(rec, bytes) != 0;
+    if (failed)
+        m_stackRefused.store(true);
     if (!bytes || failed)
         failed = createThread(rec, 0) != 0;
     if (failed) {

@@ -24,7 +24,8 @@
 // Stack: a thread gets the system's default stack unless setStackSize() asked
 // for another size before start(). The system reserves that much address space
 // and gives it memory only as the stack grows into it; where it refuses that
-// much, the thread gets the default stack.
+// much (an address-space limit, a system that does not overcommit memory),
+// the thread gets the default stack, and stackSizeRefused() says so.
 class Thread {
 public:
     Thread();
@@ -46,6 +47,12 @@ public:
     // pages by the system), or 0 for the system's default.
     void setStackSize(std::size_t bytes) { m_stackBytes.store(bytes); }
     std::size_t getStackSize() const { return m_stackBytes.load(); }
+    // The stack of the thread started last, in bytes: the size asked for, or
+    // the system's default where none was asked for or the system refused the
+    // size asked for. 0 before the first start. Both are set before that
+    // thread begins, so it may read them itself.
+    std::size_t getStartedStackSize() const { return m_startedStackBytes.load(); }
+    bool stackSizeRefused() const { return m_stackRefused.load(); }
 
     virtual void step();
 
@@ -56,14 +63,16 @@ private:
     static void body(Thread* self, Record* rec);
     static void* entry(void* record);
     // 0 when rec's thread was created with that stack (0: the default),
-    // otherwise the system's error.
-    static int createThread(Record* rec, std::size_t stackBytes);
+    // otherwise the system's error. Notes the stack's size first.
+    int createThread(Record* rec, std::size_t stackBytes);
 
     // The record of the last thread started, kept until it is joined; its run
     // flag tells whether the thread still runs.
     std::atomic<Record*> m_handle;
     std::atomic<int> m_intervalMs;
     std::atomic<std::size_t> m_stackBytes{0};
+    std::atomic<std::size_t> m_startedStackBytes{0};
+    std::atomic<bool> m_stackRefused{false};
     std::mutex m_control;  // serialises start() and stop() of the controlling threads
 };
 

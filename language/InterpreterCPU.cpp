@@ -1,5 +1,7 @@
 #include "language/InterpreterCPU.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include "foundation/MessageStream.h"
@@ -20,6 +22,31 @@ double secondsNow()
 String unitName(dorvaTransformationUnit* unit)
 {
     return unit ? unit->getName() : String();
+}
+
+// "<n> GiB", "<n> MiB" or "<n> KiB", the largest unit that divides bytes
+// (a stack's size: whole pages).
+String sizeText(std::size_t bytes)
+{
+    const std::size_t mib = std::size_t(1) << 20;
+    if (bytes && bytes % (mib << 10) == 0)
+        return zx::formatInt(static_cast<long>(bytes >> 30)) + " GiB";
+    if (bytes && bytes % mib == 0)
+        return zx::formatInt(static_cast<long>(bytes >> 20)) + " MiB";
+    return zx::formatInt(static_cast<long>(bytes >> 10)) + " KiB";
+}
+
+// Once per process, not at every run: every worker asks for the same stack,
+// and a refusal is a setting of the system or the session that lasts.
+constinit std::atomic<bool> stackRefusalSaid{false};
+
+void sayStackRefused(std::size_t bytes)
+{
+    if (stackRefusalSaid.exchange(true))
+        return;
+    *consoleStream << "The system refused the DORVA CPU a " << sizeText(dorvaCPU::stackSize)
+                   << " stack: units nest only while " << sizeText(std::min(dorvaStackReserve, bytes / 2))
+                   << " of its " << sizeText(bytes) << " stack stay free" << '\n';
 }
 
 }  // namespace
@@ -156,6 +183,8 @@ void dorvaCPU::finish()
 dorvaCPU::Outcome dorvaCPU::run()
 {
     String name = unitName(m_unit);
+    if (stackSizeRefused())
+        sayStackRefused(getStartedStackSize());
     *consoleStream << "RUNNING '" << name << "'..." << '\n';
     // Each worker thread starts its generator from the same state.
     randomize();

@@ -31,7 +31,14 @@ class dorvaTransformationUnit;
 //
 // The worker's stack is reserved large enough for units nested to the full
 // depth of dorvaMaxUnitDepth, also in the AddressSanitizer build (the system
-// gives it memory only as it is used).
+// gives it memory only as it is used). Where the system refuses that much
+// (an address-space limit, memory that is not overcommitted), the worker runs
+// on the system's default stack and nesting is bounded by the reserve it must
+// keep free (language/Statement.h); the first run of the process that finds
+// so says it before its "RUNNING" line:
+//   "The system refused the DORVA CPU a 1 GiB stack: units nest only while
+//   <reserve> of its <size> stack stay free"
+// (sizes as "8 MiB" or "256 KiB"; one line).
 //
 // Thread safety: start(), abort(), requestAbort(), isRunning(), getOutcome()
 // and setAbortListener() are called by the controlling thread (the interpreter

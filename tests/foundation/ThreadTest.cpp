@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "foundation/Random.h"
 #include "foundation/Thread.h"
+#include "tests/support/AddressSpaceLimit.h"
 
 using namespace std::chrono;
 
@@ -47,6 +52,39 @@ public:
     std::atomic<bool> afterStop{false};
     steady_clock::time_point firstStep;
 };
+
+// Notes the size of its own stack, then ends.
+struct StackReader : Thread {
+    ~StackReader() override { stop(); }
+    void step() override
+    {
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+            void* low = nullptr;
+            std::size_t size = 0;
+            pthread_attr_getstack(&attributes, &low, &size);
+            bytes = size;
+            pthread_attr_destroy(&attributes);
+        }
+        Thread::stop();
+    }
+    // Starts the thread with a stack of asked bytes and waits until it ended:
+    // what went wrong, or "".
+    std::string readWith(std::size_t asked)
+    {
+        setStackSize(asked);
+        bytes = 0;
+        if (!start())
+            return "not started; ";
+        if (!eventually([&] { return !isRunning(); }))
+            return "not ended; ";
+        stop();
+        return bytes.load() ? "" : "no stack seen; ";
+    }
+    std::atomic<std::size_t> bytes{0};
+};
+
+constexpr std::size_t gib = std::size_t(1) << 30;
 
 }  // namespace
 
@@ -138,41 +176,55 @@ TEST(Thread, StopFromInsideReleasesGuardedLocks)
     }));
 }
 
-// The stack asked for (1 GiB: address space only, used as it grows); the
-// system's default when none was, or when the system refuses the size (64
-// TiB, more than any machine may promise).
+// The stack asked for (1 GiB: address space only, used as it grows), or the
+// system's default when none was asked for.
 TEST(Thread, StartsWithTheStackSizeAskedFor)
 {
-    struct StackReader : Thread {
-        ~StackReader() override { stop(); }
-        void step() override
+    StackReader reader;
+    EXPECT_EQ(reader.getStartedStackSize(), 0u);
+    EXPECT_EQ(reader.readWith(gib), "");
+    EXPECT_GE(reader.bytes.load(), gib);
+    EXPECT_EQ(reader.getStartedStackSize(), gib);
+    EXPECT_FALSE(reader.stackSizeRefused());
+
+    EXPECT_EQ(reader.readWith(0), "");
+    EXPECT_LT(reader.bytes.load(), gib);
+    EXPECT_GE(reader.bytes.load(), reader.getStartedStackSize());
+    EXPECT_GT(reader.getStartedStackSize(), 0u);
+    EXPECT_FALSE(reader.stackSizeRefused());
+}
+
+// Where the system refuses the size asked for, the thread gets the default
+// stack and says so, at every start while the refusal lasts, and the size
+// asked for again once it is granted. The refusal is made certain by an
+// address-space limit that leaves no room for 1 GiB, in a child process of its
+// own (the limit holds for the whole process; each thread's stack counts).
+TEST(Thread, FallsBackToTheDefaultStackWhereTheSizeIsRefused)
+{
+    EXPECT_EXIT(
         {
-            pthread_attr_t attributes;
-            if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
-                void* low = nullptr;
-                std::size_t size = 0;
-                pthread_attr_getstack(&attributes, &low, &size);
-                bytes = size;
-                pthread_attr_destroy(&attributes);
+            StackReader reader;
+            std::string problems = reader.readWith(0);
+            const std::size_t standard = reader.getStartedStackSize();
+            rlimit unlimited{};
+            getrlimit(RLIMIT_AS, &unlimited);
+            if (!zxtest::limitAddressSpace(256u << 20))
+                problems += "no limit; ";
+            for (int round = 0; round < 2; round++) {
+                problems += reader.readWith(gib);
+                if (!reader.stackSizeRefused())
+                    problems += "not refused; ";
+                if (reader.getStartedStackSize() != standard || reader.bytes.load() >= gib)
+                    problems += "a stack of " + std::to_string(reader.bytes.load()) + " bytes; ";
             }
-            Thread::stop();
-        }
-        std::atomic<std::size_t> bytes{0};
-    } reader;
-    const std::size_t large = std::size_t(1) << 30;
-    const std::size_t refused = std::size_t(1) << 46;
-    for (std::size_t asked : {large, std::size_t(0), refused}) {
-        reader.setStackSize(asked);
-        reader.bytes = 0;
-        ASSERT_NE(reader.start(), nullptr);
-        ASSERT_TRUE(eventually([&] { return !reader.isRunning(); }));
-        reader.stop();
-        if (asked == large)
-            EXPECT_GE(reader.bytes.load(), asked);
-        else
-            EXPECT_LT(reader.bytes.load(), large);
-        EXPECT_GT(reader.bytes.load(), 0u);
-    }
+            setrlimit(RLIMIT_AS, &unlimited);
+            problems += reader.readWith(gib);
+            if (reader.stackSizeRefused() || reader.bytes.load() < gib)
+                problems += "not granted without the limit; ";
+            std::fputs(problems.c_str(), stderr);
+            std::_Exit(problems.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "^$");
 }
 
 TEST(Thread, ManyStartStopCycles)

@@ -4,6 +4,9 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -399,9 +402,6 @@ TEST_F(EndToEnd, HelpAndAModuleThatIsNowhere)
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind("usage: dorva_run ", 0), 0u) << lines[0];
 
-    Lines bad = run("--bogus", &status);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
-    EXPECT_EQ(bad.at(0).rfind("usage: dorva_run ", 0), 0u);
 
     std::string graph = examples() + "/tree/start.dg";
     EXPECT_EQ(run("--modules " + dir.path() + " nowhere.g3 " + graph, &status),
@@ -414,10 +414,44 @@ TEST_F(EndToEnd, HelpAndAModuleThatIsNowhere)
     EXPECT_EQ(run("--modules " + dir.path() + " nodot " + graph), (Lines{"dorva_run: 'nodot' is not MODULE.UNIT"}));
 }
 
-// The README's dorva_run examples, run as written from the top of the
-// repository (with the build's bin directory and graphs written to the test's
-// own folder instead of /tmp).
-TEST_F(EndToEnd, ReadmeExamplesRunAsWritten)
+// Every wrong argument is named, then the usage follows; nothing runs and
+// nothing is written.
+TEST_F(EndToEnd, AWrongArgumentIsNamedBeforeTheUsage)
+{
+    const Lines help = run("--help");
+    ASSERT_GE(help.size(), 2u);
+    const Lines usage(help.begin(), help.begin() + 2);
+    EXPECT_EQ(usage[0].rfind("usage: dorva_run ", 0), 0u) << usage[0];
+    const std::string unit = exampleArgs() + "tree.full " + examples() + "/tree/start.dg ";
+    const std::string out = dir.path("out.dg");
+    const std::pair<std::string, std::string> cases[] = {
+        {"--bogus", "dorva_run: unknown option '--bogus'"},
+        {"--frob " + unit + out, "dorva_run: unknown option '--frob'"},
+        {unit + out + " --quiet=1", "dorva_run: unknown option '--quiet=1'"},
+        {unit + out + " --modules", "dorva_run: '--modules' needs a value"},
+        {unit + out + " --rules", "dorva_run: '--rules' needs a value"},
+        {unit + out + " --abort-after", "dorva_run: '--abort-after' needs a value"},
+        {unit + out + " extra.dg", "dorva_run: one argument too many: 'extra.dg'"},
+        {unit + out + " extra.dg more.dg", "dorva_run: one argument too many: 'extra.dg'"},
+        {exampleArgs() + "tree.full", "dorva_run: START.dg is missing"},
+        {"", "dorva_run: MODULE.UNIT and START.dg are missing"},
+        {"--quiet --deterministic", "dorva_run: MODULE.UNIT and START.dg are missing"},
+    };
+    for (const auto& [args, message] : cases) {
+        int status = -1;
+        Lines expected = usage;
+        expected.insert(expected.begin(), message);
+        EXPECT_EQ(run(args, &status), expected) << args;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << args << ": " << status;
+        EXPECT_FALSE(fileExists(out)) << args;
+    }
+}
+
+namespace {
+
+// The arguments of the README's dorva_run examples, as written for the top
+// of the repository, with graphs written to folder instead of /tmp/.
+std::vector<std::string> readmeExamples(const std::string& folder)
 {
     std::istringstream readme(readFile(std::string(ZX_SOURCE_DIR) + "/README.md"));
     std::vector<std::string> commands;
@@ -428,22 +462,88 @@ TEST_F(EndToEnd, ReadmeExamplesRunAsWritten)
         std::string command = line.substr(4);
         while (!command.empty() && command.back() == '\\' && std::getline(readme, line))
             command = command.substr(0, command.size() - 1) + line.substr(line.find_first_not_of(' '));
-        commands.push_back(command);
-    }
-    ASSERT_EQ(commands.size(), 4u);
-    for (std::string command : commands) {
         command.replace(0, std::string("build/bin/dorva_run").size(), "");
-        std::string folder = dir.path() + "/";
         for (std::size_t p = command.find("/tmp/"); p != std::string::npos; p = command.find("/tmp/", p + folder.size()))
             command.replace(p, 5, folder);
+        commands.push_back(command);
+    }
+    return commands;
+}
+
+// Runs the command at the top of the repository with the build's dorva_run
+// after shellSetUp (limits); its output in one text, status in *status.
+std::string runFromTheTop(const std::string& shellSetUp, const std::string& args, int* status)
+{
+    Lines lines = runShell("cd " + std::string(ZX_SOURCE_DIR) + " && " + shellSetUp + ZX_BIN_DIR + "/dorva_run" + args,
+                           status);
+    std::string output;
+    for (const std::string& l : lines)
+        output += l + "\n";
+    return output;
+}
+
+}  // namespace
+
+// The README's dorva_run examples, run as written from the top of the
+// repository (with the build's bin directory and graphs written to the test's
+// own folder instead of /tmp).
+TEST_F(EndToEnd, ReadmeExamplesRunAsWritten)
+{
+    const std::vector<std::string> commands = readmeExamples(dir.path() + "/");
+    ASSERT_EQ(commands.size(), 4u);
+    for (const std::string& command : commands) {
         int status = -1;
-        Lines lines =
-            runShell("cd " + std::string(ZX_SOURCE_DIR) + " && " + ZX_BIN_DIR + "/dorva_run" + command, &status);
-        std::string output;
-        for (const std::string& l : lines)
-            output += l + "\n";
+        const std::string output = runFromTheTop("", command, &status);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << output;
         EXPECT_NE(output.find("READY '"), std::string::npos) << command << "\n" << output;
         EXPECT_EQ(output.find("caugh't"), std::string::npos) << command << "\n" << output;
     }
+}
+
+// Under a limit on its address space (ulimit -v, in KiB) dorva_run runs as
+// it does without one: the heap's steps fit the limit, and where the limit
+// leaves no room for the worker's 1 GiB stack, one line after the banner says
+// what bounds the nesting instead (here the default stack of 8 MiB). A larger
+// graph takes a few hundred MB of the limit, most of it in steps the heap
+// grows by after the first.
+TEST_F(EndToEnd, RunsUnderAnAddressSpaceLimit)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves terabytes of address space at the start of dorva_run";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "the address sanitizer reserves terabytes of address space at the start of dorva_run";
+#endif
+#endif
+    const std::string refused =
+        "The system refused the DORVA CPU a 1 GiB stack: units nest only while 4 MiB of its 8 MiB stack stay free\n";
+    const std::vector<std::string> commands = readmeExamples(dir.path() + "/");
+    ASSERT_EQ(commands.size(), 4u);
+    for (const char* limit : {"200000", "500000", "1000000"}) {
+        const std::string setUp = "ulimit -s 8192 && ulimit -v " + std::string(limit) + " && ";
+        for (const std::string& command : commands) {
+            int status = -1;
+            const std::string output = runFromTheTop(setUp, command, &status);
+            const std::string context = std::string(limit) + " KiB:" + command + "\n" + output;
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << context;
+            EXPECT_EQ(output.find("== DORVA Interpreter v3 r2 ==\n\n" + refused + "RUNNING '"), 0u) << context;
+            EXPECT_EQ(output.find(refused, output.find(refused) + 1), std::string::npos) << context;
+            EXPECT_NE(output.find("READY '"), std::string::npos) << context;
+            EXPECT_EQ(output.find("caugh't"), std::string::npos) << context;
+        }
+    }
+
+    const int vertices = 200000;
+    std::string graph = "directed graph Path\n{\n";
+    for (int i = 1; i <= vertices; i++)
+        graph += "\tvertex " + std::to_string(i) + " { label a }\n";
+    for (int i = 1; i < vertices; i++)
+        graph += "\tedge " + std::to_string(i) + " -> " + std::to_string(i + 1) + " { label next }\n";
+    const std::string start = put("path.dg", graph + "}\n");
+    int status = -1;
+    const std::string output =
+        runFromTheTop("ulimit -s 8192 && ulimit -v 500000 && ", " " + exampleArgs() + "relabel.all " + start, &status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    EXPECT_NE(output.find(refused + "RUNNING 'all'...\nREADY 'all'..."), std::string::npos) << output;
+    EXPECT_NE(output.find("\ndorva_run: 200000 vertices, 199999 edges, 200000 steps, "), std::string::npos) << output;
 }

@@ -10,6 +10,7 @@
 #include "language/InterpreterCPU.h"
 #include "language/Statement.h"
 #include "tests/language/support/ModuleFixture.h"
+#include "tests/support/AddressSpaceLimit.h"
 
 using namespace zxtest;
 
@@ -234,6 +235,50 @@ TEST_F(CpuTest, DestroyingARunningWorkerAbortsAndJoinsIt)
     }
     EXPECT_GT(rounds.load(), 0);
     EXPECT_EQ(console.lines.back().rfind("READY 'endless'", 0), 0u);
+}
+
+namespace {
+
+// Three runs of a unit, the first two on one worker, the last on another,
+// with the address space limited so that the workers' stacks are refused:
+// what went wrong, or "".
+std::string runThreeTimesUnderALimit(const std::vector<std::string>& lines)
+{
+    std::string problems;
+    if (!zxtest::limitAddressSpace(256u << 20))
+        problems += "no limit; ";
+    auto unit = unitDoing("work", [](int*) {});
+    dorvaCPU first;
+    dorvaCPU second;
+    for (dorvaCPU* cpu : {&first, &first, &second})
+        if (cpu->start(unit.get(), nullptr, nullptr, 1) != 1 || cpu->waitUntilIdle(20000) != 1
+            || cpu->getOutcome() != dorvaCPU::completed)
+            problems += "a run did not complete; ";
+    const std::regex refused("The system refused the DORVA CPU a 1 GiB stack: units nest only while "
+                             "[0-9]+ [KM]iB of its [0-9]+ [KM]iB stack stay free");
+    if (lines.size() != 7 || !std::regex_match(lines.at(0), refused))
+        problems += std::to_string(lines.size()) + " lines, the first: " + lines.at(0) + "; ";
+    for (std::size_t i = 1; i < lines.size(); i++)
+        if (i % 2 ? lines[i] != "RUNNING 'work'..." : !isReadyLine(lines[i], "work"))
+            problems += "line " + std::to_string(i) + ": " + lines[i] + "; ";
+    return problems;
+}
+
+}  // namespace
+
+// Where the system refuses the worker its stack (here: an address-space limit
+// that leaves no room for it, in a child process of its own), the runs go on
+// on the default stack, and the first of the process says so before it
+// begins; later runs, on this worker or another, do not repeat it.
+TEST_F(CpuTest, ARefusedStackIsSaidOnceAndTheRunsGoOn)
+{
+    EXPECT_EXIT(
+        {
+            const std::string problems = runThreeTimesUnderALimit(console.lines);
+            std::fputs(problems.c_str(), stderr);
+            std::_Exit(problems.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "^$");
 }
 
 // ---- abort during a match search --------------------------------------------------------

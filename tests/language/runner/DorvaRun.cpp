@@ -10,7 +10,10 @@
 // steps, seconds). Exit status (zxrun::ExitStatus) 0 when the unit ran to its
 // end and for --help; 1 when there is no result: the run failed or was
 // aborted (nothing is written) or its graph could not be written (OUT.dg
-// stays as it was either way); 2 for bad use or nothing to run.
+// stays as it was either way); 2 for bad use or nothing to run. A wrong
+// argument is named on a line of its own ("dorva_run: unknown option
+// '--frob'", "dorva_run: '--rules' needs a value", "dorva_run: one argument
+// too many: 'x.dg'", "dorva_run: START.dg is missing"), followed by the usage.
 
 #include <malloc.h>
 
@@ -60,10 +63,17 @@ const char* const helpText =
     "failed or was aborted, or its graph could not be written (OUT.dg is then\n"
     "left as it was); 2 for bad use or nothing to run.\n";
 
-int usage()
+// A wrong argument: what is wrong with it, then the usage.
+int badUse(const std::string& what)
 {
+    std::fprintf(stderr, "dorva_run: %s\n", what.c_str());
     std::fputs(usageText, stderr);
     return zxrun::nothingToRun;
+}
+
+bool needsValue(const std::string& option)
+{
+    return option == "--modules" || option == "--rules" || option == "--abort-after";
 }
 
 // N of --abort-after: digits only, from 1 to the largest int. Otherwise says
@@ -107,14 +117,15 @@ int main(int argc, char** argv)
     int n = 0;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
-        bool hasValue = i + 1 < argc;
         if (a == "--help" || a == "-h")
             return help();
-        if (a == "--modules" && hasValue)
+        if (needsValue(a) && i + 1 == argc)
+            return badUse("'" + a + "' needs a value");
+        if (a == "--modules")
             o.modules = argv[++i];
-        else if (a == "--rules" && hasValue)
+        else if (a == "--rules")
             o.rules = argv[++i];
-        else if (a == "--abort-after" && hasValue) {
+        else if (a == "--abort-after") {
             if (!abortAfterValue(argv[++i], &o.abortAfter))
                 return zxrun::nothingToRun;
         } else if (a == "--quiet")
@@ -123,13 +134,15 @@ int main(int argc, char** argv)
             o.deterministic = true;
         else if (a == "--second-start")
             o.secondStart = true;
-        else if (a.rfind("--", 0) == 0 || n == 3)
-            return usage();
+        else if (a.rfind("--", 0) == 0)
+            return badUse("unknown option '" + a + "'");
+        else if (n == 3)
+            return badUse("one argument too many: '" + a + "'");
         else
             positional[n++] = a;
     }
     if (n < 2)
-        return usage();
+        return badUse(n == 0 ? "MODULE.UNIT and START.dg are missing" : "START.dg is missing");
     o.unit = positional[0];
     o.graphFile = positional[1];
     o.outFile = positional[2];
