@@ -33,7 +33,6 @@
 #include "tests/app/AppFixture.h"
 #include "tests/language/support/LanguageTestSupport.h"
 #include "tests/support/gui/GuiTest.h"
-#include "tests/support/gui/Gtk.h"
 #include "tests/support/gui/Keys.h"
 #include "views/GraphView.h"
 
@@ -263,19 +262,7 @@ protected:
             return pressKeys(m_main, {Key{'f', wxMOD_ALT}, Key{'x'}});
         // The window manager's close request, then a key that comes after it
         // through the X server: once the key has been handled, so has the request.
-        const unsigned long xid = gtk::xWindow(window);
-        if (!xid)
-            return false;
-        Display* display = wxGetX11Display();
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = xid;
-        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display, xid, False, NoEventMask, &event);
-        return pressKeys(m_main, {Key{XK_Shift_L}});
+        return sendCloseRequest(window) && pressKeys(m_main, {Key{XK_Shift_L}});
     }
 
     static bool alive(wxTopLevelWindow* window)

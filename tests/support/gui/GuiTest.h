@@ -90,6 +90,10 @@ bool clickMenu(wxFrame* frame, int id);
 // once the window has handled the request (it may have been destroyed by
 // it), false when the request did not arrive in time.
 bool clickCloseBox(wxTopLevelWindow* window);
+// Sends window the window manager's close request through the X server and
+// returns at once, without waiting for it to be handled; false when the
+// window has no X window.
+bool sendCloseRequest(wxTopLevelWindow* window);
 
 // Keeps every other client of the X server waiting while it exists, so that
 // nothing outside the test changes what the test looks at. An example: GTK

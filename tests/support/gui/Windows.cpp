@@ -67,7 +67,7 @@ private:
 
 }  // namespace
 
-bool clickCloseBox(wxTopLevelWindow* window)
+bool sendCloseRequest(wxTopLevelWindow* window)
 {
     unsigned long xid = gtk::xWindow(window);
     if (!xid)
@@ -80,10 +80,17 @@ bool clickCloseBox(wxTopLevelWindow* window)
     event.xclient.format = 32;
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
-    CloseWatch watch(window);
-    wxWeakRef<wxTopLevelWindow> alive(window);
     XSendEvent(display, xid, False, NoEventMask, &event);
     XFlush(display);
+    return true;
+}
+
+bool clickCloseBox(wxTopLevelWindow* window)
+{
+    CloseWatch watch(window);
+    wxWeakRef<wxTopLevelWindow> alive(window);
+    if (!sendCloseRequest(window))
+        return false;
     return pumpUntil([&] { return watch.arrived || !alive; });
 }
 
