@@ -584,8 +584,9 @@ bool ReplacingFile::findTarget()
 
 // What of the old file's extended attributes is to be carried over (see
 // takeTargetsPermissions). An access list that cannot be read stops the
-// save: it could not tell whom the new file would let in. Another attribute that cannot be
-// read (a user's attribute of a file the saver may not read) stays behind.
+// save: it could not tell whom the new file would let in. Another attribute
+// that cannot be read (a user's attribute of a file the saver may not read)
+// stays behind.
 bool ReplacingFile::readAttributes(int target)
 {
     const Attributes attributes(target, m_shown + m_name);
