@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <GL/gl.h>
 
@@ -419,12 +420,23 @@ TEST_F(CanvasTest, WhatChangesAtEveryFrameIsDrawnTenTimesASecond)
 }
 
 // A window that is hidden or minimised draws nothing, however the world
-// changes; shown again, it draws the world as it is once.
+// changes; shown again, it draws the world as it is once, not each change it
+// missed, besides what the window system asks for as the window comes back
+// (a paint or a size each; how many depends on the load of the X server).
 TEST_F(CanvasTest, AHiddenOrMinimisedCanvasDrawsOnceItIsShownAgain)
 {
+    // The handlers keep their count alive: they stay bound where an
+    // assertion ends the test early.
+    auto asked = std::make_shared<int>(0);
+    auto count = [asked](wxEvent& event) {
+        ++*asked;
+        event.Skip();
+    };
     Shown shown;
     ASSERT_TRUE(showAndWait(shown.frame, shown.canvas));
     ASSERT_TRUE(shown.settle());
+    shown.canvas->Bind(wxEVT_PAINT, count);
+    shown.canvas->Bind(wxEVT_SIZE, count);
     Display* display = wxGetX11Display();
     const unsigned long xWindow = zxtest::gtk::xWindow(shown.frame);
     ASSERT_NE(xWindow, 0u);
@@ -444,7 +456,8 @@ TEST_F(CanvasTest, AHiddenOrMinimisedCanvasDrawsOnceItIsShownAgain)
         ASSERT_TRUE(zxtest::pumpUntil(way.hidden)) << way.how;
         EXPECT_FALSE(shown.canvas->isOnScreen()) << way.how;
         const int before = shown.counter->frames;
-        for (int i = 0; i < 4; i++) {
+        const int missed = 8;
+        for (int i = 0; i < missed; i++) {
             OVXlock(nullptr);
             shown.cube->translate(OVXp3(0.1, 0, 0));
             shown.cube->setSelected((i + 1) % 2);
@@ -452,13 +465,19 @@ TEST_F(CanvasTest, AHiddenOrMinimisedCanvasDrawsOnceItIsShownAgain)
             pumpFor(std::chrono::milliseconds(150));
         }
         EXPECT_EQ(shown.counter->frames, before) << way.how;
+        *asked = 0;
         way.show();
         ASSERT_TRUE(zxtest::pumpUntil([&] { return shown.canvas->isOnScreen(); })) << way.how;
         ASSERT_TRUE(shown.settle()) << way.how;
         pumpFor(std::chrono::milliseconds(300));
-        EXPECT_GE(shown.counter->frames - before, 1) << way.how;
-        EXPECT_LE(shown.counter->frames - before, 2) << way.how;
+        const int drawn = shown.counter->frames - before;
+        EXPECT_GE(drawn, 1) << way.how;
+        EXPECT_LE(drawn, 1 + *asked) << way.how << ": " << *asked << " paints and sizes asked for";
+        EXPECT_LT(drawn, missed) << way.how;
+        EXPECT_EQ(shown.framesIn(std::chrono::milliseconds(300)), 0) << way.how << ": at rest again";
     }
+    EXPECT_TRUE(shown.canvas->Unbind(wxEVT_PAINT, count));
+    EXPECT_TRUE(shown.canvas->Unbind(wxEVT_SIZE, count));
 }
 
 TEST_F(CanvasTest, AHeldCanvasDrawsNothingAndPaintsWhatItMissedOnceLetGo)
