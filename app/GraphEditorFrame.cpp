@@ -26,6 +26,7 @@
 #include "scene/OVXscene.h"
 #include "views/AttributeDialog.h"
 #include "views/ElementAttributes.h"
+#include "views/FirstShow.h"
 #include "views/GraphView.h"
 #include "views/GroupToolBar.h"
 #include "views/OVXCanvas.h"
@@ -35,7 +36,6 @@
 #include "views/ToolBarBuilder.h"
 #include "views/UndoHistory.h"
 #include "views/ViewCommands.h"
-#include "views/FirstShow.h"
 
 const char* const GraphEditorFrame::titlePrefix = "3D Graph Editor - ";
 

@@ -20,6 +20,7 @@
 #include "scene/OVXmaterial.h"
 #include "scene/OVXscene.h"
 #include "scene/OVXshape.h"
+#include "views/FirstShow.h"
 #include "views/GraphView.h"
 #include "views/GroupToolBar.h"
 #include "views/OVXCanvas.h"
@@ -28,7 +29,6 @@
 #include "views/SceneNavigator.h"
 #include "views/ToolBarBuilder.h"
 #include "views/ViewCommands.h"
-#include "views/FirstShow.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "views/AttributeDialog.h"
 #include "views/DialogText.h"
 #include "views/ElementAttributes.h"
+#include "views/FirstShow.h"
 #include "views/GraphView.h"
 #include "views/GroupToolBar.h"
 #include "views/OVXCanvas.h"
@@ -29,7 +30,6 @@
 #include "views/ToolBarBuilder.h"
 #include "views/UndoHistory.h"
 #include "views/ViewCommands.h"
-#include "views/FirstShow.h"
 
 namespace {
 

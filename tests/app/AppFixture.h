@@ -8,6 +8,17 @@
 #include "app/MainFrame.h"
 #include "tests/support/gui/GuiTest.h"
 
+// The main window's child window of that kind opened last; null for none.
+template <class Frame>
+Frame* newestChild(MainFrame* main)
+{
+    Frame* found = nullptr;
+    for (wxWindow* w : main->GetChildren())
+        if (auto* frame = dynamic_cast<Frame*>(w))
+            found = frame;
+    return found;
+}
+
 // Starts the application as the program does (Application::OnInit, the test
 // program's application object being the real Application) and destroys
 // every window afterwards.

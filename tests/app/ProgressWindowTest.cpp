@@ -225,10 +225,8 @@ protected:
         const bool interpreter = work == Work::interpreterLoad;
         if (!clickMenu(m_main, interpreter ? MainFrame::newInterpreterCommand : MainFrame::newGraphCommand))
             return nullptr;
-        wxFrame* window = nullptr;
-        for (wxWindow* w : m_main->GetChildren())
-            if (interpreter ? dynamic_cast<InterpreterFrame*>(w) != nullptr : dynamic_cast<GraphEditorFrame*>(w) != nullptr)
-                window = static_cast<wxFrame*>(w);
+        wxFrame* window = interpreter ? static_cast<wxFrame*>(newestChild<InterpreterFrame>(m_main))
+                                      : static_cast<wxFrame*>(newestChild<GraphEditorFrame>(m_main));
         if (!window || !pumpUntil([&] { return window->IsShownOnScreen(); }))
             return nullptr;
         if (work == Work::graphEditorLayout) {

@@ -119,16 +119,6 @@ private:
     void* m_handle;
 };
 
-template <class Frame>
-Frame* newestChild(MainFrame* main)
-{
-    Frame* found = nullptr;
-    for (wxWindow* w : main->GetChildren())
-        if (auto* frame = dynamic_cast<Frame*>(w))
-            found = frame;
-    return found;
-}
-
 wxString statusOf(InterpreterFrame* window)
 {
     return window->GetStatusBar()->GetStatusText(1);

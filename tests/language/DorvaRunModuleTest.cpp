@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <regex>
 
 #include <sys/stat.h>
@@ -11,6 +10,7 @@
 
 #include "language/ModuleManager.h"
 #include "tests/language/support/ModuleFixture.h"
+#include "tests/language/support/RunShell.h"
 
 using namespace zxtest;
 
@@ -26,17 +26,9 @@ struct Outcome {
 // Runs dorva_run under sh, after `setup` (a shell command, e.g. a ulimit).
 Outcome dorvaRun(const std::string& args, const std::string& setup = "")
 {
-    const std::string command = (setup.empty() ? "" : setup + "; ") + "'" ZX_BIN_DIR "/dorva_run' " + args + " 2>&1";
     Outcome outcome;
-    FILE* p = popen(command.c_str(), "r");
-    char buf[4096];
-    while (p && std::fgets(buf, sizeof buf, p)) {
-        std::string s(buf);
-        if (!s.empty() && s.back() == '\n')
-            s.pop_back();
-        outcome.lines.push_back(s);
-    }
-    outcome.status = p ? pclose(p) : -1;
+    outcome.lines =
+        runShell((setup.empty() ? "" : setup + "; ") + "'" ZX_BIN_DIR "/dorva_run' " + args, &outcome.status);
     return outcome;
 }
 
@@ -64,9 +56,7 @@ TEST_F(DorvaRunModules, AChainPastTheBoundIsRefusedAndOneShorterRuns)
     put("r.drl", relabelRule("r", "a", "b"));
     const int last = dorvaMaxModuleDepth;
     for (int i = 0; i <= last; i++)
-        put("m" + std::to_string(i) + ".mod",
-            moduleWith("m" + std::to_string(i), i < last ? "apply once m" + std::to_string(i + 1) + ".u"
-                                                         : "apply once r"));
+        put("m" + std::to_string(i) + ".mod", chainModule("m", i, last));
     const std::string graph = dir.path("g.dg");
 
     Outcome refused = dorvaRun(args(dir.path(), dir.path()) + "m0.u " + graph);
@@ -100,10 +90,7 @@ TEST_F(DorvaRunModules, ARuleFileThatIsNowhereIsNamed)
 {
     const std::string mine = dir.path("mine"), rules = dir.path("rules");
     mkdir(rules.c_str(), 0700);
-    put("mine/chain.mod", "module chain\ngraph class : DirectedGraph\nexports\n\ttransformation unit grow\n"
-                          "realized by\n\ttransformation unit grow\n\tinitial :\n\tbody :\n"
-                          "\t\twhile (chain.extend) do\n\t\t\tapply once chain.extend\n\t\tend\n"
-                          "\tterminal :\n\tend\nend.\n");
+    put("mine/chain.mod", growingChainModule("chain.extend"));
     const std::string missing = "Rule 'chain.extend' in line 9 not found: no file 'chain/extend.drl' in '" + rules
         + "', '" + dir.path() + "'!!!";
     Outcome o = dorvaRun(args(mine, rules + ";" + dir.path()) + "chain.grow " + dir.path("g.dg"));
@@ -113,10 +100,7 @@ TEST_F(DorvaRunModules, ARuleFileThatIsNowhereIsNamed)
                               "dorva_run: module 'chain' does not compile"}));
 
     // As an apply entry: the rule's line first, then the entry's own.
-    put("mine/chain.mod", "module chain\ngraph class : DirectedGraph\nexports\n\ttransformation unit grow\n"
-                          "realized by\n\ttransformation unit grow\n\tinitial :\n\tbody :\n"
-                          "\t\twhile (vertices < 3) do\n\t\t\tapply once chain.extend\n\t\tend\n"
-                          "\tterminal :\n\tend\nend.\n");
+    put("mine/chain.mod", growingChainModule("vertices < 3"));
     o = dorvaRun(args(mine, rules) + "chain.grow " + dir.path("g.dg"));
     EXPECT_TRUE(exitedWith(o, 2)) << o.status;
     EXPECT_EQ(o.lines, (Lines{"Rule 'chain.extend' in line 10 not found: no file 'chain/extend.drl' in '" + rules

@@ -13,31 +13,13 @@
 
 #include "language/Statement.h"
 #include "tests/language/support/ModuleFixture.h"
+#include "tests/language/support/RunShell.h"
 
 using namespace zxtest;
 
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// Runs a shell command; its output lines (standard output and error).
-Lines runShell(const std::string& command, int* status = nullptr)
-{
-    std::string cmd = command + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    Lines lines;
-    char buf[4096];
-    while (p && std::fgets(buf, sizeof buf, p)) {
-        std::string s(buf);
-        if (!s.empty() && s.back() == '\n')
-            s.pop_back();
-        lines.push_back(s);
-    }
-    int rc = p ? pclose(p) : -1;
-    if (status)
-        *status = rc;
-    return lines;
-}
 
 // Runs dorva_run with these arguments; its output lines.
 Lines run(const std::string& args, int* status = nullptr)
@@ -401,7 +383,6 @@ TEST_F(EndToEnd, HelpAndAModuleThatIsNowhere)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind("usage: dorva_run ", 0), 0u) << lines[0];
-
 
     std::string graph = examples() + "/tree/start.dg";
     EXPECT_EQ(run("--modules " + dir.path() + " nowhere.g3 " + graph, &status),

@@ -257,7 +257,7 @@ std::string runThreeTimesUnderALimit(const std::vector<std::string>& lines)
     const std::regex refused("The system refused the DORVA CPU a 1 GiB stack: units nest only while "
                              "[0-9]+ [KM]iB of its [0-9]+ [KM]iB stack stay free");
     if (lines.size() != 7 || !std::regex_match(lines.at(0), refused))
-        problems += std::to_string(lines.size()) + " lines, the first: " + lines.at(0) + "; ";
+        problems += std::to_string(lines.size()) + " lines, the first: " + (lines.empty() ? "" : lines[0]) + "; ";
     for (std::size_t i = 1; i < lines.size(); i++)
         if (i % 2 ? lines[i] != "RUNNING 'work'..." : !isReadyLine(lines[i], "work"))
             problems += "line " + std::to_string(i) + ": " + lines[i] + "; ";

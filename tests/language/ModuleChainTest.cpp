@@ -29,12 +29,10 @@ struct ModuleChainTest : ModuleFixture {
     void chain(int first, int last, Link link)
     {
         for (int i = first; i <= last; i++) {
-            const std::string next = "m" + std::to_string(i + 1);
-            std::string text = moduleWith("m" + std::to_string(i), i == last || link == Link::usesClause
-                                                                       ? "apply once r"
-                                                                       : "apply once " + next + ".u");
+            std::string text = link == Link::qualifiedApply ? chainModule("m", i, last)
+                                                            : moduleWith("m" + std::to_string(i), "apply once r");
             if (i < last && link == Link::usesClause)
-                text.replace(text.find("exports"), 0, "uses " + next + ";\n");
+                text.replace(text.find("exports"), 0, "uses m" + std::to_string(i + 1) + ";\n");
             put("m" + std::to_string(i) + ".mod", text);
         }
     }

@@ -220,9 +220,7 @@ TEST_F(ModuleEditorAppTest, ATooLongChainOfModulesFailsAndTheEditorGoesOn)
     const int last = dorvaMaxModuleDepth;
     dir.write("r.drl", relabelRule("r", "a", "b"));
     for (int i = 0; i <= last; i++)
-        dir.write("c" + std::to_string(i) + ".mod",
-                  moduleWith("c" + std::to_string(i), i < last ? "apply once c" + std::to_string(i + 1) + ".u"
-                                                               : "apply once r"));
+        dir.write("c" + std::to_string(i) + ".mod", chainModule("c", i, last));
     load(dir.path("c0.mod"));
     ASSERT_TRUE(pumpUntil([&] { return m_editor->IsShownOnScreen(); }));
     clearConsole();
@@ -250,11 +248,7 @@ TEST_F(ModuleEditorAppTest, ATooLongChainOfModulesFailsAndTheEditorGoesOn)
 TEST_F(ModuleEditorAppTest, ARuleFileThatIsNowhereIsNamedOnTheConsole)
 {
     mkdir(dir.path("mine").c_str(), 0700);
-    const std::string path = dir.write("mine/chain.mod",
-                                       "module chain\ngraph class : DirectedGraph\nexports\n\ttransformation unit grow\n"
-                                       "realized by\n\ttransformation unit grow\n\tinitial :\n\tbody :\n"
-                                       "\t\twhile (chain.extend) do\n\t\t\tapply once chain.extend\n\t\tend\n"
-                                       "\tterminal :\n\tend\nend.\n");
+    const std::string path = dir.write("mine/chain.mod", growingChainModule("chain.extend"));
     load(path);
     ASSERT_TRUE(pumpUntil([&] { return m_editor->IsShownOnScreen(); }));
     clearConsole();

@@ -29,6 +29,24 @@ inline std::string moduleWith(const std::string& name, const std::string& body)
         + "\ttransformation unit u\n\tinitial :\n\tbody :\n\t\t" + body + "\n\tterminal :\n\tend\nend.\n";
 }
 
+// Module <prefix><i> of a chain whose last module is <prefix><last>: its u
+// applies the next module's u, the last one's applies the rule r.
+inline std::string chainModule(const std::string& prefix, int i, int last)
+{
+    return moduleWith(prefix + std::to_string(i),
+                      i < last ? "apply once " + prefix + std::to_string(i + 1) + ".u" : "apply once r");
+}
+
+// The module "chain" as a new user writes it in a folder of their own: its
+// exported unit grow applies the rule chain.extend (in line 10) while the
+// condition (in line 9) holds.
+inline std::string growingChainModule(const std::string& condition)
+{
+    return "module chain\ngraph class : DirectedGraph\nexports\n\ttransformation unit grow\n"
+           "realized by\n\ttransformation unit grow\n\tinitial :\n\tbody :\n\t\twhile ("
+        + condition + ") do\n\t\t\tapply once chain.extend\n\t\tend\n\tterminal :\n\tend\nend.\n";
+}
+
 // A directory for modules and rules, named by dorvaModules and
 // dorvaGraphRules; rule files end in ".drl"; handlers come from the program's
 // plug-in directory. Console lines are captured; the manager is the test's own.
